@@ -1,0 +1,85 @@
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace platform {
+
+QString rootFolder() {
+  const QByteArray root = qgetenv("QUENDAL_ROOT");
+  if (!root.isEmpty()) return QDir::cleanPath(QString::fromLocal8Bit(root));
+  return QDir::homePath() + QStringLiteral("/.quendal");
+}
+
+namespace {
+
+// The entry of `folder` whose name equals `component` without regard to case; the
+// exact name wins when several differ only in case.
+QString matchComponent(const QString& folder, const QString& component) {
+  if (component == QLatin1String(".") || component == QLatin1String("..")) return component;
+  const QDir dir(folder);
+  if (!dir.exists()) return component;
+  if (QFileInfo::exists(folder + QLatin1Char('/') + component)) return component;
+  const QStringList entries =
+      dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& entry : entries)
+    if (entry.compare(component, Qt::CaseInsensitive) == 0) return entry;
+  return component;
+}
+
+}  // namespace
+
+QString mapPath(const QString& systemPath) {
+  if (systemPath.startsWith(QLatin1Char('/'))) return systemPath;
+  QString path = systemPath;
+  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const bool trailing = path.endsWith(QLatin1Char('/'));
+
+  QString result = rootFolder();
+  QStringList parts;
+  if (path.startsWith(QLatin1String("//"))) {
+    result += QStringLiteral("/unc");
+    parts = path.mid(2).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  } else if (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter()) {
+    result += QLatin1Char('/') + path.at(0).toLower();
+    parts = path.mid(2).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  } else {
+    // A relative path is taken relative to the root's drive c:.
+    result += QStringLiteral("/c");
+    parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  }
+  for (const QString& part : parts) result += QLatin1Char('/') + matchComponent(result, part);
+  if (trailing) result += QLatin1Char('/');
+  return result;
+}
+
+bool makeFolder(const QString& systemPath) {
+  const QString native = mapPath(systemPath);
+  return QDir().mkpath(native);
+}
+
+bool pathExists(const QString& systemPath) {
+  return QFileInfo::exists(mapPath(systemPath));
+}
+
+void deleteFilesIn(const QString& systemFolder) {
+  QDir dir(mapPath(systemFolder));
+  if (!dir.exists()) return;
+  for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot)) dir.remove(name);
+}
+
+bool deleteFile(const QString& systemPath) {
+  const QString native = mapPath(systemPath);
+  if (!QFileInfo::exists(native)) return true;
+  return QFile::remove(native);
+}
+
+}  // namespace platform
+
+namespace DataFolder {
+void create() {
+  platform::makeFolder(Path);
+  for (const QLatin1String& sub : SubFolders) platform::makeFolder(sub);
+}
+}  // namespace DataFolder

@@ -1,0 +1,5 @@
+#include "support/reset.h"
+
+namespace testsupport {
+void resetPlatform() {}
+}  // namespace testsupport

@@ -1,5 +1,22 @@
 #include "support/reset.h"
 
+#include "platform/clock.h"
+#include "platform/msgbox.h"
+#include "platform/process.h"
+
 namespace testsupport {
-void resetPlatform() {}
+
+void resetPlatform() {
+  // The real clock again.
+  platform::installClock(nullptr);
+  // Message boxes and modal forms never block a test: the script answers them; no answer
+  // is left queued and nothing is remembered from the test before.
+  platform::MsgBoxScript::install();
+  platform::MsgBoxScript::clear();
+  // Program starts are recorded; folder and web opens, ends and restarts are recorded and
+  // never carried out; no hook of an earlier test stays set.
+  platform::ProcessRecorder::install();
+  platform::ProcessRecorder::clear();
+}
+
 }  // namespace testsupport

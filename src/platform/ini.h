@@ -1,0 +1,94 @@
+#pragma once
+// INI files with the Windows profile semantics, one value at a time.
+//
+// Every setting, download stamp and hand-off value lives in INI files that companion
+// programs read and write too, so nothing is cached: every read parses the file as it is
+// on disk at that moment, and every write reads, changes and replaces the file at once.
+// A write replaces the file atomically (temporary file in the same folder, then rename),
+// so another program sees the old or the new file, never a half-written one.
+//
+// The file format, as Windows reads and writes it:
+// - ANSI (Windows-1252) bytes. Lines end in CRLF, LF or a lone CR; all three read.
+// - "[name]" opens a section. Blanks before "[" and around the name inside the brackets
+//   are ignored, the name ends at the last "]" of the line, and text after it is ignored.
+//   A line that starts with "[" but has no "]" is no section header.
+// - "key=value" is a value of the section above it. Blanks (space, tab) around the key and
+//   around the value are ignored. A value enclosed in a matching pair of double or single
+//   quotes is read without them ("\"a b\"" reads as "a b").
+// - A line whose first non-blank character is ";" is a comment. Comments, lines without
+//   "=" and lines before the first section are never read as values, and a write keeps
+//   them exactly as they are.
+// - Section and key names match without regard to case. When a section or a key stands
+//   more than once, the first one in the file wins: a read returns it, a write replaces it.
+//
+// A read gives at most 1023 characters (the system's read buffer of 1024 with its NUL)
+// and stops at the first NUL character. A missing file, section or key gives the default
+// and creates nothing; a key with nothing after "=" gives the empty text.
+//
+// A write keeps every other byte of the file: the changed key's line keeps everything up
+// to and including its "=" and gets the new value; a new key goes after the last
+// non-blank line of its section; a new section goes at the end. New lines use the line
+// end the file already uses (its first one), CRLF in a new file; a last line without line
+// end gets one before anything is added after it. Missing folders are created. The value
+// is written as given (blanks and quotes included), except that it ends at its first CR,
+// LF or NUL: a line break in a value would otherwise inject further lines - keys or
+// whole sections - into the file.
+//
+// Nothing reports a failure: a file that cannot be read reads as the default, a value
+// that cannot be written is lost. A write never touches a file it could not read first.
+// Names that could never be read back are refused (a read gives the default, a write
+// leaves the file alone): an empty section or key name, a name with CR, LF or NUL, a key
+// with "=", a key that starts with ";" or "[".
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+#include <optional>
+
+namespace iniDateien {
+
+// Writes key = value into the section of the file (a system path, e.g.
+// "c:\ProgramData\Qor\quendal\cl.ini"); creates folders, file and section when missing.
+void SaveINISetting(const QString& file, const QString& section, const QString& key,
+                    const QString& value);
+
+// The value of key in the section of the file, or the default converted to text when
+// the file, the section or the key is missing. The default may be any value: a text, a
+// number (5 -> "5", 1.5 -> "1.5"), a bool ("True"/"False"); an empty QVariant is the
+// empty text. Like any read it goes through the code page, is cut at its first NUL and
+// to 1023 characters, and (as Windows does with a default) loses its trailing blanks.
+QString GetINISetting(const QString& file, const QString& section, const QString& key,
+                      const QVariant& defaultValue = QVariant());
+
+}  // namespace iniDateien
+
+// The pure parts of the INI layer: they work on a file's bytes and touch no disk.
+namespace platform::ini {
+
+// Characters a read returns at most.
+inline constexpr qsizetype MaxRead = 1023;
+
+// True when a section / key name can be written and read back (see above).
+bool usableSection(QStringView section);
+bool usableKey(QStringView key);
+
+// The stored value of the key in the section of the file content: the bytes after the
+// first "=", without surrounding blanks and quotes. nullopt when the section or the key
+// is missing (or a name is not usable).
+std::optional<QByteArray> findValue(QByteArrayView content, QStringView section, QStringView key);
+
+// The file content with key = value written into the section as SaveINISetting writes
+// it. The content comes back unchanged when a name is not usable.
+QByteArray withValue(QByteArrayView content, QStringView section, QStringView key,
+                     QStringView value);
+
+// What a read returns for stored bytes: converted from ANSI, cut at the first NUL and
+// to MaxRead characters.
+QString readResult(QByteArrayView stored);
+
+// The text of a default as GetINISetting returns it.
+QString defaultText(const QVariant& defaultValue);
+
+}  // namespace platform::ini

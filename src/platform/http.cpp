@@ -1,0 +1,238 @@
+#include "platform/http.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <QStringList>
+
+#include "platform/codepage.h"
+
+namespace platform {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void appendEscaped(QByteArray& out, unsigned char byte) {
+  out.append('%');
+  out.append(kHex[byte >> 4]);
+  out.append(kHex[byte & 0x0F]);
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t collectBody(char* data, size_t size, size_t count, void* target) {
+  static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+  return size * count;
+}
+
+struct CurlUrlFree {
+  void operator()(CURLU* h) const { curl_url_cleanup(h); }
+};
+struct CurlEasyFree {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct CurlStringFree {
+  void operator()(char* s) const { curl_free(s); }
+};
+
+bool isStrictIPv4Loopback(const QString& host) {
+  const QStringList parts = host.split(QLatin1Char('.'));
+  if (parts.size() != 4) return false;
+  int first = -1;
+  for (const QString& part : parts) {
+    if (part.isEmpty() || part.size() > 3) return false;
+    for (QChar c : part)
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    // A leading zero reads as octal in some URL parsers: "0127.0.0.1" is not 127.0.0.1.
+    if (part.size() > 1 && part.front() == QLatin1Char('0')) return false;
+    const int value = part.toInt();
+    if (value > 255) return false;
+    if (first < 0) first = value;
+  }
+  return first == 127;
+}
+
+bool isIPv6Loopback(const QString& host) {
+  const QByteArray text = host.toLatin1();
+  if (text.contains('%')) return false;  // no zone ids
+  in6_addr addr{};
+  if (inet_pton(AF_INET6, text.constData(), &addr) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&addr)) return true;
+  return IN6_IS_ADDR_V4MAPPED(&addr) && addr.s6_addr[12] == 127;
+}
+
+// Splits "scheme://authority..." and returns scheme and authority; false when malformed.
+bool splitAuthority(const QString& url, QString& scheme, QString& authority) {
+  const qsizetype sep = url.indexOf(QLatin1String("://"));
+  if (sep <= 0) return false;
+  scheme = url.left(sep);
+  for (QChar c : scheme)
+    if (!c.isLetterOrNumber() && c != QLatin1Char('+') && c != QLatin1Char('-') &&
+        c != QLatin1Char('.'))
+      return false;
+  const qsizetype start = sep + 3;
+  qsizetype end = start;
+  while (end < url.size() && url[end] != QLatin1Char('/') && url[end] != QLatin1Char('?') &&
+         url[end] != QLatin1Char('#'))
+    ++end;
+  authority = url.mid(start, end - start);
+  return true;
+}
+
+}  // namespace
+
+QByteArray wireUrl(const QString& url) {
+  const QByteArray ansi = toAnsi(url);
+  QByteArray out;
+  out.reserve(ansi.size());
+  for (char ch : ansi) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte <= 0x20 || byte == 0x7F || byte >= 0x80)
+      appendEscaped(out, byte);
+    else
+      out.append(ch);
+  }
+  return out;
+}
+
+QString escapeQueryValue(const QString& value) {
+  const QByteArray ansi = toAnsi(value);
+  QByteArray out;
+  out.reserve(ansi.size());
+  for (char ch : ansi) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte <= 0x20 || byte == 0x7F || byte >= 0x80 || ch == '#' || ch == '&' || ch == '+' ||
+        ch == '%')
+      appendEscaped(out, byte);
+    else
+      out.append(ch);
+  }
+  return QString::fromLatin1(out);
+}
+
+QByteArray percentDecode(const QByteArray& text) {
+  QByteArray out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+        hexValue(text[i + 2]) >= 0) {
+      out.append(char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+      i += 2;
+    } else {
+      out.append(text[i]);
+    }
+  }
+  return out;
+}
+
+bool loopbackOnly() {
+  return qgetenv("QUENDAL_LOOPBACK_ONLY") == "1";
+}
+
+std::optional<QString> urlHost(const QString& url) {
+  QString scheme, authority;
+  if (!splitAuthority(url, scheme, authority)) return std::nullopt;
+  const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+  const QString hostPort = at >= 0 ? authority.mid(at + 1) : authority;
+  if (hostPort.startsWith(QLatin1Char('['))) {
+    const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
+    if (close < 0) return std::nullopt;
+    return hostPort.left(close + 1);
+  }
+  const qsizetype colon = hostPort.indexOf(QLatin1Char(':'));
+  return colon >= 0 ? hostPort.left(colon) : hostPort;
+}
+
+bool isLoopbackHost(const QString& host) {
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+    return isIPv6Loopback(host.mid(1, host.size() - 2));
+  if (host.contains(QLatin1Char(':'))) return isIPv6Loopback(host);
+  return isStrictIPv4Loopback(host);
+}
+
+bool isLoopbackAllowed(const QString& url) {
+  QString scheme, authority;
+  if (!splitAuthority(url, scheme, authority)) return false;
+  if (scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 &&
+      scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+    return false;
+  // No user information, no escapes and no blanks in the authority: what is checked here
+  // must be exactly what the transfer connects to.
+  for (QChar c : authority)
+    if (c == QLatin1Char('@') || c == QLatin1Char('\\') || c == QLatin1Char('%') ||
+        c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+      return false;
+  const std::optional<QString> host = urlHost(url);
+  if (!host || !isLoopbackHost(*host)) return false;
+  const QString rest = authority.mid(host->size());
+  if (rest.isEmpty()) return true;
+  if (!rest.startsWith(QLatin1Char(':'))) return false;
+  for (QChar c : rest.mid(1))
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
+
+bool hostAllowed(const QString& url) {
+  return !loopbackOnly() || isLoopbackAllowed(url);
+}
+
+std::optional<QString> httpGet(const QString& url, int timeoutMs) {
+  const bool guard = loopbackOnly();
+  if (guard && !isLoopbackAllowed(url)) return std::nullopt;
+  if (timeoutMs <= 0) timeoutMs = DefaultHttpTimeoutMs;
+  initCurlOnce();
+
+  const QByteArray wire = wireUrl(url);
+  std::unique_ptr<CURLU, CurlUrlFree> parsed(curl_url());
+  if (!parsed) return std::nullopt;
+  if (curl_url_set(parsed.get(), CURLUPART_URL, wire.constData(), CURLU_PATH_AS_IS) != CURLUE_OK)
+    return std::nullopt;
+  {
+    char* raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK) return std::nullopt;
+    std::unique_ptr<char, CurlStringFree> scheme(raw);
+    if (std::strcmp(raw, "http") != 0 && std::strcmp(raw, "https") != 0) return std::nullopt;
+  }
+  if (guard) {
+    // The host as the transfer will see it must pass as well.
+    char* raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_HOST, &raw, 0) != CURLUE_OK) return std::nullopt;
+    std::unique_ptr<char, CurlStringFree> host(raw);
+    if (!isLoopbackHost(QString::fromLatin1(raw))) return std::nullopt;
+  }
+
+  std::unique_ptr<CURL, CurlEasyFree> easy(curl_easy_init());
+  if (!easy) return std::nullopt;
+  QByteArray body;
+  CURL* h = easy.get();
+  curl_easy_setopt(h, CURLOPT_CURLU, parsed.get());
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_PROXY, "");  // never through a proxy from the environment
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(timeoutMs));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collectBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  if (curl_easy_perform(h) != CURLE_OK) return std::nullopt;
+  return fromAnsi(body);
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+// The client's one HTTP channel: a synchronous GET that blocks the calling thread until the
+// reply body has arrived (no event loop runs meanwhile, as the system's requests expect).
+//
+// The reply body comes back as text, converted from ANSI, whatever the HTTP status: a server
+// error arrives as the text of its error page, and the caller judges the text. "No reply"
+// (std::nullopt) means the request failed outright: connection refused or closed without a
+// reply, time-out, unknown host, a URL that cannot be sent.
+//
+// Loopback guard: while the environment variable QUENDAL_LOOPBACK_ONLY is "1", every URL whose
+// host is not a literal loopback address (127.0.0.0/8, "localhost", "::1") fails as a request
+// without any network traffic and without any name lookup. Tests, CI and the demo run so.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace platform {
+
+// Time-out of one request (connect and transfer together), in milliseconds.
+inline constexpr int DefaultHttpTimeoutMs = 5000;
+
+// One GET of the URL. The URL text is sent as given (callers build their queries
+// themselves); only what would make the URL unsendable is percent-escaped: blanks, control
+// characters and bytes 0x80–0xFF after the ANSI conversion. "%20" already in the text stays
+// as it is. A time-out of 0 or less means DefaultHttpTimeoutMs.
+std::optional<QString> httpGet(const QString& url, int timeoutMs = DefaultHttpTimeoutMs);
+
+// The bytes that httpGet puts on the wire for a URL: ANSI, with the escapes above.
+QByteArray wireUrl(const QString& url);
+
+// Escapes a value for a query where the system's text may hold characters that would
+// break the request: "#", "&", "+", "%", blanks, control characters and every byte from
+// 0x80 (the ANSI bytes, percent-encoded with upper-case hex digits). All else stays.
+QString escapeQueryValue(const QString& value);
+
+// The percent-decoding that matches escapeQueryValue and wireUrl: every "%" followed by
+// two hex digits becomes that byte; anything else (also "+") stays as it is.
+QByteArray percentDecode(const QByteArray& text);
+
+// True while QUENDAL_LOOPBACK_ONLY is "1".
+bool loopbackOnly();
+
+// The host part of a URL as written ("127.0.0.1", "[::1]", "example"), or nullopt when the
+// text has no "scheme://authority" form.
+std::optional<QString> urlHost(const QString& url);
+
+// True for a literal loopback host: "localhost" (any case), a dotted-decimal IPv4 address
+// of four parts in 127.0.0.0/8 (no leading zeros, no short or hex forms), "::1" with or
+// without brackets (also written in full or as v4-mapped 127.x address).
+bool isLoopbackHost(const QString& host);
+
+// True when the URL is an http or https URL without user information whose host is a
+// literal loopback host: what loopback-only mode lets through.
+bool isLoopbackAllowed(const QString& url);
+
+// Whether httpGet may contact the URL's host now: always outside loopback-only mode,
+// otherwise only when isLoopbackAllowed.
+bool hostAllowed(const QString& url);
+
+}  // namespace platform

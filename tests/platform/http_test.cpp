@@ -1,0 +1,219 @@
+// The HTTP channel against the loopback central server: reply text whatever the status,
+// failed requests as "no reply", the wire form of URLs and the loopback guard.
+#include "platform/http.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <future>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "support/central_server_fixture.h"
+
+namespace {
+
+using sim::Failure;
+
+struct HostCase {
+  const char* url;
+  bool allowed;
+};
+
+TEST(HttpLoopbackGuard, OnlyLiteralLoopbackHostsPass) {
+  const HostCase cases[] = {
+      {"http://127.0.0.1/quendal/x", true},
+      {"http://127.0.0.1:8080/quendal/update/filial400.ini", true},
+      {"http://127.255.3.4/allout?PW=&", true},
+      {"http://localhost:5000/", true},
+      {"HTTP://LocalHost/quendal/", true},
+      {"https://127.0.0.9/", true},
+      {"http://[::1]:80/x", true},
+      {"http://[0:0:0:0:0:0:0:1]/x", true},
+      // The hall LAN defaults of the settings and other outside hosts.
+      {"http://192.168.1.10/quendal/x", false},
+      {"http://192/quendal/", false},
+      {"http://168/outputaccess0?PW=&State=ON&", false},
+      {"http://192.168.x.xxx/quendal/", false},
+      {"http://10.0.0.1:8000/", false},
+      {"http://example.com/quendal/", false},
+      // Forms that some parsers read as another address, or that need a name lookup.
+      {"http://0127.0.0.1/", false},
+      {"http://127.1/", false},
+      {"http://2130706433/", false},
+      {"http://0x7f.0.0.1/", false},
+      {"http://256.0.0.1/", false},
+      {"http://127.0.0.1.example.com/", false},
+      {"http://localhost.example.com/", false},
+      {"http://localhost./", false},
+      {"http://[::ffff:192.168.1.10]/", false},
+      {"http://[fe80::1%25eth0]/", false},
+      // User information, escapes and other tricks in the authority.
+      {"http://127.0.0.1@192.168.1.10/", false},
+      {"http://127.0.0.1:80@192.168.1.10/", false},
+      {"http://192.168.1.10\\@127.0.0.1/", false},
+      {"http://127.0.0.1%2F@192.168.1.10/", false},
+      {"http://127.0.0.1:80x/", false},
+      {"http://127.0.0.1 /", false},
+      // Not an http URL at all.
+      {"ftp://127.0.0.1/", false},
+      {"127.0.0.1/quendal/", false},
+      {"", false},
+  };
+  for (const HostCase& c : cases)
+    EXPECT_EQ(platform::isLoopbackAllowed(QString::fromUtf8(c.url)), c.allowed) << c.url;
+}
+
+TEST(HttpLoopbackGuard, UrlHostIsTheAuthorityHost) {
+  EXPECT_EQ(platform::urlHost("http://127.0.0.1:81/a?b"), QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(platform::urlHost("http://user@192.168.1.10/x"), QStringLiteral("192.168.1.10"));
+  EXPECT_EQ(platform::urlHost("http://[::1]:80/"), QStringLiteral("[::1]"));
+  EXPECT_EQ(platform::urlHost("http://192.168.1.10?x@127.0.0.1"), QStringLiteral("192.168.1.10"));
+  EXPECT_FALSE(platform::urlHost("no url").has_value());
+}
+
+TEST(HttpLoopbackGuard, EnvironmentSwitchesTheGuard) {
+  const QByteArray saved = qgetenv("QUENDAL_LOOPBACK_ONLY");
+  qputenv("QUENDAL_LOOPBACK_ONLY", "1");
+  EXPECT_TRUE(platform::loopbackOnly());
+  EXPECT_FALSE(platform::hostAllowed("http://192.168.1.10/quendal/x"));
+  EXPECT_TRUE(platform::hostAllowed("http://127.0.0.1/quendal/x"));
+  // The refused request fails as a request: no reply.
+  EXPECT_FALSE(platform::httpGet("http://192.168.1.10/quendal/x", 200).has_value());
+  EXPECT_FALSE(platform::httpGet("http://127.1/quendal/x", 200).has_value());
+  qputenv("QUENDAL_LOOPBACK_ONLY", "0");
+  EXPECT_FALSE(platform::loopbackOnly());
+  EXPECT_TRUE(platform::hostAllowed("http://192.168.1.10/quendal/x"));
+  qputenv("QUENDAL_LOOPBACK_ONLY", saved);
+}
+
+TEST(HttpWireForm, OnlyUnsendableBytesAreEscaped) {
+  // Blanks, control characters and ANSI bytes from 0x80 are escaped; "%20" stays as written;
+  // every other sign goes out as the system wrote it.
+  EXPECT_EQ(platform::wireUrl(QStringLiteral("http://h/q?a b%20c")), "http://h/q?a%20b%20c");
+  EXPECT_EQ(platform::wireUrl(QStringLiteral("http://h/q?x\r\ny\tz")), "http://h/q?x%0D%0Ay%09z");
+  EXPECT_EQ(platform::wireUrl(QStringLiteral("http://h/q?M\u00fcller\u20ac")),
+            "http://h/q?M%FCller%80");
+  EXPECT_EQ(platform::wireUrl(QStringLiteral("http://h/q?a;b---c_1:2,3<br>")),
+            "http://h/q?a;b---c_1:2,3<br>");
+}
+
+TEST(HttpWireForm, EscapeQueryValueProtectsValueSigns) {
+  EXPECT_EQ(platform::escapeQueryValue(QStringLiteral("a#b&c+d%e f\u00e4\u20ac")),
+            QStringLiteral("a%23b%26c%2Bd%25e%20f%E4%80"));
+  EXPECT_EQ(platform::escapeQueryValue(QStringLiteral("K123;-_.:")), QStringLiteral("K123;-_.:"));
+  // Decoding gives back the ANSI bytes of the value, whatever it held.
+  const QString value = QStringLiteral("100% #1 & +2 \u00df\u0160\n");
+  EXPECT_EQ(platform::percentDecode(platform::escapeQueryValue(value).toLatin1()),
+            platform::toAnsi(value));
+  // A "%" without two hex digits stays.
+  EXPECT_EQ(platform::percentDecode("50%+%2x%4"), "50%+%2x%4");
+}
+
+class HttpGetTest : public testsupport::CentralServerFixture {};
+
+TEST_F(HttpGetTest, ReturnsTheBodyWhateverTheStatus) {
+  ASSERT_TRUE(server().writeFile("update/filial400.ini", "V 4.1.1"));
+  EXPECT_EQ(platform::httpGet(url("update/filial400.ini")), QStringLiteral("V 4.1.1"));
+  // A missing file answers 404 with an error page: its text is the reply.
+  const auto missing = platform::httpGet(url("DATA/none/x1.ini"));
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_TRUE(missing->contains(QLatin1String("<HTML>")));
+  EXPECT_TRUE(missing->contains(QLatin1String("File Not Found")));
+}
+
+struct FailureCase {
+  const char* name;
+  Failure failure;
+  bool reply;               // a reply (text) comes back at all
+  const char* contains;     // text the reply holds
+  const char* notContains;  // text it must not hold
+};
+
+TEST_F(HttpGetTest, EachFailureModeArrivesAsTheClientSeesIt) {
+  ASSERT_TRUE(server().writeFile("update/filial400.ini", "V 4.1.1"));
+  const FailureCase cases[] = {
+      {"empty", Failure::empty(), true, "", "V 4.1.1"},
+      {"upper", Failure::htmlErrorUpper(), true, "<HTML>", "V 4.1.1"},
+      {"lower", Failure::htmlErrorLower(), true, "<html>", "<HTML>"},
+      {"refuse", Failure::refuse(), false, "", ""},
+  };
+  for (const FailureCase& c : cases) {
+    server().failNext("update/filial400.ini", c.failure);
+    const auto reply = platform::httpGet(url("update/filial400.ini"));
+    EXPECT_EQ(reply.has_value(), c.reply) << c.name;
+    if (!reply) continue;
+    EXPECT_TRUE(reply->contains(QLatin1String(c.contains))) << c.name;
+    EXPECT_FALSE(reply->contains(QLatin1String(c.notContains))) << c.name;
+    if (c.failure == Failure::empty()) {
+      EXPECT_TRUE(reply->isEmpty());
+    }
+  }
+  // The one-shot failures are used up: the next request is answered normally.
+  EXPECT_EQ(platform::httpGet(url("update/filial400.ini")), QStringLiteral("V 4.1.1"));
+}
+
+TEST_F(HttpGetTest, ASlowServerIsNoReplyAfterTheTimeOut) {
+  ASSERT_TRUE(server().writeFile("update/filial400.ini", "V 4.1.1"));
+  server().failNext("update/filial400.ini", Failure::delay(4000));
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_FALSE(platform::httpGet(url("update/filial400.ini"), 250).has_value());
+  // Given up on its own time-out, long before the server would have answered.
+  EXPECT_LT(timer.elapsed(), 3500);
+}
+
+TEST_F(HttpGetTest, NothingListeningIsNoReply) {
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = probe.serverPort();
+  probe.close();
+  EXPECT_FALSE(platform::httpGet(QStringLiteral("http://127.0.0.1:%1/quendal/x").arg(port), 1000));
+}
+
+TEST_F(HttpGetTest, ReplyBytesAreReadAsAnsi) {
+  QByteArray bytes;
+  for (int b = 0x80; b <= 0x9F; ++b) bytes.append(char(b));
+  bytes += "\xE4\xF6\xFC\xDF";
+  ASSERT_TRUE(server().writeFile("DATA/k/mess/m.ini", bytes));
+  const auto reply = platform::httpGet(url("DATA/k/mess/m.ini"));
+  ASSERT_TRUE(reply.has_value());
+  ASSERT_EQ(reply->size(), 36);
+  EXPECT_EQ(reply->at(0x00), QChar(0x20AC));  // euro sign
+  EXPECT_EQ(reply->at(0x01), QChar(0x0081));  // unassigned: its C1 control
+  EXPECT_EQ(reply->at(0x0A), QChar(0x0160));  // S with caron
+  EXPECT_EQ(reply->at(0x13), QChar(0x201C));  // left double quotation mark
+  EXPECT_EQ(reply->at(0x1F), QChar(0x0178));  // Y with diaeresis
+  EXPECT_EQ(reply->mid(32), QStringLiteral("\u00e4\u00f6\u00fc\u00df"));
+  EXPECT_EQ(platform::toAnsi(*reply), bytes);
+}
+
+TEST_F(HttpGetTest, TheUrlGoesOutAsTheSystemWroteIt) {
+  const QString query = QStringLiteral(
+      "K1;2024_3_7_9:5_MAIN_0_;von Filiale: A\r\nZeile \u00e4 \"x\" {y} |z| ^`<br>%20");
+  const auto reply = platform::httpGet(url("DATA/addmess.cgi?") + query);
+  ASSERT_TRUE(reply.has_value());
+  const auto requests = server().requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, QStringLiteral("DATA/addmess.cgi"));
+  EXPECT_EQ(requests[0].rawQuery,
+            "K1;2024_3_7_9:5_MAIN_0_;von%20Filiale:%20A%0D%0AZeile%20%E4%20\"x\"%20{y}%20|z|%20^`"
+            "<br>%20");
+  // An escaped value arrives whole, "#", "&" and "+" included.
+  const QString value = QStringLiteral("a#b&c+d 50%");
+  ASSERT_TRUE(platform::httpGet(url("DATA/login.cgi?") + platform::escapeQueryValue(value)));
+  EXPECT_EQ(server().requests().back().query(), value);
+}
+
+TEST_F(HttpGetTest, ConcurrentRequestsFromSeveralThreads) {
+  ASSERT_TRUE(server().writeFile("update/filial400.ini", "V 4.1.1"));
+  std::vector<std::future<std::optional<QString>>> replies;
+  for (int i = 0; i < 8; ++i)
+    replies.push_back(std::async(
+        std::launch::async, [this] { return platform::httpGet(url("update/filial400.ini")); }));
+  for (auto& r : replies) EXPECT_EQ(r.get(), QStringLiteral("V 4.1.1"));
+  EXPECT_EQ(server().requests().size(), 8u);
+}
+
+}  // namespace

@@ -1,0 +1,455 @@
+// The central server as the client relies on it: each request path's reply and effect,
+// the log-in, the failures on demand, and the quendal-sim program.
+#include "central_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "platform/http.h"
+#include "support/central_server_fixture.h"
+
+namespace {
+
+using sim::Failure;
+
+// A wire record of 16 fields (decimal codes joined by "-", fields by "---").
+QByteArray wireRecord(const QByteArray& idCode, int seed) {
+  QByteArray record = idCode;
+  for (int i = 1; i < 16; ++i)
+    record += "---" + QByteArray::number(50 + seed) + "-" + QByteArray::number(i);
+  return record;
+}
+
+class CentralServerTest : public testsupport::CentralServerFixture {
+ protected:
+  void SetUp() override {
+    CentralServerFixture::SetUp();
+    sim::Customer c;
+    c.loginId = QStringLiteral("K123");
+    c.folder = QStringLiteral("kunde1");
+    c.hallName = QStringLiteral("Halle Nord");
+    c.customerName = QStringLiteral("Muster Spielbetriebe GmbH");
+    c.branchLines = {QStringLiteral("Halle Nord---Info---20001"),
+                     QStringLiteral("Halle S\u00fcd---Info---20002")};
+    ASSERT_TRUE(sim::addCustomer(serverDir(), c));
+  }
+
+  // The reply text, or "<no reply>" when the request failed outright.
+  QString get(const QString& path, int timeoutMs = platform::DefaultHttpTimeoutMs) {
+    return platform::httpGet(url(path), timeoutMs).value_or(QStringLiteral("<no reply>"));
+  }
+  QByteArray file(const QString& relative) {
+    return server().readFile(relative).value_or(QByteArrayLiteral("<missing>"));
+  }
+};
+
+TEST_F(CentralServerTest, LoginDeliversFolderHallCustomerAndBranchList) {
+  EXPECT_EQ(get(QStringLiteral("DATA/login.cgi?K123;20001")),
+            QStringLiteral("OK\r\nkunde1\r\nHalle Nord\r\nMuster Spielbetriebe GmbH\r\n"
+                           "Halle Nord---Info---20001\r\nHalle S\u00fcd---Info---20002\r\n"));
+  // The login ID is matched without regard to case, the branch may be missing.
+  EXPECT_TRUE(
+      get(QStringLiteral("DATA/login.cgi?k123")).startsWith(QLatin1String("OK\r\nkunde1\r\n")));
+  // A hall name of its own for one branch.
+  QByteArray ini = file(QStringLiteral("customers.ini"));
+  ASSERT_TRUE(server().writeFile(QStringLiteral("customers.ini"), ini + "hall.20002=Halle S\xFC"
+                                                                        "d\r\n"));
+  EXPECT_TRUE(get(QStringLiteral("DATA/login.cgi?K123;20002"))
+                  .startsWith(QStringLiteral("OK\r\nkunde1\r\nHalle S\u00fcd\r\n")));
+  for (const char* bad : {"DATA/login.cgi?nobody;20001", "DATA/login.cgi?", "DATA/login.cgi"})
+    EXPECT_TRUE(get(QString::fromLatin1(bad)).startsWith(QLatin1String("ERROR"))) << bad;
+}
+
+TEST_F(CentralServerTest, LoginIdWithValueSignsArrivesWhenEscaped) {
+  sim::Customer c{QStringLiteral("a#b&c+d %"),
+                  QStringLiteral("k2"),
+                  QStringLiteral("H"),
+                  QStringLiteral("N"),
+                  {}};
+  ASSERT_TRUE(sim::addCustomer(serverDir(), c));
+  EXPECT_EQ(get("DATA/login.cgi?" + platform::escapeQueryValue(c.loginId) + ";1"),
+            QStringLiteral("OK\r\nk2\r\nH\r\nN\r\n"));
+}
+
+TEST_F(CentralServerTest, StoredRecordStandsInTheBranchFileUntilDeleted) {
+  const QByteArray first = wireRecord("49-50-51", 1);
+  const QByteArray second = wireRecord("52-53-54", 2);
+  EXPECT_EQ(get("DATA/addclientF.cgi?K123;20001;" + QString::fromLatin1(first)),
+            QStringLiteral("OK"));
+  EXPECT_EQ(get("DATA/addclientF.cgi?K123;20001;" + QString::fromLatin1(second)),
+            QStringLiteral("OK"));
+  EXPECT_EQ(file(QStringLiteral("DATA/kunde1/data/20001.ini")), first + "\r\n" + second + "\r\n");
+  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/data/20001.ini")),
+            QString::fromLatin1(first + "\r\n" + second + "\r\n"));
+
+  // Delete by IDCode (field 0): only that record leaves; the answer is lower-case "ok".
+  EXPECT_EQ(get(QStringLiteral("DATA/delclientF.cgi?K123---20001---49-50-51")),
+            QStringLiteral("ok"));
+  EXPECT_EQ(file(QStringLiteral("DATA/kunde1/data/20001.ini")), second + "\r\n");
+  // A record that is gone already: still "ok", the file stays.
+  EXPECT_EQ(get(QStringLiteral("DATA/delclientF.cgi?K123---20001---49-50-51")),
+            QStringLiteral("ok"));
+  // An IDCode that is only the start of another record's field 0 removes nothing.
+  EXPECT_EQ(get(QStringLiteral("DATA/delclientF.cgi?K123---20001---52-53")), QStringLiteral("ok"));
+  EXPECT_EQ(file(QStringLiteral("DATA/kunde1/data/20001.ini")), second + "\r\n");
+}
+
+TEST_F(CentralServerTest, AppendKeepsALastLineWithoutLineEnd) {
+  const QByteArray old = wireRecord("1-2", 3);
+  ASSERT_TRUE(server().writeFile(QStringLiteral("DATA/kunde1/data/20002.ini"), old));
+  const QByteArray added = wireRecord("3-4", 4);
+  EXPECT_EQ(get("DATA/addclientF.cgi?K123;20002;" + QString::fromLatin1(added)),
+            QStringLiteral("OK"));
+  EXPECT_EQ(file(QStringLiteral("DATA/kunde1/data/20002.ini")), old + "\r\n" + added + "\r\n");
+}
+
+TEST_F(CentralServerTest, BadRecordRequestsAreRefusedWithoutTouchingFiles) {
+  const QString good = QString::fromLatin1(wireRecord("1-2", 1));
+  const QString cases[] = {
+      "DATA/addclientF.cgi?nobody;20001;" + good,                            // unknown login ID
+      "DATA/addclientF.cgi?K123;20001;" + good + "%0D%0A9-9",                // line break injected
+      "DATA/addclientF.cgi?K123;20001;" + good + "---7",                     // 17 fields
+      QStringLiteral("DATA/addclientF.cgi?K123;20001;1-2---3"),              // 2 fields
+      "DATA/addclientF.cgi?K123;20001;" + QString(good).replace(0, 1, "x"),  // not a code
+      "DATA/addclientF.cgi?K123;..;" + good,  // path out of the folder
+      "DATA/addclientF.cgi?K123;a%2Fb;" + good,
+      QStringLiteral("DATA/addclientF.cgi?K123"),
+      QStringLiteral("DATA/delclientF.cgi?nobody---20001---1-2"),
+      QStringLiteral("DATA/delclientF.cgi?K123---..%2F..---1-2"),
+      QStringLiteral("DATA/delclientF.cgi?K123---20001---"),
+  };
+  for (const QString& path : cases)
+    EXPECT_TRUE(get(path).startsWith(QLatin1String("ERROR"))) << qPrintable(path);
+  EXPECT_FALSE(server().readFile(QStringLiteral("DATA/kunde1/data/20001.ini")).has_value());
+  EXPECT_FALSE(server().readFile(QStringLiteral("DATA/kunde1/.ini")).has_value());
+}
+
+TEST_F(CentralServerTest, StampRequestChangesTheStampDownload) {
+  ASSERT_TRUE(server().writeFile(QStringLiteral("DATA/kunde1/timestamp/20001.ini"),
+                                 "01.01.2024%2008:00:00"));
+  // The client writes a blank; the wire carries "%20"; the stamp file keeps "%20".
+  EXPECT_EQ(get(QStringLiteral("DATA/timestampF.cgi?K123---20001---05.03.2024 14:07:33")),
+            QStringLiteral("OK"));
+  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/timestamp/20001.ini")),
+            QStringLiteral("05.03.2024%2014:07:33"));
+  // Not a date and time, or an unknown login: the stamp stays.
+  for (const char* bad : {"DATA/timestampF.cgi?K123---20001---gestern",
+                          "DATA/timestampF.cgi?nobody---20001---06.03.2024 10:00:00",
+                          "DATA/timestampF.cgi?K123---20001"})
+    EXPECT_TRUE(get(QString::fromLatin1(bad)).startsWith(QLatin1String("ERROR"))) << bad;
+  EXPECT_EQ(file(QStringLiteral("DATA/kunde1/timestamp/20001.ini")), "05.03.2024%2014:07:33");
+}
+
+TEST_F(CentralServerTest, UploadedSettingsComeBackWithTheNextDownload) {
+  const QString lines = QStringLiteral(
+      "[settings],HV=1,FoPath=C:\\QUENDAL%20Formulare,NP=M\u00fcller;Kasse,[clients],OASIS=0");
+  EXPECT_EQ(get("DATA/addfilialini.cgi?kunde1;20001;" + lines), QStringLiteral("OK"));
+  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/x20001.ini")), lines);
+  // Without FL the copy is x.ini; without lines it is empty.
+  EXPECT_EQ(get(QStringLiteral("DATA/addfilialini.cgi?kunde1;;[settings],HV=0")),
+            QStringLiteral("OK"));
+  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/x.ini")), QStringLiteral("[settings],HV=0"));
+  EXPECT_EQ(get(QStringLiteral("DATA/addfilialini.cgi?kunde1;20002")), QStringLiteral("OK"));
+  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/x20002.ini")), QString());
+  // Unknown folder, escaping folder, a branch that names a path: refused, nothing written.
+  for (const char* bad :
+       {"DATA/addfilialini.cgi?nowhere;20001;[settings]",
+        "DATA/addfilialini.cgi?..;20001;[settings]",
+        "DATA/addfilialini.cgi?kunde1;..%2F..%2Fx;[settings]", "DATA/addfilialini.cgi?kunde1"})
+    EXPECT_TRUE(get(QString::fromLatin1(bad)).startsWith(QLatin1String("ERROR"))) << bad;
+  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/x20001.ini")), lines);
+}
+
+TEST_F(CentralServerTest, EntranceLogLinesAreCollected) {
+  const QString first = QStringLiteral("AMMrAaxy01021980Bnxyxyxy_05.03.2024_14:07:33_1_20001");
+  const QString second = QStringLiteral("AMMrAaxy01021980Bnxyxyxy_05.03.2024_14:09:00_0_20001");
+  EXPECT_EQ(get("DATA/kunde1/writelog.cgi?2024_3_20001.ini---" + first), QStringLiteral("OK"));
+  EXPECT_EQ(get("DATA/kunde1/writelog.cgi?2024_3_20001.ini---" + second), QStringLiteral("OK"));
+  EXPECT_EQ(file(QStringLiteral("DATA/kunde1/log/2024_3_20001.ini")),
+            (first + "\r\n" + second + "\r\n").toLatin1());
+  for (const char* bad : {"DATA/kunde1/writelog.cgi?..%2F..%2Fcustomers.ini---x",
+                          "DATA/kunde1/writelog.cgi?2024_3_20001.ini---",
+                          "DATA/nowhere/writelog.cgi?2024_3_20001.ini---x_1"})
+    EXPECT_TRUE(get(QString::fromLatin1(bad)).startsWith(QLatin1String("ERROR"))) << bad;
+  EXPECT_TRUE(file(QStringLiteral("customers.ini")).contains("folder=kunde1"));
+}
+
+TEST_F(CentralServerTest, MessagesAreListedFetchedMarkedReadAndPosted) {
+  const QString toBranch = QStringLiteral("2024_9_30_9:5_20001_0_");
+  const QString older = QStringLiteral("2024_10_1_17:45_20001_0_");
+  ASSERT_TRUE(server().writeFile("DATA/kunde1/mess/" + toBranch + ".ini", "Bitte%20melden_Danke"));
+  ASSERT_TRUE(server().writeFile("DATA/kunde1/mess/" + older + ".ini", "Alt"));
+  // Listed in ascending text order, each name with ".ini" and "<br>".
+  EXPECT_EQ(get(QStringLiteral("DATA/readmess.cgi?K123")),
+            older + ".ini<br>" + toBranch + ".ini<br>");
+  EXPECT_EQ(get("DATA/kunde1/mess/" + toBranch + ".ini"), QStringLiteral("Bitte%20melden_Danke"));
+  // Marked read: no longer listed.
+  EXPECT_EQ(get("DATA/delmess.cgi?kunde1;" + older), QStringLiteral("OK"));
+  EXPECT_EQ(get(QStringLiteral("DATA/readmess.cgi?K123")), toBranch + ".ini<br>");
+  EXPECT_TRUE(get("DATA/delmess.cgi?kunde1;" + older).startsWith(QLatin1String("ERROR")));
+  EXPECT_TRUE(get(QStringLiteral("DATA/delmess.cgi?kunde1;")).startsWith(QLatin1String("ERROR")));
+  EXPECT_TRUE(get(QStringLiteral("DATA/readmess.cgi?nobody")).startsWith(QLatin1String("ERROR")));
+
+  // A branch's message to the head office: "_" and the line feed after it become one "_",
+  // blanks are stored as "%20"; a second message of the same minute is added to it.
+  const QString name = QStringLiteral("2024_3_7_9:5_MAIN_0_");
+  EXPECT_EQ(get("DATA/addmess.cgi?K123;" + name + ";von Filiale: Halle Nord_\nZeile; eins"),
+            QStringLiteral("OK"));
+  EXPECT_EQ(file("DATA/kunde1/mess/" + name + ".ini"),
+            "von%20Filiale:%20Halle%20Nord_Zeile;%20eins");
+  EXPECT_EQ(get("DATA/addmess.cgi?K123;" + name + ";Nachtrag"), QStringLiteral("OK"));
+  EXPECT_EQ(file("DATA/kunde1/mess/" + name + ".ini"),
+            "von%20Filiale:%20Halle%20Nord_Zeile;%20eins_Nachtrag");
+  EXPECT_TRUE(get(QStringLiteral("DATA/addmess.cgi?nobody;2024_1_1_1:1_MAIN_0_;x"))
+                  .startsWith(QLatin1String("ERROR")));
+  EXPECT_TRUE(
+      get(QStringLiteral("DATA/addmess.cgi?K123;..%2Fx;x")).startsWith(QLatin1String("ERROR")));
+}
+
+TEST_F(CentralServerTest, StaticFilesAndWhatIsNeverServed) {
+  ASSERT_TRUE(server().writeFile(QStringLiteral("oasis2.ini"), "[LOG]\r\nB=user\r\n"));
+  EXPECT_EQ(get(QStringLiteral("oasis2.ini")), QStringLiteral("[LOG]\r\nB=user\r\n"));
+  const QString notServed[] = {
+      QStringLiteral("update/filial400.ini"),  // missing
+      QStringLiteral("customers.ini"),         // the server's own list of logins
+      QStringLiteral("DATA/kunde1/../../customers.ini"),
+      QStringLiteral("DATA/%2E%2E/customers.ini"),
+      QStringLiteral("DATA/kunde1"),  // a folder
+      QStringLiteral("DATA/unknown.cgi?x"),
+  };
+  for (const QString& path : notServed) {
+    const QString reply = get(path);
+    EXPECT_TRUE(reply.contains(QLatin1String("<HTML>")) &&
+                reply.contains(QLatin1String("File Not")))
+        << qPrintable(path) << " -> " << qPrintable(reply);
+    EXPECT_FALSE(reply.contains(QLatin1String("folder="))) << qPrintable(path);
+  }
+  const auto outside = platform::httpGet(server().baseUrl().replace("/quendal/", "/other/x"));
+  ASSERT_TRUE(outside.has_value());
+  EXPECT_TRUE(outside->contains(QLatin1String("<HTML>")));
+}
+
+TEST_F(CentralServerTest, RequestsAreRecordedInOrderWithTheirRawQuery) {
+  get(QStringLiteral("update/filial400.ini"));
+  get(QStringLiteral("DATA/timestampF.cgi?K123---20001---05.03.2024 14:07:33"));
+  server().failNext(QStringLiteral("DATA/kunde1/timestamp/20001.ini"), Failure::refuse());
+  get(QStringLiteral("DATA/kunde1/timestamp/20001.ini"));
+  const auto requests = server().requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].path, QStringLiteral("update/filial400.ini"));
+  EXPECT_TRUE(requests[0].rawQuery.isEmpty());
+  EXPECT_EQ(requests[1].path, QStringLiteral("DATA/timestampF.cgi"));
+  EXPECT_EQ(requests[1].rawQuery, "K123---20001---05.03.2024%2014:07:33");
+  EXPECT_EQ(requests[1].query(), QStringLiteral("K123---20001---05.03.2024 14:07:33"));
+  EXPECT_EQ(server().requestPaths().last(), QStringLiteral("DATA/kunde1/timestamp/20001.ini"));
+  server().clearRequests();
+  EXPECT_TRUE(server().requests().empty());
+}
+
+// Every failure on every script: the reply the client sees, and nothing carried out.
+TEST_F(CentralServerTest, FailuresOnDemandPerPathChangeNothing) {
+  const QString record = QString::fromLatin1(wireRecord("7-7", 7));
+  ASSERT_TRUE(server().writeFile(QStringLiteral("DATA/kunde1/data/20001.ini"),
+                                 wireRecord("8-8", 8) + "\r\n"));
+  ASSERT_TRUE(
+      server().writeFile(QStringLiteral("DATA/kunde1/mess/2024_1_1_1:1_20001_0_.ini"), "x"));
+  struct Script {
+    QString path;
+    QString query;
+    QString normalReply;
+  };
+  const Script scripts[] = {
+      {"DATA/login.cgi", "K123;20001", ""},
+      {"DATA/addclientF.cgi", "K123;20001;" + record, "OK"},
+      {"DATA/timestampF.cgi", "K123---20001---05.03.2024 14:07:33", "OK"},
+      {"DATA/delclientF.cgi", "K123---20001---8-8", "ok"},
+      {"DATA/addfilialini.cgi", "kunde1;20001;[settings]", "OK"},
+      {"DATA/kunde1/writelog.cgi", "2024_3_20001.ini---K_1", "OK"},
+      {"DATA/readmess.cgi", "K123", ""},
+      {"DATA/delmess.cgi", "kunde1;2024_1_1_1:1_20001_0_", "OK"},
+      {"DATA/addmess.cgi", "K123;2024_1_1_1:2_MAIN_0_;x", "OK"},
+      {"update/filial400.ini", "", ""},
+  };
+  const Failure failures[] = {Failure::empty(), Failure::htmlErrorUpper(),
+                              Failure::htmlErrorLower(), Failure::refuse()};
+  const QStringList before = QDir(serverDir()).entryList(QDir::Files);
+  const QByteArray dataBefore = file(QStringLiteral("DATA/kunde1/data/20001.ini"));
+  for (const Script& s : scripts) {
+    const QString path = s.query.isEmpty() ? s.path : s.path + "?" + s.query;
+    for (const Failure& f : failures) {
+      server().failNext(s.path, f);
+      const auto reply = platform::httpGet(url(path));
+      const std::string what = s.path.toStdString() + " kind " + std::to_string(int(f.kind));
+      switch (f.kind) {
+        case Failure::Kind::Empty:
+          EXPECT_EQ(reply, QString()) << what;
+          break;
+        case Failure::Kind::HtmlErrorUpper:
+          ASSERT_TRUE(reply.has_value()) << what;
+          EXPECT_TRUE(reply->startsWith(QLatin1String("<HTML>"))) << what;
+          break;
+        case Failure::Kind::HtmlErrorLower:
+          ASSERT_TRUE(reply.has_value()) << what;
+          EXPECT_TRUE(reply->startsWith(QLatin1String("<html>"))) << what;
+          break;
+        default:
+          EXPECT_FALSE(reply.has_value()) << what;
+      }
+    }
+  }
+  EXPECT_EQ(file(QStringLiteral("DATA/kunde1/data/20001.ini")), dataBefore);
+  EXPECT_FALSE(server().readFile(QStringLiteral("DATA/kunde1/timestamp/20001.ini")).has_value());
+  EXPECT_FALSE(server().readFile(QStringLiteral("DATA/kunde1/x20001.ini")).has_value());
+  EXPECT_FALSE(server().readFile(QStringLiteral("DATA/kunde1/log/2024_3_20001.ini")).has_value());
+  EXPECT_FALSE(
+      server().readFile(QStringLiteral("DATA/kunde1/mess/2024_1_1_1:2_MAIN_0_.ini")).has_value());
+  EXPECT_TRUE(
+      server().readFile(QStringLiteral("DATA/kunde1/mess/2024_1_1_1:1_20001_0_.ini")).has_value());
+  EXPECT_EQ(QDir(serverDir()).entryList(QDir::Files), before);
+  // The failures were one-shot: every script answers normally again.
+  for (const Script& s : scripts) {
+    if (s.normalReply.isEmpty()) continue;
+    EXPECT_EQ(get(s.path + "?" + s.query), s.normalReply) << qPrintable(s.path);
+  }
+}
+
+TEST_F(CentralServerTest, StandingFailureLastsUntilCleared) {
+  ASSERT_TRUE(server().writeFile(QStringLiteral("update/filial400.ini"), "V 4.1.1"));
+  server().setFailure(QStringLiteral("update/filial400.ini"), Failure::htmlErrorUpper());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(get(QStringLiteral("update/filial400.ini")).startsWith(QLatin1String("<HTML>")));
+  // Another path is not touched; a one-shot failure goes first.
+  EXPECT_EQ(get(QStringLiteral("DATA/readmess.cgi?K123")), QString());
+  server().failNext(QStringLiteral("update/filial400.ini"), Failure::empty());
+  EXPECT_EQ(get(QStringLiteral("update/filial400.ini")), QString());
+  server().setFailure(QStringLiteral("update/filial400.ini"), Failure::none());
+  EXPECT_EQ(get(QStringLiteral("update/filial400.ini")), QStringLiteral("V 4.1.1"));
+  // Every path at once: the server looks down.
+  server().setFailure(sim::AnyPath, Failure::refuse());
+  EXPECT_EQ(get(QStringLiteral("update/filial400.ini")), QStringLiteral("<no reply>"));
+  EXPECT_EQ(get(QStringLiteral("DATA/login.cgi?K123")), QStringLiteral("<no reply>"));
+  server().clearFailures();
+  EXPECT_EQ(get(QStringLiteral("update/filial400.ini")), QStringLiteral("V 4.1.1"));
+}
+
+TEST_F(CentralServerTest, DelayedRequestIsCarriedOutAfterTheClientGaveUp) {
+  server().failNext(QStringLiteral("DATA/addclientF.cgi"), Failure::delay(600));
+  const QString record = QString::fromLatin1(wireRecord("5-5", 5));
+  EXPECT_EQ(get("DATA/addclientF.cgi?K123;20001;" + record, 150), QStringLiteral("<no reply>"));
+  // The slow server still stores the record once its delay is over.
+  QDeadlineTimer deadline(5000);
+  while (!server().readFile(QStringLiteral("DATA/kunde1/data/20001.ini")) && !deadline.hasExpired())
+    QThread::msleep(20);
+  EXPECT_EQ(file(QStringLiteral("DATA/kunde1/data/20001.ini")), record.toLatin1() + "\r\n");
+}
+
+TEST_F(CentralServerTest, StopEndsPendingDelaysAndRefusesFurtherRequests) {
+  ASSERT_TRUE(server().writeFile(QStringLiteral("update/filial400.ini"), "V 4.1.1"));
+  server().setFailure(QStringLiteral("update/filial400.ini"), Failure::delay(60000));
+  auto pending = std::async(std::launch::async, [u = url(QStringLiteral("update/filial400.ini"))] {
+    return platform::httpGet(u, 30000);
+  });
+  QDeadlineTimer deadline(5000);
+  while (server().requests().empty() && !deadline.hasExpired()) QThread::msleep(10);
+  const QString base = baseUrl();
+  server().stop();  // must not wait out the minute
+  EXPECT_FALSE(pending.get().has_value());
+  EXPECT_FALSE(server().isRunning());
+  EXPECT_FALSE(platform::httpGet(base + "update/filial400.ini", 1000).has_value());
+}
+
+TEST(CentralServerStart, OnlyLoopbackHosts) {
+  QTemporaryDir dir;
+  sim::CentralServer server(dir.path());
+  for (const char* host : {"192.168.1.10", "0.0.0.0", "127.1", "example.com"})
+    EXPECT_FALSE(server.start(0, QString::fromLatin1(host))) << host;
+  EXPECT_TRUE(server.start(0, QStringLiteral("127.0.0.2")));
+  EXPECT_TRUE(server.baseUrl().startsWith(QLatin1String("http://127.0.0.2:")));
+  EXPECT_FALSE(server.start(0));  // already running
+}
+
+TEST(CentralServerSeed, DemoCustomerLogsInWithThreeEmptyBranches) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(sim::seedDemo(dir.path()));
+  sim::CentralServer server(dir.path());
+  ASSERT_TRUE(server.start());
+  const auto login = platform::httpGet(server.baseUrl() + "DATA/login.cgi?demo;10001");
+  ASSERT_TRUE(login.has_value());
+  const QStringList lines = login->split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 7);
+  EXPECT_EQ(lines[0], QStringLiteral("OK"));
+  EXPECT_EQ(lines[1], QString(sim::DemoFolder));
+  for (int i = 0; i < 3; ++i) {
+    const QString branch = sim::DemoBranches[i];
+    EXPECT_TRUE(lines[4 + i].endsWith("---" + branch));
+    EXPECT_EQ(platform::httpGet(server.baseUrl() + "DATA/demo/data/" + branch + ".ini"), QString());
+    const auto stamp =
+        platform::httpGet(server.baseUrl() + "DATA/demo/timestamp/" + branch + ".ini");
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}%20\\d\\d:\\d\\d:\\d\\d$"))
+            .match(*stamp)
+            .hasMatch())
+        << qPrintable(*stamp);
+  }
+  EXPECT_EQ(platform::httpGet(server.baseUrl() + "update/filial400.ini"),
+            QStringLiteral("V 4.1.1"));
+  EXPECT_TRUE(platform::httpGet(server.baseUrl() + "DATA/readmess.cgi?demo")->contains("_10001_"));
+  // Seeding again keeps what the server changed meanwhile.
+  ASSERT_TRUE(server.writeFile(QStringLiteral("update/filial400.ini"), "V 4.2.0"));
+  ASSERT_TRUE(sim::seedDemo(dir.path()));
+  EXPECT_EQ(platform::httpGet(server.baseUrl() + "update/filial400.ini"),
+            QStringLiteral("V 4.2.0"));
+}
+
+TEST(QuendalSimProgram, AnswersOnLoopbackUntilTerminated) {
+  QTemporaryDir dir;
+  QProcess sim;
+  sim.setProgram(QStringLiteral(QUENDAL_SIM_EXE));
+  sim.setArguments({"--host", "127.0.0.1", "--port", "0", "--data", dir.path(), "--seed-demo"});
+  sim.start();
+  ASSERT_TRUE(sim.waitForStarted(5000));
+  // The first line names the address it listens on.
+  QByteArray out;
+  QDeadlineTimer deadline(10000);
+  while (!out.contains('\n') && !deadline.hasExpired()) {
+    sim.waitForReadyRead(200);
+    out += sim.readAllStandardOutput();
+  }
+  const auto match =
+      QRegularExpression(
+          QStringLiteral("^quendal-sim listening on (http://127\\.0\\.0\\.1:(\\d+)/quendal/)\n"))
+          .match(QString::fromLatin1(out));
+  ASSERT_TRUE(match.hasMatch()) << out.constData();
+  const QString base = match.captured(1);
+  std::optional<QString> version;
+  while (!deadline.hasExpired() &&
+         !(version = platform::httpGet(base + "update/filial400.ini", 1000)))
+    QThread::msleep(50);
+  EXPECT_EQ(version, QStringLiteral("V 4.1.1"));
+  EXPECT_TRUE(platform::httpGet(base + "DATA/login.cgi?demo;10002")->startsWith("OK\r\ndemo\r\n"));
+  sim.terminate();  // SIGTERM
+  ASSERT_TRUE(sim.waitForFinished(10000));
+  EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(sim.exitCode(), 0);
+  EXPECT_FALSE(platform::httpGet(base + "update/filial400.ini", 1000).has_value());
+}
+
+TEST(QuendalSimProgram, RefusesHostsOutsideLoopback) {
+  QTemporaryDir dir;
+  for (const char* host : {"192.168.1.10", "0.0.0.0"}) {
+    QProcess sim;
+    sim.start(QStringLiteral(QUENDAL_SIM_EXE),
+              {"--host", host, "--port", "0", "--data", dir.path()});
+    ASSERT_TRUE(sim.waitForFinished(10000)) << host;
+    EXPECT_EQ(sim.exitCode(), 2) << host;
+    EXPECT_FALSE(sim.readAllStandardOutput().contains("listening")) << host;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,427 @@
+#include "startup/cmain.h"
+
+#include <QColor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+
+#include "devices/qn_chipcard.h"
+#include "messages/messcenterf.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/windows.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+#include "startup/twips.h"
+
+using startup::twipsToPixels;
+
+namespace {
+
+const QColor HeaderBlue(0x00, 0x33, 0x99);
+const QColor NoticeRed(0xFF, 0x00, 0x00);  // colour value 255
+
+// ltemp.ini: the last admissions and the photo strip.
+QString lastGuestsFile() {
+  return DataFolder::file(QStringLiteral("ltemp.ini"));
+}
+constexpr int LastFiveSlots = 11;
+
+// The document reader program and its window.
+const QLatin1String ReaderProgram{"Vossum.exe"};
+const QLatin1String ReaderStarter{"Brantik.exe"};
+const QLatin1String ReaderWindowTitle{"QUENDAL READ IDs"};
+
+QRect twipsRect(int left, int top, int width, int height) {
+  return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+               twipsToPixels(height));
+}
+
+void paintBackground(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, colour);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  palette.setColor(QPalette::ButtonText, colour);
+  widget->setPalette(palette);
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& geometry,
+                  const QString& text = QString()) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  return label;
+}
+
+QComboBox* makeCombo(QWidget* parent, const QString& name, const QRect& geometry) {
+  auto* combo = new QComboBox(parent);
+  combo->setObjectName(name);
+  combo->setGeometry(geometry);
+  return combo;
+}
+
+void fill(QComboBox* combo, std::initializer_list<const char*> items) {
+  for (const char* item : items) combo->addItem(QString::fromUtf8(item));
+}
+
+}  // namespace
+
+cMain::cMain() : forms::Form(QStringLiteral("cMain")) {
+  setWindowTitle(QStringLiteral("QUENDAL-Spielerschutz"));
+  setupUi();
+}
+
+// The controls at their design places (twips); the load places the screen-dependent ones.
+void cMain::setupUi() {
+  resize(twipsToPixels(28800), twipsToPixels(16200));
+
+  backg = makeLabel(this, QStringLiteral("backg"), twipsRect(0, 1095, 28800, 615));
+  paintBackground(backg, QColor(0xD8, 0xE4, 0xF4));
+
+  Label26 = makeLabel(this, QStringLiteral("Label26"), twipsRect(0, 0, 28800, 1095));
+  paintBackground(Label26, HeaderBlue);
+
+  QFont headerFont = font();
+  headerFont.setPointSize(14);
+  headerFont.setBold(true);
+  Label1 = makeLabel(this, QStringLiteral("Label1"), twipsRect(1200, 120, 15000, 435));
+  Label1->setFont(headerFont);
+  setTextColour(Label1, Qt::white);
+
+  HalleName = makeLabel(this, QStringLiteral("HalleName"), twipsRect(1200, 600, 9000, 375));
+  setTextColour(HalleName, Qt::white);
+
+  slideR = makeLabel(this, QStringLiteral("slideR"), twipsRect(28065, 0, 735, 16200));
+  paintBackground(slideR, HeaderBlue);
+
+  RX = makeLabel(this, QStringLiteral("RX"), twipsRect(27000, 240, 495, 495), QStringLiteral("X"));
+  RX->setAlignment(Qt::AlignCenter);
+  setTextColour(RX, Qt::white);
+  Down =
+      makeLabel(this, QStringLiteral("Down"), twipsRect(26200, 240, 495, 495), QStringLiteral("_"));
+  Down->setAlignment(Qt::AlignCenter);
+  setTextColour(Down, Qt::white);
+
+  versinfo = makeLabel(this, QStringLiteral("versinfo"), twipsRect(23400, 360, 2535, 255));
+  versinfo->setEnabled(false);
+  setTextColour(versinfo, Qt::white);
+
+  pwd = new QLineEdit(this);
+  pwd->setObjectName(QStringLiteral("pwd"));
+  pwd->setGeometry(twipsRect(23400, 720, 2535, 315));
+  pwd->setEchoMode(QLineEdit::Password);
+  pwd->hide();
+
+  Meldung = makeLabel(this, QStringLiteral("Meldung"), twipsRect(240, 1200, 12000, 375));
+
+  QLabel* searchTitle = makeLabel(this, QStringLiteral("Label24"), twipsRect(240, 1800, 4200, 315),
+                                  QStringLiteral("Spieler suchen"));
+  searchTitle->setFont(headerFont);
+
+  suchfeldbesch = makeLabel(this, QStringLiteral("suchfeldbesch"), twipsRect(240, 2160, 4200, 255),
+                            QStringLiteral("Name, Vorname"));
+  suchfeldbesch->hide();
+  suchfeld = new QLineEdit(this);
+  suchfeld->setObjectName(QStringLiteral("suchfeld"));
+  suchfeld->setGeometry(twipsRect(240, 2460, 3000, 375));
+  suchfeld->setEnabled(false);
+  suchfeld->hide();
+  suchfeld2 = new QLineEdit(this);
+  suchfeld2->setObjectName(QStringLiteral("suchfeld2"));
+  suchfeld2->setGeometry(twipsRect(3360, 2460, 2400, 375));
+  suchfeld2->hide();
+  suchen = new QPushButton(QStringLiteral("Suchen"), this);
+  suchen->setObjectName(QStringLiteral("suchen"));
+  suchen->setGeometry(twipsRect(5880, 2460, 1335, 375));
+  suchen->setEnabled(false);
+  FPIdent = new QPushButton(QStringLiteral("Fingerprint"), this);
+  FPIdent->setObjectName(QStringLiteral("FPIdent"));
+  FPIdent->setGeometry(twipsRect(7320, 2460, 1335, 375));
+  FPIdent->setEnabled(false);
+
+  lastfive = new QListWidget(this);
+  lastfive->setObjectName(QStringLiteral("lastfive"));
+  lastfive->setGeometry(twipsRect(240, 12600, 7200, 1455));
+  lastfive->hide();
+
+  for (int k = 0; k < 5; ++k) {
+    Pic[k] = makeLabel(this, QStringLiteral("Pic%1").arg(k),
+                       twipsRect(12360, 1920 + k * 1680, 2055, 1575));
+    Pic[k]->setFrameShape(QFrame::Box);
+  }
+  Pict = makeLabel(this, QStringLiteral("Pict"), twipsRect(0, 0, 2055, 1575));
+  Pict->hide();
+
+  Label21 = makeLabel(this, QStringLiteral("Label21"), twipsRect(240, 14400, 9000, 375));
+  RFID = makeLabel(this, QStringLiteral("RFID"), twipsRect(240, 15000, 6000, 255));
+
+  InputM = makeLabel(this, QStringLiteral("InputM"), twipsRect(240, 1320, 20295, 9375));
+  paintBackground(InputM, NoticeRed);
+  InputM->hide();
+
+  // The administrator panel.
+  setuppic = new QWidget(this);
+  setuppic->setObjectName(QStringLiteral("setuppic"));
+  setuppic->setGeometry(twipsRect(19200, 1095, 9600, 12000));
+  paintBackground(setuppic, QColor(0xF0, 0xF0, 0xF0));
+  makeLabel(setuppic, QStringLiteral("LabelCombo1"), twipsRect(240, 240, 4800, 255),
+            QStringLiteral("Startverzögerung in Sek beim Windows Start"));
+  Combo1 = makeCombo(setuppic, QStringLiteral("Combo1"), twipsRect(5160, 200, 1200, 315));
+  KSound = makeCombo(setuppic, QStringLiteral("KSound"), twipsRect(240, 720, 2400, 315));
+  FPQ = makeCombo(setuppic, QStringLiteral("FPQ"), twipsRect(2880, 720, 1800, 315));
+  for (int g = 0; g < 5; ++g)
+    LCD[g] = makeCombo(setuppic, QStringLiteral("LCD%1").arg(g),
+                       twipsRect(240 + g * 1500, 1200, 1380, 315));
+  ButtUp = new QPushButton(QStringLiteral("Updateseite"), setuppic);
+  ButtUp->setObjectName(QStringLiteral("ButtUp"));
+  ButtUp->setGeometry(twipsRect(240, 10440, 4800, 495));
+  ButtUp->hide();
+  LabelUp[0] = makeLabel(setuppic, QStringLiteral("LabelUp0"), twipsRect(120, 10320, 9360, 1455));
+  paintBackground(LabelUp[0], NoticeRed);
+  LabelUp[0]->hide();
+  LabelUp[1] = makeLabel(setuppic, QStringLiteral("LabelUp1"), twipsRect(240, 11040, 9120, 615),
+                         updateNoteText());
+  LabelUp[1]->setWordWrap(true);
+  paintBackground(LabelUp[1], NoticeRed);
+  setTextColour(LabelUp[1], Qt::white);
+  LabelUp[1]->hide();
+  ButtUp->raise();
+  setuppic->hide();
+
+  TimerRestart = new QTimer(this);
+  connect(TimerRestart, &QTimer::timeout, this, &cMain::TimerRestart_Timer);
+  // Off at design; the branch settings load arms it.
+  TimerWinBlock = new QTimer(this);
+  TimerWinBlock->setInterval(300);
+  connect(TimerWinBlock, &QTimer::timeout, this, &cMain::TimerWinBlock_Timer);
+}
+
+QString cMain::updateNoteText() {
+  return QStringLiteral(
+      "Sie werden direkt zur Downloadseite geleitet und die Software  wird beendet.");
+}
+
+void cMain::Form_Load() {
+  // 1. The field scrambling draws its key digits from here.
+  random.seed(
+      static_cast<quint32>(platform::tickCount() ^ platform::clock().now().toMSecsSinceEpoch()));
+
+  // 2. Folders; one that exists already is no error.
+  for (const QLatin1String folder : {DataFolder::Log, DataFolder::Data, DataFolder::COVIDlog})
+    platform::makeFolder(folder);
+
+  // 3. - 5.
+  fillFixedLists();
+  layOut();
+
+  // 6. - 8.
+  clearfields();
+  Meldung->setText(QStringLiteral("Moment bitte. Daten werden geladen..."));
+  show();
+  repaint();
+
+  // 9. Everything below relies on what the station load brought in.
+  Read_Settings();
+
+  // 10. - 11.
+  suchfeld->setEnabled(true);
+  versinfo->setEnabled(true);
+  suchen->setEnabled(true);
+  FPIdent->setEnabled(true);
+  flicsanz = QString::number(start::instance().flics.size());
+
+  // 12. - 14.
+  restoreLastAdmissions();
+  restorePhotoStrip();
+  suchfeld->show();
+  suchfeld2->show();
+  suchfeldbesch->show();
+
+  // 15. Closes itself again while there are no messages.
+  MessCenterF::instance().Show();
+
+  // 16. No document of an earlier run is taken up.
+  for (const char* name : {"MRZ.ini", "VIZ.ini", "VIZImage.jpg"})
+    platform::deleteFile(QString(DataFolder::MakerFolder) + QLatin1String(name));
+
+  // 17. - 19.
+  startDocumentInput();
+  TimerRestart->start(1000);
+  showUpdateNotice();
+}
+
+void cMain::fillFixedLists() {
+  fill(Combo1, {"0", "5", "10", "15", "20", "30"});
+  Combo1->setCurrentIndex(-1);
+  fill(KSound, {"Standard", "Morse", "Sirene", "Telefon", "Wecker", "Glocken", "eVarno Alarm"});
+  KSound->setCurrentIndex(-1);
+
+  Settings& settings = Settings::instance();
+  settings.Load();
+  fill(settings.DE,
+       {"15Sek Sperre", "30Sek Sperre", "1 Min Sperre", "2 Min Sperre", "3 Min Sperre"});
+  settings.DE->setCurrentIndex(4);
+
+  for (QComboBox* lcd : LCD) {
+    fill(lcd, {"No LCD", "Com1", "Com2", "Com3", "Com4", "Com5", "Com6", "Com7", "Com8", "Com9"});
+    lcd->setCurrentIndex(0);
+  }
+  fill(FPQ, {"nicht aktiv", "35", "40", "45", "50", "55", "60", "65", "70"});
+  FPQ->setCurrentIndex(-1);
+}
+
+// The console over the whole primary screen, then the controls in the table's order.
+void cMain::layOut() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->geometry() : QRect(0, 0, width(), height());
+  move(0, 0);  // the window with its frame
+  resize(area.width(), area.height());
+  const int W = width();
+  const int H = height();
+
+  Label26->resize(W, Label26->height());
+  slideR->setGeometry(W - twipsToPixels(735), slideR->y(), twipsToPixels(735), H);
+  RX->move(W - RX->width() - twipsToPixels(300), RX->y());
+  Down->move(RX->x() - Down->width() - twipsToPixels(300), RX->y());
+  versinfo->setText(start::instance().versinfo);
+  versinfo->move(Down->x() - versinfo->width(), versinfo->y());
+  pwd->move(versinfo->x(), pwd->y());
+  InputM->resize(twipsToPixels(20295), twipsToPixels(9375));
+  backg->resize(W, backg->height());
+  setuppic->move(W - setuppic->width(), setuppic->y());
+  setuppic->hide();
+
+  // The header line shows the customer's name.
+  Label1->setText(start::instance().Kunde);
+
+  // The bands lie behind the header texts and window pictures.
+  backg->lower();
+  Label26->stackUnder(Label1);
+  slideR->stackUnder(RX);
+}
+
+void cMain::restoreLastAdmissions() {
+  for (int k = 0; k < LastFiveSlots; ++k) {
+    const QString entry = GetINISetting(lastGuestsFile(), QStringLiteral("L5"), QString::number(k),
+                                        QStringLiteral("-"));
+    if (entry != QLatin1String("-")) lastfive->addItem(entry);
+  }
+  if (Settings::instance().lfive->isChecked() && lastfive->count() > 0) lastfive->show();
+}
+
+void cMain::restorePhotoStrip() {
+  const Settings& settings = Settings::instance();
+  for (int k = 0; k < 5; ++k) {
+    if (!settings.Gpic->isChecked()) {
+      if (!(settings.SKaktiv->isChecked() && settings.FaceAktiv->isChecked())) Pic[k]->hide();
+      continue;
+    }
+    lp[k] = GetINISetting(lastGuestsFile(), QStringLiteral("LP"), QString::number(k), QString());
+    if (lp[k].isEmpty()) continue;
+    // A picture that cannot be read leaves the slot empty; nothing of an earlier slot's
+    // picture may end up in it.
+    Pict->clear();
+    const auto bytes = platform::readFileBytes(lp[k]);
+    QImage image;
+    if (!bytes || !image.loadFromData(*bytes) || image.isNull()) continue;
+    Pict->setPixmap(QPixmap::fromImage(image));
+    const int slotTwips = image.width() < image.height() ? 1500 : 2055;
+    Pic[k]->resize(twipsToPixels(slotTwips), Pic[k]->height());
+    StretchPicture(Pict, Pic[k]);
+  }
+}
+
+// With the document reader program in place it is started (once); without it the card
+// reader form takes the document input.
+void cMain::startDocumentInput() {
+  if (platform::programExists(QString(DataFolder::VIZ) + ReaderProgram)) {
+    if (!platform::windowWithTitleExists(ReaderWindowTitle))
+      platform::startProgram(DataFolder::file(ReaderStarter), {}, platform::WindowStyle::Minimized);
+    return;
+  }
+  QN_chipcard::instance().Show();
+}
+
+// Only a version the update check really found differs from the built-in one: without
+// an answer (offline, or no reply) the version text is empty and there is no notice.
+void cMain::showUpdateNotice() {
+  const start& startForm = start::instance();
+  const QString newest = startForm.vers ? startForm.vers->text() : QString();
+  if (newest == startForm.Bvers || newest.trimmed().isEmpty()) return;
+
+  Label1->setText(Label1->text() + QStringLiteral(" - Update vorhanden - ") + newest);
+  Label1->resize(width() - twipsToPixels(3000), Label1->height());
+  paintBackground(Label1, NoticeRed);
+
+  ButtUp->setText(QStringLiteral("Update ") + newest + QStringLiteral(" Downloadlink"));
+  ButtUp->show();
+  LabelUp[0]->show();
+  LabelUp[1]->setText(updateNoteText());
+  LabelUp[1]->show();
+}
+
+void cMain::SaveINISetting(const QString& file, const QString& section, const QString& key,
+                           const QString& value) {
+  iniDateien::SaveINISetting(file, section, key, value);
+}
+
+QString cMain::GetINISetting(const QString& file, const QString& section, const QString& key,
+                             const QVariant& defaultValue) {
+  return iniDateien::GetINISetting(file, section, key, defaultValue);
+}
+
+bool cMain::IsFormLoaded(const QString& name) {
+  return forms::IsFormLoaded(name);
+}
+
+void cMain::SaveLastGuests() {
+  const QString file = lastGuestsFile();
+  const QString listSection = QStringLiteral("L5");
+  for (int n = 0; n < LastFiveSlots; ++n)
+    SaveINISetting(file, listSection, QString::number(n), QStringLiteral("-"));
+  for (int n = 0; n < lastfive->count(); ++n)
+    SaveINISetting(file, listSection, QString::number(n), lastfive->item(n)->text());
+  for (int n = 0; n < 5; ++n)
+    SaveINISetting(file, QStringLiteral("LP"), QString::number(n),
+                   lp[n].size() > 3 ? lp[n] : QString());
+}
+
+void cMain::clearfields() {
+  // The guest record module fills in the clearing of the guest screen.
+}
+
+void cMain::Read_Settings() {
+  // The station and device settings load (guest data, branch settings, scanners,
+  // stations, displays, pager) is filled in by the settings subsystem; so far it names
+  // the station's branch.
+  flic = GetINISetting(startup::clIni(), QStringLiteral("start"), QStringLiteral("FL"), QString());
+}
+
+void cMain::StretchPicture(const QLabel* source, QLabel* destination) {
+  destination->clear();
+  const QPixmap picture = source->pixmap();
+  if (picture.isNull() || destination->width() <= 0 || destination->height() <= 0) return;
+  destination->setPixmap(
+      picture.scaled(destination->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void cMain::TimerRestart_Timer() {
+  // The housekeeping tick (hand-off files, hold times, restart count) is filled in by the
+  // housekeeping module.
+}
+
+void cMain::TimerWinBlock_Timer() {
+  // The window blocker is filled in by its module; it acts only while switched on.
+}

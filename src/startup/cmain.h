@@ -1,0 +1,107 @@
+#pragma once
+// The main console "QUENDAL-Spielerschutz": the client's main window and the hub the
+// other forms work through. Its load lays it out over the primary screen, fills the
+// fixed lists, runs the station load, restores the last admissions and the photo strip,
+// opens the message centre and the document input, arms the housekeeping timer and
+// shows the update notice.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <array>
+
+#include "startup/forms.h"
+
+class cMain : public forms::Form {
+  Q_OBJECT
+ public:
+  cMain();
+  static cMain& instance() { return forms::instance<cMain>(); }
+
+  // --- Header, bands and window pictures ---
+  QLabel* Label26;    // blue header band
+  QLabel* Label1;     // header line in the band: the customer's name (and the update notice)
+  QLabel* HalleName;  // the hall name
+  QLabel* slideR;     // blue band along the right edge
+  QLabel* RX;         // close picture
+  QLabel* Down;       // minimise picture
+  QLabel* versinfo;   // version line; a double-click opens the administrator panel
+  QLineEdit* pwd;     // administrator password entry, hidden until asked for
+  QLabel* backg;      // background band below the header
+  QLabel* InputM;     // red overlay of a gate event
+  QLabel* Label21;    // display fault text
+  QLabel* RFID;       // card reader state
+
+  // --- Search ---
+  QLineEdit* suchfeld;    // search box (family name)
+  QLineEdit* suchfeld2;   // first-name search box
+  QLabel* suchfeldbesch;  // search description
+  QPushButton* suchen;    // search button
+  QPushButton* FPIdent;   // fingerprint identification button
+  QLabel* Meldung;        // status line
+
+  // --- Last admissions and photo strip ---
+  QListWidget* lastfive;       // the last admissions, oldest first
+  std::array<QLabel*, 5> Pic;  // the photo slots, slot 0 the newest
+  std::array<QString, 5> lp;   // the picture path of each slot; empty for an empty slot
+  QLabel* Pict;                // hidden work picture a photo is loaded into first
+
+  // --- Administrator panel ---
+  QWidget* setuppic;               // the panel, hidden until opened
+  QComboBox* Combo1;               // seconds of the start countdown
+  QComboBox* KSound;               // alarm sound
+  std::array<QComboBox*, 5> LCD;   // serial port of the display of gates 1 to 5
+  QComboBox* FPQ;                  // minimum fingerprint quality
+  QPushButton* ButtUp;             // update download page, shown when an update exists
+  std::array<QLabel*, 2> LabelUp;  // the update note: red bar and its white text
+
+  // --- Timers ---
+  QTimer* TimerRestart;   // housekeeping, one second
+  QTimer* TimerWinBlock;  // window blocker, 300 ms
+
+  // --- Values ---
+  QString flic;             // this station's branch (cl.ini [start] FL)
+  QString flicsanz;         // number of entries of the start form's branch list
+  QRandomGenerator random;  // key digits of the field scrambling
+
+  // --- Operations ---
+  void SaveINISetting(const QString& file, const QString& section, const QString& key,
+                      const QString& value);
+  QString GetINISetting(const QString& file, const QString& section, const QString& key,
+                        const QVariant& defaultValue = QVariant());
+  bool IsFormLoaded(const QString& name);
+
+  // Writes the last-admissions list and the photo paths into ltemp.ini.
+  void SaveLastGuests();
+  // Clears the guest screen.
+  void clearfields();
+  // The station and device settings load.
+  void Read_Settings();
+  // Paints the source's picture into the destination, scaled to its full size.
+  void StretchPicture(const QLabel* source, QLabel* destination);
+
+  void TimerRestart_Timer();
+  void TimerWinBlock_Timer();
+
+  // Text of the update note on the administrator panel.
+  static QString updateNoteText();
+
+ protected:
+  void Form_Load() override;
+
+ private:
+  void setupUi();
+  void fillFixedLists();
+  void layOut();
+  void restoreLastAdmissions();
+  void restorePhotoStrip();
+  void startDocumentInput();
+  void showUpdateNotice();
+};

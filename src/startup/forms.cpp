@@ -1,0 +1,62 @@
+#include "startup/forms.h"
+
+#include <QList>
+#include <utility>
+
+namespace forms {
+namespace {
+// In order of creation.
+QList<std::pair<std::type_index, Form*>>& registry() {
+  static QList<std::pair<std::type_index, Form*>> forms;
+  return forms;
+}
+}  // namespace
+
+Form::Form(const QString& formName, QWidget* parent) : QWidget(parent), formName_(formName) {
+  setObjectName(formName);
+}
+
+Form::~Form() {
+  auto& all = registry();
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    if (all[i].second == this) {
+      all.removeAt(i);
+      break;
+    }
+  }
+}
+
+void Form::Load() {
+  if (loadDone_) return;
+  loadDone_ = true;
+  Form_Load();
+}
+
+void Form::Show() {
+  Load();
+  show();
+}
+
+namespace detail {
+Form* find(std::type_index type) {
+  for (const auto& [t, form] : registry())
+    if (t == type) return form;
+  return nullptr;
+}
+void add(std::type_index type, Form* form) {
+  registry().append({type, form});
+}
+}  // namespace detail
+
+bool IsFormLoaded(const QString& name) {
+  const QString wanted = name.toLower();
+  for (const auto& entry : registry())
+    if (entry.second->formName().toLower() == wanted) return true;
+  return false;
+}
+
+void unloadAll() {
+  while (!registry().isEmpty()) delete registry().last().second;
+}
+
+}  // namespace forms

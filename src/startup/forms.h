@@ -1,0 +1,70 @@
+#pragma once
+// Every form of the client exists once for the whole run and is created at its first
+// use; forms reach each other through these instances. `instance<T>()` creates the form
+// (its controls) on first use; `Load()` runs the form's load event once, as the first
+// showing or reference does; `Unload` destroys the instance, and the next use creates a
+// new one. Tests tear all instances down with `unloadAll()`.
+
+#include <QString>
+#include <QWidget>
+#include <typeindex>
+
+namespace forms {
+
+class Form : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Form(const QString& formName, QWidget* parent = nullptr);
+  ~Form() override;
+
+  const QString& formName() const { return formName_; }
+
+  // Runs Form_Load the first time only.
+  void Load();
+  bool isLoadDone() const { return loadDone_; }
+
+  // Loads the form when needed, then shows it modeless.
+  void Show();
+
+ protected:
+  // The form's load event; runs once in the form's life.
+  virtual void Form_Load() {}
+
+ private:
+  QString formName_;
+  bool loadDone_ = false;
+};
+
+namespace detail {
+Form* find(std::type_index type);
+void add(std::type_index type, Form* form);
+}  // namespace detail
+
+// The program-wide instance of form T, created on first use.
+template <class T>
+T& instance() {
+  if (Form* form = detail::find(typeid(T))) return static_cast<T&>(*form);
+  T* form = new T();
+  detail::add(typeid(T), form);
+  return *form;
+}
+
+// Whether an instance of T exists, without creating one.
+template <class T>
+bool exists() {
+  return detail::find(typeid(T)) != nullptr;
+}
+
+// Destroys the instance of T, when there is one.
+template <class T>
+void Unload() {
+  delete detail::find(typeid(T));
+}
+
+// Whether a form of that name (compared without regard to case) is loaded.
+bool IsFormLoaded(const QString& name);
+
+// Destroys every form, the newest first.
+void unloadAll();
+
+}  // namespace forms

@@ -1,0 +1,436 @@
+#include "startup/start.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/ini.h"
+#include "platform/network.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/username.h"
+#include "registration/mrz_main.h"
+#include "startup/branch_list.h"
+#include "startup/cmain.h"
+#include "startup/guest_file.h"
+#include "startup/system_log.h"
+#include "startup/twips.h"
+
+using iniDateien::GetINISetting;
+using iniDateien::SaveINISetting;
+
+namespace startup {
+
+int OfflineMode = 0;
+
+namespace {
+QString& argumentText() {
+  static QString text;
+  return text;
+}
+}  // namespace
+
+QString commandArgument() {
+  return argumentText();
+}
+void setCommandArgument(const QString& argument) {
+  argumentText() = argument;
+}
+
+QString clIni() {
+  return DataFolder::file(QStringLiteral("cl.ini"));
+}
+
+QString CentralServerURL() {
+  return QStringLiteral("http://") + GetINISetting(clIni(), "start", "Server", "") +
+         QStringLiteral("/quendal/");
+}
+
+}  // namespace startup
+
+namespace {
+constexpr int kRetryNetwork = 2501;
+constexpr int kOpenConsole = 2502;
+const QString kNoNetwork = QStringLiteral("No Network found");
+}  // namespace
+
+start::start() : forms::Form(QStringLiteral("start")) {
+  setWindowTitle(QStringLiteral("QUENDAL"));
+  setStyleSheet(QStringLiteral("background-color: white;"));
+  Bvers = startup::BuiltInVersion;
+  versinfo = QStringLiteral("QUENDAL ") + Bvers;
+
+  Label26 = new QLabel(this);
+  Label26->setStyleSheet(QStringLiteral("background-color: rgb(0, 51, 153);"));
+  slideR = new QLabel(this);
+  slideR->setStyleSheet(QStringLiteral("background-color: rgb(0, 51, 153);"));
+  HalleName = new QLabel(this);
+  HalleName->hide();
+
+  Status = new QLabel(this);
+  Status->hide();
+  Label4 = new QLabel(this);
+  Label4->setFrameShape(QFrame::Box);
+  Label4->hide();
+  balk = new QLabel(this);
+  balk->setStyleSheet(QStringLiteral("background-color: rgb(0, 102, 204);"));
+  balk->hide();
+  Meldung = new QLabel(this);
+  Meldung->setWordWrap(true);
+  Meldung->setStyleSheet(QStringLiteral("color: red; font-size: 14pt;"));
+  Meldung->hide();
+
+  Picture1 = new QWidget(this);
+  auto* panel = new QVBoxLayout(Picture1);
+  panel->addWidget(new QLabel(QStringLiteral("Login ID"), Picture1));
+  Text1 = new QLineEdit(Picture1);
+  panel->addWidget(Text1);
+  check1 = new QCheckBox(QStringLiteral("Login merken"), Picture1);
+  panel->addWidget(check1);
+  Command1 = new QPushButton(QStringLiteral("Login"), Picture1);
+  panel->addWidget(Command1);
+  vers = new QLabel(Picture1);
+  panel->addWidget(vers);
+  Picture1->hide();
+
+  RX = new QPushButton(QStringLiteral("X"), this);
+  RX->setToolTip(QStringLiteral("Beenden"));
+  RX->hide();
+  List1 = new QListWidget(this);
+  List1->hide();
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(1000);
+  Timer1->start();
+  Timer2 = new QTimer(this);
+  Timer2->setInterval(0);
+
+  connect(check1, &QCheckBox::clicked, this, &start::check1_Click);
+  connect(Command1, &QPushButton::clicked, this, &start::Command1_Click);
+  connect(Text1, &QLineEdit::returnPressed, this, &start::Command1_Click);
+  connect(RX, &QPushButton::clicked, this, &start::RX_Click);
+  connect(Timer1, &QTimer::timeout, this, &start::Timer1_Timer);
+  connect(Timer2, &QTimer::timeout, this, &start::Timer2_Timer);
+}
+
+void start::Form_Load() {
+  const QString cl = startup::clIni();
+
+  // 1. Only one client runs; a second one ends silently.
+  instanceGuard_ = std::make_unique<platform::SingleInstance>(QStringLiteral("quendal_cl"));
+  if (instanceGuard_->isAnotherRunning()) {
+    platform::endProgram(0);
+    return;
+  }
+  // 2. The update work folder.
+  platform::deleteFilesIn(DataFolder::Temp);
+  // 3. Paper-form templates.
+  FileLurado = QStringLiteral("C:\\QUENDAL");
+  // 4. The command-line argument.
+  wait = startup::commandArgument();
+  // 5.
+  platform::makeFolder(DataFolder::Path);
+  // 6. Hand-off files of the document reader program from an earlier run.
+  for (const char* name : {"MRZ.ini", "VIZ.ini", "VIZImage.jpg"})
+    platform::deleteFile(DataFolder::MakerFolder + QLatin1String(name));
+  // 7. + 8. The per-user VirtualStore copies of the data folder.
+  getUserName();
+  if (!Username.isEmpty()) {
+    const QString store =
+        QStringLiteral("c:\\Users\\") + Username +
+        QStringLiteral("\\AppData\\Local\\VirtualStore\\ProgramData\\Qor\\quendal");
+    platform::deleteFilesIn(store + QStringLiteral("\\data"));
+    platform::deleteFilesIn(store);
+    platform::deleteFilesIn(store + QStringLiteral("\\log"));
+  }
+  // 9. The end marker of the last run.
+  platform::deleteFile(DataFolder::file(QStringLiteral("temp.ini")));
+  // 10. The window blocker's companion, when the branch settings backup asks for it.
+  const QString fl = GetINISetting(cl, "start", "FL", "");
+  if (GetINISetting(DataFolder::Data + fl + QStringLiteral("c.ini"), "clients", "winb", "0") ==
+      QLatin1String("1"))
+    platform::startProgram(DataFolder::file(QStringLiteral("Kavrin.exe")), {},
+                           platform::WindowStyle::Normal);
+  // 11.
+  startup::OfflineMode = GetINISetting(cl, "OFFLINE", "A", "0") == QLatin1String("1") ? 1 : 0;
+  // 12. Full screen.
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  setGeometry(screen);
+  const int w = screen.width();
+  const int h = screen.height();
+  Label26->setGeometry(0, 0, w, startup::twipsToPixels(1000));
+  slideR->setGeometry(w - startup::twipsToPixels(735), 0, startup::twipsToPixels(735), h);
+  RX->setGeometry(w - startup::twipsToPixels(480) - startup::twipsToPixels(300),
+                  startup::twipsToPixels(240), startup::twipsToPixels(480),
+                  startup::twipsToPixels(480));
+  const int left = startup::twipsToPixels(1200);
+  Status->setGeometry(left, h / 3, w - 2 * left, startup::twipsToPixels(400));
+  Label4->setGeometry(left, h / 3 + startup::twipsToPixels(500), startup::twipsToPixels(3100),
+                      startup::twipsToPixels(300));
+  setBalkTwips(15);
+  Meldung->setGeometry(left, h / 2, w - 2 * left, startup::twipsToPixels(1500));
+  Picture1->setGeometry(left, h / 3, startup::twipsToPixels(4500), startup::twipsToPixels(2600));
+  // 13. Full reload: every branch guest file is downloaded again.
+  if (platform::leadingNumber(GetINISetting(cl, "temp", "LoadAll", "0")) == 1) {
+    platform::deleteFilesIn(DataFolder::Data);
+    SaveINISetting(cl, "temp", "LoadAll", "0");
+  }
+  if (startup::OfflineMode != 1) {
+    // 14. The update check doubles as the wait for the central server.
+    Status->setText(QStringLiteral("warte auf Internetverbindung..."));
+    Status->show();
+    Label4->show();
+    balk->show();
+    show();
+    repaint();
+    CheckUpdate();
+    if (vers->text().isEmpty()) {
+      Meldung->setText(QStringLiteral(
+          "Fehler - keine Internetverbindung oder Server nicht erreichbar. Bitte in wenigen "
+          "Minuten erneut versuchen. "));
+      Meldung->show();
+      RX->show();
+      return;
+    }
+  } else {
+    // 15.
+    quendalverz = QStringLiteral("OFFLINE");
+  }
+  // 16. Automatic log-in or the log-in panel.
+  if (GetINISetting(cl, "start", "log", "0") == QLatin1String("1")) {
+    Text1->setText(GetINISetting(cl, "start", "ID", ""));
+    Command1_Click();
+  } else {
+    Picture1->show();
+    RX->show();
+  }
+  // 17. No balloon tips, and no prompts of the Internet zones.
+  const QString explorer =
+      QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced");
+  Registry::SaveRegDWord(Registry::Root::HKEY_CURRENT_USER, explorer, "EnableBalloonTips", 0);
+  for (int zone = 1; zone <= 4; ++zone)
+    Registry::SaveRegDWord(
+        Registry::Root::HKEY_CURRENT_USER,
+        QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Zones\\") +
+            QString::number(zone),
+        "1A04", 0);
+}
+
+QString start::getUserName() {
+  Username = platform::userName();
+  return Username;
+}
+
+void start::check1_Click() {
+  const QString cl = startup::clIni();
+  if (!Text1->text().isEmpty()) {
+    if (check1->isChecked()) {
+      SaveINISetting(cl, "start", "log", "1");
+      SaveINISetting(cl, "start", "ID", Text1->text());
+    } else {
+      SaveINISetting(cl, "start", "log", "0");
+      Text1->clear();
+      SaveINISetting(cl, "start", "ID", Text1->text());
+    }
+  } else if (check1->isChecked()) {
+    check1->setChecked(false);
+  }
+}
+
+void start::Command1_Click() {
+  Picture1->hide();
+  quendalID = Text1->text();
+  if (quendalID.isEmpty()) {
+    platform::endProgram(0);
+    return;
+  }
+  SaveINISetting(startup::clIni(), "temp", "nr", "");
+  CheckNetwork();
+}
+
+void start::CheckNetwork() {
+  GetMacAddresses();
+  if (startup::OfflineMode == 1) {
+    StartOffline();
+    return;
+  }
+  const bool none = List1->count() > 0 && List1->item(0)->text() == kNoNetwork;
+  Timer2->start(none ? kRetryNetwork : kOpenConsole);
+}
+
+void start::Timer2_Timer() {
+  const int step = Timer2->interval();
+  Timer2->stop();
+  Timer2->setInterval(0);
+  if (step == kRetryNetwork)
+    CheckNetwork();
+  else if (step == kOpenConsole)
+    OpenMain();
+}
+
+void start::Timer1_Timer() {
+  Meldung->setText(Meldung->text() + QLatin1Char('.'));
+}
+
+void start::StartOffline() {
+  cMain& console = cMain::instance();
+  console.Show();
+  console.HalleName->setText(QStringLiteral("OFFLINE"));
+  resize(0, 0);
+  hide();
+}
+
+void start::OpenMain() {
+  if (!LoginCentralServer()) {
+    RX->show();
+    return;
+  }
+  Timer1->stop();
+  forms::instance<MRZ_Main>().Show();
+  cMain& console = cMain::instance();
+  console.Show();
+  console.HalleName->setText(HalleName->text());
+  WriteSysLog(1);
+  hide();
+}
+
+void start::RX_Click() {
+  platform::endProgram(0);
+}
+
+void start::WriteSysLog(int code) {
+  cMain& console = cMain::instance();
+  QString text;
+  if (code == 1)
+    text = startup::StartNotice;
+  else if (code == 2)
+    text = console.Label21->text();
+  else
+    return;
+  startup::appendSystemLog(console.flic, text);
+}
+
+void start::setBalkTwips(int twips) {
+  balkTwips_ = twips;
+  const QRect frame = Label4->geometry();
+  balk->setGeometry(frame.x() + 1, frame.y() + 1, startup::twipsToPixels(twips),
+                    frame.height() - 2);
+}
+
+void start::CheckUpdate() {
+  Status->setText(QStringLiteral("warte auf Internetverbindung..."));
+  QString reply;
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    reply.clear();
+    if (auto r =
+            platform::httpGet(startup::CentralServerURL() + QStringLiteral("update/filial400.ini")))
+      reply = *r;
+    if (!reply.isEmpty()) break;
+    setBalkTwips((balkTwips_ > 3000 ? 15 : balkTwips_) + 50);
+    platform::Sleep(500);
+  }
+  Status->hide();
+  Label4->hide();
+  balk->hide();
+  if (reply.isEmpty() || reply.size() > 15) {
+    vers->setText(QString());
+    return;
+  }
+  vers->setText(reply);
+  vers->setVisible(reply != Bvers);
+}
+
+void start::GetMacAddresses() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  List1->clear();
+  const QStringList addresses = platform::networkAdapterAddresses();
+  if (addresses.isEmpty())
+    List1->addItem(kNoNetwork);
+  else
+    List1->addItems(addresses);
+  QApplication::restoreOverrideCursor();
+}
+
+bool start::LoginCentralServer() {
+  const QString fl = GetINISetting(startup::clIni(), "start", "FL", "");
+  const auto reply = platform::httpGet(
+      startup::CentralServerURL() + QStringLiteral("DATA/login.cgi?") +
+      platform::escapeQueryValue(quendalID) + QLatin1Char(';') + platform::escapeQueryValue(fl));
+  if (!reply) return false;
+  static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+  const QStringList lines = reply->split(lineEnd);
+  if (lines.size() < 4 || lines.at(0) != QLatin1String("OK") || lines.at(1).isEmpty()) return false;
+  quendalverz = lines.at(1);
+  HalleName->setText(lines.at(2));
+  Kunde = lines.at(3);
+  QStringList branches = lines.mid(4);
+  while (!branches.isEmpty() && branches.last().isEmpty()) branches.removeLast();
+  if (!platform::writeTextFileAtomic(
+          DataFolder::file(QStringLiteral("flics.ini")),
+          branches.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")))
+    return false;
+  Read_flics();
+  return true;
+}
+
+void start::Read_flics() {
+  flics.clear();
+  flicsall.clear();
+  const QString text =
+      platform::readTextFile(DataFolder::file(QStringLiteral("flics.ini"))).value_or(QString());
+  for (const startup::BranchListEntry& entry : startup::parseBranchList(text)) {
+    flics << entry.listText();
+    flicsall << entry.id;
+  }
+  flicsalltoload.clear();
+  for (const QString& id : std::as_const(flicsall))
+    if (!platform::pathExists(DataFolder::Data + id + QStringLiteral(".ini"))) flicsalltoload << id;
+  Check_Timestamps();
+  if (!flicsalltoload.isEmpty()) {
+    for (const QString& id : std::as_const(flicsalltoload)) Load_Clientdata(id);
+    Timer1->stop();
+  }
+  flicstoload = startup::takeWindow(flics, GetINISetting(startup::clIni(), "start", "FL", ""));
+}
+
+void start::Check_Timestamps() {
+  if (startup::OfflineMode == 1) return;
+  for (const QString& id : std::as_const(flicsall)) {
+    QString serverStamp = platform::nowDateTime();
+    if (auto r =
+            platform::httpGet(startup::CentralServerURL() + QStringLiteral("DATA/") + quendalverz +
+                              QStringLiteral("/timestamp/") + id + QStringLiteral(".ini")))
+      serverStamp = *r;
+    serverStamp.replace(QStringLiteral("%20"), QStringLiteral(" "));
+    if (serverStamp.contains(QLatin1Char('<'))) continue;
+    const QDateTime server = platform::parseDateTime(serverStamp);
+    if (!server.isValid()) continue;
+    const QDateTime station = platform::parseDateTime(
+        GetINISetting(startup::clIni(), "temp", QStringLiteral("timestamp") + id, "01.01.2000"));
+    if (!station.isValid()) continue;
+    if (server.toSecsSinceEpoch() - station.toSecsSinceEpoch() >= 1) flicsalltoload << id;
+  }
+}
+
+void start::Load_Clientdata(const QString& branchId) {
+  const auto reply =
+      platform::httpGet(startup::CentralServerURL() + QStringLiteral("DATA/") + quendalverz +
+                        QStringLiteral("/data/") + branchId + QStringLiteral(".ini"));
+  // Only a real guest file replaces the station's copy; a failed request, an error page or
+  // an empty reply keep the copy and its stamp, so no guest data is lost.
+  if (!reply || !startup::isGuestFileReply(*reply)) return;
+  const QString content = *reply + QStringLiteral("\r\n");
+  if (!platform::writeTextFileAtomic(DataFolder::file(QStringLiteral("clientdata.ini")), content))
+    return;
+  if (!platform::writeTextFileAtomic(DataFolder::Data + branchId + QStringLiteral(".ini"), content))
+    return;
+  SaveINISetting(startup::clIni(), "temp", QStringLiteral("timestamp") + branchId,
+                 platform::nowDateTime());
+}

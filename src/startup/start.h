@@ -1,0 +1,106 @@
+#pragma once
+// The start form: single instance, clean-up, update check, log-in, network test, branch
+// data loading, then the console. After that it stays loaded and hidden for the whole
+// run as the holder of the log-in values, the hall name and the branch lists.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+
+#include "platform/singleinstance.h"
+#include "startup/forms.h"
+
+namespace startup {
+// Program-wide: 1 when cl.ini [OFFLINE] A reads "1" at start; set once by the start form.
+extern int OfflineMode;
+
+// The client's one optional command-line argument (empty when none was given).
+QString commandArgument();
+void setCommandArgument(const QString& argument);
+
+// The built-in version text.
+inline constexpr QLatin1String BuiltInVersion{"V 4.1.1"};
+
+// cl.ini, the station's own INI file.
+QString clIni();
+
+// "http://" + host + "/quendal/", the host from cl.ini [start] Server.
+QString CentralServerURL();
+}  // namespace startup
+
+class start : public forms::Form {
+  Q_OBJECT
+ public:
+  start();
+  static start& instance() { return forms::instance<start>(); }
+
+  // --- Values held for the whole run ---
+  QString quendalID;    // the login ID
+  QString quendalverz;  // the customer folder on the central server
+  QString Kunde;        // the customer's name, shown in the console's header line
+  QString wait;         // the command-line argument
+  QString Username;     // the station's user name
+  QString FileLurado;   // the paper-form template folder
+  QString Bvers;        // built-in version text
+  QString versinfo;     // version line shown on the console
+  QLabel* HalleName;    // the hall name
+  QLabel* vers;         // the newest version text on the server (log-in panel)
+
+  // Branch lists.
+  QStringList flics;           // "field 0---branch id"; after the window only the others
+  QStringList flicsall;        // every branch id in file order
+  QStringList flicsalltoload;  // branch ids downloaded during this start
+  QStringList flicstoload;     // the window around the own branch
+
+  // --- Controls ---
+  QLabel* Status;
+  QLabel* Label4;         // frame of the progress bar
+  QLabel* balk;           // the progress bar (balk(0))
+  QLabel* Meldung;        // status line, shown only when the start-up stops
+  QLabel* Label26;        // coloured header band
+  QLabel* slideR;         // band along the right edge
+  QWidget* Picture1;      // log-in panel
+  QLineEdit* Text1;       // login ID
+  QCheckBox* check1;      // remember box
+  QPushButton* Command1;  // Login button
+  QPushButton* RX;        // close picture
+  QListWidget* List1;     // network adapter addresses
+  QTimer* Timer1;         // progress dots
+  QTimer* Timer2;         // network test step timer; its interval tells what to do
+
+  // --- Operations ---
+  QString getUserName();
+  void check1_Click();
+  void Command1_Click();
+  void CheckNetwork();
+  void Timer2_Timer();
+  void Timer1_Timer();
+  void StartOffline();
+  void OpenMain();
+  void RX_Click();
+  void WriteSysLog(int code);
+  void CheckUpdate();
+  void GetMacAddresses();
+  void Read_flics();
+  void Check_Timestamps();
+  void Load_Clientdata(const QString& branchId);
+  // The log-in with the central server: customer folder, hall name, customer name and
+  // the branch list file. False when it did not succeed.
+  bool LoginCentralServer();
+
+  // The width of the progress bar in twips.
+  int balkWidthTwips() const { return balkTwips_; }
+
+ protected:
+  void Form_Load() override;
+
+ private:
+  void setBalkTwips(int twips);
+  std::unique_ptr<platform::SingleInstance> instanceGuard_;
+  int balkTwips_ = 15;
+};

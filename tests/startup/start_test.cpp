@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/network.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/singleinstance.h"
+#include "startup/cmain.h"
+#include "startup/start.h"
+#include "startup/system_log.h"
+#include "support/central_server_fixture.h"
+#include "support/qt_print.h"
+
+using iniDateien::GetINISetting;
+using iniDateien::SaveINISetting;
+
+namespace {
+
+const QString kStopText = QStringLiteral(
+    "Fehler - keine Internetverbindung oder Server nicht erreichbar. Bitte in wenigen Minuten "
+    "erneut versuchen. ");
+// A line in the form of a stored guest record (codes joined by "-", fields by "---").
+const QByteArray kGuestLine = "65-66-67---68-69---70-71-72";
+
+class StartTest : public testsupport::CentralServerFixture {
+ protected:
+  void SetUp() override {
+    CentralServerFixture::SetUp();
+    platform::installClock(&clock_);
+    platform::setNetworkAdaptersForTest(QStringList{"001B2C0A0FFF"});
+    cl_ = startup::clIni();
+    SaveINISetting(cl_, "start", "Server", QStringLiteral("127.0.0.1:%1").arg(server().port()));
+    SaveINISetting(cl_, "start", "FL", "10002");
+    server().writeFile("update/filial400.ini", "V 4.1.1");
+    sim::Customer c;
+    c.loginId = "hall7";
+    c.folder = "kunde7";
+    c.hallName = "Halle Mitte";
+    c.customerName = "Spielhallen Nord GmbH";
+    c.branchLines = {"Nord---x---10001", "Mitte---x---10002", "Sued---x---10003"};
+    ASSERT_TRUE(sim::addCustomer(serverDir(), c));
+    for (const QString& b : c.branchLines) {
+      const QString id = b.section("---", 2);
+      server().writeFile("DATA/kunde7/data/" + id + ".ini", kGuestLine + "-" + id.toLatin1());
+      server().writeFile("DATA/kunde7/timestamp/" + id + ".ini", "10.01.2026%2008:00:00");
+    }
+  }
+  void TearDown() override {
+    forms::unloadAll();
+    startup::OfflineMode = 0;
+    platform::setNetworkAdaptersForTest(std::nullopt);
+    platform::installClock(nullptr);
+    CentralServerFixture::TearDown();
+  }
+
+  void autoLogin(const QString& id) {
+    SaveINISetting(cl_, "start", "log", "1");
+    SaveINISetting(cl_, "start", "ID", id);
+  }
+  // Runs the start form's load and, when it armed the step timer, its tick.
+  start& runStart() {
+    start& s = start::instance();
+    s.Load();
+    if (s.Timer2->isActive() && s.Timer2->interval() == 2502) s.Timer2_Timer();
+    return s;
+  }
+  QByteArray stationFile(const QString& id) {
+    return platform::readFileBytes(DataFolder::Data + id + ".ini").value_or("<missing>");
+  }
+
+  platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0))};
+  QString cl_;
+};
+
+TEST_F(StartTest, SecondInstanceEndsAtOnce) {
+  platform::SingleInstance first(QStringLiteral("quendal_cl"));
+  ASSERT_FALSE(first.isAnotherRunning());
+  start::instance().Load();
+  ASSERT_EQ(platform::ProcessRecorder::exits().size(), 1);
+  EXPECT_EQ(platform::ProcessRecorder::exits()[0].kind, platform::ExitKind::End);
+  EXPECT_TRUE(server().requests().empty());
+  EXPECT_TRUE(first.holds());
+}
+
+TEST_F(StartTest, UpdateCheckJudgesTheReply) {
+  struct Case {
+    QByteArray reply;
+    bool stops;
+    bool notice;
+  } cases[] = {
+      {"V 4.1.1", false, false},
+      {"V 4.2.0", false, true},
+      {"V 4.1.1\r\n", false, true},       // a line break makes it differ
+      {"123456789012345", false, true},   // 15 characters: a version text
+      {"1234567890123456", true, false},  // 16: no usable answer
+      {"<HTML><BODY>Fehler</BODY></HTML>", true, false},
+  };
+  for (const auto& c : cases) {
+    server().writeFile("update/filial400.ini", c.reply);
+    server().clearRequests();
+    start& s = start::instance();
+    s.Load();
+    EXPECT_EQ(s.Meldung->isVisibleTo(&s), c.stops) << c.reply.constData();
+    if (c.stops) {
+      EXPECT_EQ(s.Meldung->text(), kStopText);
+      EXPECT_TRUE(s.vers->text().isEmpty());
+      EXPECT_EQ(server().requestPaths(), QStringList{"update/filial400.ini"});
+    } else {
+      EXPECT_EQ(s.vers->text(), QString::fromLatin1(c.reply));
+      EXPECT_EQ(s.vers->isVisibleTo(s.Picture1), c.notice) << c.reply.constData();
+      EXPECT_TRUE(s.Picture1->isVisibleTo(&s));  // waits for the log-in
+    }
+    forms::unloadAll();
+  }
+}
+
+TEST_F(StartTest, NoServerTriesSixtyTimesThenStops) {
+  server().setFailure("update/filial400.ini", sim::Failure::refuse());
+  start& s = start::instance();
+  s.Load();
+  EXPECT_EQ(server().requests().size(), 60u);
+  EXPECT_EQ(clock_.totalSleptMs(), 60 * 500);
+  EXPECT_EQ(s.balkWidthTwips(), 15 + 60 * 50);
+  EXPECT_EQ(s.Meldung->text(), kStopText);
+  EXPECT_TRUE(s.RX->isVisibleTo(&s));
+  EXPECT_FALSE(s.Picture1->isVisibleTo(&s));
+  s.Timer1_Timer();
+  EXPECT_EQ(s.Meldung->text(), kStopText + ".");
+}
+
+TEST_F(StartTest, AutomaticLogInOpensTheConsoleAndLoadsTheBranches) {
+  autoLogin("hall7");
+  // Branch 10001 is current on the station, 10003 is older than the server's stamp.
+  platform::writeFileAtomic(DataFolder::Data + "10001.ini", "old 10001 guests\r\n");
+  SaveINISetting(cl_, "temp", "timestamp10001", "12.01.2026 09:00:00");
+  platform::writeFileAtomic(DataFolder::Data + "10003.ini", "old 10003 guests\r\n");
+  SaveINISetting(cl_, "temp", "timestamp10003", "10.01.2026 07:59:59");
+
+  start& s = runStart();
+
+  EXPECT_EQ(s.quendalID, "hall7");
+  EXPECT_EQ(s.quendalverz, "kunde7");
+  EXPECT_EQ(s.HalleName->text(), "Halle Mitte");
+  EXPECT_EQ(s.Kunde, "Spielhallen Nord GmbH");
+  EXPECT_EQ(s.flicsall, (QStringList{"10001", "10002", "10003"}));
+  // 10002 is missing on the station and has no stamp: it is queued twice.
+  EXPECT_EQ(s.flicsalltoload, (QStringList{"10002", "10002", "10003"}));
+  EXPECT_EQ(s.flicstoload, (QStringList{"Sued---10003", "Mitte---10002", "Nord---10001"}));
+  EXPECT_TRUE(s.flics.isEmpty());
+  EXPECT_FALSE(s.Timer1->isActive());
+
+  EXPECT_EQ(stationFile("10001"), "old 10001 guests\r\n");
+  EXPECT_EQ(stationFile("10002"), kGuestLine + "-10002\r\n");
+  EXPECT_EQ(stationFile("10003"), kGuestLine + "-10003\r\n");
+  EXPECT_EQ(*platform::readFileBytes(DataFolder::file("clientdata.ini")),
+            kGuestLine + "-10003\r\n");
+  EXPECT_EQ(GetINISetting(cl_, "temp", "timestamp10003", ""), "15.01.2026 10:00:00");
+  EXPECT_EQ(GetINISetting(cl_, "temp", "nr", "-"), "");
+
+  cMain& console = cMain::instance();
+  EXPECT_TRUE(console.isVisible());
+  EXPECT_EQ(console.HalleName->text(), "Halle Mitte");
+  EXPECT_FALSE(s.isVisible());
+  EXPECT_EQ(*platform::readFileBytes(startup::systemLogFile(QDate(2026, 1, 15), "10002")),
+            "15.01.2026_10:00:00_Programmstart\r\n");
+  EXPECT_EQ(Registry::ReadRegValue(Registry::Root::HKEY_CURRENT_USER,
+                                   "Software\\Microsoft\\Windows\\CurrentVersion\\Internet "
+                                   "Settings\\Zones\\4",
+                                   "1A04"),
+            QVariant(quint32(0)));
+
+  // The next start finds every stamp current: nothing is downloaded again.
+  forms::unloadAll();
+  server().clearRequests();
+  runStart();
+  for (const QString& path : server().requestPaths()) EXPECT_FALSE(path.contains("/data/")) << path;
+}
+
+TEST_F(StartTest, BranchWithoutFileAndWithOlderStampIsDownloadedTwice) {
+  autoLogin("hall7");
+  SaveINISetting(cl_, "temp", "timestamp10002", "01.01.2026 00:00:00");
+  server().clearRequests();
+  start& s = runStart();
+  EXPECT_EQ(s.flicsalltoload.count("10002"), 2);
+  EXPECT_EQ(server().requestPaths().count("DATA/kunde7/data/10002.ini"), 2);
+}
+
+TEST_F(StartTest, StampRepliesThatAreNoDateLeaveTheBranchAlone) {
+  autoLogin("hall7");
+  for (const char* id : {"10001", "10002", "10003"}) {
+    platform::writeFileAtomic(DataFolder::Data + id + ".ini", "station copy\r\n");
+    SaveINISetting(cl_, "temp", QString("timestamp") + id, "01.01.2020 00:00:00");
+  }
+  server().failNext("DATA/kunde7/timestamp/10001.ini", sim::Failure::htmlErrorLower());
+  server().failNext("DATA/kunde7/timestamp/10002.ini", sim::Failure::empty());
+  server().failNext("DATA/kunde7/timestamp/10003.ini", sim::Failure::refuse());
+  start& s = runStart();
+  // An error page and an empty reply leave the branch; a failed request queues it.
+  EXPECT_EQ(s.flicsalltoload, QStringList{"10003"});
+  EXPECT_EQ(stationFile("10001"), "station copy\r\n");
+  EXPECT_EQ(stationFile("10003"), kGuestLine + "-10003\r\n");
+}
+
+TEST_F(StartTest, FailingGuestFileDownloadsKeepTheStationCopyAndStamp) {
+  autoLogin("hall7");
+  const sim::Failure failures[] = {sim::Failure::empty(), sim::Failure::htmlErrorUpper(),
+                                   sim::Failure::htmlErrorLower(), sim::Failure::refuse()};
+  for (const auto& failure : failures) {
+    for (const char* id : {"10001", "10002", "10003"}) {
+      platform::writeFileAtomic(DataFolder::Data + id + ".ini", kGuestLine + "-good\r\n");
+      SaveINISetting(cl_, "temp", QString("timestamp") + id, "01.01.2020 00:00:00");
+    }
+    server().setFailure(sim::AnyPath, sim::Failure::none());
+    for (const char* id : {"10001", "10002", "10003"})
+      server().setFailure(QString("DATA/kunde7/data/") + id + ".ini", failure);
+    runStart();
+    for (const char* id : {"10001", "10002", "10003"}) {
+      EXPECT_EQ(stationFile(id), kGuestLine + "-good\r\n") << id;
+      EXPECT_EQ(GetINISetting(cl_, "temp", QString("timestamp") + id, ""), "01.01.2020 00:00:00");
+    }
+    EXPECT_TRUE(cMain::instance().isVisible());
+    forms::unloadAll();
+    server().clearFailures();
+  }
+}
+
+TEST_F(StartTest, OfflineStartMakesNoRequest) {
+  SaveINISetting(cl_, "OFFLINE", "A", "1");
+  autoLogin("hall7");
+  start& s = start::instance();
+  s.Load();
+  EXPECT_TRUE(server().requests().empty());
+  EXPECT_EQ(startup::OfflineMode, 1);
+  EXPECT_EQ(s.quendalverz, "OFFLINE");
+  EXPECT_TRUE(cMain::instance().isVisible());
+  EXPECT_EQ(cMain::instance().HalleName->text(), "OFFLINE");
+  EXPECT_FALSE(s.isVisible());
+  EXPECT_FALSE(platform::pathExists(startup::systemLogFile(QDate(2026, 1, 15), "10002")));
+}
+
+TEST_F(StartTest, LoadAllEmptiesTheDataFolderEvenOffline) {
+  SaveINISetting(cl_, "OFFLINE", "A", "1");
+  SaveINISetting(cl_, "temp", "LoadAll", "1");
+  platform::writeFileAtomic(DataFolder::Data + "10001.ini", "x");
+  platform::writeFileAtomic(DataFolder::Data + "10002c.ini", "x");
+  start::instance().Load();
+  EXPECT_FALSE(platform::pathExists(DataFolder::Data + "10001.ini"));
+  EXPECT_FALSE(platform::pathExists(DataFolder::Data + "10002c.ini"));
+  EXPECT_EQ(GetINISetting(cl_, "temp", "LoadAll", "-"), "0");
+}
+
+TEST_F(StartTest, EmptyLoginIdEndsTheProgram) {
+  SaveINISetting(cl_, "start", "log", "1");
+  start::instance().Load();
+  ASSERT_EQ(platform::ProcessRecorder::exits().size(), 1);
+  EXPECT_FALSE(cMain::instance().isVisible());
+}
+
+TEST_F(StartTest, UnknownLoginOffersOnlyTheClosePicture) {
+  autoLogin("nobody");
+  start& s = runStart();
+  EXPECT_TRUE(s.RX->isVisibleTo(&s));
+  EXPECT_FALSE(forms::IsFormLoaded("cMain"));
+}
+
+TEST_F(StartTest, NoAdapterRetriesEvery2501Ms) {
+  platform::setNetworkAdaptersForTest(QStringList{});
+  autoLogin("hall7");
+  start& s = start::instance();
+  s.Load();
+  EXPECT_EQ(s.List1->count(), 1);
+  EXPECT_EQ(s.List1->item(0)->text(), "No Network found");
+  EXPECT_EQ(s.Timer2->interval(), 2501);
+  s.Timer2_Timer();
+  EXPECT_EQ(s.Timer2->interval(), 2501);
+  platform::setNetworkAdaptersForTest(QStringList{"001B2C0A0FFF", "00AABBCCDDEE"});
+  s.Timer2_Timer();
+  EXPECT_EQ(s.List1->count(), 2);
+  EXPECT_EQ(s.Timer2->interval(), 2502);
+  s.Timer2_Timer();
+  EXPECT_TRUE(cMain::instance().isVisible());
+}
+
+TEST_F(StartTest, RememberBox) {
+  start& s = start::instance();
+  s.Load();
+  s.Text1->setText("hall7");
+  s.check1->setChecked(true);
+  s.check1_Click();
+  EXPECT_EQ(GetINISetting(cl_, "start", "log", ""), "1");
+  EXPECT_EQ(GetINISetting(cl_, "start", "ID", ""), "hall7");
+
+  s.check1->setChecked(false);
+  s.check1_Click();
+  EXPECT_EQ(GetINISetting(cl_, "start", "log", ""), "0");
+  EXPECT_EQ(GetINISetting(cl_, "start", "ID", "-"), "");
+  EXPECT_TRUE(s.Text1->text().isEmpty());
+
+  platform::deleteFile(cl_);
+  s.check1->setChecked(true);
+  s.check1_Click();
+  EXPECT_FALSE(s.check1->isChecked());
+  EXPECT_FALSE(platform::pathExists(cl_));
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// Readable GoogleTest output for Qt's text types.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <ostream>
+
+inline std::ostream& operator<<(std::ostream& os, const QString& s) {
+  return os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << s;
+}
+inline void PrintTo(const QByteArray& b, std::ostream* os) {
+  *os << '"' << b.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+  *os << '{';
+  for (qsizetype i = 0; i < l.size(); ++i) *os << (i ? ", " : "") << l[i];
+  *os << '}';
+}
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+  *os << v.toString();
+}

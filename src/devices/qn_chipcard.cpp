@@ -16,14 +16,6 @@ void QN_chipcard::Form_Load() {
   QPalette palette = rfid->palette();
   palette.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));  // &H0000FF
   rfid->setPalette(palette);
-  stayHiddenAfterLoad_ = true;
+  stayHiddenAfterLoad();
   hide();
-}
-
-void QN_chipcard::setVisible(bool visible) {
-  if (visible && stayHiddenAfterLoad_) {
-    stayHiddenAfterLoad_ = false;
-    return;
-  }
-  forms::Form::setVisible(visible);
 }

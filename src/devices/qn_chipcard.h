@@ -15,13 +15,6 @@ class QN_chipcard : public forms::Form {
 
   QTimer* Timer1;  // card polling, 500 ms while a reader is present
 
-  void setVisible(bool visible) override;
-
  protected:
   void Form_Load() override;
-
- private:
-  // Set by the load when no reader is present: the showing that loaded the form leaves
-  // it hidden.
-  bool stayHiddenAfterLoad_ = false;
 };

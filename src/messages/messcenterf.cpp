@@ -8,14 +8,6 @@ MessCenterF::MessCenterF() : forms::Form(QStringLiteral("MessCenterF")) {
 
 void MessCenterF::Form_Load() {
   // No messages are read yet: the form puts itself away.
-  stayHiddenAfterLoad_ = true;
+  stayHiddenAfterLoad();
   hide();
-}
-
-void MessCenterF::setVisible(bool visible) {
-  if (visible && stayHiddenAfterLoad_) {
-    stayHiddenAfterLoad_ = false;
-    return;
-  }
-  forms::Form::setVisible(visible);
 }

@@ -15,13 +15,6 @@ class MessCenterF : public forms::Form {
 
   QTimer* Timer1;  // the poll timer while no message is shown
 
-  void setVisible(bool visible) override;
-
  protected:
   void Form_Load() override;
-
- private:
-  // Set by the load when there is nothing to show: the showing that loaded the form
-  // leaves it hidden. A later Show() shows it.
-  bool stayHiddenAfterLoad_ = false;
 };

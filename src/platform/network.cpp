@@ -14,10 +14,9 @@ std::optional<QStringList>& testAdapters() {
 QStringList networkAdapterAddresses() {
   if (testAdapters()) return *testAdapters();
   QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-  std::sort(interfaces.begin(), interfaces.end(),
-            [](const QNetworkInterface& a, const QNetworkInterface& b) {
-              return a.index() < b.index();
-            });
+  std::sort(
+      interfaces.begin(), interfaces.end(),
+      [](const QNetworkInterface& a, const QNetworkInterface& b) { return a.index() < b.index(); });
   QStringList out;
   for (const QNetworkInterface& nic : interfaces) {
     if (nic.flags().testFlag(QNetworkInterface::IsLoopBack)) continue;

@@ -33,7 +33,12 @@ void Form::Load() {
 }
 
 void Form::Show() {
+  const bool loading = !loadDone_;
   Load();
+  if (loading && stayHidden_) {
+    stayHidden_ = false;
+    return;
+  }
   show();
 }
 

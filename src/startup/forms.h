@@ -30,7 +30,12 @@ class Form : public QWidget {
   // The form's load event; runs once in the form's life.
   virtual void Form_Load() {}
 
+  // Called from Form_Load by a form that puts itself away when it has nothing to show:
+  // the showing that loaded the form leaves it hidden. A later Show() shows it.
+  void stayHiddenAfterLoad() { stayHidden_ = true; }
+
  private:
+  bool stayHidden_ = false;
   QString formName_;
   bool loadDone_ = false;
 };

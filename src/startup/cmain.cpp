@@ -81,6 +81,7 @@ void fill(QComboBox* combo, std::initializer_list<const char*> items) {
 cMain::cMain() : forms::Form(QStringLiteral("cMain")) {
   setWindowTitle(QStringLiteral("QUENDAL-Spielerschutz"));
   setupUi();
+  // Each subsystem of the console builds its own controls after the shell's.
 }
 
 // The controls at their design places (twips); the load places the screen-dependent ones.

@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <array>
 
+#include "guest/guest_list.h"
 #include "startup/forms.h"
 
 class cMain : public forms::Form {
@@ -93,6 +94,25 @@ class cMain : public forms::Form {
   // Text of the update note on the administrator panel.
   static QString updateNoteText();
 
+  // The local search list (element 0) and the second, unused one (element 1).
+  std::array<guest::GuestList, 2> spielerdata;
+
+  // === Branch settings: load, download, save and upload, display probe ===
+
+  // === Guest record: fields, clearing, key, store, delete and re-store ===
+  std::array<QLineEdit*, 16> datarecord{};  // the guest on screen, fields 0 to 15
+  QString IDCode;  // field 0 in stored form: the record's identity on the central server
+
+  // === Guest lists and search ===
+  // Reads DataFolder\clientdata.ini into the hidden list List1.
+  void Read_Files();
+  // Adds the decoded lines of List1 to element n of spielerdata.
+  void FillGuestLists(int n);
+  // The search command.
+  void suchen_Click();
+
+  // === Housekeeping, window blocker, console buttons, administrator panel ===
+
  protected:
   void Form_Load() override;
 
@@ -104,4 +124,12 @@ class cMain : public forms::Form {
   void restorePhotoStrip();
   void startDocumentInput();
   void showUpdateNotice();
+
+  // === private: Branch settings ===
+
+  // === private: Guest record ===
+
+  // === private: Guest lists and search ===
+
+  // === private: Housekeeping, window blocker, console buttons ===
 };

@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text_lines.h"
 
 namespace platform::registry {
 
@@ -78,27 +79,8 @@ std::optional<QByteArray> unquote(QByteArrayView line, qsizetype& pos) {
   return std::nullopt;  // no closing quote
 }
 
-struct Line {
-  qsizetype begin;
-  qsizetype end;
-  qsizetype next;
-};
-
-QList<Line> splitLines(QByteArrayView content) {
-  QList<Line> lines;
-  const qsizetype n = content.size();
-  qsizetype begin = 0;
-  for (qsizetype i = 0; i < n; ++i) {
-    const char c = content[i];
-    if (c != '\r' && c != '\n') continue;
-    const qsizetype next = (c == '\r' && i + 1 < n && content[i + 1] == '\n') ? i + 2 : i + 1;
-    lines.append({begin, i, next});
-    begin = next;
-    i = next - 1;
-  }
-  if (begin < n) lines.append({begin, n, n});
-  return lines;
-}
+using Line = platform::TextLine;
+constexpr auto splitLines = platform::splitTextLines;
 
 enum class Kind { Other, Key, Value };
 

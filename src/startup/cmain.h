@@ -110,6 +110,11 @@ class cMain : public forms::Form {
   void FillGuestLists(int n);
   // The search command.
   void suchen_Click();
+  // The guest data refresh hook of the record upload and the admission check: no effect.
+  void CheckNewData();
+
+  QStringList List1;    // raw lines of the guest data file read last
+  int ListLoading = 0;  // 1 while FillGuestLists runs
 
   // === Housekeeping, window blocker, console buttons, administrator panel ===
 

@@ -81,6 +81,7 @@ void fill(QComboBox* combo, std::initializer_list<const char*> items) {
 cMain::cMain() : forms::Form(QStringLiteral("cMain")) {
   setWindowTitle(QStringLiteral("QUENDAL-Spielerschutz"));
   setupUi();
+  setupRecordUi();
   // Each subsystem of the console builds its own controls after the shell's.
 }
 
@@ -397,10 +398,6 @@ void cMain::SaveLastGuests() {
   for (int n = 0; n < 5; ++n)
     SaveINISetting(file, QStringLiteral("LP"), QString::number(n),
                    lp[n].size() > 3 ? lp[n] : QString());
-}
-
-void cMain::clearfields() {
-  // The guest record module fills in the clearing of the guest screen.
 }
 
 void cMain::Read_Settings() {

@@ -102,6 +102,33 @@ class cMain : public forms::Form {
   // === Guest record: fields, clearing, key, store, delete and re-store ===
   std::array<QLineEdit*, 16> datarecord{};  // the guest on screen, fields 0 to 15
   QString IDCode;  // field 0 in stored form: the record's identity on the central server
+  QPushButton* SaveDatensatz = nullptr;  // store button "Speichern"
+  QPushButton* CheckIt = nullptr;        // admission check button
+  QString poshelper = QStringLiteral("0");  // index of the record field that last had the focus
+  QString nolost = QStringLiteral("0");     // "1": leaving a field checks nothing
+  QString spielerdatahelper;  // the list line of the record being stored
+  QString codierhelper;       // the last scrambled field
+  QString ssave;              // address of the store request
+  QString scontact;           // the whole store request; empty when none may be sent
+  QString flictemp;           // owning branch of the record being deleted
+
+  void datarecord_Change(int index);
+  void datarecord_GotFocus(int index);
+  // keyCode may be set to 0: the key is discarded.
+  void datarecord_KeyPress(int index, int& keyCode);
+  void datarecord_LostFocus(int index);
+
+  // Stores the guest on screen on the central server.
+  void SaveDatensatz_Click();
+  // Deletes the shown guest on the server and stores it anew (after a field change).
+  void changedata_Click();
+  void BuildGuestRecord();
+  void CheckGuestExists();
+  void DeleteGuestOnServer();
+  void RemoveGuestFromLists();
+  // The 16 fields as texts, and back onto the screen.
+  std::array<QString, 16> recordFields() const;
+  void setRecordFields(const std::array<QString, 16>& fields);
 
   // === Guest lists and search ===
   // Reads DataFolder\clientdata.ini into the hidden list List1.
@@ -133,6 +160,13 @@ class cMain : public forms::Form {
   // === private: Branch settings ===
 
   // === private: Guest record ===
+  void setupRecordUi();
+  void Upload_Datensatz();
+  // Sends an address and returns the reply ("" for none).
+  QString sendRequest(const QString& url);
+  QString recordRefusal_;  // why the last BuildGuestRecord left no request to send
+  bool lastStoreOk_ = false;        // the last Upload_Datensatz got "OK"
+  bool lastDeleteOk_ = false;       // the last DeleteGuestOnServer got "ok"
 
   // === private: Guest lists and search ===
 

@@ -1,0 +1,572 @@
+// The console's guest record: the sixteen record fields and their handlers, the clearing
+// of the guest screen, and the store, delete and re-store of a guest on the central server.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPalette>
+#include <span>
+
+#include "guest/char_token_code.h"
+#include "guest/field_scramble.h"
+#include "guest/guest_record.h"
+#include "guest/record_codec.h"
+#include "platform/clock.h"
+#include "platform/http.h"
+#include "platform/numbers.h"
+#include "startup/cmain.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+#include "startup/twips.h"
+
+using startup::twipsToPixels;
+
+namespace {
+
+const QString SearchPrompt = QStringLiteral("Bitte Suchtext eingeben.");
+const QString StoreFailedMessage =
+    QStringLiteral("Fehler beim speichern. Bitte überprüfen Sie die Internetverbindung.");
+const QString StoredMessage = QStringLiteral("Datensatz am Server angelegt.");
+const QString DuplicateMessage = QStringLiteral("Daten bereits vorhanden.");
+const QString MissingInputMessage = QStringLiteral("Es fehlen Eingaben. Bitte überprüfen !");
+const QString DeleteFailedMessage = QStringLiteral("Fehler beim löschen !");
+const QString LocalStampValue = QStringLiteral("01.01.2013 01:00:00");
+
+// A control of a form by its name; nullptr when the form has none (yet).
+template <class T = QWidget>
+T* control(const QObject* form, const QString& name) {
+  return form ? form->findChild<T*>(name) : nullptr;
+}
+
+void setShown(const QObject* form, const QString& name, bool shown) {
+  if (QWidget* widget = control(form, name)) widget->setVisible(shown);
+}
+
+void setCaption(const QObject* form, const QString& name, const QString& text) {
+  if (auto* label = control<QLabel>(form, name)) label->setText(text);
+}
+
+bool ticked(const QObject* form, const QString& name) {
+  const auto* box = control<QCheckBox>(form, name);
+  return box && box->isChecked();
+}
+
+// The shared counters and the console controls of the other subsystems, by their names;
+// each is left alone while the console has none of that name.
+void setCount(const QObject* form, const QString& name, const QString& value) {
+  if (auto* label = control<QLabel>(form, name)) label->setText(value);
+}
+
+// SuppressFlag of the console (1 while the program itself drives a gate identification).
+template <class Console>
+int suppressFlagOf(const Console& console) {
+  if constexpr (requires { console.SuppressFlag; })
+    return console.SuppressFlag;
+  else
+    return 0;
+}
+
+// Routes the focus and key events of one record field to the console's handlers.
+class RecordFieldEvents : public QObject {
+ public:
+  RecordFieldEvents(cMain* console, int index)
+      : QObject(console->datarecord[index]), console_(console), index_(index) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::FocusIn:
+        console_->datarecord_GotFocus(index_);
+        break;
+      case QEvent::FocusOut:
+        console_->datarecord_LostFocus(index_);
+        break;
+      case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        int code = 0;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+          code = 13;
+        else if (key->key() == Qt::Key_Tab)
+          code = 9;
+        else if (key->key() == Qt::Key_Backspace)
+          code = 8;
+        else if (!key->text().isEmpty())
+          code = key->text().front().unicode();
+        else
+          break;  // cursor and function keys are no characters
+        console_->datarecord_KeyPress(index_, code);
+        if (code == 0) return true;
+        break;
+      }
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  cMain* console_;
+  int index_;
+};
+
+}  // namespace
+
+void cMain::setupRecordUi() {
+  for (int i = 0; i < 16; ++i) {
+    auto* field = new QLineEdit(this);
+    field->setObjectName(QStringLiteral("datarecord%1").arg(i));
+    field->setGeometry(twipsToPixels(240 + (i / 8) * 6000), twipsToPixels(3000 + (i % 8) * 480),
+                       twipsToPixels(5760), twipsToPixels(375));
+    field->setEnabled(false);
+    datarecord[i] = field;
+    field->installEventFilter(new RecordFieldEvents(this, i));
+    connect(field, &QLineEdit::textChanged, this, [this, i] { datarecord_Change(i); });
+  }
+
+  SaveDatensatz = new QPushButton(QStringLiteral("Speichern"), this);
+  SaveDatensatz->setObjectName(QStringLiteral("SaveDatensatz"));
+  SaveDatensatz->setGeometry(twipsToPixels(240), twipsToPixels(7080), twipsToPixels(2400),
+                             twipsToPixels(495));
+  SaveDatensatz->hide();
+  connect(SaveDatensatz, &QPushButton::clicked, this, [this] { SaveDatensatz_Click(); });
+
+  CheckIt = new QPushButton(QStringLiteral("Prüfen"), this);
+  CheckIt->setObjectName(QStringLiteral("CheckIt"));
+  CheckIt->setGeometry(twipsToPixels(6480), twipsToPixels(7080), twipsToPixels(5760),
+                       twipsToPixels(1095));
+  CheckIt->hide();
+}
+
+std::array<QString, 16> cMain::recordFields() const {
+  std::array<QString, 16> fields;
+  for (int i = 0; i < 16; ++i) fields[i] = datarecord[i]->text();
+  return fields;
+}
+
+void cMain::setRecordFields(const std::array<QString, 16>& fields) {
+  for (int i = 0; i < 16; ++i)
+    if (datarecord[i]->text() != fields[i]) datarecord[i]->setText(fields[i]);
+}
+
+// --- Record field handlers ------------------------------------------------------------
+
+void cMain::datarecord_Change(int /*index*/) {
+  setCount(this, QStringLiteral("T1helper"), QStringLiteral("0"));
+}
+
+void cMain::datarecord_GotFocus(int index) {
+  poshelper = QString::number(index);
+  setShown(this, QStringLiteral("cUni2"), false);
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == QLatin1String("uniZ") && top->isVisible()) top->hide();
+  suchfeld->setText(SearchPrompt);
+  if (guest::IsAgeMessage(Meldung->text())) return;
+  const QString hint = guest::FieldHint(index);
+  if (!hint.isEmpty()) Meldung->setText(hint);
+  setCount(this, QStringLiteral("T1helper"), QStringLiteral("0"));
+}
+
+void cMain::datarecord_KeyPress(int index, int& keyCode) {
+  setCount(this, QStringLiteral("T1helper"), QStringLiteral("0"));
+  if (keyCode == 13 || keyCode == 9) {
+    focusNextChild();
+    keyCode = 0;
+    return;
+  }
+  if (!guest::FieldAcceptsKey(index, keyCode)) keyCode = 0;
+}
+
+void cMain::datarecord_LostFocus(int index) {
+  if (index < 0 || index > 15) return;
+  QLineEdit* field = datarecord[index];
+
+  // 1. Restart credit.
+  if (auto* restartCount = control<QLabel>(this, QStringLiteral("LabelRestart"))) {
+    const double count = platform::leadingNumber(restartCount->text());
+    if (count > 6000) restartCount->setText(QString::number(count - 20, 'g', 15));
+  }
+  // 2. A fingerprint identification fills the screen: nothing is checked.
+  if (nolost.toInt() == 1) return;
+
+  // 3. Postcode.
+  if (index == 7 && !field->text().isEmpty() && !guest::PostcodeAcceptable(field->text())) {
+    QApplication::beep();
+    field->setFocus();
+    Meldung->setText(guest::PostcodeMessage());
+    repaint();
+    return;
+  }
+
+  // 4. Birth date and age.
+  if (index == 5 && !field->text().isEmpty()) {
+    const std::optional<QDate> birth = guest::AcceptableBirthDate(field->text());
+    if (!birth) {
+      QApplication::beep();
+      field->setFocus();
+      Meldung->setText(guest::BirthDateMessage());
+      repaint();
+      return;
+    }
+    const int age = guest::AgeInYears(*birth, platform::today());
+    if (age < 0) {
+      Meldung->setText(guest::FutureBirthDateMessage());
+      field->setFocus();
+      return;
+    }
+    const auto* ageList = control<QComboBox>(&Settings::instance(), QStringLiteral("abj"));
+    const int listIndex = ageList ? ageList->currentIndex() : -1;
+    if (const std::optional<int> minimum = guest::MinimumAge(listIndex);
+        minimum && age < *minimum) {
+      Meldung->setText(guest::AgeMessage(listIndex));
+      Meldung->repaint();
+      field->setFocus();
+      return;
+    }
+  }
+
+  // 5. The check button.
+  if (datarecord[1]->text().size() >= 2 && datarecord[2]->text().size() >= 2 &&
+      datarecord[5]->text().size() >= 2) {
+    CheckIt->show();
+    FPIdent->hide();
+  } else {
+    CheckIt->hide();
+  }
+
+  // 6. - 7. Normalisation.
+  if (field->text().isEmpty()) return;
+  const guest::Normalised normalised = guest::NormaliseField(field->text());
+  field->setText(normalised.trimmed);
+  if (normalised.result) field->setText(*normalised.result);
+}
+
+// --- Clearing the guest screen ----------------------------------------------------------
+
+void cMain::clearfields() {
+  // 1.
+  setShown(this, QStringLiteral("GastNew"), false);
+  setShown(this, QStringLiteral("PrintOASIS"), false);
+  setShown(this, QStringLiteral("sendmess"), false);
+  poshelper = QStringLiteral("0");
+  for (const char* name : {"cUni", "cUni2", "chip_save0", "chip_save1"})
+    setShown(this, QLatin1String(name), false);
+  setShown(this, QStringLiteral("face_del"), false);
+
+  // 2.
+  if (auto* title = control<QLabel>(this, QStringLiteral("Label24"))) {
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Highlight));
+    title->setPalette(palette);
+    title->setText(QStringLiteral("Spieler suchen"));
+  }
+
+  // 3.
+  if (auto* clearTimer = findChild<QTimer*>(QStringLiteral("Timer1"))) clearTimer->stop();
+  setCount(this, QStringLiteral("T1helper"), QStringLiteral("0"));
+
+  // 4.
+  setCaption(this, QStringLiteral("TextNO"),
+             QStringLiteral("Der Spieler ist gesperrt ! Er darf nicht am Spiel teilnehmen."));
+  setCaption(this, QStringLiteral("TextOK"),
+             QStringLiteral("Der Spieler ist nicht in der Sperr-Datenbank gefunden worden und "
+                            "darf am Spiel teilnehmen."));
+
+  // 5.
+  if (suppressFlagOf(*this) != 1) {
+    InputM->hide();
+    setCaption(this, QStringLiteral("InputMtxt"), QString());
+  }
+
+  // 6.
+  {
+    QPalette palette = backg->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    backg->setPalette(palette);
+    backg->setAutoFillBackground(true);
+  }
+
+  // 7.
+  for (QLineEdit* field : datarecord) {
+    field->setEnabled(true);
+    field->setText(QString());
+    field->setEnabled(false);
+  }
+
+  // 8. - 9.
+  Meldung->setText(QString());
+  suchfeld->setText(SearchPrompt);
+  suchfeld2->setText(QString());
+  if (auto* results = control<QListWidget>(this, QStringLiteral("Ergebnisse"))) {
+    results->clear();
+    results->hide();
+  }
+
+  // 10. - 11.
+  SaveDatensatz->hide();
+  for (const char* name : {"makepic", "GBild", "GbildH"})
+    setShown(this, QLatin1String(name), false);
+  suchen->show();
+  CheckIt->hide();
+  for (const char* name : {"TextOK", "TextNO"}) setShown(this, QLatin1String(name), false);
+  pwd->hide();
+
+  // 12.
+  const bool fingerprintOn =
+      ticked(this, QStringLiteral("FPaktiv")) || ticked(&Settings::instance(), "FPaktiv");
+  FPIdent->setVisible(fingerprintOn);
+
+  // 13. - 14.
+  for (const char* name : {"FPenroll", "btnSelectionDelete"})
+    setShown(this, QLatin1String(name), false);
+  setShown(this, QStringLiteral("Piclogo"), true);
+  nolost = QStringLiteral("0");
+
+  // 15. - 16.
+  if (!Settings::instance().lfive->isChecked()) lastfive->hide();
+  for (const char* name : {"PicNo", "PicOK"}) setShown(this, QLatin1String(name), true);
+}
+
+// --- Store ------------------------------------------------------------------------------
+
+QString cMain::sendRequest(const QString& url) {
+  return platform::httpGet(url).value_or(QString());
+}
+
+void cMain::SaveDatensatz_Click() {
+  lastStoreOk_ = false;
+  // 1.
+  setCount(this, QStringLiteral("Inputhelper"), QStringLiteral("I"));
+
+  // 2.
+  for (int required : {1, 2, 5, 6}) {
+    if (datarecord[required]->text().size() < 2) {
+      Meldung->setText(MissingInputMessage);
+      return;
+    }
+  }
+
+  // 3. - 5.
+  for (int optional : {8, 9, 7})
+    if (datarecord[optional]->text().size() < 2)
+      datarecord[optional]->setText(QStringLiteral("xy"));
+  suchfeld->setText(SearchPrompt);
+  if (datarecord[11]->text().size() < 2)
+    datarecord[11]->setText(datarecord[11]->text() + QStringLiteral("xy"));
+
+  // 6.
+  std::array<QString, 16> fields = recordFields();
+  guest::EncodeDatensatz(std::span<QString>(fields));
+  setRecordFields(fields);
+
+  // 7. - 8.
+  BuildGuestRecord();
+  CheckGuestExists();
+
+  // 9. - 10.
+  SaveDatensatz->hide();
+  QString houseNumber = datarecord[11]->text();
+  houseNumber.remove(QStringLiteral("xy"));
+  datarecord[11]->setText(houseNumber);
+}
+
+void cMain::BuildGuestRecord() {
+  std::array<QString, 16> fields = recordFields();
+
+  // 1. - 3. The key.
+  fields[0] = guest::BuildGuestKey(fields);
+  datarecord[0]->setText(fields[0]);
+
+  // 4. - 5. The default status.
+  spielerdatahelper.clear();
+  if (guest::NeedsDefaultStatus(fields[15])) {
+    fields[15] = guest::DefaultGuestStatus(platform::nowDate(), platform::nowTime(), flic);
+    datarecord[15]->setText(fields[15]);
+  }
+
+  // 6. The list line.
+  spielerdatahelper = guest::GuestListLineOf(fields);
+
+  // 7. The wire record. A field that cannot be scrambled leaves no record to send, and
+  // no older request may go out in its place.
+  const QString loginId = start::instance().quendalID;
+  const guest::WireRecord wire = guest::BuildWireRecord(fields, loginId, random);
+  if (auto last = guest::EncodeField(15, fields[15], loginId, random)) codierhelper = *last;
+  if (!wire.idCode.isEmpty()) IDCode = wire.idCode;
+
+  // 8. The request. Its address is taken once, from the server the station logged in to.
+  if (ssave.isEmpty()) ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
+  const std::optional<QString> branch = guest::StatusElement(fields[15], 1);
+  scontact = guest::ClientRecordRequest(ssave, loginId, branch, wire).value_or(QString());
+  recordRefusal_.clear();
+  if (!wire.ok()) {
+    QStringList numbers;
+    for (int i : wire.failedFields) numbers << QString::number(i);
+    recordRefusal_ = QStringLiteral(
+                         "Datensatz nicht gespeichert: Feld %1 kann so nicht gespeichert "
+                         "werden. Bitte überprüfen !")
+                         .arg(numbers.join(QStringLiteral(", ")));
+  } else if (scontact.isEmpty()) {
+    recordRefusal_ = QStringLiteral(
+        "Datensatz nicht gespeichert: der Status nennt keine Filiale. Bitte überprüfen !");
+  }
+
+  // 9.
+  if (!ticked(&Settings::instance(), QStringLiteral("Sa0")) && !ticked(this, QStringLiteral("Sa0")))
+    CheckIt->show();
+}
+
+void cMain::CheckGuestExists() {
+  const QString key = datarecord[0]->text();
+  const guest::GuestList& list = spielerdata[0];
+  bool found = false;
+  for (qsizetype i = 0; i < list.size() && !found; ++i) found = guest::LineHasKey(list.at(i), key);
+  if (!found) {
+    Upload_Datensatz();
+    return;
+  }
+  std::array<QString, 16> fields = recordFields();
+  guest::DecodeDatensatz(std::span<QString>(fields));
+  setRecordFields(fields);
+  Meldung->setText(DuplicateMessage);
+  Meldung->show();
+  Meldung->repaint();
+  SaveDatensatz->hide();
+  for (const char* name : {"TextOK", "TextNO", "PicNo", "PicOK"})
+    setShown(this, QLatin1String(name), false);
+  repaint();
+}
+
+void cMain::Upload_Datensatz() {
+  lastStoreOk_ = false;
+  if (scontact.isEmpty() || !recordRefusal_.isEmpty()) {
+    // Nothing complete to send: the record goes back to plain text, nothing is sent.
+    std::array<QString, 16> fields = recordFields();
+    guest::DecodeDatensatz(std::span<QString>(fields));
+    setRecordFields(fields);
+    Meldung->setText(recordRefusal_.isEmpty() ? StoreFailedMessage : recordRefusal_);
+    Meldung->show();
+    return;
+  }
+
+  const QString reply = sendRequest(scontact);
+  if (reply != QLatin1String("OK")) {
+    Meldung->setText(StoreFailedMessage);
+    Meldung->show();
+    return;
+  }
+  lastStoreOk_ = true;
+  Meldung->setText(StoredMessage);
+  std::array<QString, 16> fields = recordFields();
+  guest::DecodeDatensatz(std::span<QString>(fields));
+  setRecordFields(fields);
+  for (int i = 0; i <= 11; ++i) datarecord[i]->setEnabled(false);
+  spielerdata[0].append(guest::RestoreGermanLetters(spielerdatahelper));
+  setShown(this, QStringLiteral("FPenroll"), true);
+  setShown(this, QStringLiteral("Piclogo"), false);
+
+  sendRequest(
+      guest::ClientTimestampRequest(startup::CentralServerURL(), start::instance().quendalID, flic,
+                                    platform::nowDate() + QLatin1Char(' ') + platform::nowTime()));
+  SaveINISetting(startup::clIni(), QStringLiteral("temp"), QStringLiteral("timestamp"),
+                 LocalStampValue);
+  CheckNewData();
+  setCaption(this, QStringLiteral("meldung2"), QString());
+}
+
+// --- Delete and re-store ----------------------------------------------------------------
+
+void cMain::DeleteGuestOnServer() {
+  lastDeleteOk_ = false;
+  const std::optional<QString> branch = guest::StatusElement(datarecord[15]->text(), 1);
+  if (!branch) return;  // no owning branch to name
+  flictemp = *branch;
+  if (IDCode.isEmpty()) {
+    // Without the record's identity the server cannot be told what to delete.
+    Meldung->setText(DeleteFailedMessage);
+    return;
+  }
+  const std::optional<QString> reply = platform::httpGet(guest::ClientDeleteRequest(
+      startup::CentralServerURL(), start::instance().quendalID, flictemp, IDCode));
+  if (!reply) return;  // no reply at all: no message, the lists stay
+  if (*reply == QLatin1String("ok")) {
+    lastDeleteOk_ = true;
+    RemoveGuestFromLists();
+    return;
+  }
+  Meldung->setText(DeleteFailedMessage);
+}
+
+void cMain::RemoveGuestFromLists() {
+  const QString key = datarecord[0]->text();
+  if (key.isEmpty()) return;
+  for (guest::GuestList& list : spielerdata) {
+    // Every line of the key goes, also two in a row.
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+      if (!list.at(i).isEmpty() && guest::LineHasKey(list.at(i), key)) list.removeAt(i);
+  }
+}
+
+void cMain::changedata_Click() {
+  // 1.
+  setCount(this, QStringLiteral("T1helper"), QStringLiteral("0"));
+  repaint();
+
+  if (ssave.isEmpty()) ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
+
+  // What the server and the lists hold now, to put back if the new record is not stored.
+  const QString key = datarecord[0]->text();
+  std::array<QStringList, 2> previousLines;
+  for (int n = 0; n < 2; ++n)
+    for (const QString& line : spielerdata[n].lines())
+      if (!key.isEmpty() && guest::LineHasKey(line, key)) previousLines[n] << line;
+
+  // 2. - 4.
+  DeleteGuestOnServer();
+  bool deleted = lastDeleteOk_;
+  const QString deletedBranch = flictemp;
+  std::array<QString, 16> fields = recordFields();
+  guest::EncodeDatensatz(std::span<QString>(fields));
+  setRecordFields(fields);
+  DeleteGuestOnServer();
+  deleted = deleted || lastDeleteOk_;
+
+  // 5. The owner: this branch when the record's branch is none of the customer's; the
+  // block type and its until date stay.
+  const start& startForm = start::instance();
+  const QString status =
+      guest::OwnedStatus(datarecord[15]->text(), startForm.flics, startForm.flicstoload, flic);
+  if (status != datarecord[15]->text()) datarecord[15]->setText(status);
+
+  // 6.
+  SaveDatensatz_Click();
+
+  // A store that failed after the delete: the previous record goes back to the server and
+  // into the lists, so the guest is not lost.
+  if (deleted && !lastStoreOk_ && !previousLines[0].isEmpty()) {
+    guest::GuestFields previous;
+    const QStringList parts = previousLines[0].first().split(QStringLiteral("---"));
+    for (int i = 0; i < 16 && i < parts.size(); ++i)
+      previous[i] = i == 0 ? parts[i] : guest::EncodeTokens(parts[i]);
+    const QString loginId = startForm.quendalID;
+    const guest::WireRecord wire = guest::BuildWireRecord(previous, loginId, random);
+    const std::optional<QString> request =
+        guest::ClientRecordRequest(ssave, loginId, deletedBranch, wire);
+    if (request && sendRequest(*request) == QLatin1String("OK")) {
+      for (int n = 0; n < 2; ++n)
+        for (const QString& line : previousLines[n]) spielerdata[n].append(line);
+      Meldung->setText(Meldung->text() +
+                       QStringLiteral(" Der bisherige Datensatz ist unverändert gespeichert."));
+    } else {
+      // The guest stays on screen with the store button, so it can be stored again.
+      SaveDatensatz->show();
+      Meldung->setText(Meldung->text() +
+                       QStringLiteral(" Der Gast ist nicht mehr am Server gespeichert - bitte "
+                                      "erneut speichern !"));
+    }
+  }
+
+  // 7.
+  setCount(this, QStringLiteral("T1helper"), QStringLiteral("0"));
+}

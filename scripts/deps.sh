@@ -8,6 +8,7 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth poppler-utils curl
+  libx11-dev libxtst-dev
 )
 
 missing=()

@@ -480,6 +480,9 @@ struct CentralServer::Impl {
       case Failure::Kind::Empty:
         reply = ok(QByteArray());
         break;
+      case Failure::Kind::Reply:
+        reply = ok(failure.reply);
+        break;
       case Failure::Kind::HtmlErrorUpper:
         reply = {500, kErrorPageUpper, kHtmlType};
         break;

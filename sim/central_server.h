@@ -34,9 +34,11 @@ struct Failure {
     HtmlErrorLower,  // status 503, an error page in lower-case tags ("<html>...")
     Delay,           // waits delayMs, then answers normally (set it past the client's time-out)
     Refuse,          // closes the connection without any reply; nothing is carried out
+    Reply,           // status 200 with the body `reply`; nothing is carried out
   };
   Kind kind = Kind::None;
   int delayMs = 0;
+  QByteArray reply;
 
   static Failure none() { return {}; }
   static Failure empty() { return {Kind::Empty, 0}; }
@@ -44,6 +46,7 @@ struct Failure {
   static Failure htmlErrorLower() { return {Kind::HtmlErrorLower, 0}; }
   static Failure delay(int ms) { return {Kind::Delay, ms}; }
   static Failure refuse() { return {Kind::Refuse, 0}; }
+  static Failure replyWith(const QByteArray& body) { return {Kind::Reply, 0, body}; }
   friend bool operator==(const Failure&, const Failure&) = default;
 };
 

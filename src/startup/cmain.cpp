@@ -82,6 +82,9 @@ cMain::cMain() : forms::Form(QStringLiteral("cMain")) {
   setWindowTitle(QStringLiteral("QUENDAL-Spielerschutz"));
   setupUi();
   setupRecordUi();
+  setupHousekeepingUi();
+  setupSettingsUi();
+  setupSearchUi();
   // Each subsystem of the console builds its own controls after the shell's.
 }
 
@@ -400,26 +403,10 @@ void cMain::SaveLastGuests() {
                    lp[n].size() > 3 ? lp[n] : QString());
 }
 
-void cMain::Read_Settings() {
-  // The station and device settings load (guest data, branch settings, scanners,
-  // stations, displays, pager) is filled in by the settings subsystem; so far it names
-  // the station's branch.
-  flic = GetINISetting(startup::clIni(), QStringLiteral("start"), QStringLiteral("FL"), QString());
-}
-
 void cMain::StretchPicture(const QLabel* source, QLabel* destination) {
   destination->clear();
   const QPixmap picture = source->pixmap();
   if (picture.isNull() || destination->width() <= 0 || destination->height() <= 0) return;
   destination->setPixmap(
       picture.scaled(destination->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-}
-
-void cMain::TimerRestart_Timer() {
-  // The housekeeping tick (hand-off files, hold times, restart count) is filled in by the
-  // housekeeping module.
-}
-
-void cMain::TimerWinBlock_Timer() {
-  // The window blocker is filled in by its module; it acts only while switched on.
 }

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <array>
+#include <functional>
 
 #include "guest/guest_list.h"
 #include "startup/forms.h"
@@ -98,6 +99,62 @@ class cMain : public forms::Form {
   std::array<guest::GuestList, 2> spielerdata;
 
   // === Branch settings: load, download, save and upload, display probe ===
+  // Station controls on the administrator panel, index 0 the desk, 1 to 5 the gates
+  // (the camera boxes Cam are the panel's).
+  std::array<QCheckBox*, 6> GI{};    // "Gate Input", "Gate 1 Input" .. "Gate 5 Input"
+  std::array<QLineEdit*, 6> GIP{};   // last address octet of the gate's IO module
+  std::array<QComboBox*, 6> FPSN{};  // fingerprint scanner of the station
+  std::array<QCheckBox*, 6> Sa{};    // "automatisch nach Sperrung suchen"
+  std::array<QCheckBox*, 6> R1a{};   // "Relais Gate/Tür 1 aktiv" ..
+  std::array<QCheckBox*, 4> GIS{};   // bell press opens gate 1 to 4 after the hygiene test
+  QCheckBox* HV = nullptr;           // ban application with the house-ban form
+  QCheckBox* kGA = nullptr;          // no alarm sound for gate events
+  QCheckBox* FPC = nullptr;          // "Center Erkennung aktivieren"
+  QCheckBox* FPD = nullptr;          // "Doppelte Finger"
+  QCheckBox* FPaktiv = nullptr;      // "Fingerprinter Scanner erkannt und aktiv"
+  QLineEdit* RIP = nullptr;          // third octet of relays and IO modules
+  QLineEdit* RIP0 = nullptr;         // first octet
+  QLineEdit* RIP1 = nullptr;         // second octet
+  QLineEdit* RP = nullptr;           // HTTP port of relays and IO modules
+  QLineEdit* R1sec = nullptr;        // relay hold time in seconds
+  QLineEdit* NP = nullptr;           // staff name on the paper forms
+  QCheckBox* OASISaktiv = nullptr;   // "OASIS Abfragen aktiv"
+  QLineEdit* OASISUser = nullptr;
+  QLineEdit* OASISpwd = nullptr;
+  QLineEdit* OASISUserNr = nullptr;
+  QLineEdit* OASISSite = nullptr;
+  QCheckBox* OASISTests = nullptr;   // "OASIS Web Testmodus"
+  QPushButton* overwsave = nullptr;  // "alles speichern"
+  // Indicators the station load switches on.
+  QLabel* Label37 = nullptr;                // backdrop of the gate panel
+  std::array<QLabel*, 6> PicZu{};           // door picture of station i
+  std::array<QLabel*, 6> Gnr{};             // "direkt", "Gate 1" .. "Gate 5"
+  QLabel* StatusEinlass = nullptr;          // "Status Einlass"
+  QLabel* Pager = nullptr;                  // pager state
+  std::array<QPushButton*, 6> Ruf{};        // page buttons "Tresen", "Gate 1" ..
+  QListWidget* ListLurado = nullptr;        // the paper forms of the form folder
+  QStringList FPFileList;                   // the fingerprint databases copied at start
+  int PagerDetected = 0;                    // -1 pager found, 0 not
+  int DisplayWatchdogInterval = 0;          // start.TimerComm: 1000 once a display is found
+
+  // Seams to the device and biometric parts: the ids of the connected fingerprint
+  // scanners (after the library start), the pager look-up (-1 found, 0 not), the IP camera
+  // connection and the present-guest list. Empty hooks: no scanner, no pager, nothing.
+  std::function<QStringList()> ConnectedScanners;
+  std::function<int()> FindHIDDevice;
+  std::function<void()> IPCamConnect;
+  std::function<void()> Read_GastDa;
+
+  // The branch settings load, the download (online start) and the countdown step.
+  void LoadSettings();
+  void LoadBranchSettingsFile();
+  void ShowStartCountdown(int seconds);
+  // The settings save and upload; true when the server took the settings.
+  bool overwsave_Click();
+  void OASISTests_Click();
+  // The display probe of one COM port for one gate, and a screen on a gate's display.
+  void Check_LCDPort(int gate, int port);
+  void ShowLCDScreen(int screen, int gate);
 
   // === Guest record: fields, clearing, key, store, delete and re-store ===
   std::array<QLineEdit*, 16> datarecord{};  // the guest on screen, fields 0 to 15
@@ -142,8 +199,89 @@ class cMain : public forms::Form {
 
   QStringList List1;    // raw lines of the guest data file read last
   int ListLoading = 0;  // 1 while FillGuestLists runs
+  QStringList suchenergebnis;  // the hit lines of the last word search
+  QListWidget* Ergebnisse = nullptr;  // the result list of several hits
+  QPushButton* sendmess = nullptr;    // message to the head office about the guest
+  QPushButton* cUni2 = nullptr;       // special-character pad of the search boxes
+  QPushButton* FPenroll = nullptr;    // enrol a fingerprint
+  QPushButton* btnSelectionDelete = nullptr;  // delete the guest's fingerprints
+  QPushButton* makepic = nullptr;             // webcam picture of the guest
+  std::array<QPushButton*, 2> chip_save{};    // assign / delete the chip card
+  QLabel* PicNo = nullptr;      // the two pictures of the guest-check screen
+  QLabel* PicOK = nullptr;
+  QLabel* Piclogo = nullptr;    // the logo
+  QLabel* FPNOEXIST = nullptr;  // number of fingerprint records of the guest shown
+  QLabel* GBild = nullptr;      // the guest picture
+  QLabel* GBildorg = nullptr;   // hidden holder a picture file is loaded into
+  QLabel* GbildH = nullptr;     // the wide frame behind the narrow pictures
+  class QTreeWidget* lvDatabaseList = nullptr;  // stored fingerprint records; column 1: user id
+
+  // Click into / key in the family-name and the first-name box. keyCode 13 runs the
+  // search and comes back as 0.
+  void suchfeld_Click(int ignored = 0);
+  void suchfeld2_Click(int ignored = 0);
+  void suchfeld_KeyPress(int& keyCode, int ignored = 0);
+  void suchfeld2_KeyPress(int& keyCode, int ignored = 0);
+  // An entry of Ergebnisse was picked: search it.
+  void Ergebnisse_SelectResult();
+  // Fingerprint databases into lvDatabaseList (filled in by the biometrics subsystem).
+  void LoadFPDatabases();
+  // The admission check of the guest on screen (filled in by the admission subsystem).
+  void CheckIt_Click();
 
   // === Housekeeping, window blocker, console buttons, administrator panel ===
+  QLabel* LabelRestart = nullptr;  // seconds since the load; the restart counter
+  QLabel* last = nullptr;          // the remembered last check; empty when none
+  QLabel* lastp = nullptr;         // LabelRestart when the latest admission check began
+  QLabel* T1helper = nullptr;      // tick count of Timer1
+  QLabel* Inputhelper = nullptr;   // current input point: "I", "G1" to "G5"
+  int SuppressFlag = 0;            // 1 while the program itself drives a gate identification
+  QTimer* Timer1 = nullptr;        // clears the shown guest after a result
+  QTimer* TimerInputs = nullptr;   // gate input polling
+  QTimer* TimerPCount = nullptr;   // people counter refresh
+  QLineEdit* pwdn1 = nullptr;      // the administrator password; empty: none
+  QPushButton* Restart = nullptr;  // "Restart", visible while a restart is pending
+  QPushButton* ende = nullptr;     // "Beenden"
+  QPushButton* Command3 = nullptr;    // "Einstellungen"
+  QPushButton* CovidListe = nullptr;  // "Liste einsehen"
+  QPushButton* MessCenter = nullptr;  // "Message Center"
+  QPushButton* GastNew = nullptr;     // "Neuen Gast erfassen / Manuelle Prüfung"
+  QLabel* setend = nullptr;           // close picture of the administrator panel
+  QLabel* Picture2 = nullptr;         // settings pictures of the panel
+  QLabel* Picture8 = nullptr;
+  QLabel* face_del = nullptr;         // face-data delete button
+  QLabel* IDpic = nullptr;            // document reader picture
+  std::array<QLineEdit*, 6> Cam{};    // camera number of each station, 1 to 32
+
+  void Timer1_Timer();
+  void TimerInputs_Timer();
+  void TimerPCount_Timer();
+  void Restart_Click();
+  void RX_Click();
+  void ende_Click();
+  void Down_Click();
+  // Gives seconds back to the restart counter while it stands above 6000.
+  void CreditRestart(int seconds);
+
+  void versinfo_DblClick();
+  // Returns true when the key was swallowed.
+  bool pwd_KeyPress(int keyCode);
+  void setend_Click();
+  void Cam_LostFocus(int index);
+  void face_del_Click();
+  void LCD_Click(int index);
+  void Command3_Click();
+  void Picture2_Click();
+  void Picture8_Click();
+  void MessCenter_Click();
+  void IDpic_Click();
+  void CovidListe_Click();
+  void ButtUp_Click();
+  void GastNew_Click();
+  void Label1_DblClick();
+  // Seams of the gate polling and the people counter.
+  void CheckGateInputs();
+  void PCountCAP(int command);
 
  protected:
   void Form_Load() override;
@@ -158,6 +296,10 @@ class cMain : public forms::Form {
   void showUpdateNotice();
 
   // === private: Branch settings ===
+  void setupSettingsUi();
+  QString branchValue(const QString& section, const QString& key);
+  void registerSetUp();
+  void registerLogIn();
 
   // === private: Guest record ===
   void setupRecordUi();
@@ -169,6 +311,19 @@ class cMain : public forms::Form {
   bool lastDeleteOk_ = false;       // the last DeleteGuestOnServer got "ok"
 
   // === private: Guest lists and search ===
+  void setupSearchUi();
+  void SearchGuest(int n);
+  void listSeveralHits();
+  // Loads entry 0 of suchenergebnis; false when the search ends there.
+  bool loadFoundGuest();
+  void afterGuestFound(const QString& storedKey);
+  void openGastControl();
+  bool mobileOnScreen();
 
   // === private: Housekeeping, window blocker, console buttons ===
+  void setupHousekeepingUi();
+  QString fieldText(int index) const;  // text of a record field; empty when it is missing
+  void decodeRecordFields();           // the national-letter tokens of the fields decoded
+  // Writes temp.ini [temp] wb and OASISToDo.INI [SYS] ToDo = "ENDE".
+  void writeEndHandOffs();
 };

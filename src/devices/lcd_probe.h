@@ -1,0 +1,72 @@
+#pragma once
+// The serial ports of the gates' LCD displays and the probe that finds them at start-up.
+//
+// A display hangs on a COM port of the PC; which port belongs to which gate is found anew at
+// every start: the first port (COM1 to COM9) that opens for a gate is taken, the display is
+// initialised and shows screen 7. "COM n" is the device <root>/dev/COMn when that exists
+// (tests link a pty there), else the station's serial device /dev/ttyS<n-1>. Every port runs
+// at "9600,N,8,1" without handshake.
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <memory>
+
+class QSerialPort;
+
+namespace devices {
+
+// The display commands, each sent as one write.
+QByteArray LCDMediaInit();            // FF B1
+QByteArray LCDClear();                // FF D7
+QByteArray LCDSetSector(int sector);  // FF B8 00 00 hi lo
+QByteArray LCDShowImage();            // FF B3 00 00 00 00
+// The start sector of a screen (0 to 15) on the display's card; -1 outside.
+int lcdScreenSector(int screen);
+
+// The device of "COM n": <root>/dev/COMn when it exists, else /dev/ttyS<n-1>; the empty text
+// (no such port) in loopback-only mode.
+QString comPortDevice(int port);
+
+// One gate's serial port control (start.MSComm1(gate)).
+class LcdPort {
+ public:
+  LcdPort();
+  ~LcdPort();
+  LcdPort(const LcdPort&) = delete;
+  LcdPort& operator=(const LcdPort&) = delete;
+
+  bool isOpen() const;
+  // The COM port number it was opened on; 0 when closed.
+  int portNumber() const { return open_ ? port_ : 0; }
+  QString device() const { return device_; }
+  // Opens COM port at "9600,N,8,1". False when this control is open already, the port is
+  // open on another gate's control or it does not open.
+  bool open(int port);
+  // One write of all bytes, waiting until they are out; false when it fails.
+  bool write(const QByteArray& bytes);
+  void close();
+
+ private:
+  std::unique_ptr<QSerialPort> serial_;
+  QString device_;
+  int port_ = 0;
+  bool open_ = false;
+};
+
+// The ports of gates 1 to 5 (index 0 unused), program-wide.
+LcdPort& MSComm1(int gate);
+// Closes every gate's port (end of the run; tests).
+void closeAllLcdPorts();
+
+// Writes the screen's sector selection and the show command to the gate's port. False when
+// the port is not open or a write fails. A screen outside 0 to 15 sends no selection.
+bool sendLcdScreen(int gate, int screen);
+
+// The probe of one port for one gate: open at "9600,N,8,1", then LCDMediaInit and LCDClear
+// (the console then shows screen 7 and names the port). True when the gate took the port. A port
+// that opens but does not take a write is closed again (it must not stay blocked for the gates
+// after this one).
+bool probeLcdPort(int gate, int port);
+
+}  // namespace devices

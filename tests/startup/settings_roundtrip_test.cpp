@@ -1,0 +1,291 @@
+// The settings cycle against the loopback central server: save and upload from the live
+// controls, download at the next start, every control back as it was; the offline refusal;
+// failed uploads; downloads that must not replace the stored settings.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMap>
+
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "startup/branch_settings.h"
+#include "startup/cmain.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+#include "support/central_server_fixture.h"
+#include "support/data_root.h"
+#include "support/qt_print.h"
+
+namespace {
+
+using startup::SettingKey;
+using startup::StoredForm;
+using testsupport::putFile;
+
+const QString Folder = QStringLiteral("kunde1");
+const QString Branch = QStringLiteral("10001");
+const QString Customer = QStringLiteral("Spielhalle Kunde");
+const QString ServerCopy = QStringLiteral("DATA/kunde1/x10001.ini");
+const QStringList Scanners = {QStringLiteral("A1B2C3"), QStringLiteral("ZX-9#%")};
+
+class SettingsCycle : public testsupport::CentralServerFixture {
+ protected:
+  void SetUp() override {
+    CentralServerFixture::SetUp();
+    startup::OfflineMode = 0;
+    ASSERT_TRUE(sim::addCustomer(serverDir(), {"k1", Folder, "Halle", Customer, {}}));
+    putFile(startup::clIni(), QStringLiteral("[start]\r\nServer=127.0.0.1:%1\r\nFL=%2\r\n")
+                                  .arg(server().port())
+                                  .arg(Branch)
+                                  .toLatin1());
+  }
+  void TearDown() override {
+    forms::unloadAll();
+    startup::OfflineMode = 0;
+    CentralServerFixture::TearDown();
+  }
+
+  // A start of the console as far as the settings go: the load with the station load.
+  cMain& startConsole() {
+    start& st = start::instance();
+    st.quendalverz = Folder;
+    st.Kunde = Customer;
+    st.wait = QStringLiteral("0");  // started by the updater: no countdown
+    cMain& console = cMain::instance();
+    console.ConnectedScanners = [] { return Scanners; };
+    console.Load();
+    return console;
+  }
+
+  static QWidget* control(const SettingKey& row) {
+    QWidget* form = row.formName() == QLatin1String("Settings")
+                        ? static_cast<QWidget*>(&Settings::instance())
+                        : static_cast<QWidget*>(&cMain::instance());
+    return form->findChild<QWidget*>(row.controlName());
+  }
+
+  // What a control shows, as text.
+  static QString state(const SettingKey& row) {
+    cMain& c = cMain::instance();
+    if (row.form == StoredForm::Station) {
+      const int i = row.key.mid(1).toInt();
+      return QStringList({QString::number(c.GI[i]->checkState()), c.GIP[i]->text(),
+                          c.FPSN[i]->currentText(), QString::number(c.Sa[i]->checkState()),
+                          QString::number(c.R1a[i]->checkState()), c.Cam[i]->text()})
+          .join(QStringLiteral(" | "));
+    }
+    if (row.form == StoredForm::OptionPair) {
+      const Settings& s = Settings::instance();
+      const int first = row.key == QLatin1String("QNoIP") ? 0 : 2;
+      return QString::number(s.PCountQNoIP[first]->isChecked()) +
+             QString::number(s.PCountQNoIP[first + 1]->isChecked());
+    }
+    QWidget* w = control(row);
+    if (auto* folders = qobject_cast<FolderList*>(w)) return folders->path();
+    if (auto* check = qobject_cast<QCheckBox*>(w)) return QString::number(check->checkState());
+    if (auto* list = qobject_cast<QComboBox*>(w))
+      return QString::number(list->currentIndex()) + QLatin1Char(':') + list->currentText();
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+    return QStringLiteral("<no control %1>").arg(row.control);
+  }
+
+  static bool compared(const SettingKey& row) {
+    return !row.loadOnly && !row.notRead && row.form != StoredForm::AlwaysZero;
+  }
+
+  static QMap<QString, QString> snapshot() {
+    QMap<QString, QString> all;
+    for (const SettingKey& row : startup::branchSettingsSchema())
+      if (compared(row)) all[row.qualified()] = state(row);
+    return all;
+  }
+
+  // A folder in the data root (system path), created.
+  static QString folder(const QString& systemPath) {
+    EXPECT_TRUE(platform::makeFolder(systemPath));
+    return systemPath;
+  }
+
+  // Every saved control gets a value other than the one a fresh start gives it; texts hold
+  // blanks, "#", "&", "%" and "-".
+  static void changeEveryControl() {
+    cMain& c = cMain::instance();
+    Settings& s = Settings::instance();
+    int n = 0;
+    for (const SettingKey& row : startup::branchSettingsSchema()) {
+      if (!compared(row)) continue;
+      ++n;
+      QWidget* w = control(row);
+      switch (row.form) {
+        case StoredForm::Flag:
+          qobject_cast<QCheckBox*>(w)->setChecked(n % 2 == 0);
+          break;
+        case StoredForm::Index: {
+          auto* list = qobject_cast<QComboBox*>(w);
+          list->setCurrentIndex(list->count() - 2);
+          break;
+        }
+        case StoredForm::Text:
+          qobject_cast<QLineEdit*>(w)->setText(row.key + QStringLiteral(" a#b&c%d-e 50%"));
+          break;
+        default:
+          break;
+      }
+    }
+    // The rules between controls: a counter needs its switch; a minimum quality leaves the
+    // centre detection off; the window blocker stays off in a test; the hold time is a number.
+    s.PCountAktiv->setChecked(true);
+    s.PCountQNoIP[1]->setChecked(true);
+    s.PCountQNoIP[2]->setChecked(true);
+    c.FPC->setChecked(false);
+    s.winblock->setChecked(false);
+    s.Hsec->setText(QStringLiteral("45"));
+    s.S1T2->setChecked(true);  // empties and locks point 2's address
+    s.FoPath->setPath(folder(QStringLiteral("c:\\Formulare & Vorlagen #1 - 50%")));
+    const QString fp = folder(QStringLiteral("c:\\FP Daten-2"));
+    putFile(fp + QStringLiteral("\\FPData.mdb"), "db");
+    s.Dir1->setPath(fp);
+    s.GpicP->setPath(folder(QStringLiteral("c:\\Gast Bilder#&")));
+    for (int i = 0; i < 6; ++i) {
+      c.GI[i]->setChecked(i % 2 == 1);
+      c.GIP[i]->setText(QStringLiteral("%1-x y#&%").arg(10 + i));
+      c.FPSN[i]->setCurrentIndex(i % 3);
+      c.Sa[i]->setChecked(i % 2 == 0);
+      c.R1a[i]->setChecked(i >= 3);
+      c.Cam[i]->setText(QString::number(i + 20));
+    }
+  }
+};
+
+TEST_F(SettingsCycle, EveryControlComesBackThroughTheServer) {
+  cMain* c = &startConsole();
+  const QMap<QString, QString> fresh = snapshot();
+  changeEveryControl();
+  c->NP->setText(QStringLiteral("Max & Co #1 - 50%"));
+  const QMap<QString, QString> saved = snapshot();
+  // The test is worth something only when the values differ from a fresh start.
+  for (const SettingKey& row : startup::branchSettingsSchema())
+    if (compared(row) && row.form != StoredForm::Flag && row.key != QLatin1String("HIP2"))
+      EXPECT_NE(saved[row.qualified()], fresh[row.qualified()]) << row.qualified();
+
+  server().clearRequests();
+  EXPECT_TRUE(c->overwsave_Click());
+  EXPECT_EQ(platform::MsgBoxScript::last().text, startup::SaveText::Saved);
+  EXPECT_EQ(platform::MsgBoxScript::last().title, "Hinweis");
+  EXPECT_FALSE(c->Restart->isHidden());
+  ASSERT_EQ(server().requestPaths(), QStringList({"DATA/addfilialini.cgi"}));
+  const auto stored = server().readFile(ServerCopy);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_TRUE(stored->contains("SKpwd=SKpwd%20a#b&c%d-e%2050%")) << stored->constData();
+  EXPECT_TRUE(stored->contains("DC=0"));
+
+  // A new start: nothing local is left, everything comes from the server copy.
+  forms::unloadAll();
+  platform::deleteFile(startup::branchSettingsPath(Branch));
+  platform::deleteFile(startup::branchSettingsBackupPath(Branch));
+  c = &startConsole();
+  EXPECT_TRUE(platform::pathExists(startup::branchSettingsBackupPath(Branch)));
+  const QMap<QString, QString> loaded = snapshot();
+  for (auto it = saved.begin(); it != saved.end(); ++it)
+    EXPECT_EQ(loaded.value(it.key()), it.value()) << it.key();
+  EXPECT_EQ(c->NP->text(), "Max & Co #1 - 50%");
+  EXPECT_FALSE(Settings::instance().DC->isChecked());
+}
+
+TEST_F(SettingsCycle, OfflineTheSaveRefusesAndSendsNothing) {
+  cMain& c = startConsole();
+  startup::OfflineMode = 1;
+  platform::deleteFile(startup::branchSettingsPath(Branch));
+  server().clearRequests();
+  Settings::instance().Show();
+
+  Settings::instance().overwsave_Click();
+
+  EXPECT_EQ(platform::MsgBoxScript::shown().size(), 1);
+  EXPECT_EQ(platform::MsgBoxScript::last().text, "Im OFFLINE-Modus nicht möglich.");
+  EXPECT_EQ(platform::MsgBoxScript::last().title, "QUENDAL Hinweis");
+  EXPECT_TRUE(server().requests().empty());
+  EXPECT_FALSE(platform::pathExists(startup::branchSettingsPath(Branch)));
+  // Nothing was saved: no restart is offered.
+  EXPECT_TRUE(c.Restart->isHidden());
+  EXPECT_FALSE(Settings::instance().isVisible());
+}
+
+TEST_F(SettingsCycle, AFailedUploadKeepsTheLocalValuesAndOffersNoRestart) {
+  cMain& c = startConsole();
+  const sim::Failure failures[] = {sim::Failure::htmlErrorUpper(), sim::Failure::empty(),
+                                   sim::Failure::refuse()};
+  for (const sim::Failure& failure : failures) {
+    platform::MsgBoxScript::clear();
+    server().failNext(QStringLiteral("DATA/addfilialini.cgi"), failure);
+    Settings::instance().SKpwd->setText(QStringLiteral("neu"));
+    Settings::instance().overwsave_Click();
+    EXPECT_EQ(platform::MsgBoxScript::last().text, "Fehler beim Upload !!!");
+    EXPECT_EQ(platform::MsgBoxScript::last().title, "Fehler");
+    EXPECT_TRUE(c.Restart->isHidden());
+    EXPECT_FALSE(server().readFile(ServerCopy).has_value());
+    EXPECT_EQ(iniDateien::GetINISetting(startup::branchSettingsPath(Branch), "settings", "SKpwd"),
+              "neu");
+  }
+}
+
+TEST_F(SettingsCycle, SaveRulesForFingerprintFolderDisplaysAndStaffName) {
+  cMain& c = startConsole();
+  Settings& s = Settings::instance();
+  const QString file = startup::branchSettingsPath(Branch);
+  iniDateien::SaveINISetting(file, "settings", "FPpath", "c:\\alt");
+  s.Dir1->setPath(folder(QStringLiteral("c:\\ohne")));  // no FPData.mdb there
+  c.LCD[2]->setCurrentIndex(3);
+  c.Combo1->setCurrentIndex(1);
+  c.NP->setText(Customer);
+
+  EXPECT_TRUE(c.overwsave_Click());
+
+  ASSERT_EQ(platform::MsgBoxScript::shown().size(), 2);
+  EXPECT_EQ(platform::MsgBoxScript::shown()[0].text, startup::SaveText::NoFingerprintFile);
+  EXPECT_EQ(platform::MsgBoxScript::shown()[0].title, "Fehler");
+  EXPECT_EQ(iniDateien::GetINISetting(file, "settings", "FPpath"), "c:\\alt");
+  EXPECT_EQ(iniDateien::GetINISetting(file, "settings", "wait"), "3");
+  EXPECT_EQ(c.Combo1->currentText(), "15");
+  EXPECT_EQ(iniDateien::GetINISetting(startup::clIni(), "start", "NP", "<none>"), "<none>");
+}
+
+TEST_F(SettingsCycle, DownloadsThatMustNotReplaceTheStoredSettings) {
+  const QByteArray working = "[settings]\r\nSKIP=127.0.0.5\r\n";
+  const QByteArray backup = "[settings]\r\nSKIP=127.0.0.6\r\n";
+  ASSERT_TRUE(server().writeFile(ServerCopy, "[settings],SKIP=127.0.0.7,SKCam=3"));
+  const struct {
+    const char* name;
+    sim::Failure failure;
+  } cases[] = {{"upper-case error page", sim::Failure::htmlErrorUpper()},
+               {"lower-case error page", sim::Failure::htmlErrorLower()},
+               {"empty reply", sim::Failure::empty()},
+               {"refused connection", sim::Failure::refuse()}};
+  start::instance().quendalverz = Folder;
+  cMain& c = cMain::instance();
+  c.flic = Branch;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    putFile(startup::branchSettingsPath(Branch), working);
+    putFile(startup::branchSettingsBackupPath(Branch), backup);
+    server().clearRequests();
+    server().failNext(ServerCopy, k.failure);
+    c.LoadBranchSettingsFile();
+    EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy}));
+    EXPECT_EQ(platform::readFileBytes(startup::branchSettingsPath(Branch)), working);
+    EXPECT_EQ(platform::readFileBytes(startup::branchSettingsBackupPath(Branch)), backup);
+    // The load still ran, on the file in place.
+    EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.5");
+  }
+  // A good reply replaces both, lines split at ",".
+  c.LoadBranchSettingsFile();
+  const QByteArray expected = "[settings]\r\rSKIP=127.0.0.7\r\rSKCam=3\r\n";
+  EXPECT_EQ(platform::readFileBytes(startup::branchSettingsPath(Branch)), expected);
+  EXPECT_EQ(platform::readFileBytes(startup::branchSettingsBackupPath(Branch)), expected);
+  EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.7");
+  EXPECT_EQ(Settings::instance().SKCam->text(), "3");
+}
+
+}  // namespace

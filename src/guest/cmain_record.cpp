@@ -53,21 +53,6 @@ bool ticked(const QObject* form, const QString& name) {
   return box && box->isChecked();
 }
 
-// The shared counters and the console controls of the other subsystems, by their names;
-// each is left alone while the console has none of that name.
-void setCount(const QObject* form, const QString& name, const QString& value) {
-  if (auto* label = control<QLabel>(form, name)) label->setText(value);
-}
-
-// SuppressFlag of the console (1 while the program itself drives a gate identification).
-template <class Console>
-int suppressFlagOf(const Console& console) {
-  if constexpr (requires { console.SuppressFlag; })
-    return console.SuppressFlag;
-  else
-    return 0;
-}
-
 // Routes the focus and key events of one record field to the console's handlers.
 class RecordFieldEvents : public QObject {
  public:
@@ -153,7 +138,7 @@ void cMain::setRecordFields(const std::array<QString, 16>& fields) {
 // --- Record field handlers ------------------------------------------------------------
 
 void cMain::datarecord_Change(int /*index*/) {
-  setCount(this, QStringLiteral("T1helper"), QStringLiteral("0"));
+  if (T1helper) T1helper->setText(QStringLiteral("0"));
 }
 
 void cMain::datarecord_GotFocus(int index) {
@@ -165,11 +150,11 @@ void cMain::datarecord_GotFocus(int index) {
   if (guest::IsAgeMessage(Meldung->text())) return;
   const QString hint = guest::FieldHint(index);
   if (!hint.isEmpty()) Meldung->setText(hint);
-  setCount(this, QStringLiteral("T1helper"), QStringLiteral("0"));
+  if (T1helper) T1helper->setText(QStringLiteral("0"));
 }
 
 void cMain::datarecord_KeyPress(int index, int& keyCode) {
-  setCount(this, QStringLiteral("T1helper"), QStringLiteral("0"));
+  if (T1helper) T1helper->setText(QStringLiteral("0"));
   if (keyCode == 13 || keyCode == 9) {
     focusNextChild();
     keyCode = 0;
@@ -183,7 +168,7 @@ void cMain::datarecord_LostFocus(int index) {
   QLineEdit* field = datarecord[index];
 
   // 1. Restart credit.
-  if (auto* restartCount = control<QLabel>(this, QStringLiteral("LabelRestart"))) {
+  if (QLabel* restartCount = LabelRestart) {
     const double count = platform::leadingNumber(restartCount->text());
     if (count > 6000) restartCount->setText(QString::number(count - 20, 'g', 15));
   }
@@ -246,13 +231,13 @@ void cMain::datarecord_LostFocus(int index) {
 
 void cMain::clearfields() {
   // 1.
-  setShown(this, QStringLiteral("GastNew"), false);
+  if (GastNew) GastNew->hide();
   setShown(this, QStringLiteral("PrintOASIS"), false);
   setShown(this, QStringLiteral("sendmess"), false);
   poshelper = QStringLiteral("0");
   for (const char* name : {"cUni", "cUni2", "chip_save0", "chip_save1"})
     setShown(this, QLatin1String(name), false);
-  setShown(this, QStringLiteral("face_del"), false);
+  if (face_del) face_del->hide();
 
   // 2.
   if (auto* title = control<QLabel>(this, QStringLiteral("Label24"))) {
@@ -263,8 +248,8 @@ void cMain::clearfields() {
   }
 
   // 3.
-  if (auto* clearTimer = findChild<QTimer*>(QStringLiteral("Timer1"))) clearTimer->stop();
-  setCount(this, QStringLiteral("T1helper"), QStringLiteral("0"));
+  if (Timer1) Timer1->stop();
+  if (T1helper) T1helper->setText(QStringLiteral("0"));
 
   // 4.
   setCaption(this, QStringLiteral("TextNO"),
@@ -274,7 +259,7 @@ void cMain::clearfields() {
                             "darf am Spiel teilnehmen."));
 
   // 5.
-  if (suppressFlagOf(*this) != 1) {
+  if (SuppressFlag != 1) {
     InputM->hide();
     setCaption(this, QStringLiteral("InputMtxt"), QString());
   }
@@ -337,7 +322,7 @@ QString cMain::sendRequest(const QString& url) {
 void cMain::SaveDatensatz_Click() {
   lastStoreOk_ = false;
   // 1.
-  setCount(this, QStringLiteral("Inputhelper"), QStringLiteral("I"));
+  if (Inputhelper) Inputhelper->setText(QStringLiteral("I"));
 
   // 2.
   for (int required : {1, 2, 5, 6}) {
@@ -510,7 +495,7 @@ void cMain::RemoveGuestFromLists() {
 
 void cMain::changedata_Click() {
   // 1.
-  setCount(this, QStringLiteral("T1helper"), QStringLiteral("0"));
+  if (T1helper) T1helper->setText(QStringLiteral("0"));
   repaint();
 
   if (ssave.isEmpty()) ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
@@ -568,5 +553,5 @@ void cMain::changedata_Click() {
   }
 
   // 7.
-  setCount(this, QStringLiteral("T1helper"), QStringLiteral("0"));
+  if (T1helper) T1helper->setText(QStringLiteral("0"));
 }

@@ -215,6 +215,15 @@ TEST_F(RecordFields, ClearTakesTheConsoleBackToIdle) {
     }
   }
 
+  // While the program drives a gate identification the gate overlay stays.
+  c.InputM->show();
+  c.SuppressFlag = 1;
+  c.clearfields();
+  EXPECT_TRUE(c.InputM->isVisibleTo(&c));
+  c.SuppressFlag = 0;
+  c.clearfields();
+  EXPECT_FALSE(c.InputM->isVisibleTo(&c));
+
   // With the last admissions switched on, a shown list stays shown.
   Settings::instance().lfive->setChecked(true);
   c.lastfive->show();

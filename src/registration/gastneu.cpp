@@ -1,0 +1,33 @@
+#include "registration/gastneu.h"
+
+#include "platform/paths.h"
+
+namespace {
+
+QString makerFile(const char* name) {
+  return QString(DataFolder::MakerFolder) + QLatin1String(name);
+}
+
+}  // namespace
+
+GastNeu::GastNeu() : forms::Form(QStringLiteral("GastNeu")) {
+  setWindowTitle(QStringLiteral("QUENDAL - Neuer Gast"));
+}
+
+void GastNeu::Form_Load() {
+  Read_MRZ();
+  Read_VIZ();
+}
+
+void GastNeu::Read_MRZ() {
+  const QString file = makerFile("MRZ.ini");
+  if (!platform::pathExists(file)) return;
+  platform::deleteFile(file);
+}
+
+void GastNeu::Read_VIZ() {
+  const QString file = makerFile("VIZ.ini");
+  if (!platform::pathExists(file)) return;
+  platform::deleteFile(file);
+  platform::deleteFile(makerFile("VIZImage.jpg"));
+}

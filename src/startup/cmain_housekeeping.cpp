@@ -1,0 +1,483 @@
+// The console's housekeeping: the one-second tick that takes up the companion programs'
+// hand-off files and restarts the client on schedule, the smaller timers, the window
+// blocker, the ways to end the client, the console buttons and the administrator panel.
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <functional>
+
+#include "guest/record_codec.h"
+#include "messages/messcenterf.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/x11_windows.h"
+#include "registration/gastneu.h"
+#include "registration/mrz_main.h"
+#include "startup/cmain.h"
+#include "startup/housekeeping_rules.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+#include "startup/twips.h"
+#include "startup/window_blocker.h"
+
+namespace hk = startup::housekeeping;
+using startup::twipsToPixels;
+
+namespace {
+
+// Hand-off files.
+QString recallFile() {
+  return DataFolder::file(QStringLiteral("ldatrec.ini"));
+}
+QString makerFile(const char* name) {
+  return QString(DataFolder::MakerFolder) + QLatin1String(name);
+}
+
+const QString FaceDeleteQuestion =
+    QStringLiteral("Wirklich löschen ? Bitte nocheinmal auf löschen klicken.");
+
+// The system writes a number into a text in its own number format (decimal comma).
+QString numberText(double value) {
+  return QString::number(value, 'g', 15).replace(u'.', u',');
+}
+
+double numberOf(const QLabel* label) {
+  return label ? platform::leadingNumber(label->text()) : 0.0;
+}
+
+// Runs an action when the watched control gets an event of the given kind.
+class EventAction : public QObject {
+ public:
+  EventAction(QWidget* watched, QEvent::Type type, std::function<void()> action)
+      : QObject(watched), type_(type), action_(std::move(action)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) action_();
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  std::function<void()> action_;
+};
+
+void onClick(QWidget* control, std::function<void()> action) {
+  new EventAction(control, QEvent::MouseButtonRelease, std::move(action));
+}
+void onDoubleClick(QWidget* control, std::function<void()> action) {
+  new EventAction(control, QEvent::MouseButtonDblClick, std::move(action));
+}
+
+QLabel* hiddenLabel(QWidget* parent, const QString& name, const QString& text = QString()) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->hide();
+  return label;
+}
+
+QRect twipsRect(int left, int top, int width, int height) {
+  return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+               twipsToPixels(height));
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption,
+                    const QRect& geometry) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setGeometry(geometry);
+  return b;
+}
+
+QLabel* picture(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(geometry);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
+
+// Puts a form away the way the console does: hidden and invisible.
+template <class F>
+void putAway() {
+  if (forms::exists<F>()) F::instance().hide();
+}
+
+}  // namespace
+
+void cMain::setupHousekeepingUi() {
+  LabelRestart = hiddenLabel(this, QStringLiteral("LabelRestart"), QStringLiteral("0"));
+  last = hiddenLabel(this, QStringLiteral("last"));
+  lastp = hiddenLabel(this, QStringLiteral("lastp"), QStringLiteral("0"));
+  T1helper = hiddenLabel(this, QStringLiteral("T1helper"), QStringLiteral("0"));
+  Inputhelper = hiddenLabel(this, QStringLiteral("Inputhelper"));
+
+  pwdn1 = new QLineEdit(this);
+  pwdn1->setObjectName(QStringLiteral("pwdn1"));
+  pwdn1->hide();
+
+  // Timers at their design state; the load and the settings load arm them.
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, &cMain::Timer1_Timer);
+  TimerInputs = new QTimer(this);
+  connect(TimerInputs, &QTimer::timeout, this, &cMain::TimerInputs_Timer);
+  TimerPCount = new QTimer(this);
+  TimerPCount->setInterval(5000);
+  connect(TimerPCount, &QTimer::timeout, this, &cMain::TimerPCount_Timer);
+
+  // Console buttons.
+  GastNew = button(this, QStringLiteral("GastNew"),
+                   QStringLiteral("Neuen Gast erfassen / Manuelle Prüfung"),
+                   twipsRect(240, 3000, 4800, 495));
+  connect(GastNew, &QPushButton::clicked, this, &cMain::GastNew_Click);
+  MessCenter = button(this, QStringLiteral("MessCenter"), QStringLiteral("Message Center"),
+                      twipsRect(5160, 3000, 2400, 495));
+  connect(MessCenter, &QPushButton::clicked, this, &cMain::MessCenter_Click);
+  IDpic =
+      picture(this, QStringLiteral("IDpic"), QStringLiteral("ID"), twipsRect(7680, 3000, 495, 495));
+  onClick(IDpic, [this] { IDpic_Click(); });
+  face_del = picture(this, QStringLiteral("face_del"), QStringLiteral("Gesicht löschen"),
+                     twipsRect(8280, 3000, 1800, 495));
+  face_del->hide();
+  onClick(face_del, [this] { face_del_Click(); });
+
+  onClick(RX, [this] { RX_Click(); });
+  onClick(Down, [this] { Down_Click(); });
+  onDoubleClick(versinfo, [this] { versinfo_DblClick(); });
+  onDoubleClick(Label1, [this] { Label1_DblClick(); });
+  connect(pwd, &QLineEdit::returnPressed, this, [this] { pwd_KeyPress(13); });
+
+  // The administrator panel's buttons.
+  Restart = button(setuppic, QStringLiteral("Restart"), QStringLiteral("Restart"),
+                   twipsRect(240, 9720, 2000, 495));
+  Restart->hide();
+  connect(Restart, &QPushButton::clicked, this, &cMain::Restart_Click);
+  ende = button(setuppic, QStringLiteral("ende"), QStringLiteral("Beenden"),
+                twipsRect(2400, 9720, 2000, 495));
+  connect(ende, &QPushButton::clicked, this, &cMain::ende_Click);
+  Command3 = button(setuppic, QStringLiteral("Command3"), QStringLiteral("Einstellungen"),
+                    twipsRect(4560, 9720, 2000, 495));
+  connect(Command3, &QPushButton::clicked, this, &cMain::Command3_Click);
+  CovidListe = button(setuppic, QStringLiteral("CovidListe"), QStringLiteral("Liste einsehen"),
+                      twipsRect(6720, 9720, 2000, 495));
+  connect(CovidListe, &QPushButton::clicked, this, &cMain::CovidListe_Click);
+  connect(ButtUp, &QPushButton::clicked, this, &cMain::ButtUp_Click);
+  setend = picture(setuppic, QStringLiteral("setend"), QStringLiteral("X"),
+                   twipsRect(9000, 60, 435, 435));
+  onClick(setend, [this] { setend_Click(); });
+  Picture2 =
+      picture(setuppic, QStringLiteral("Picture2"), QString(), twipsRect(6600, 200, 495, 495));
+  onClick(Picture2, [this] { Picture2_Click(); });
+  Picture8 =
+      picture(setuppic, QStringLiteral("Picture8"), QString(), twipsRect(7200, 200, 495, 495));
+  onClick(Picture8, [this] { Picture8_Click(); });
+
+  for (int i = 0; i < int(Cam.size()); ++i) {
+    Cam[i] = new QLineEdit(setuppic);
+    Cam[i]->setObjectName(QStringLiteral("Cam%1").arg(i));
+    Cam[i]->setGeometry(twipsRect(240 + i * 900, 1680, 780, 315));
+    new EventAction(Cam[i], QEvent::FocusOut, [this, i] { Cam_LostFocus(i); });
+  }
+  for (int i = 0; i < int(LCD.size()); ++i)
+    connect(LCD[i], &QComboBox::activated, this, [this, i] { LCD_Click(i); });
+}
+
+// --- The housekeeping tick ---
+
+void cMain::TimerRestart_Timer() {
+  // 1. Recall request, searched as if it came from gate 1. A file that cannot be deleted
+  // is left for the next tick; searching it every second would repeat the admission.
+  if (const QString recall = recallFile(); platform::pathExists(recall)) {
+    const QString id =
+        GetINISetting(recall, QStringLiteral("DATA"), QStringLiteral("ID"), QString());
+    if (platform::deleteFile(recall)) {
+      clearfields();
+      suchfeld->setText(id);
+      if (!suchfeld->text().isEmpty()) {
+        Inputhelper->setText(QStringLiteral("G1"));
+        suchen_Click();
+      }
+    }
+  }
+
+  // 2. MRZ hand-off: the new-guest form takes it up. A form that is open already is
+  // handed the file; showing it alone would leave the file lying.
+  if (platform::pathExists(makerFile("MRZ.ini"))) {
+    const bool open = forms::exists<GastNeu>() && GastNeu::instance().isLoadDone();
+    GastNeu::instance().Show();
+    if (open) GastNeu::instance().Read_MRZ();
+  }
+
+  // 3. VIZ hand-off: fill the fields, build the search text and search.
+  if (const QString viz = makerFile("VIZ.ini"); platform::pathExists(viz)) {
+    if (const auto bytes = platform::readFileBytes(viz)) {
+      const QStringList parts = hk::vizParts(platform::fromAnsi(*bytes));
+      static constexpr int targets[] = {1, 2, 3, 6, 5};
+      for (int i = 0; i < 5 && i < parts.size(); ++i)
+        if (QLineEdit* field = datarecord[targets[i]]) field->setText(parts[i]);
+      for (int index : {1, 2})
+        if (QLineEdit* field = datarecord[index]) field->setText(field->text().replace(u'<', u' '));
+      decodeRecordFields();
+      suchfeld->setText(hk::vizSearchText(fieldText(1), fieldText(2), fieldText(5)));
+      for (int index : targets)
+        if (QLineEdit* field = datarecord[index]) field->clear();
+      suchen_Click();
+      const bool found = (Ergebnisse && Ergebnisse->count() > 0) || !fieldText(5).isEmpty();
+      if (found) {
+        platform::deleteFile(viz);
+        platform::deleteFile(makerFile("VIZImage.jpg"));
+      } else {
+        // Nobody found: the new-guest form takes the document. An open form is handed
+        // it; otherwise its load reads it.
+        const bool open = forms::exists<GastNeu>() && GastNeu::instance().isLoadDone();
+        GastNeu::instance().Show();
+        if (open) GastNeu::instance().Read_VIZ();
+      }
+    }
+  }
+
+  // 4. Counter.
+  const double counter = numberOf(LabelRestart) + 1;
+  LabelRestart->setText(numberText(counter));
+
+  // 5. Hold time of the remembered last check.
+  if (!last->text().isEmpty() &&
+      hk::holdExpired(counter, numberOf(lastp), Settings::instance().DE->currentIndex()))
+    last->clear();
+
+  // 6. Restart through Zelmor.
+  if (hk::restartDue(counter)) {
+    SaveLastGuests();
+    platform::restartProgram(platform::WindowStyle::Normal);
+  }
+}
+
+QString cMain::fieldText(int index) const {
+  const QLineEdit* field = datarecord[index];
+  return field ? field->text() : QString();
+}
+
+void cMain::decodeRecordFields() {
+  std::array<QString, 16> texts;
+  for (int i = 0; i < 16; ++i) texts[i] = fieldText(i);
+  guest::DecodeDatensatz(texts);
+  for (int i = 0; i < 16; ++i)
+    if (datarecord[i] && datarecord[i]->text() != texts[i]) datarecord[i]->setText(texts[i]);
+}
+
+void cMain::CreditRestart(int seconds) {
+  const double counter = numberOf(LabelRestart);
+  const double credited = hk::creditedCounter(counter, seconds);
+  if (credited != counter) LabelRestart->setText(numberText(credited));
+}
+
+void cMain::Timer1_Timer() {
+  if (!Timer1->isActive()) {
+    T1helper->setText(QStringLiteral("0"));
+    return;
+  }
+  const double ticks = numberOf(T1helper);
+  if (ticks < 15) {
+    T1helper->setText(numberText(ticks + 1));
+    return;
+  }
+  T1helper->setText(QStringLiteral("0"));
+  SuppressFlag = 0;
+  clearfields();
+  Timer1->stop();
+}
+
+void cMain::TimerInputs_Timer() {
+  CheckGateInputs();
+}
+
+void cMain::TimerPCount_Timer() {
+  PCountCAP(5);
+}
+
+void cMain::CheckGateInputs() {
+  // The gate polling is filled in by the entrance hardware module.
+}
+
+void cMain::PCountCAP(int) {
+  // The people counter query is filled in by the admission module.
+}
+
+// --- The window blocker ---
+
+void cMain::TimerWinBlock_Timer() {
+  const auto window = platform::foregroundWindow();
+  // Nothing in front: nothing to close, and no reason to hold the console for 100 ms.
+  if (!window) return;
+  startup::winblock::Situation situation;
+  situation.title = startup::winblock::normaliseTitle(window->title);
+  situation.ownProcess = window->ownProcess;
+  situation.adminPanelOpen = !setuppic->isHidden();
+  situation.blockerOn = Settings::instance().winblock->isChecked();
+  if (!startup::winblock::mustClose(situation)) return;
+
+  platform::sendKeys(window->id, QStringLiteral("{ESC}"));
+  platform::Sleep(100);
+  platform::sendKeys(window->id, QStringLiteral("%{F4}"));
+  platform::bringToFront(this);
+}
+
+// --- Ending and restarting ---
+
+void cMain::writeEndHandOffs() {
+  SaveINISetting(DataFolder::file(QStringLiteral("temp.ini")), QStringLiteral("temp"),
+                 QStringLiteral("wb"), QStringLiteral("0"));
+  SaveINISetting(DataFolder::file(QStringLiteral("OASISToDo.INI")), QStringLiteral("SYS"),
+                 QStringLiteral("ToDo"), QStringLiteral("ENDE"));
+}
+
+void cMain::Restart_Click() {
+  LabelRestart->setText(QString::number(hk::RestartAfterSeconds));
+  Restart->hide();
+}
+
+void cMain::RX_Click() {
+  if (Settings::instance().noclose->isChecked()) {
+    LabelRestart->setText(QString::number(hk::RestartAfterSeconds));
+    return;
+  }
+  platform::endProgram(0);
+}
+
+void cMain::ende_Click() {
+  writeEndHandOffs();
+  platform::endProgram(0);
+}
+
+void cMain::Down_Click() {
+  putAway<MessCenterF>();
+  showMinimized();
+}
+
+// --- Console buttons ---
+
+void cMain::Label1_DblClick() {
+  SaveINISetting(startup::clIni(), QStringLiteral("temp"), QStringLiteral("LoadAll"),
+                 QStringLiteral("1"));
+  Meldung->setText(QStringLiteral("Beim nächsten Start werden Daten komplett neu geladen."));
+}
+
+void cMain::ButtUp_Click() {
+  platform::openWithShell(startup::CentralServerURL() + QStringLiteral("update/"),
+                          platform::WindowStyle::Maximized);
+  writeEndHandOffs();
+  platform::endProgram(0);
+}
+
+void cMain::Command3_Click() {
+  Settings::instance().Show();
+  ende->hide();
+  Restart->hide();
+}
+
+void cMain::Picture2_Click() {
+  Settings::instance().Show();
+}
+
+void cMain::Picture8_Click() {
+  Settings::instance().Show();
+}
+
+void cMain::CovidListe_Click() {
+  platform::Shell(QStringLiteral("explorer.exe c:\\ProgramData\\Qor\\quendal\\CovidLog"),
+                  platform::WindowStyle::Normal);
+}
+
+void cMain::MessCenter_Click() {
+  MessCenterF& centre = MessCenterF::instance();
+  centre.Timer1->stop();
+  centre.Show();
+  centre.show();
+}
+
+void cMain::IDpic_Click() {
+  MRZ_Main& reader = MRZ_Main::instance();
+  reader.Show();
+  reader.resize(twipsToPixels(12645), twipsToPixels(4935));
+  reader.Timer1->setInterval(10000);
+}
+
+void cMain::GastNew_Click() {
+  clearfields();
+  GastNeu::instance().Show();
+}
+
+void cMain::face_del_Click() {
+  if (Meldung->text() != FaceDeleteQuestion) {
+    Meldung->setText(FaceDeleteQuestion);
+    return;
+  }
+  // Without a guest on screen there is nobody whose face data could be deleted.
+  const QString key = fieldText(0);
+  if (!key.isEmpty())
+    SaveINISetting(QString(DataFolder::Face) + QStringLiteral("del.ini"), QStringLiteral("del"),
+                   QStringLiteral("nr"), key);
+  Meldung->setText(QStringLiteral("Bild gelöscht."));
+  face_del->hide();
+}
+
+void cMain::LCD_Click(int) {
+  bool anyDisplay = false;
+  for (const QComboBox* lcd : LCD) anyDisplay |= lcd->currentIndex() > 0;
+  if (anyDisplay && Combo1->currentIndex() < 3) Combo1->setCurrentIndex(3);
+}
+
+void cMain::Cam_LostFocus(int index) {
+  if (index < 0 || index >= int(Cam.size())) return;
+  QLineEdit* box = Cam[index];
+  if (box->text().isEmpty()) return;
+  const double number = platform::leadingNumber(box->text());
+  box->setText(numberText(number));
+  if (number < 1 || number > 32) {
+    platform::MsgBox(QStringLiteral("Fehler ! Bitte geben Sie die Kameranummer an (1 - 32)."),
+                     platform::MsgButtons::OK, platform::MsgIcon::None,
+                     platform::MsgTitle::QuendalError);
+    box->clear();
+  }
+}
+
+// --- The administrator panel ---
+
+void cMain::versinfo_DblClick() {
+  if (pwdn1->text().isEmpty()) {
+    putAway<MessCenterF>();
+    setuppic->show();
+    return;
+  }
+  if (!setuppic->isHidden()) return;
+  pwd->show();
+  pwd->setFocus();
+}
+
+bool cMain::pwd_KeyPress(int keyCode) {
+  if (keyCode != 13) return false;
+  if (pwd->text() == pwdn1->text()) {
+    putAway<MessCenterF>();
+    setuppic->show();
+    CreditRestart(hk::Credit::AdminPassword);
+  }
+  pwd->hide();
+  pwd->clear();
+  return true;
+}
+
+void cMain::setend_Click() {
+  if (!Restart->isHidden()) {
+    platform::MsgBox(QStringLiteral("Die Software wird automatisch neu gestartet."),
+                     platform::MsgButtons::OK, platform::MsgIcon::None, platform::MsgTitle::Note);
+    platform::restartProgram(platform::WindowStyle::Maximized);
+    return;
+  }
+  setuppic->hide();
+}

@@ -1,0 +1,272 @@
+// The console's buttons and the administrator panel: ending, minimising, the password,
+// opening and closing the panel (a restart after a save), the camera number check, the
+// face-data deletion request, the start-delay rule.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTest>
+
+#include "messages/messcenterf.h"
+#include "platform/clock.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "registration/gastneu.h"
+#include "registration/mrz_main.h"
+#include "startup/cmain.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+#include "support/data_root.h"
+#include "support/qt_print.h"
+
+namespace {
+
+using platform::MsgBoxScript;
+using platform::ProcessRecorder;
+using testsupport::nativePath;
+using testsupport::putFile;
+
+const QString TempIni = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\temp.ini");
+const QString ToDoIni = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\OASISToDo.INI");
+const QString DelIni = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\face\\del.ini");
+const QString Question = QStringLiteral("Wirklich löschen ? Bitte nocheinmal auf löschen klicken.");
+
+QString ini(const QString& file, const char* section, const char* key) {
+  return iniDateien::GetINISetting(file, section, key, "<none>");
+}
+
+class ConsoleButtons : public ::testing::Test {
+ protected:
+  void SetUp() override { console_ = &cMain::instance(); }
+  void TearDown() override { forms::unloadAll(); }
+  cMain& console() { return *console_; }
+  bool panelOpen() { return !console().setuppic->isHidden(); }
+
+  platform::ManualClock clock_;
+  platform::ClockGuard guard_{&clock_};
+  cMain* console_ = nullptr;
+};
+
+// --- Ending ---
+
+TEST_F(ConsoleButtons, EndButtonWritesBothHandOffsThenEnds) {
+  putFile(ToDoIni, "[LOG]\r\nB=kasse\r\n[SYS]\r\nToDo=RUN\r\nState=0\r\n");
+  QTest::mouseClick(console().ende, Qt::LeftButton);
+  EXPECT_EQ(ini(TempIni, "temp", "wb"), QStringLiteral("0"));
+  EXPECT_EQ(ini(ToDoIni, "SYS", "ToDo"), QStringLiteral("ENDE"));
+  // What the companion keeps in the file stays.
+  EXPECT_EQ(ini(ToDoIni, "LOG", "B"), QStringLiteral("kasse"));
+  EXPECT_EQ(ini(ToDoIni, "SYS", "State"), QStringLiteral("0"));
+  ASSERT_EQ(ProcessRecorder::exits().size(), 1);
+  EXPECT_EQ(ProcessRecorder::exits()[0].kind, platform::ExitKind::End);
+}
+
+TEST_F(ConsoleButtons, ClosePictureEndsAtOnceWithoutWritingAnything) {
+  Settings::instance().noclose->setChecked(false);
+  console().RX_Click();
+  ASSERT_EQ(ProcessRecorder::exits().size(), 1);
+  EXPECT_EQ(ProcessRecorder::exits()[0].kind, platform::ExitKind::End);
+  EXPECT_FALSE(QFile::exists(nativePath(TempIni)));
+  EXPECT_FALSE(QFile::exists(nativePath(ToDoIni)));
+}
+
+TEST_F(ConsoleButtons, UpdateButtonOpensTheDownloadPageAndEndsLikeTheEndButton) {
+  console().ButtUp_Click();
+  ASSERT_EQ(ProcessRecorder::shellOpens().size(), 1);
+  EXPECT_TRUE(ProcessRecorder::shellOpens()[0].target.startsWith(QStringLiteral("http://")));
+  EXPECT_EQ(ProcessRecorder::shellOpens()[0].style, platform::WindowStyle::Maximized);
+  EXPECT_EQ(ini(TempIni, "temp", "wb"), QStringLiteral("0"));
+  EXPECT_EQ(ini(ToDoIni, "SYS", "ToDo"), QStringLiteral("ENDE"));
+  EXPECT_EQ(ProcessRecorder::exits().size(), 1);
+}
+
+TEST_F(ConsoleButtons, MinimisePutsTheMessageCentreAway) {
+  console().show();
+  MessCenterF::instance().show();
+  console().Down_Click();
+  EXPECT_FALSE(MessCenterF::instance().isVisible());
+  EXPECT_TRUE(console().windowState() & Qt::WindowMinimized);
+}
+
+// --- The administrator panel ---
+
+TEST_F(ConsoleButtons, WithoutPasswordTheDoubleClickOpensThePanelWithoutCredit) {
+  console().LabelRestart->setText(QStringLiteral("7000"));
+  MessCenterF::instance().show();
+  QTest::mouseDClick(console().versinfo, Qt::LeftButton);
+  EXPECT_TRUE(panelOpen());
+  EXPECT_TRUE(console().pwd->isHidden());
+  EXPECT_FALSE(MessCenterF::instance().isVisible());
+  EXPECT_EQ(console().LabelRestart->text(), QStringLiteral("7000"));
+}
+
+TEST_F(ConsoleButtons, PasswordOpensThePanelAndGivesTimeBack) {
+  struct Case {
+    const char* typed;
+    bool opens;
+    const char* counterAfter;
+  };
+  const Case cases[] = {
+      {"Geheim", true, "5800"},
+      {"geheim", false, "7000"},  // case counts
+      {"", false, "7000"},
+      {"Geheim ", false, "7000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    console().setuppic->hide();
+    console().pwdn1->setText(QStringLiteral("Geheim"));
+    console().LabelRestart->setText(QStringLiteral("7000"));
+    console().versinfo_DblClick();
+    ASSERT_FALSE(console().pwd->isHidden());
+    EXPECT_FALSE(panelOpen());
+    QTest::keyClicks(console().pwd, QString::fromUtf8(c.typed));
+    QTest::keyClick(console().pwd, Qt::Key_Return);
+    EXPECT_EQ(panelOpen(), c.opens);
+    EXPECT_TRUE(console().pwd->isHidden());
+    EXPECT_EQ(console().pwd->text(), QString());
+    EXPECT_EQ(console().LabelRestart->text(), QString::fromUtf8(c.counterAfter));
+    EXPECT_TRUE(MsgBoxScript::shown().isEmpty());
+  }
+  // Other keys are typed as usual.
+  EXPECT_FALSE(console().pwd_KeyPress('a'));
+}
+
+TEST_F(ConsoleButtons, DoubleClickOnAnOpenPanelChangesNothing) {
+  console().pwdn1->setText(QStringLiteral("Geheim"));
+  console().setuppic->show();
+  console().versinfo_DblClick();
+  EXPECT_TRUE(console().pwd->isHidden());
+  EXPECT_TRUE(panelOpen());
+}
+
+TEST_F(ConsoleButtons, ClosingThePanelRestartsWhenASaveLeftARestartPending) {
+  console().setuppic->show();
+  console().setend_Click();
+  EXPECT_FALSE(panelOpen());
+  EXPECT_TRUE(ProcessRecorder::exits().isEmpty());
+  EXPECT_TRUE(MsgBoxScript::shown().isEmpty());
+
+  console().setuppic->show();
+  console().Restart->show();
+  console().setend_Click();
+  ASSERT_EQ(MsgBoxScript::shown().size(), 1);
+  EXPECT_EQ(MsgBoxScript::last().text,
+            QStringLiteral("Die Software wird automatisch neu gestartet."));
+  EXPECT_EQ(MsgBoxScript::last().title, QStringLiteral("Hinweis"));
+  EXPECT_EQ(MsgBoxScript::last().buttons, platform::MsgButtons::OK);
+  ASSERT_EQ(ProcessRecorder::starts().size(), 1);
+  EXPECT_TRUE(ProcessRecorder::starts()[0].systemPath.endsWith(QStringLiteral("\\Zelmor.exe")));
+  EXPECT_EQ(ProcessRecorder::starts()[0].style, platform::WindowStyle::Maximized);
+  ASSERT_EQ(ProcessRecorder::exits().size(), 1);
+  EXPECT_EQ(ProcessRecorder::exits()[0].kind, platform::ExitKind::Restart);
+}
+
+TEST_F(ConsoleButtons, SettingsButtonHidesEndAndRestart) {
+  console().Restart->show();
+  console().Command3_Click();
+  EXPECT_TRUE(console().ende->isHidden());
+  EXPECT_TRUE(console().Restart->isHidden());
+  EXPECT_TRUE(Settings::instance().isVisible());
+}
+
+TEST_F(ConsoleButtons, CameraNumberCheck) {
+  struct Case {
+    const char* typed;
+    const char* after;
+    bool error;
+  };
+  const Case cases[] = {
+      {"07", "7", false}, {"12abc", "12", false}, {" 5", "5", false},      {"32", "32", false},
+      {"1", "1", false},  {"", "", false},        {"0", "", true},         {"33", "", true},
+      {"abc", "", true},  {"-4", "", true},       {"12.5", "12,5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    MsgBoxScript::clear();
+    console().Cam[2]->setText(QString::fromUtf8(c.typed));
+    console().Cam_LostFocus(2);
+    EXPECT_EQ(console().Cam[2]->text(), QString::fromUtf8(c.after));
+    ASSERT_EQ(MsgBoxScript::shown().size(), c.error ? 1 : 0);
+    if (c.error) {
+      EXPECT_EQ(MsgBoxScript::last().text,
+                QStringLiteral("Fehler ! Bitte geben Sie die Kameranummer an (1 - 32)."));
+      EXPECT_EQ(MsgBoxScript::last().title, QStringLiteral("QUENDAL - Fehler"));
+    }
+  }
+}
+
+TEST_F(ConsoleButtons, FaceDataDeletionAsksFirstThenWritesTheRequest) {
+  console().datarecord[0]->setText(QStringLiteral("MM010219801234"));
+  console().face_del->show();
+
+  console().face_del_Click();
+  EXPECT_EQ(console().Meldung->text(), Question);
+  EXPECT_FALSE(QFile::exists(nativePath(DelIni)));
+
+  // Another message in between cancels the question.
+  console().Meldung->setText(QStringLiteral("Etwas anderes"));
+  console().face_del_Click();
+  EXPECT_EQ(console().Meldung->text(), Question);
+  EXPECT_FALSE(QFile::exists(nativePath(DelIni)));
+
+  console().face_del_Click();
+  EXPECT_EQ(ini(DelIni, "del", "nr"), QStringLiteral("MM010219801234"));
+  EXPECT_EQ(console().Meldung->text(), QStringLiteral("Bild gelöscht."));
+  EXPECT_TRUE(console().face_del->isHidden());
+}
+
+TEST_F(ConsoleButtons, DisplayChosenRaisesTheStartDelayToFifteenSeconds) {
+  struct Case {
+    int delay;    // Combo1 index before
+    int display;  // LCD index of station 2 (0: "No LCD")
+    int delayAfter;
+  };
+  const Case cases[] = {
+      {1, 3, 3}, {0, 1, 3}, {2, 9, 3}, {3, 2, 3}, {4, 3, 4}, {5, 3, 5}, {1, 0, 1}, {-1, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.delay << "/" << c.display);
+    if (console().Combo1->count() == 0)
+      console().Combo1->addItems({"0", "5", "10", "15", "20", "30"});
+    for (QComboBox* lcd : console().LCD) {
+      if (lcd->count() == 0)
+        lcd->addItems(
+            {"No LCD", "Com1", "Com2", "Com3", "Com4", "Com5", "Com6", "Com7", "Com8", "Com9"});
+      lcd->setCurrentIndex(0);
+    }
+    console().Combo1->setCurrentIndex(c.delay);
+    console().LCD[2]->setCurrentIndex(c.display);
+    console().LCD_Click(2);
+    EXPECT_EQ(console().Combo1->currentIndex(), c.delayAfter);
+  }
+}
+
+TEST_F(ConsoleButtons, SmallButtons) {
+  console().Label1_DblClick();
+  EXPECT_EQ(ini(startup::clIni(), "temp", "LoadAll"), QStringLiteral("1"));
+  EXPECT_EQ(console().Meldung->text(),
+            QStringLiteral("Beim nächsten Start werden Daten komplett neu geladen."));
+
+  console().IDpic_Click();
+  EXPECT_TRUE(MRZ_Main::instance().isLoadDone());
+  EXPECT_EQ(MRZ_Main::instance().Timer1->interval(), 10000);
+
+  console().datarecord[1]->setText(QStringLiteral("Alt"));
+  console().GastNew_Click();
+  EXPECT_EQ(console().datarecord[1]->text(), QString());
+  EXPECT_TRUE(GastNeu::instance().isVisible());
+
+  MessCenterF::instance().Timer1->start(1000);
+  console().MessCenter_Click();
+  EXPECT_FALSE(MessCenterF::instance().Timer1->isActive());
+  EXPECT_TRUE(MessCenterF::instance().isVisible());
+
+  console().CovidListe_Click();
+  ASSERT_EQ(ProcessRecorder::shellOpens().size(), 1);
+  EXPECT_EQ(ProcessRecorder::shellOpens()[0].target,
+            QStringLiteral("c:\\ProgramData\\Qor\\quendal\\CovidLog"));
+}
+
+}  // namespace

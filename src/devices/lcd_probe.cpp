@@ -11,6 +11,7 @@ namespace devices {
 namespace {
 
 constexpr int WriteTimeoutMs = 1000;
+int writesBeforeFailure = -1;
 
 QByteArray bytes(std::initializer_list<unsigned char> values) {
   QByteArray out;
@@ -93,6 +94,8 @@ bool LcdPort::open(int port) {
 
 bool LcdPort::write(const QByteArray& data) {
   if (!isOpen()) return false;
+  if (writesBeforeFailure == 0) return false;
+  if (writesBeforeFailure > 0) --writesBeforeFailure;
   if (serial_->write(data) != data.size()) return false;
   while (serial_->bytesToWrite() > 0)
     if (!serial_->waitForBytesWritten(WriteTimeoutMs)) return false;
@@ -105,6 +108,10 @@ void LcdPort::close() {
   device_.clear();
   port_ = 0;
   open_ = false;
+}
+
+void failLcdWritesAfter(int writes) {
+  writesBeforeFailure = writes;
 }
 
 LcdPort& MSComm1(int gate) {

@@ -59,6 +59,10 @@ LcdPort& MSComm1(int gate);
 // Closes every gate's port (end of the run; tests).
 void closeAllLcdPorts();
 
+// Fault on demand for tests: after `writes` more successful writes every write fails, as on
+// a display that was unplugged; -1 switches it off.
+void failLcdWritesAfter(int writes);
+
 // Writes the screen's sector selection and the show command to the gate's port. False when
 // the port is not open or a write fails. A screen outside 0 to 15 sends no selection.
 bool sendLcdScreen(int gate, int screen);

@@ -1,0 +1,166 @@
+// The display probe over real serial ports: pty pairs linked as <root>/dev/COMn.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+
+#include "devices/lcd_probe.h"
+#include "platform/paths.h"
+#include "startup/cmain.h"
+#include "startup/forms.h"
+#include "startup/start.h"
+#include "support/data_root.h"
+
+namespace {
+
+// One pty pair; the slave is linked as <root>/dev/COM<port>, the test reads the master.
+class PtyPort {
+ public:
+  explicit PtyPort(int port) {
+    char name[256] = {};
+    int slave = -1;
+    if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) return;
+    ::close(slave);  // the probe opens the slave by its name
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    QDir().mkpath(platform::rootFolder() + "/dev");
+    ok_ = QFile::link(QString::fromLocal8Bit(name), comPath(port));
+  }
+  ~PtyPort() { closeMaster(); }
+  bool ok() const { return ok_; }
+  void closeMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+  // What arrived on the master, waiting for at most `expected` bytes (or until quiet).
+  QByteArray read(int expected, int waitMs = 2000) {
+    QByteArray got;
+    while (got.size() < expected) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, waitMs) <= 0) break;
+      char buf[256];
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, n);
+    }
+    return got;
+  }
+  static QString comPath(int port) {
+    return platform::rootFolder() + "/dev/COM" + QString::number(port);
+  }
+
+ private:
+  int master_ = -1;
+  bool ok_ = false;
+};
+
+QByteArray hex(const char* text) {
+  return QByteArray::fromHex(text);
+}
+
+class DisplayProbe : public ::testing::Test {
+ protected:
+  void SetUp() override { startup::OfflineMode = 1; }
+  void TearDown() override {
+    devices::failLcdWritesAfter(-1);
+    forms::unloadAll();
+    devices::closeAllLcdPorts();
+    startup::OfflineMode = 0;
+  }
+};
+
+TEST_F(DisplayProbe, CommandBytesAndScreenTable) {
+  EXPECT_EQ(devices::LCDMediaInit(), hex("FFB1"));
+  EXPECT_EQ(devices::LCDClear(), hex("FFD7"));
+  EXPECT_EQ(devices::LCDSetSector(455), hex("FFB8000001C7"));
+  EXPECT_EQ(devices::LCDShowImage(), hex("FFB300000000"));
+  EXPECT_EQ(devices::lcdScreenSector(7), 455);
+  EXPECT_EQ(devices::lcdScreenSector(12), 780);
+  EXPECT_EQ(devices::lcdScreenSector(13), 910);
+  EXPECT_EQ(devices::lcdScreenSector(15), 1040);
+  EXPECT_EQ(devices::lcdScreenSector(16), -1);
+}
+
+TEST_F(DisplayProbe, EachGateTakesTheLowestFreePortThatOpens) {
+  PtyPort com3(3), com5(5);
+  ASSERT_TRUE(com3.ok() && com5.ok());
+  // COM1 exists but is no serial port: it does not open.
+  QFile plain(platform::rootFolder() + "/plain");
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  ASSERT_TRUE(QFile::link(plain.fileName(), PtyPort::comPath(1)));
+
+  start::instance().wait = "0";
+  cMain& console = cMain::instance();
+  console.Load();  // the station load probes gates 1 to 5 on COM1 to COM9
+
+  EXPECT_EQ(console.LCD[0]->currentText(), "Com3");
+  EXPECT_EQ(console.LCD[1]->currentText(), "Com5");
+  for (int g = 2; g < 5; ++g) EXPECT_EQ(console.LCD[g]->currentText(), "No LCD") << g;
+  EXPECT_EQ(console.DisplayWatchdogInterval, 1000);
+
+  const QByteArray probe = hex("FFB1FFD7") + hex("FFB8000001C7") + hex("FFB300000000");
+  EXPECT_EQ(com3.read(probe.size()).toHex(' '), probe.toHex(' '));
+  EXPECT_EQ(com5.read(probe.size()).toHex(' '), probe.toHex(' '));
+
+  // A gate that has its port keeps it; a taken port is no one else's.
+  console.Check_LCDPort(1, 5);
+  EXPECT_EQ(console.LCD[0]->currentText(), "Com3");
+  console.Check_LCDPort(3, 3);
+  EXPECT_EQ(console.LCD[2]->currentText(), "No LCD");
+  EXPECT_TRUE(com3.read(1, 100).isEmpty());
+}
+
+TEST_F(DisplayProbe, NoPortThatOpensLeavesEveryGateWithoutDisplay) {
+  QFile plain(platform::rootFolder() + "/plain");
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  QDir().mkpath(platform::rootFolder() + "/dev");
+  ASSERT_TRUE(QFile::link(plain.fileName(), PtyPort::comPath(2)));
+
+  start::instance().wait = "0";
+  cMain& console = cMain::instance();
+  console.Load();
+
+  for (QComboBox* lcd : console.LCD) EXPECT_EQ(lcd->currentText(), "No LCD");
+  EXPECT_EQ(console.DisplayWatchdogInterval, 0);
+  for (int g = 1; g <= 5; ++g) EXPECT_FALSE(devices::MSComm1(g).isOpen()) << g;
+}
+
+TEST_F(DisplayProbe, APortThatOpensButFailsAWriteIsClosedForTheNextGate) {
+  PtyPort com6(6);
+  ASSERT_TRUE(com6.ok());
+  devices::failLcdWritesAfter(1);  // the init goes out, the clear fails
+  EXPECT_FALSE(devices::probeLcdPort(1, 6));
+  EXPECT_FALSE(devices::MSComm1(1).isOpen());
+  EXPECT_EQ(com6.read(2), hex("FFB1"));
+  // Gate 2 may take the port now.
+  devices::failLcdWritesAfter(-1);
+  EXPECT_TRUE(devices::probeLcdPort(2, 6));
+  EXPECT_EQ(com6.read(4), hex("FFB1FFD7"));
+}
+
+TEST_F(DisplayProbe, AWriteToAVanishedDisplayFails) {
+  PtyPort com4(4);
+  ASSERT_TRUE(com4.ok());
+  devices::LcdPort& port = devices::MSComm1(2);
+  ASSERT_TRUE(port.open(4));
+  EXPECT_TRUE(port.write(devices::LCDMediaInit()));
+  EXPECT_EQ(com4.read(2), hex("FFB1"));
+  com4.closeMaster();  // the display is gone: writes fail
+  EXPECT_FALSE(port.write(devices::LCDClear()));
+  EXPECT_FALSE(devices::sendLcdScreen(2, 7));
+}
+
+TEST_F(DisplayProbe, PortsNotLinkedInTheRootDoNotExistInTests) {
+  EXPECT_TRUE(devices::comPortDevice(1).isEmpty());
+  EXPECT_FALSE(devices::probeLcdPort(1, 1));
+  PtyPort com2(2);
+  ASSERT_TRUE(com2.ok());
+  EXPECT_EQ(devices::comPortDevice(2), PtyPort::comPath(2));
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The settings form's own behaviour (tabs, linked boxes, hygiene expiry) and the station and
+// device settings load that fills the administrator panel.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "startup/branch_settings.h"
+#include "startup/cmain.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+#include "startup/twips.h"
+#include "support/data_root.h"
+#include "support/qt_print.h"
+
+namespace {
+
+using testsupport::putFile;
+
+class SettingsForm : public ::testing::Test {
+ protected:
+  void TearDown() override { forms::unloadAll(); }
+  Settings& form() {
+    Settings& s = Settings::instance();
+    s.Load();
+    return s;
+  }
+};
+
+TEST_F(SettingsForm, SixTabsOverSevenPages) {
+  Settings& s = form();
+  EXPECT_EQ(s.windowTitle(), "QUENDAL-Spielerschutz");
+  EXPECT_EQ(s.Caption->text(), "Erweiterte Einstellungen");
+  QStringList tabs;
+  for (int i = 0; i < s.TabStrip1->count(); ++i) tabs << s.TabStrip1->tabText(i);
+  EXPECT_EQ(tabs, QStringList({"Allgemein", "Speicherpfade", "People Counter", "Hygienekonzept",
+                               "Listen", "Sentrik"}));
+  EXPECT_EQ(s.visiblePage(), 0);
+  EXPECT_EQ(s.height(), startup::twipsToPixels(7605));
+
+  s.TabStrip1->setCurrentIndex(3);  // a click on "Hygienekonzept"
+  EXPECT_EQ(s.visiblePage(), 3);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(!s.Picture1[i]->isHidden(), i == 3) << i;
+  s.ShowTab(4);  // the tab already chosen: its page again
+  EXPECT_EQ(s.visiblePage(), 3);
+  EXPECT_EQ(s.TabStrip1->currentIndex(), 3);
+  s.ShowTab(6);
+  EXPECT_EQ(s.visiblePage(), 5);
+  // The controls of each page live on it.
+  EXPECT_TRUE(s.Picture1[0]->isAncestorOf(s.CovidLogFile));
+  EXPECT_TRUE(s.Picture1[1]->isAncestorOf(s.Dir1));
+  EXPECT_TRUE(s.Picture1[2]->isAncestorOf(s.PCountQNoIP[3]));
+  EXPECT_TRUE(s.Picture1[3]->isAncestorOf(s.HIP[5]));
+  EXPECT_TRUE(s.Picture1[4]->isAncestorOf(s.KListe[4]));
+  EXPECT_TRUE(s.Picture1[5]->isAncestorOf(s.SKpwd));
+  EXPECT_FALSE(s.Picture1[0]->isAncestorOf(s.overwsave));
+}
+
+TEST_F(SettingsForm, AttendanceListBoxUnticksItsDependants) {
+  Settings& s = form();
+  s.DC->setChecked(true);
+  s.CovidLogFile->click();
+  ASSERT_TRUE(s.CovidLogFile->isChecked());
+  EXPECT_FALSE(s.DC->isChecked());
+
+  s.covid3G->setChecked(true);
+  s.CovidVoll->setChecked(true);
+  s.DC->setChecked(true);
+  s.CovidLogFile->setChecked(false);
+  EXPECT_FALSE(s.covid3G->isChecked());
+  EXPECT_FALSE(s.CovidVoll->isChecked());
+  EXPECT_TRUE(s.DC->isChecked());
+}
+
+TEST_F(SettingsForm, HygieneBoxesNamesAndOneSensorForTwoDoors) {
+  Settings& s = form();
+  s.HS[3]->setText("Fehler Spender");
+  s.HS[3]->setChecked(true);
+  EXPECT_EQ(s.HS[3]->text(), "Fehler Spender");
+  s.HS[3]->setChecked(false);
+  EXPECT_EQ(s.HS[3]->text(), "Einlass 3 Spender");
+  s.HS[0]->setChecked(true);
+  EXPECT_EQ(s.HS[0]->text(), "Theke Spender");
+  s.HT[0]->setChecked(true);
+  EXPECT_EQ(s.HT[0]->text(), "Theke Thermalsensor");
+  s.HT[4]->setChecked(true);
+  s.HT[4]->setChecked(false);
+  EXPECT_EQ(s.HT[4]->text(), "Einlass 4 Thermalsensor");
+
+  s.HIP[2]->setText("44");
+  s.HS[1]->setChecked(true);
+  s.HT[1]->setChecked(false);
+  s.HT[2]->setChecked(true);
+  s.S1T2->setChecked(true);
+  EXPECT_EQ(s.HIP[2]->text(), "");
+  EXPECT_FALSE(s.HIP[2]->isEnabled());
+  EXPECT_TRUE(s.HS[2]->isChecked());
+  EXPECT_FALSE(s.HT[2]->isChecked());
+  s.S1T2->setChecked(false);
+  EXPECT_TRUE(s.HIP[2]->isEnabled());
+  EXPECT_EQ(s.HIP[2]->text(), "");
+}
+
+TEST_F(SettingsForm, HygieneExpiryClearsItsOwnPointAndPointTwoThroughPointOne) {
+  Settings& s = form();
+  auto flags = [&] {
+    QString out;
+    for (int i = 0; i < 6; ++i) out += s.H1[i]->text() + s.H2[i]->text();
+    return out;
+  };
+  for (int i = 0; i < 6; ++i) {
+    s.H1[i]->setText("1");
+    s.H2[i]->setText("1");
+    s.TimerH[i]->start(30000);
+  }
+  s.TimerH_Timer(2);
+  EXPECT_EQ(flags(), "111100111111");
+  EXPECT_FALSE(s.TimerH[2]->isActive());
+  EXPECT_TRUE(s.TimerH[1]->isActive());
+  s.TimerH_Timer(1);
+  EXPECT_EQ(flags(), "110000111111");  // S1T2 off: point 2 already clear, 1 now
+  s.S1T2->setChecked(true);
+  for (int i = 0; i < 6; ++i) s.H1[i]->setText("1"), s.H2[i]->setText("1");
+  s.TimerH_Timer(1);
+  EXPECT_EQ(flags(), "110000111111");
+  EXPECT_TRUE(s.TimerH[4]->isActive());
+}
+
+TEST_F(SettingsForm, CloseShowsTheEndButtonAndSavesNothing) {
+  cMain& c = cMain::instance();
+  Settings& s = form();
+  s.Show();
+  c.ende->hide();
+  s.SKIP->setText("127.0.0.3");
+  s.setend_Click();
+  EXPECT_FALSE(s.isVisible());
+  EXPECT_FALSE(c.ende->isHidden());
+  EXPECT_FALSE(platform::pathExists(startup::branchSettingsPath(c.flic)));
+  s.Command1_Click();
+  ASSERT_EQ(platform::ProcessRecorder::shellOpens().size(), 1);
+  EXPECT_EQ(platform::ProcessRecorder::shellOpens()[0].target,
+            "c:\\ProgramData\\Qor\\quendal\\CovidLog");
+}
+
+// The station and device settings load, offline (no server needed).
+class StationLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    startup::OfflineMode = 1;
+    putFile(startup::clIni(), "[start]\r\nFL=5\r\n");
+    start::instance().wait = "0";
+  }
+  void TearDown() override {
+    forms::unloadAll();
+    startup::OfflineMode = 0;
+  }
+  // The backup is what an offline start restores.
+  static void backup(const QByteArray& settings) {
+    putFile(startup::branchSettingsBackupPath("5"), "[settings]\r\n" + settings);
+  }
+  cMain& load(const QStringList& scanners, int pager = 0) {
+    cMain& c = cMain::instance();
+    c.ConnectedScanners = [scanners] { return scanners; };
+    c.FindHIDDevice = [pager] { return pager; };
+    c.Load();
+    return c;
+  }
+};
+
+TEST_F(StationLoad, EntriesFillTheStationControls) {
+  backup(
+      "G0=--------\r\nG1=1-12-A1B2C3-1-1-2\r\nG2=0-254-kein%20Scanner-0-0-\r\nG3=1-abc\r\n"
+      "G4=0-7-ZZ-AB-1-0-07\r\nGS1=1\r\nGS3=5\r\nFPaktiv=1\r\n");
+  cMain& c = load({"A1B2C3", "ZZ-AB"});
+
+  EXPECT_TRUE(c.GI[1]->isChecked());
+  EXPECT_EQ(c.GIP[1]->text(), "12");
+  EXPECT_EQ(c.FPSN[1]->currentText(), "A1B2C3");
+  EXPECT_TRUE(c.Sa[1]->isChecked());
+  EXPECT_TRUE(c.R1a[1]->isChecked());
+  EXPECT_EQ(c.Cam[1]->text(), "2");
+  EXPECT_FALSE(c.PicZu[1]->isHidden());
+  EXPECT_FALSE(c.Gnr[1]->isHidden());
+  EXPECT_FALSE(c.Label37->isHidden());
+  EXPECT_FALSE(c.StatusEinlass->isHidden());
+  ASSERT_NE(c.TimerInputs, nullptr);
+  EXPECT_EQ(c.TimerInputs->interval(), 150);
+
+  // Default entry, octet 254 and a scanner stored with its blank: nothing ticked, no door.
+  EXPECT_FALSE(c.GI[0]->isChecked());
+  EXPECT_EQ(c.GIP[0]->text(), "");
+  EXPECT_EQ(c.FPSN[0]->currentIndex(), 0);
+  EXPECT_EQ(c.Cam[0]->text(), "0");
+  EXPECT_TRUE(c.PicZu[2]->isHidden());
+  EXPECT_EQ(c.FPSN[2]->currentText(), "kein Scanner");
+  // Fewer than six elements leave the rest; "abc" is no address.
+  EXPECT_TRUE(c.GI[3]->isChecked());
+  EXPECT_TRUE(c.PicZu[3]->isHidden());
+  EXPECT_EQ(c.FPSN[3]->currentIndex(), 0);
+  // An entry written before dashes were kept apart: the dash in the scanner shifts it, as
+  // it always did (the save now writes it as "%2D").
+  EXPECT_NE(c.FPSN[4]->currentText(), "ZZ-AB");
+  EXPECT_TRUE(c.GIS[1]->isChecked());
+  EXPECT_FALSE(c.GIS[3]->isChecked());  // 5 is no check-box value
+  EXPECT_TRUE(c.FPaktiv->isChecked());  // a scanner is chosen
+}
+
+TEST_F(StationLoad, WithoutScannersTheFingerprintSwitchIsOffAndThePagerMissing) {
+  backup("FPaktiv=1\r\nG2=1-20\r\n");
+  cMain& c = load({});
+  EXPECT_FALSE(c.FPaktiv->isChecked());
+  EXPECT_EQ(c.PagerDetected, 0);
+  EXPECT_EQ(c.Pager->text(), "QUENDAL-Pager nicht gefunden");
+  for (QPushButton* ruf : c.Ruf) EXPECT_TRUE(ruf->isHidden());
+}
+
+TEST_F(StationLoad, APagerShowsTheDeskAndTheTickedGates) {
+  backup("G2=1-20\r\nG4=1-21\r\n");
+  cMain& c = load({}, -1);
+  EXPECT_EQ(c.Pager->text(), "QUENDAL-Pager AKTIV");
+  QStringList shown;
+  for (QPushButton* ruf : c.Ruf)
+    if (!ruf->isHidden()) shown << ruf->text();
+  EXPECT_EQ(shown, QStringList({"Tresen", "Gate 2", "Gate 4"}));
+}
+
+TEST_F(StationLoad, OfflineTheBackupIsRestoredAndOnlyTheOwnBranchLoaded) {
+  backup("SKIP=127.0.0.8\r\n");
+  cMain& c = load({});
+  EXPECT_EQ(platform::readFileBytes(startup::branchSettingsPath("5")),
+            platform::readFileBytes(startup::branchSettingsBackupPath("5")));
+  EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.8");
+  EXPECT_EQ(c.flic, "5");
+}
+
+}  // namespace

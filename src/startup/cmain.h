@@ -279,6 +279,8 @@ class cMain : public forms::Form {
   void ButtUp_Click();
   void GastNew_Click();
   void Label1_DblClick();
+  // The console activated: a visible Settings form is shown again so that it stays in front.
+  void Form_Activate();
   // Seams of the gate polling and the people counter.
   void CheckGateInputs();
   void PCountCAP(int command);
@@ -300,6 +302,10 @@ class cMain : public forms::Form {
   QString branchValue(const QString& section, const QString& key);
   void registerSetUp();
   void registerLogIn();
+  // Sends the working copy to the server; true when it took it. Remembers a refused
+  // upload (cl.ini [temp] SettingsPending) so that the next start sends it again before
+  // it downloads the server copy.
+  bool uploadBranchSettings();
 
   // === private: Guest record ===
   void setupRecordUi();

@@ -342,6 +342,17 @@ void cMain::ShowLCDScreen(int screen, int gate) {
 void cMain::LoadBranchSettingsFile() {
   const QString fl =
       GetINISetting(startup::clIni(), QStringLiteral("start"), QStringLiteral("FL"), QString());
+  // A save whose upload was refused is sent first: the server copy is older than the
+  // station's. While the server does not take it, the station keeps its own settings.
+  if (GetINISetting(startup::clIni(), QStringLiteral("temp"), QStringLiteral("SettingsPending"),
+                    QStringLiteral("0")) == QLatin1String("1") &&
+      platform::pathExists(startup::branchSettingsPath(fl))) {
+    flic = fl;
+    if (!uploadBranchSettings()) {
+      LoadSettings();
+      return;
+    }
+  }
   const QString url = startup::CentralServerURL() +
                       startup::branchSettingsDownloadPath(start::instance().quendalverz, fl);
   // Only a real settings text replaces the working copy and its backup: no reply, an empty
@@ -714,14 +725,7 @@ bool cMain::overwsave_Click() {
     }
   }
 
-  // Upload.
-  const QString fl = GetINISetting(cl, QStringLiteral("start"), QStringLiteral("FL"), QString());
-  std::optional<QStringList> lines;
-  if (const auto bytes = platform::readFileBytes(branchFile)) lines = startup::uploadLines(*bytes);
-  const QString query = startup::uploadQuery(start::instance().quendalverz, fl, lines);
-  const auto reply = platform::httpGet(startup::CentralServerURL() +
-                                       QStringLiteral("DATA/addfilialini.cgi?") + query);
-  if (startup::uploadAccepted(reply)) {
+  if (uploadBranchSettings()) {
     platform::MsgBox(startup::SaveText::Saved, platform::MsgButtons::OK, platform::MsgIcon::None,
                      platform::MsgTitle::Note);
     if (Restart) Restart->show();
@@ -730,6 +734,20 @@ bool cMain::overwsave_Click() {
   platform::MsgBox(startup::SaveText::UploadFailed, platform::MsgButtons::OK,
                    platform::MsgIcon::None, platform::MsgTitle::Error);
   return false;
+}
+
+bool cMain::uploadBranchSettings() {
+  const QString cl = startup::clIni();
+  const QString fl = GetINISetting(cl, QStringLiteral("start"), QStringLiteral("FL"), QString());
+  std::optional<QStringList> lines;
+  if (const auto bytes = platform::readFileBytes(startup::branchSettingsPath(flic)))
+    lines = startup::uploadLines(*bytes);
+  const QString query = startup::uploadQuery(start::instance().quendalverz, fl, lines);
+  const bool accepted = startup::uploadAccepted(platform::httpGet(
+      startup::CentralServerURL() + QStringLiteral("DATA/addfilialini.cgi?") + query));
+  SaveINISetting(cl, QStringLiteral("temp"), QStringLiteral("SettingsPending"),
+                 accepted ? QStringLiteral("0") : QStringLiteral("1"));
+  return accepted;
 }
 
 void cMain::OASISTests_Click() {

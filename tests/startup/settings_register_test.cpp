@@ -298,3 +298,16 @@ TEST_F(RegisterSetUp, CountdownCompanionsAndAutostart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RegisterTestMode, EachClickStoresTheModeForTheCompanion) {
+  cMain& c = cMain::instance();
+  c.OASISTests->click();
+  EXPECT_EQ(todo("LOG", "F"), "FULL");
+  c.OASISTests->click();
+  EXPECT_EQ(todo("LOG", "F"), "-");
+  forms::unloadAll();
+}
+
+}  // namespace

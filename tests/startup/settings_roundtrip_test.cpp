@@ -231,6 +231,36 @@ TEST_F(SettingsCycle, AFailedUploadKeepsTheLocalValuesAndOffersNoRestart) {
   }
 }
 
+TEST_F(SettingsCycle, ARefusedUploadIsSentAgainBeforeTheNextDownload) {
+  ASSERT_TRUE(server().writeFile(ServerCopy, "[settings],SKIP=127.0.0.1"));
+  cMain* c = &startConsole();
+  server().failNext(QStringLiteral("DATA/addfilialini.cgi"), sim::Failure::htmlErrorUpper());
+  Settings::instance().SKIP->setText(QStringLiteral("127.0.0.2"));
+  EXPECT_FALSE(c->overwsave_Click());
+
+  // The server still refuses at the next start: the station keeps its own settings.
+  forms::unloadAll();
+  server().clearRequests();
+  server().failNext(QStringLiteral("DATA/addfilialini.cgi"), sim::Failure::refuse());
+  c = &startConsole();
+  EXPECT_EQ(server().requestPaths(), QStringList({"DATA/addfilialini.cgi"}));
+  EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.2");
+
+  // Once the server takes it, the download brings back what was saved.
+  forms::unloadAll();
+  server().clearRequests();
+  c = &startConsole();
+  EXPECT_EQ(server().requestPaths(), QStringList({"DATA/addfilialini.cgi", ServerCopy}));
+  EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.2");
+  EXPECT_TRUE(server().readFile(ServerCopy)->contains("SKIP=127.0.0.2"));
+
+  // And then it is an ordinary start again.
+  forms::unloadAll();
+  server().clearRequests();
+  startConsole();
+  EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy}));
+}
+
 TEST_F(SettingsCycle, SaveRulesForFingerprintFolderDisplaysAndStaffName) {
   cMain& c = startConsole();
   Settings& s = Settings::instance();

@@ -221,8 +221,11 @@ void cMain::Read_Settings() {
   Meldung->setText(QStringLiteral("Moment bitte..."));
 
   const QString clientData = DataFolder::file(QStringLiteral("clientdata.ini"));
+  // A branch whose guest file is missing is skipped: reading the clientdata.ini left from
+  // the branch before would list that branch's guests twice.
   auto loadGuests = [&](const QString& branchId) {
-    copyFile(QString(DataFolder::Data) + branchId + QStringLiteral(".ini"), clientData);
+    if (!copyFile(QString(DataFolder::Data) + branchId + QStringLiteral(".ini"), clientData))
+      return;
     Read_Files();
     FillGuestLists(0);
   };

@@ -261,6 +261,14 @@ TEST_F(SettingsCycle, ARefusedUploadIsSentAgainBeforeTheNextDownload) {
   EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy}));
 }
 
+TEST_F(SettingsCycle, GuestListsOfAllBranchesEachOnce) {
+  putFile(QString(DataFolder::Data) + "1.ini", "11-22-33---44\r\n55-66-77---88\r\n");
+  putFile(QString(DataFolder::Data) + "3.ini", "12-23-34---45\r\n");
+  start::instance().flicsall = {"1", "2", "3"};  // no guest file for branch 2
+  const cMain& c = startConsole();
+  EXPECT_EQ(c.spielerdata[0].size(), 3);
+}
+
 TEST_F(SettingsCycle, SaveRulesForFingerprintFolderDisplaysAndStaffName) {
   cMain& c = startConsole();
   Settings& s = Settings::instance();

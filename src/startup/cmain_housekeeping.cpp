@@ -151,6 +151,7 @@ void cMain::setupHousekeepingUi() {
   onClick(Down, [this] { Down_Click(); });
   onDoubleClick(versinfo, [this] { versinfo_DblClick(); });
   onDoubleClick(Label1, [this] { Label1_DblClick(); });
+  new EventAction(this, QEvent::WindowActivate, [this] { Form_Activate(); });
   connect(pwd, &QLineEdit::returnPressed, this, [this] { pwd_KeyPress(13); });
 
   // The administrator panel's buttons.
@@ -379,6 +380,14 @@ void cMain::Command3_Click() {
   Settings::instance().Show();
   ende->hide();
   Restart->hide();
+}
+
+void cMain::Form_Activate() {
+  if (forms::exists<Settings>() && Settings::instance().isVisible()) {
+    Settings& settings = Settings::instance();
+    settings.show();
+    settings.raise();
+  }
 }
 
 void cMain::Picture2_Click() {

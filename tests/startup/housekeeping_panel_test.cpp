@@ -263,6 +263,13 @@ TEST_F(ConsoleButtons, SmallButtons) {
   EXPECT_FALSE(MessCenterF::instance().Timer1->isActive());
   EXPECT_TRUE(MessCenterF::instance().isVisible());
 
+  // Activating the console keeps a shown Settings form in front and opens no hidden one.
+  console().Form_Activate();
+  EXPECT_FALSE(forms::exists<Settings>() && Settings::instance().isVisible());
+  Settings::instance().Show();
+  console().Form_Activate();
+  EXPECT_TRUE(Settings::instance().isVisible());
+
   console().CovidListe_Click();
   ASSERT_EQ(ProcessRecorder::shellOpens().size(), 1);
   EXPECT_EQ(ProcessRecorder::shellOpens()[0].target,

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,7 @@ class TestServer {
     const QByteArray path = xvfb.toLocal8Bit();
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test
       close(fds[0]);
       const int devnull = open("/dev/null", O_RDWR);
       dup2(devnull, 0);
@@ -196,6 +198,7 @@ class ForeignWindow {
     const QByteArray name = qgetenv("DISPLAY");
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       close(fds[0]);
       Display* display = XOpenDisplay(name.constData());
       if (!display) _exit(2);

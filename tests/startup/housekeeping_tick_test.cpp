@@ -3,6 +3,7 @@
 // restart through Zelmor; the result timer Timer1.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -98,6 +99,17 @@ TEST_F(HousekeepingTick, RecallWithoutIdClearsTheScreenAndSearchesNothing) {
     EXPECT_EQ(console().Inputhelper->text(), QStringLiteral("I"));
     EXPECT_FALSE(gastNeuOpen());  // a search for nobody would open the new-guest form
   }
+}
+
+TEST_F(HousekeepingTick, RecallThatCannotBeDeletedIsNotSearchedEverySecond) {
+  // A folder where the request file should be: it exists but cannot be deleted.
+  ASSERT_TRUE(QDir().mkpath(nativePath(Recall) + QStringLiteral("/inhalt")));
+  console().Inputhelper->setText(QStringLiteral("I"));
+  console().datarecord[1]->setText(QStringLiteral("Gast am Tresen"));
+  for (int tick = 0; tick < 2; ++tick) console().TimerRestart_Timer();
+  EXPECT_EQ(field(1), QStringLiteral("Gast am Tresen"));
+  EXPECT_EQ(console().Inputhelper->text(), QStringLiteral("I"));
+  EXPECT_EQ(counter(), QStringLiteral("2"));  // the tick itself goes on
 }
 
 // --- MRZ and VIZ hand-offs ---

@@ -230,18 +230,18 @@ class cMain : public forms::Form {
   void CheckIt_Click();
 
   // === Housekeeping, window blocker, console buttons, administrator panel ===
-  QLabel* LabelRestart = nullptr;  // seconds since the load; the restart counter
-  QLabel* last = nullptr;          // the remembered last check; empty when none
-  QLabel* lastp = nullptr;         // LabelRestart when the latest admission check began
-  QLabel* T1helper = nullptr;      // tick count of Timer1
-  QLabel* Inputhelper = nullptr;   // current input point: "I", "G1" to "G5"
-  int SuppressFlag = 0;            // 1 while the program itself drives a gate identification
-  QTimer* Timer1 = nullptr;        // clears the shown guest after a result
-  QTimer* TimerInputs = nullptr;   // gate input polling
-  QTimer* TimerPCount = nullptr;   // people counter refresh
-  QLineEdit* pwdn1 = nullptr;      // the administrator password; empty: none
-  QPushButton* Restart = nullptr;  // "Restart", visible while a restart is pending
-  QPushButton* ende = nullptr;     // "Beenden"
+  QLabel* LabelRestart = nullptr;     // seconds since the load; the restart counter
+  QLabel* last = nullptr;             // the remembered last check; empty when none
+  QLabel* lastp = nullptr;            // LabelRestart when the latest admission check began
+  QLabel* T1helper = nullptr;         // tick count of Timer1
+  QLabel* Inputhelper = nullptr;      // current input point: "I", "G1" to "G5"
+  int SuppressFlag = 0;               // 1 while the program itself drives a gate identification
+  QTimer* Timer1 = nullptr;           // clears the shown guest after a result
+  QTimer* TimerInputs = nullptr;      // gate input polling
+  QTimer* TimerPCount = nullptr;      // people counter refresh
+  QLineEdit* pwdn1 = nullptr;         // the administrator password; empty: none
+  QPushButton* Restart = nullptr;     // "Restart", visible while a restart is pending
+  QPushButton* ende = nullptr;        // "Beenden"
   QPushButton* Command3 = nullptr;    // "Einstellungen"
   QPushButton* CovidListe = nullptr;  // "Liste einsehen"
   QPushButton* MessCenter = nullptr;  // "Message Center"
@@ -249,9 +249,9 @@ class cMain : public forms::Form {
   QLabel* setend = nullptr;           // close picture of the administrator panel
   QLabel* Picture2 = nullptr;         // settings pictures of the panel
   QLabel* Picture8 = nullptr;
-  QLabel* face_del = nullptr;         // face-data delete button
-  QLabel* IDpic = nullptr;            // document reader picture
-  std::array<QLineEdit*, 6> Cam{};    // camera number of each station, 1 to 32
+  QLabel* face_del = nullptr;       // face-data delete button
+  QLabel* IDpic = nullptr;          // document reader picture
+  std::array<QLineEdit*, 6> Cam{};  // camera number of each station, 1 to 32
 
   void Timer1_Timer();
   void TimerInputs_Timer();

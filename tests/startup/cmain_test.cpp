@@ -67,13 +67,19 @@ class ConsoleLoad : public ::testing::Test {
     platform::setWindowTitlesForTest(std::nullopt);
   }
 
-  // The switches the branch settings load has set by the time the console loads.
+  // The switches, as the branch settings file gives them to the station load that runs
+  // inside the console's load.
   void settings(bool lfive, bool gpic, bool skaktiv = false, bool faceAktiv = false) {
-    Settings& s = Settings::instance();
-    s.lfive->setChecked(lfive);
-    s.Gpic->setChecked(gpic);
-    s.SKaktiv->setChecked(skaktiv);
-    s.FaceAktiv->setChecked(faceAktiv);
+    const auto flag = [](bool on) { return on ? QByteArray("1") : QByteArray("0"); };
+    branchSettings("[settings]\r\nGpic=" + flag(gpic) + "\r\nSK=" + flag(skaktiv) +
+                   "\r\n[clients]\r\nL5=" + flag(lfive) + "\r\nfa=" + flag(faceAktiv) + "\r\n");
+  }
+
+  // The branch settings file the station load reads (and its backup), for branch 17.
+  void branchSettings(const QByteArray& body) {
+    putFile(startup::clIni(), "[start]\r\nFL=17\r\n");
+    putFile(DataFolder::file("17.ini"), body);
+    putFile(DataFolder::Data + QStringLiteral("17c.ini"), body);
   }
 
   cMain& load() {
@@ -91,15 +97,17 @@ TEST_F(ConsoleLoad, CreatesItsFoldersFillsTheFixedListsAndArmsTheHousekeepingTim
 
   cMain& c = load();
 
-  for (const QLatin1String folder : {DataFolder::Log, DataFolder::Data, DataFolder::COVIDlog})
+  // The three of the console's own load, and pics from the branch settings load.
+  for (const QLatin1String folder :
+       {DataFolder::Log, DataFolder::Data, DataFolder::COVIDlog, DataFolder::Pics})
     EXPECT_TRUE(QDir(nativePath(folder)).exists()) << folder.data();
-  EXPECT_FALSE(QDir(nativePath(DataFolder::Pics)).exists());
 
+  // The selections come from the settings file's defaults ("0").
   EXPECT_EQ(items(c.Combo1), QStringList({"0", "5", "10", "15", "20", "30"}));
-  EXPECT_EQ(c.Combo1->currentIndex(), -1);
+  EXPECT_EQ(c.Combo1->currentIndex(), 0);
   EXPECT_EQ(items(c.KSound), QStringList({"Standard", "Morse", "Sirene", "Telefon", "Wecker",
                                           "Glocken", "eVarno Alarm"}));
-  EXPECT_EQ(c.KSound->currentIndex(), -1);
+  EXPECT_EQ(c.KSound->currentIndex(), 0);
   const Settings& s = Settings::instance();
   EXPECT_EQ(items(s.DE), QStringList({"15Sek Sperre", "30Sek Sperre", "1 Min Sperre",
                                       "2 Min Sperre", "3 Min Sperre"}));
@@ -113,9 +121,8 @@ TEST_F(ConsoleLoad, CreatesItsFoldersFillsTheFixedListsAndArmsTheHousekeepingTim
   }
   EXPECT_EQ(items(c.FPQ),
             QStringList({"nicht aktiv", "35", "40", "45", "50", "55", "60", "65", "70"}));
-  EXPECT_EQ(c.FPQ->currentIndex(), -1);
+  EXPECT_EQ(c.FPQ->currentIndex(), 0);
 
-  EXPECT_EQ(c.Meldung->text(), "Moment bitte. Daten werden geladen...");
   EXPECT_TRUE(c.isVisible());
   EXPECT_EQ(c.flic, "17");
   EXPECT_EQ(c.flicsanz, "3");
@@ -127,7 +134,7 @@ TEST_F(ConsoleLoad, CreatesItsFoldersFillsTheFixedListsAndArmsTheHousekeepingTim
     EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
   EXPECT_TRUE(c.TimerRestart->isActive());
   EXPECT_EQ(c.TimerRestart->interval(), 1000);
-  EXPECT_FALSE(c.TimerWinBlock->isActive());
+  EXPECT_TRUE(c.TimerWinBlock->isActive());
   EXPECT_EQ(c.TimerWinBlock->interval(), 300);
 
   // The message centre opened and, without messages, put itself away.
@@ -141,6 +148,8 @@ TEST_F(ConsoleLoad, CreatesItsFoldersFillsTheFixedListsAndArmsTheHousekeepingTim
 
 TEST_F(ConsoleLoad, LaysItselfOutOverThePrimaryScreen) {
   start::instance().Kunde = QStringLiteral("Spielhalle Nord GmbH");
+  // With the window blocker on the console keeps the whole screen height.
+  branchSettings("[clients]\r\nwinb=1\r\n");
   cMain& c = load();
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   const int W = screen.width();
@@ -178,7 +187,7 @@ TEST_F(ConsoleLoad, RestoresTheLastAdmissionsInKeyOrder) {
   } cases[] = {{true, true}, {false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lfive);
-    settings(c.lfive, false);
+    branchSettings(c.lfive ? "[clients]\r\nL5=1\r\n" : "[clients]\r\nL5=0\r\n");
     cMain& console = load();
     // As every INI read, an entry loses its trailing blanks.
     EXPECT_EQ(items(console.lastfive),

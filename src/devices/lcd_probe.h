@@ -3,16 +3,14 @@
 //
 // A display hangs on a COM port of the PC; which port belongs to which gate is found anew at
 // every start: the first port (COM1 to COM9) that opens for a gate is taken, the display is
-// initialised and shows screen 7. "COM n" is the device <root>/dev/COMn when that exists
-// (tests link a pty there), else the station's serial device /dev/ttyS<n-1>. Every port runs
-// at "9600,N,8,1" without handshake.
+// initialised and shows screen 7. The ports themselves are the platform's COM ports.
 
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <memory>
 
-class QSerialPort;
+#include "platform/serial.h"
 
 namespace devices {
 
@@ -24,44 +22,13 @@ QByteArray LCDShowImage();            // FF B3 00 00 00 00
 // The start sector of a screen (0 to 15) on the display's card; -1 outside.
 int lcdScreenSector(int screen);
 
-// The device of "COM n": <root>/dev/COMn when it exists, else /dev/ttyS<n-1>; the empty text
-// (no such port) in loopback-only mode.
-QString comPortDevice(int port);
-
 // One gate's serial port control (start.MSComm1(gate)).
-class LcdPort {
- public:
-  LcdPort();
-  ~LcdPort();
-  LcdPort(const LcdPort&) = delete;
-  LcdPort& operator=(const LcdPort&) = delete;
-
-  bool isOpen() const;
-  // The COM port number it was opened on; 0 when closed.
-  int portNumber() const { return open_ ? port_ : 0; }
-  QString device() const { return device_; }
-  // Opens COM port at "9600,N,8,1". False when this control is open already, the port is
-  // open on another gate's control or it does not open.
-  bool open(int port);
-  // One write of all bytes, waiting until they are out; false when it fails.
-  bool write(const QByteArray& bytes);
-  void close();
-
- private:
-  std::unique_ptr<QSerialPort> serial_;
-  QString device_;
-  int port_ = 0;
-  bool open_ = false;
-};
+using LcdPort = platform::ComPort;
 
 // The ports of gates 1 to 5 (index 0 unused), program-wide.
 LcdPort& MSComm1(int gate);
 // Closes every gate's port (end of the run; tests).
 void closeAllLcdPorts();
-
-// Fault on demand for tests: after `writes` more successful writes every write fails, as on
-// a display that was unplugged; -1 switches it off.
-void failLcdWritesAfter(int writes);
 
 // Writes the screen's sector selection and the show command to the gate's port. False when
 // the port is not open or a write fails. A screen outside 0 to 15 sends no selection.

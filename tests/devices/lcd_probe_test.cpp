@@ -65,7 +65,7 @@ class DisplayProbe : public ::testing::Test {
  protected:
   void SetUp() override { startup::OfflineMode = 1; }
   void TearDown() override {
-    devices::failLcdWritesAfter(-1);
+    platform::failComWritesAfter(-1);
     forms::unloadAll();
     devices::closeAllLcdPorts();
     startup::OfflineMode = 0;
@@ -133,12 +133,12 @@ TEST_F(DisplayProbe, NoPortThatOpensLeavesEveryGateWithoutDisplay) {
 TEST_F(DisplayProbe, APortThatOpensButFailsAWriteIsClosedForTheNextGate) {
   PtyPort com6(6);
   ASSERT_TRUE(com6.ok());
-  devices::failLcdWritesAfter(1);  // the init goes out, the clear fails
+  platform::failComWritesAfter(1);  // the init goes out, the clear fails
   EXPECT_FALSE(devices::probeLcdPort(1, 6));
   EXPECT_FALSE(devices::MSComm1(1).isOpen());
   EXPECT_EQ(com6.read(2), hex("FFB1"));
   // Gate 2 may take the port now.
-  devices::failLcdWritesAfter(-1);
+  platform::failComWritesAfter(-1);
   EXPECT_TRUE(devices::probeLcdPort(2, 6));
   EXPECT_EQ(com6.read(4), hex("FFB1FFD7"));
 }
@@ -156,11 +156,11 @@ TEST_F(DisplayProbe, AWriteToAVanishedDisplayFails) {
 }
 
 TEST_F(DisplayProbe, PortsNotLinkedInTheRootDoNotExistInTests) {
-  EXPECT_TRUE(devices::comPortDevice(1).isEmpty());
+  EXPECT_TRUE(platform::comPortDevice(1).isEmpty());
   EXPECT_FALSE(devices::probeLcdPort(1, 1));
   PtyPort com2(2);
   ASSERT_TRUE(com2.ok());
-  EXPECT_EQ(devices::comPortDevice(2), PtyPort::comPath(2));
+  EXPECT_EQ(platform::comPortDevice(2), PtyPort::comPath(2));
 }
 
 }  // namespace

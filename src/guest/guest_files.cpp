@@ -1,6 +1,9 @@
 #include "guest/guest_files.h"
 
 #include <QSet>
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 #include "guest/char_token_code.h"
 #include "guest/field_scramble.h"
@@ -21,9 +24,13 @@ QStringList acceptedGuestFileLines(const QByteArray& fileBytes) {
   auto take = [&](qsizetype end) {
     const QStringView line = all.sliced(begin, end - begin);
     if (line.size() < MinimumLineLength) return;
-    if (line.contains(u'<') || line.contains(u'>')) return;
+    bool percent = false;
+    for (const QChar c : line) {
+      if (c == u'<' || c == u'>') return;
+      percent = percent || c == u'%';
+    }
     QString accepted = line.toString();
-    accepted.replace(QLatin1StringView("%20"), QLatin1StringView(" "));
+    if (percent) accepted.replace(QLatin1StringView("%20"), QLatin1StringView(" "));
     lines.append(accepted);
   };
   for (qsizetype i = 0; i < size; ++i) {
@@ -56,6 +63,38 @@ bool duplicateRemovalOn(const QString& gdupValue) {
 
 QString guestListLineFromWire(QStringView wireLine, QStringView loginId) {
   return RestoreGermanLetters(DecodeRecordLine(wireLine, loginId));
+}
+
+QStringList guestListLinesFromWire(const QStringList& rawLines, const QString& loginId) {
+  const qsizetype count = rawLines.size();
+  std::vector<QString> decoded(static_cast<std::size_t>(count));
+  std::vector<char> skipped(static_cast<std::size_t>(count), 0);
+  auto work = [&](qsizetype begin, qsizetype end) {
+    for (qsizetype i = begin; i < end; ++i) {
+      if (isFileNotFoundLine(rawLines[i]))
+        skipped[std::size_t(i)] = 1;
+      else
+        decoded[std::size_t(i)] = guestListLineFromWire(rawLines[i], loginId);
+    }
+  };
+  constexpr qsizetype LinesPerThread = 2000;
+  const qsizetype threads = std::clamp<qsizetype>(
+      std::min<qsizetype>(qsizetype(std::thread::hardware_concurrency()), count / LinesPerThread),
+      1, 16);
+  if (threads == 1) {
+    work(0, count);
+  } else {
+    std::vector<std::thread> pool;
+    const qsizetype chunk = (count + threads - 1) / threads;
+    for (qsizetype t = 0; t < threads; ++t)
+      pool.emplace_back(work, t * chunk, std::min(count, (t + 1) * chunk));
+    for (std::thread& thread : pool) thread.join();
+  }
+  QStringList lines;
+  lines.reserve(count);
+  for (qsizetype i = 0; i < count; ++i)
+    if (!skipped[std::size_t(i)]) lines.append(std::move(decoded[std::size_t(i)]));
+  return lines;
 }
 
 bool isFileNotFoundLine(QStringView line) {

@@ -27,6 +27,10 @@ bool duplicateRemovalOn(const QString& gdupValue);
 // every field but the key. `loginId` gives the key digit of field 0.
 QString guestListLineFromWire(QStringView wireLine, QStringView loginId);
 
+// The search list lines of raw lines, in their order, without the "File Not" lines. The
+// lines are decoded on several threads; the result is the same as one after another.
+QStringList guestListLinesFromWire(const QStringList& rawLines, const QString& loginId);
+
 // Whether a raw line is an error text of the server rather than a guest ("File Not").
 bool isFileNotFoundLine(QStringView line);
 

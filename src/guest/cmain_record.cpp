@@ -435,8 +435,7 @@ void cMain::Upload_Datensatz() {
     return;
   }
 
-  const QString reply = sendRequest(scontact);
-  if (reply != QLatin1String("OK")) {
+  if (!platform::replyIs(platform::httpGet(scontact), u"OK")) {
     Meldung->setText(StoreFailedMessage);
     Meldung->show();
     return;
@@ -475,7 +474,7 @@ void cMain::DeleteGuestOnServer() {
   const std::optional<QString> reply = platform::httpGet(guest::ClientDeleteRequest(
       startup::CentralServerURL(), start::instance().quendalID, flictemp, IDCode));
   if (!reply) return;  // no reply at all: no message, the lists stay
-  if (*reply == QLatin1String("ok")) {
+  if (platform::replyIs(reply, u"ok")) {
     lastDeleteOk_ = true;
     RemoveGuestFromLists();
     return;
@@ -538,7 +537,7 @@ void cMain::changedata_Click() {
     const guest::WireRecord wire = guest::BuildWireRecord(previous, loginId, random);
     const std::optional<QString> request =
         guest::ClientRecordRequest(ssave, loginId, deletedBranch, wire);
-    if (request && sendRequest(*request) == QLatin1String("OK")) {
+    if (request && platform::replyIs(platform::httpGet(*request), u"OK")) {
       for (int n = 0; n < 2; ++n)
         for (const QString& line : previousLines[n]) spielerdata[n].append(line);
       Meldung->setText(Meldung->text() +

@@ -235,4 +235,11 @@ std::optional<QString> httpGet(const QString& url, int timeoutMs) {
   return fromAnsi(body);
 }
 
+bool replyIs(const std::optional<QString>& reply, QStringView word) {
+  if (!reply) return false;
+  QStringView text(*reply);
+  while (text.endsWith(u'\n') || text.endsWith(u'\r')) text.chop(1);
+  return text == word;
+}
+
 }  // namespace platform

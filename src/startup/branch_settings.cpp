@@ -216,7 +216,7 @@ QString uploadQuery(const QString& customerFolder, const QString& fl,
 }
 
 bool uploadAccepted(const std::optional<QString>& reply) {
-  return reply && *reply == QLatin1String("OK");
+  return platform::replyIs(reply, u"OK");
 }
 
 }  // namespace startup

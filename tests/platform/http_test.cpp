@@ -216,4 +216,22 @@ TEST_F(HttpGetTest, ConcurrentRequestsFromSeveralThreads) {
   EXPECT_EQ(server().requests().size(), 8u);
 }
 
+TEST(ServerReply, ConfirmationWordWithOptionalLineBreaks) {
+  const struct {
+    std::optional<QString> reply;
+    const char16_t* word;
+    bool confirmed;
+  } cases[] = {
+      {QString("OK"), u"OK", true},          {QString("OK\r\n"), u"OK", true},
+      {QString("OK\n\n"), u"OK", true},      {QString("ok"), u"ok", true},
+      {QString("ok"), u"OK", false},         {QString("OK"), u"ok", false},
+      {QString(" OK"), u"OK", false},        {QString("OK "), u"OK", false},
+      {QString("OK\r\nmore"), u"OK", false}, {QString(), u"OK", false},
+      {std::nullopt, u"OK", false},          {QString("<HTML>OK</HTML>"), u"OK", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::replyIs(c.reply, QStringView(c.word)), c.confirmed)
+        << c.reply.value_or("<no reply>").toStdString();
+}
+
 }  // namespace

@@ -141,11 +141,12 @@ TEST(BranchSettingsUpload, SendsTheLongerLinesEscaped) {
   EXPECT_EQ(uploadQuery("demo", "10001", QStringList()), "demo;10001");
 }
 
-TEST(BranchSettingsUpload, OnlyTheExactOkCounts) {
+TEST(BranchSettingsUpload, OnlyOkCounts) {
   EXPECT_TRUE(uploadAccepted(QString("OK")));
+  EXPECT_TRUE(uploadAccepted(QString("OK\r\n")));
   for (const std::optional<QString> reply :
        {std::optional<QString>(), std::optional<QString>(QString()), std::optional<QString>("ok"),
-        std::optional<QString>("OK\n"), std::optional<QString>(" OK"),
+        std::optional<QString>(" OK"), std::optional<QString>("OK "),
         std::optional<QString>("<HTML>OK</HTML>")})
     EXPECT_FALSE(uploadAccepted(reply)) << reply.value_or("<no reply>");
 }

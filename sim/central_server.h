@@ -41,11 +41,11 @@ struct Failure {
   QByteArray reply;
 
   static Failure none() { return {}; }
-  static Failure empty() { return {Kind::Empty, 0}; }
-  static Failure htmlErrorUpper() { return {Kind::HtmlErrorUpper, 0}; }
-  static Failure htmlErrorLower() { return {Kind::HtmlErrorLower, 0}; }
-  static Failure delay(int ms) { return {Kind::Delay, ms}; }
-  static Failure refuse() { return {Kind::Refuse, 0}; }
+  static Failure empty() { return {Kind::Empty, 0, {}}; }
+  static Failure htmlErrorUpper() { return {Kind::HtmlErrorUpper, 0, {}}; }
+  static Failure htmlErrorLower() { return {Kind::HtmlErrorLower, 0, {}}; }
+  static Failure delay(int ms) { return {Kind::Delay, ms, {}}; }
+  static Failure refuse() { return {Kind::Refuse, 0, {}}; }
   static Failure replyWith(const QByteArray& body) { return {Kind::Reply, 0, body}; }
   friend bool operator==(const Failure&, const Failure&) = default;
 };

@@ -108,6 +108,9 @@ inline void setTitle(Display* display, Window window, const QByteArray& utf8Titl
                   reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size()));
 }
 
+// Tests name only the fields that matter for a case (designated initializers); the rest
+// keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 struct WindowSpec {
   QByteArray title;            // UTF-8, as _NET_WM_NAME
   bool netName = true;         // false: WM_NAME only, with latin1Name

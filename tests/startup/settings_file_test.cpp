@@ -144,7 +144,7 @@ TEST(BranchSettingsUpload, SendsTheLongerLinesEscaped) {
 TEST(BranchSettingsUpload, OnlyOkCounts) {
   EXPECT_TRUE(uploadAccepted(QString("OK")));
   EXPECT_TRUE(uploadAccepted(QString("OK\r\n")));
-  for (const std::optional<QString> reply :
+  for (const std::optional<QString>& reply :
        {std::optional<QString>(), std::optional<QString>(QString()), std::optional<QString>("ok"),
         std::optional<QString>(" OK"), std::optional<QString>("OK "),
         std::optional<QString>("<HTML>OK</HTML>")})

@@ -166,9 +166,11 @@ TEST_F(SettingsCycle, EveryControlComesBackThroughTheServer) {
   c->NP->setText(QStringLiteral("Max & Co #1 - 50%"));
   const QMap<QString, QString> saved = snapshot();
   // The test is worth something only when the values differ from a fresh start.
-  for (const SettingKey& row : startup::branchSettingsSchema())
-    if (compared(row) && row.form != StoredForm::Flag && row.key != QLatin1String("HIP2"))
+  for (const SettingKey& row : startup::branchSettingsSchema()) {
+    if (compared(row) && row.form != StoredForm::Flag && row.key != QLatin1String("HIP2")) {
       EXPECT_NE(saved[row.qualified()], fresh[row.qualified()]) << row.qualified();
+    }
+  }
 
   server().clearRequests();
   EXPECT_TRUE(c->overwsave_Click());

@@ -126,16 +126,16 @@ class cMain : public forms::Form {
   QCheckBox* OASISTests = nullptr;   // "OASIS Web Testmodus"
   QPushButton* overwsave = nullptr;  // "alles speichern"
   // Indicators the station load switches on.
-  QLabel* Label37 = nullptr;                // backdrop of the gate panel
-  std::array<QLabel*, 6> PicZu{};           // door picture of station i
-  std::array<QLabel*, 6> Gnr{};             // "direkt", "Gate 1" .. "Gate 5"
-  QLabel* StatusEinlass = nullptr;          // "Status Einlass"
-  QLabel* Pager = nullptr;                  // pager state
-  std::array<QPushButton*, 6> Ruf{};        // page buttons "Tresen", "Gate 1" ..
-  QListWidget* ListLurado = nullptr;        // the paper forms of the form folder
-  QStringList FPFileList;                   // the fingerprint databases copied at start
-  int PagerDetected = 0;                    // -1 pager found, 0 not
-  int DisplayWatchdogInterval = 0;          // start.TimerComm: 1000 once a display is found
+  QLabel* Label37 = nullptr;          // backdrop of the gate panel
+  std::array<QLabel*, 6> PicZu{};     // door picture of station i
+  std::array<QLabel*, 6> Gnr{};       // "direkt", "Gate 1" .. "Gate 5"
+  QLabel* StatusEinlass = nullptr;    // "Status Einlass"
+  QLabel* Pager = nullptr;            // pager state
+  std::array<QPushButton*, 6> Ruf{};  // page buttons "Tresen", "Gate 1" ..
+  QListWidget* ListLurado = nullptr;  // the paper forms of the form folder
+  QStringList FPFileList;             // the fingerprint databases copied at start
+  int PagerDetected = 0;              // -1 pager found, 0 not
+  int DisplayWatchdogInterval = 0;    // start.TimerComm: 1000 once a display is found
 
   // Seams to the device and biometric parts: the ids of the connected fingerprint
   // scanners (after the library start), the pager look-up (-1 found, 0 not), the IP camera
@@ -159,15 +159,15 @@ class cMain : public forms::Form {
   // === Guest record: fields, clearing, key, store, delete and re-store ===
   std::array<QLineEdit*, 16> datarecord{};  // the guest on screen, fields 0 to 15
   QString IDCode;  // field 0 in stored form: the record's identity on the central server
-  QPushButton* SaveDatensatz = nullptr;  // store button "Speichern"
-  QPushButton* CheckIt = nullptr;        // admission check button
+  QPushButton* SaveDatensatz = nullptr;     // store button "Speichern"
+  QPushButton* CheckIt = nullptr;           // admission check button
   QString poshelper = QStringLiteral("0");  // index of the record field that last had the focus
   QString nolost = QStringLiteral("0");     // "1": leaving a field checks nothing
-  QString spielerdatahelper;  // the list line of the record being stored
-  QString codierhelper;       // the last scrambled field
-  QString ssave;              // address of the store request
-  QString scontact;           // the whole store request; empty when none may be sent
-  QString flictemp;           // owning branch of the record being deleted
+  QString spielerdatahelper;                // the list line of the record being stored
+  QString codierhelper;                     // the last scrambled field
+  QString ssave;                            // address of the store request
+  QString scontact;                         // the whole store request; empty when none may be sent
+  QString flictemp;                         // owning branch of the record being deleted
 
   void datarecord_Change(int index);
   void datarecord_GotFocus(int index);
@@ -197,23 +197,23 @@ class cMain : public forms::Form {
   // The guest data refresh hook of the record upload and the admission check: no effect.
   void CheckNewData();
 
-  QStringList List1;    // raw lines of the guest data file read last
-  int ListLoading = 0;  // 1 while FillGuestLists runs
-  QStringList suchenergebnis;  // the hit lines of the last word search
-  QListWidget* Ergebnisse = nullptr;  // the result list of several hits
-  QPushButton* sendmess = nullptr;    // message to the head office about the guest
-  QPushButton* cUni2 = nullptr;       // special-character pad of the search boxes
-  QPushButton* FPenroll = nullptr;    // enrol a fingerprint
+  QStringList List1;                          // raw lines of the guest data file read last
+  int ListLoading = 0;                        // 1 while FillGuestLists runs
+  QStringList suchenergebnis;                 // the hit lines of the last word search
+  QListWidget* Ergebnisse = nullptr;          // the result list of several hits
+  QPushButton* sendmess = nullptr;            // message to the head office about the guest
+  QPushButton* cUni2 = nullptr;               // special-character pad of the search boxes
+  QPushButton* FPenroll = nullptr;            // enrol a fingerprint
   QPushButton* btnSelectionDelete = nullptr;  // delete the guest's fingerprints
   QPushButton* makepic = nullptr;             // webcam picture of the guest
   std::array<QPushButton*, 2> chip_save{};    // assign / delete the chip card
-  QLabel* PicNo = nullptr;      // the two pictures of the guest-check screen
+  QLabel* PicNo = nullptr;                    // the two pictures of the guest-check screen
   QLabel* PicOK = nullptr;
-  QLabel* Piclogo = nullptr;    // the logo
-  QLabel* FPNOEXIST = nullptr;  // number of fingerprint records of the guest shown
-  QLabel* GBild = nullptr;      // the guest picture
-  QLabel* GBildorg = nullptr;   // hidden holder a picture file is loaded into
-  QLabel* GbildH = nullptr;     // the wide frame behind the narrow pictures
+  QLabel* Piclogo = nullptr;                    // the logo
+  QLabel* FPNOEXIST = nullptr;                  // number of fingerprint records of the guest shown
+  QLabel* GBild = nullptr;                      // the guest picture
+  QLabel* GBildorg = nullptr;                   // hidden holder a picture file is loaded into
+  QLabel* GbildH = nullptr;                     // the wide frame behind the narrow pictures
   class QTreeWidget* lvDatabaseList = nullptr;  // stored fingerprint records; column 1: user id
 
   // Click into / key in the family-name and the first-name box. keyCode 13 runs the
@@ -312,9 +312,9 @@ class cMain : public forms::Form {
   void Upload_Datensatz();
   // Sends an address and returns the reply ("" for none).
   QString sendRequest(const QString& url);
-  QString recordRefusal_;  // why the last BuildGuestRecord left no request to send
-  bool lastStoreOk_ = false;        // the last Upload_Datensatz got "OK"
-  bool lastDeleteOk_ = false;       // the last DeleteGuestOnServer got "ok"
+  QString recordRefusal_;      // why the last BuildGuestRecord left no request to send
+  bool lastStoreOk_ = false;   // the last Upload_Datensatz got "OK"
+  bool lastDeleteOk_ = false;  // the last DeleteGuestOnServer got "ok"
 
   // === private: Guest lists and search ===
   void setupSearchUi();

@@ -332,4 +332,8 @@ class cMain : public forms::Form {
   void decodeRecordFields();           // the national-letter tokens of the fields decoded
   // Writes temp.ini [temp] wb and OASISToDo.INI [SYS] ToDo = "ENDE".
   void writeEndHandOffs();
+  // The housekeeping tick's two halves: the hand-off files, then the restart counter.
+  void takeUpHandOffs();
+  void countRestartTick();
+  bool handOffBusy_ = false;  // a tick is taking up hand-offs (a nested tick skips them)
 };

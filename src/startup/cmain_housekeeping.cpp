@@ -192,6 +192,17 @@ void cMain::setupHousekeepingUi() {
 // --- The housekeeping tick ---
 
 void cMain::TimerRestart_Timer() {
+  // A search started here may wait in a message box while this timer ticks on; such a
+  // nested tick only counts, so no hand-off file is taken up twice.
+  if (!handOffBusy_) {
+    handOffBusy_ = true;
+    takeUpHandOffs();
+    handOffBusy_ = false;
+  }
+  countRestartTick();
+}
+
+void cMain::takeUpHandOffs() {
   // 1. Recall request, searched as if it came from gate 1. A file that cannot be deleted
   // is left for the next tick; searching it every second would repeat the admission.
   if (const QString recall = recallFile(); platform::pathExists(recall)) {
@@ -242,7 +253,9 @@ void cMain::TimerRestart_Timer() {
       }
     }
   }
+}
 
+void cMain::countRestartTick() {
   // 4. Counter.
   const double counter = numberOf(LabelRestart) + 1;
   LabelRestart->setText(numberText(counter));

@@ -20,6 +20,8 @@
 #include "startup/start.h"
 #include "startup/twips.h"
 
+using startup::placed;
+using startup::twipsRect;
 using startup::twipsToPixels;
 
 namespace {
@@ -37,11 +39,6 @@ constexpr int LastFiveSlots = 11;
 const QLatin1String ReaderProgram{"Vossum.exe"};
 const QLatin1String ReaderStarter{"Brantik.exe"};
 const QLatin1String ReaderWindowTitle{"QUENDAL READ IDs"};
-
-QRect twipsRect(int left, int top, int width, int height) {
-  return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-               twipsToPixels(height));
-}
 
 void paintBackground(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();

@@ -26,6 +26,8 @@
 #include "startup/window_blocker.h"
 
 namespace hk = startup::housekeeping;
+using startup::placed;
+using startup::twipsRect;
 using startup::twipsToPixels;
 
 namespace {
@@ -79,11 +81,6 @@ QLabel* hiddenLabel(QWidget* parent, const QString& name, const QString& text = 
   label->setObjectName(name);
   label->hide();
   return label;
-}
-
-QRect twipsRect(int left, int top, int width, int height) {
-  return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-               twipsToPixels(height));
 }
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption,

@@ -24,21 +24,11 @@
 #include "startup/start.h"
 #include "startup/twips.h"
 
+using startup::placed;
+using startup::twipsRect;
 using startup::twipsToPixels;
 
 namespace {
-
-QRect twipsRect(int left, int top, int width, int height) {
-  return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-               twipsToPixels(height));
-}
-
-template <class W>
-W* placed(W* widget, const QString& name, const QRect& geometry) {
-  widget->setObjectName(name);
-  widget->setGeometry(geometry);
-  return widget;
-}
 
 QCheckBox* box(QWidget* parent, const QString& name, const QString& caption, const QRect& r) {
   return placed(new QCheckBox(caption, parent), name, r);

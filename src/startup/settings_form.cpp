@@ -12,31 +12,21 @@
 #include "startup/cmain.h"
 #include "startup/twips.h"
 
+using startup::placed;
+using startup::twipsRect;
 using startup::twipsToPixels;
 
 namespace {
 
-QRect twipsRect(int left, int top, int width, int height) {
-  return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-               twipsToPixels(height));
-}
-
-template <class W>
-W* named(W* widget, const QString& name, const QRect& geometry) {
-  widget->setObjectName(name);
-  widget->setGeometry(geometry);
-  return widget;
-}
-
 QCheckBox* checkBox(QWidget* page, const char* name, const char* caption, int left, int top,
                     int width = 4200) {
-  return named(new QCheckBox(QString::fromUtf8(caption), page), QString::fromLatin1(name),
-               twipsRect(left, top, width, 255));
+  return placed(new QCheckBox(QString::fromUtf8(caption), page), QString::fromLatin1(name),
+                twipsRect(left, top, width, 255));
 }
 
 QLineEdit* textBox(QWidget* page, const QString& name, const QString& text, int left, int top,
                    int width = 1800) {
-  auto* box = named(new QLineEdit(text, page), name, twipsRect(left, top, width, 285));
+  auto* box = placed(new QLineEdit(text, page), name, twipsRect(left, top, width, 285));
   return box;
 }
 
@@ -105,15 +95,15 @@ Settings::Settings() : forms::Form(QStringLiteral("Settings")) {
 
 void Settings::setupUi() {
   resize(twipsToPixels(11400), twipsToPixels(7605));
-  Caption = named(new QLabel(QStringLiteral("Erweiterte Einstellungen"), this),
-                  QStringLiteral("Caption"), twipsRect(240, 120, 6000, 375));
+  Caption = placed(new QLabel(QStringLiteral("Erweiterte Einstellungen"), this),
+                   QStringLiteral("Caption"), twipsRect(240, 120, 6000, 375));
   QFont captionFont = Caption->font();
   captionFont.setPointSize(12);
   captionFont.setBold(true);
   Caption->setFont(captionFont);
 
   TabStrip1 =
-      named(new QTabBar(this), QStringLiteral("TabStrip1"), twipsRect(120, 600, 11100, 375));
+      placed(new QTabBar(this), QStringLiteral("TabStrip1"), twipsRect(120, 600, 11100, 375));
   for (const char* tab :
        {"Allgemein", "Speicherpfade", "People Counter", "Hygienekonzept", "Listen", "Sentrik"})
     TabStrip1->addTab(QString::fromUtf8(tab));
@@ -121,17 +111,17 @@ void Settings::setupUi() {
   connect(TabStrip1, &QTabBar::currentChanged, this, [this] { TabStrip1_Click(); });
 
   for (int i = 0; i < 7; ++i) {
-    Picture1[i] = named(new QWidget(this), QStringLiteral("Picture1_%1").arg(i),
-                        i == 0 ? twipsRect(120, 1000, 11100, 5800) : twipsRect(0, 0, 100, 100));
+    Picture1[i] = placed(new QWidget(this), QStringLiteral("Picture1_%1").arg(i),
+                         i == 0 ? twipsRect(120, 1000, 11100, 5800) : twipsRect(0, 0, 100, 100));
     Picture1[i]->hide();
   }
 
-  overwsave = named(new QPushButton(QStringLiteral("alles speichern"), this),
-                    QStringLiteral("overwsave"), twipsRect(240, 6960, 2400, 435));
+  overwsave = placed(new QPushButton(QStringLiteral("alles speichern"), this),
+                     QStringLiteral("overwsave"), twipsRect(240, 6960, 2400, 435));
   connect(overwsave, &QPushButton::clicked, this, [this] { overwsave_Click(); });
   auto* close = new ClickLabel(QStringLiteral("X"), this);
   close->onClick = [this] { setend_Click(); };
-  setend = named<QLabel>(close, QStringLiteral("setend"), twipsRect(10800, 120, 375, 375));
+  setend = placed<QLabel>(close, QStringLiteral("setend"), twipsRect(10800, 120, 375, 375));
   setend->setAlignment(Qt::AlignCenter);
 
   // --- Allgemein ---
@@ -141,8 +131,8 @@ void Settings::setupUi() {
   CovidVoll = checkBox(p, "CovidVoll", "auf Vollständigkeit prüfen", 360, 660);
   covid3G = checkBox(p, "covid3G", "3G Regel - Nachweis", 360, 960);
   Covid = checkBox(p, "Covid", "Druck", 120, 1260);
-  Command1 = named(new QPushButton(QStringLiteral("..."), p), QStringLiteral("Command1"),
-                   twipsRect(120, 1560, 375, 255));
+  Command1 = placed(new QPushButton(QStringLiteral("..."), p), QStringLiteral("Command1"),
+                    twipsRect(120, 1560, 375, 255));
   label(p, "  Listen einsehen.", 540, 1560, 2400);
   label(p,
         "Die Abfrage wird in eine Anwesenheitsliste eingetragen. Ggf. fehlende Gastdaten müssen "
@@ -160,7 +150,7 @@ void Settings::setupUi() {
   NDAD = checkBox(p, "NDAD", "Adresse nicht anzeigen", 120, 4260);
   NDV = checkBox(p, "NDV", "Vorlieben ausblenden", 120, 4560);
   label(p, "ab                   Jahre", 120, 4860, 2400);
-  abj = named(new QComboBox(p), QStringLiteral("abj"), twipsRect(480, 4830, 900, 315));
+  abj = placed(new QComboBox(p), QStringLiteral("abj"), twipsRect(480, 4830, 900, 315));
   abj->setPlaceholderText(QStringLiteral("-Auswahl-"));
   for (int age = 18; age <= 23; ++age) abj->addItem(QString::number(age));
   abj->setCurrentIndex(-1);
@@ -174,7 +164,7 @@ void Settings::setupUi() {
   Gpic = checkBox(p, "Gpic", "Bilder von Webcam oder ARH Ausweis-Scanner", 4560, 1620, 3000);
   label(p, "Ggf. unter Speicherpfade Speicherort anpassen.", 4560, 1920, 3000);
   label(p, " Doppelter Einlass", 4560, 2280, 3000);
-  DE = named(new QComboBox(p), QStringLiteral("DE"), twipsRect(4560, 2580, 2400, 315));
+  DE = placed(new QComboBox(p), QStringLiteral("DE"), twipsRect(4560, 2580, 2400, 315));
   label(p, " Allgemeine Einstellungen", 7800, 60, 3200);
   GDup = checkBox(p, "GDup", "Duplikate suchen", 7800, 360, 3200);
   label(p, "Sucht und filtert Duplikate von Gastdaten - Start dauert länger ", 7800, 660, 3200,
@@ -197,9 +187,9 @@ void Settings::setupUi() {
                         int left) {
     label(p, caption, left, 120, 3500);
     auto* drive =
-        named(new DriveList(p), QString::fromLatin1(driveName), twipsRect(left, 420, 3300, 315));
+        placed(new DriveList(p), QString::fromLatin1(driveName), twipsRect(left, 420, 3300, 315));
     auto* list =
-        named(new FolderList(p), QString::fromLatin1(listName), twipsRect(left, 840, 3300, 4200));
+        placed(new FolderList(p), QString::fromLatin1(listName), twipsRect(left, 840, 3300, 4200));
     return std::pair{drive, list};
   };
   std::tie(Drive2, Dir1) = folderPair(" Fingerprintdatei Speicherort", "Drive2", "Dir1", 120);
@@ -215,24 +205,24 @@ void Settings::setupUi() {
   PCountAktiv = checkBox(p, "PCountAktiv", "Aktiv", 120, 360, 2400);
   label(p, "IP Adresse People Counter Server", 120, 720, 3600);
   PCountIP = textBox(p, QStringLiteral("PCountIP"), QString(), 3840, 690, 2400);
-  auto* inFrame = named(new QGroupBox(QStringLiteral("Funktion Anwesend - EINLASS"), p),
-                        QStringLiteral("FrameIn"), twipsRect(120, 1140, 5400, 1200));
-  auto* outFrame = named(new QGroupBox(QStringLiteral("Funktion Abwesend - VERLASSEN"), p),
-                         QStringLiteral("FrameOut"), twipsRect(120, 2460, 5400, 1200));
-  auto* socFrame = named(new QGroupBox(QStringLiteral("Auswahl"), p), QStringLiteral("FrameSoC"),
-                         twipsRect(5760, 1140, 2400, 1200));
+  auto* inFrame = placed(new QGroupBox(QStringLiteral("Funktion Anwesend - EINLASS"), p),
+                         QStringLiteral("FrameIn"), twipsRect(120, 1140, 5400, 1200));
+  auto* outFrame = placed(new QGroupBox(QStringLiteral("Funktion Abwesend - VERLASSEN"), p),
+                          QStringLiteral("FrameOut"), twipsRect(120, 2460, 5400, 1200));
+  auto* socFrame = placed(new QGroupBox(QStringLiteral("Auswahl"), p), QStringLiteral("FrameSoC"),
+                          twipsRect(5760, 1140, 2400, 1200));
   const char* options[] = {"QUENDAL meldet Anwesend durch Abfrage",
                            "IP Kamera zählt am Eingang und meldet Anwesendheit",
                            "wird sofort durch IP Kamera oder manuell abgezogen",
                            "wird durch ausbuchen mit der Anwesendheitsliste gebucht"};
   for (int i = 0; i < 4; ++i)
-    PCountQNoIP[i] = named(
+    PCountQNoIP[i] = placed(
         new QRadioButton(QString::fromUtf8(options[i]), i < 2 ? inFrame : outFrame),
         QStringLiteral("PCountQNoIP%1").arg(i), twipsRect(120, 300 + (i % 2) * 360, 5100, 285));
-  PCountSoC[0] = named(new QRadioButton(QStringLiteral("Server"), socFrame),
-                       QStringLiteral("PCountSoC0"), twipsRect(120, 300, 2000, 285));
-  PCountSoC[1] = named(new QRadioButton(QStringLiteral("Client"), socFrame),
-                       QStringLiteral("PCountSoC1"), twipsRect(120, 660, 2000, 285));
+  PCountSoC[0] = placed(new QRadioButton(QStringLiteral("Server"), socFrame),
+                        QStringLiteral("PCountSoC0"), twipsRect(120, 300, 2000, 285));
+  PCountSoC[1] = placed(new QRadioButton(QStringLiteral("Client"), socFrame),
+                        QStringLiteral("PCountSoC1"), twipsRect(120, 660, 2000, 285));
   label(p,
         "Der People Counter ist ein EXTRA Programm welches sich auf diesem oder einem anderen "
         "Couputer im Netzwerk befindet.",
@@ -252,20 +242,20 @@ void Settings::setupUi() {
   label(p, "Eingang ", 120, 360, 1200);
   label(p, "IP-Adresse", 6000, 360, 1200);
   label(p, "IO IP-Adresse", 7320, 360, 1500);
-  HRIP = named(new QLabel(QStringLiteral("xxx.xxx.xxx.IP:xx"), p), QStringLiteral("HRIP"),
-               twipsRect(7320, 120, 3000, 255));
+  HRIP = placed(new QLabel(QStringLiteral("xxx.xxx.xxx.IP:xx"), p), QStringLiteral("HRIP"),
+                twipsRect(7320, 120, 3000, 255));
   for (int i = 0; i < 6; ++i) {
     const int top = 660 + i * 360;
     const QString point = i == 0 ? QStringLiteral("Theke 1") : QStringLiteral("Einlass %1").arg(i);
-    HS[i] = named(new QCheckBox(point + QStringLiteral(" Spender"), p),
-                  QStringLiteral("HS%1").arg(i), twipsRect(120, top, 2700, 255));
-    HT[i] = named(new QCheckBox(point + QStringLiteral(" Thermalsensor"), p),
-                  QStringLiteral("HT%1").arg(i), twipsRect(2880, top, 3000, 255));
+    HS[i] = placed(new QCheckBox(point + QStringLiteral(" Spender"), p),
+                   QStringLiteral("HS%1").arg(i), twipsRect(120, top, 2700, 255));
+    HT[i] = placed(new QCheckBox(point + QStringLiteral(" Thermalsensor"), p),
+                   QStringLiteral("HT%1").arg(i), twipsRect(2880, top, 3000, 255));
     HIP[i] = textBox(p, QStringLiteral("HIP%1").arg(i), QString(), 6000, top, 1200);
-    H1[i] = named(new QLabel(QStringLiteral("0"), p), QStringLiteral("H1_%1").arg(i),
-                  twipsRect(7320, top, 375, 255));
-    H2[i] = named(new QLabel(QStringLiteral("0"), p), QStringLiteral("H2_%1").arg(i),
-                  twipsRect(7800, top, 375, 255));
+    H1[i] = placed(new QLabel(QStringLiteral("0"), p), QStringLiteral("H1_%1").arg(i),
+                   twipsRect(7320, top, 375, 255));
+    H2[i] = placed(new QLabel(QStringLiteral("0"), p), QStringLiteral("H2_%1").arg(i),
+                   twipsRect(7800, top, 375, 255));
     TimerH[i] = new QTimer(this);
     TimerH[i]->setObjectName(QStringLiteral("TimerH%1").arg(i));
     connect(HS[i], &QCheckBox::toggled, this, [this, i] { HS_Click(i); });

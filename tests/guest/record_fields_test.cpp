@@ -113,20 +113,21 @@ TEST_F(RecordFields, CheckButtonFollowsNamesAndBirthDate) {
 
 TEST_F(RecordFields, LeavingNormalisesUnlessFingerprintFillsTheScreen) {
   cMain& c = console();
-  auto* restart = c.findChild<QLabel*>("LabelRestart");
+  QLabel* restart = c.LabelRestart;
+  ASSERT_NE(restart, nullptr);
   c.datarecord[1]->setText("  meier  müller_lüden ");
   c.datarecord_LostFocus(1);
   EXPECT_EQ(c.datarecord[1]->text(), "Meier Müller Lüden");
 
   c.nolost = "1";
-  if (restart) restart->setText("7000");
+  restart->setText("7000");
   c.datarecord[2]->setText(" anna ");
   c.datarecord[7]->setText("12");
   c.datarecord_LostFocus(2);
   c.datarecord_LostFocus(7);
   EXPECT_EQ(c.datarecord[2]->text(), " anna ");
   EXPECT_EQ(c.Meldung->text(), "");
-  if (restart) EXPECT_EQ(restart->text(), "6960");
+  EXPECT_EQ(restart->text(), "6960");
 }
 
 TEST_F(RecordFields, FocusShowsHintUnlessAnAgeMessageStands) {
@@ -170,8 +171,8 @@ TEST_F(RecordFields, TypedKeysGoThroughTheFilter) {
 
 TEST_F(RecordFields, ClearTakesTheConsoleBackToIdle) {
   cMain& c = console();
-  auto* fpaktiv = c.findChild<QCheckBox*>("FPaktiv");
-  if (!fpaktiv) fpaktiv = settingsControl<QCheckBox>("FPaktiv");
+  auto* fpaktiv = settingsControl<QCheckBox>("FPaktiv");
+  ASSERT_NE(fpaktiv, nullptr);
   Settings::instance().lfive->setChecked(false);
 
   for (const bool fingerprint : {true, false}) {
@@ -209,10 +210,8 @@ TEST_F(RecordFields, ClearTakesTheConsoleBackToIdle) {
     EXPECT_EQ(c.nolost, "0");
     EXPECT_EQ(c.poshelper, "0");
     EXPECT_EQ(c.findChild<QLabel*>("Label24")->text(), "Spieler suchen");
-    if (auto* results = c.findChild<QListWidget*>("Ergebnisse")) {
-      EXPECT_EQ(results->count(), 0);
-      EXPECT_FALSE(results->isVisibleTo(&c));
-    }
+    EXPECT_EQ(c.Ergebnisse->count(), 0);
+    EXPECT_FALSE(c.Ergebnisse->isVisibleTo(&c));
   }
 
   // While the program drives a gate identification the gate overlay stays.

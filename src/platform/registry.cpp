@@ -12,17 +12,8 @@ namespace platform::registry {
 
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-QByteArrayView trimBlanks(QByteArrayView bytes) {
-  qsizetype begin = 0;
-  qsizetype end = bytes.size();
-  while (begin < end && isBlank(bytes[begin])) ++begin;
-  while (end > begin && isBlank(bytes[end - 1])) --end;
-  return bytes.sliced(begin, end - begin);
-}
+using platform::isBlank;
+using platform::trimBlanks;
 
 QStringView upToNul(QStringView text) {
   const qsizetype nul = text.indexOf(QChar(u'\0'));

@@ -30,4 +30,18 @@ inline QList<TextLine> splitTextLines(QByteArrayView content) {
   return lines;
 }
 
+// Blanks of the INI and registry text formats: space and tab.
+inline bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The bytes without blanks at either end.
+inline QByteArrayView trimBlanks(QByteArrayView bytes) {
+  qsizetype begin = 0;
+  qsizetype end = bytes.size();
+  while (begin < end && isBlank(bytes[begin])) ++begin;
+  while (end > begin && isBlank(bytes[end - 1])) --end;
+  return bytes.sliced(begin, end - begin);
+}
+
 }  // namespace platform

@@ -265,8 +265,10 @@ void cMain::suchen_Click() {
       QMetaObject::invokeMethod(&reader, "Clear");
       reader.Timer1->stop();
     }
-    if (on(Settings::instance().Gpic) && numberOnForm(&reader, "MRZscan") == 1 &&
-        numberOnForm(&reader, "IMGscan") == 0) {
+    // After a hit the used document has just been cleared (both flags "0"): the reader
+    // form comes up again only when nobody was found, also should its clearing fail.
+    if (suchenergebnis.isEmpty() && on(Settings::instance().Gpic) &&
+        numberOnForm(&reader, "MRZscan") == 1 && numberOnForm(&reader, "IMGscan") == 0) {
       reader.Show();
       return;
     }

@@ -236,10 +236,7 @@ std::optional<QString> httpGet(const QString& url, int timeoutMs) {
 }
 
 bool replyIs(const std::optional<QString>& reply, QStringView word) {
-  if (!reply) return false;
-  QStringView text(*reply);
-  while (text.endsWith(u'\n') || text.endsWith(u'\r')) text.chop(1);
-  return text == word;
+  return reply && QStringView(*reply) == word;
 }
 
 }  // namespace platform

@@ -27,8 +27,7 @@ inline constexpr int DefaultHttpTimeoutMs = 5000;
 std::optional<QString> httpGet(const QString& url, int timeoutMs = DefaultHttpTimeoutMs);
 
 // Whether a reply is the confirmation word of a server script ("OK", "ok"): exactly that
-// text, case and all. Line breaks after it are allowed, since a script that prints its
-// word with a line end has carried the request out all the same.
+// text, case and all; a line break after it, or anything else, is a failure.
 bool replyIs(const std::optional<QString>& reply, QStringView word);
 
 // The bytes that httpGet puts on the wire for a URL: ANSI, with the escapes above.

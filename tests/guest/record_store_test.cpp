@@ -163,6 +163,7 @@ TEST_F(RecordStore, RepliesOtherThanOKLeaveEverythingAsItWas) {
     const char* what;
     sim::Failure failure;
   } cases[] = {
+      {"OK with line break", sim::Failure::replyWith("OK\r\n")},
       {"lower case", sim::Failure::replyWith("ok")},
       {"HTML page", sim::Failure::htmlErrorUpper()},
       {"empty", sim::Failure::empty()},
@@ -186,16 +187,6 @@ TEST_F(RecordStore, RepliesOtherThanOKLeaveEverythingAsItWas) {
     EXPECT_FALSE(c.SaveDatensatz->isVisibleTo(&c)) << k.what;
     EXPECT_FALSE(GetINISetting(startup::clIni(), "temp", "timestamp", "").startsWith("01.01.2013"));
   }
-}
-
-TEST_F(RecordStore, OkWithALineBreakCountsAsStored) {
-  cMain& c = console();
-  typeGuest();
-  server().failNext(AddPath, sim::Failure::replyWith("OK\r\n"));
-  c.SaveDatensatz_Click();
-  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  EXPECT_EQ(c.spielerdata[0].size(), 1);
-  EXPECT_EQ(server().requestPaths().size(), 2);  // the store, then the change stamp
 }
 
 TEST_F(RecordStore, FieldThatCannotBeScrambledSendsNothing) {

@@ -216,14 +216,14 @@ TEST_F(HttpGetTest, ConcurrentRequestsFromSeveralThreads) {
   EXPECT_EQ(server().requests().size(), 8u);
 }
 
-TEST(ServerReply, ConfirmationWordWithOptionalLineBreaks) {
+TEST(ServerReply, OnlyTheExactConfirmationWordCounts) {
   const struct {
     std::optional<QString> reply;
     const char16_t* word;
     bool confirmed;
   } cases[] = {
-      {QString("OK"), u"OK", true},          {QString("OK\r\n"), u"OK", true},
-      {QString("OK\n\n"), u"OK", true},      {QString("ok"), u"ok", true},
+      {QString("OK"), u"OK", true},          {QString("OK\r\n"), u"OK", false},
+      {QString("OK\n"), u"OK", false},       {QString("ok"), u"ok", true},
       {QString("ok"), u"OK", false},         {QString("OK"), u"ok", false},
       {QString(" OK"), u"OK", false},        {QString("OK "), u"OK", false},
       {QString("OK\r\nmore"), u"OK", false}, {QString(), u"OK", false},

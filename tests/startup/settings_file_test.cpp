@@ -141,9 +141,9 @@ TEST(BranchSettingsUpload, SendsTheLongerLinesEscaped) {
   EXPECT_EQ(uploadQuery("demo", "10001", QStringList()), "demo;10001");
 }
 
-TEST(BranchSettingsUpload, OnlyOkCounts) {
+TEST(BranchSettingsUpload, OnlyTheExactOkCounts) {
   EXPECT_TRUE(uploadAccepted(QString("OK")));
-  EXPECT_TRUE(uploadAccepted(QString("OK\r\n")));
+  EXPECT_FALSE(uploadAccepted(QString("OK\r\n")));
   for (const std::optional<QString>& reply :
        {std::optional<QString>(), std::optional<QString>(QString()), std::optional<QString>("ok"),
         std::optional<QString>(" OK"), std::optional<QString>("OK "),

@@ -48,11 +48,6 @@ void setCaption(const QObject* form, const QString& name, const QString& text) {
   if (auto* label = control<QLabel>(form, name)) label->setText(text);
 }
 
-bool ticked(const QObject* form, const QString& name) {
-  const auto* box = control<QCheckBox>(form, name);
-  return box && box->isChecked();
-}
-
 // Routes the focus and key events of one record field to the console's handlers.
 class RecordFieldEvents : public QObject {
  public:
@@ -298,9 +293,7 @@ void cMain::clearfields() {
   pwd->hide();
 
   // 12.
-  const bool fingerprintOn =
-      ticked(this, QStringLiteral("FPaktiv")) || ticked(&Settings::instance(), "FPaktiv");
-  FPIdent->setVisible(fingerprintOn);
+  FPIdent->setVisible(FPaktiv && FPaktiv->isChecked());
 
   // 13. - 14.
   for (const char* name : {"FPenroll", "btnSelectionDelete"})
@@ -377,7 +370,7 @@ void cMain::BuildGuestRecord() {
   // no older request may go out in its place.
   const QString loginId = start::instance().quendalID;
   const guest::WireRecord wire = guest::BuildWireRecord(fields, loginId, random);
-  if (auto last = guest::EncodeField(15, fields[15], loginId, random)) codierhelper = *last;
+  if (wire.ok()) codierhelper = wire.text.section(QStringLiteral("---"), 15, 15);
   if (!wire.idCode.isEmpty()) IDCode = wire.idCode;
 
   // 8. The request. Its address is taken once, from the server the station logged in to.
@@ -398,8 +391,7 @@ void cMain::BuildGuestRecord() {
   }
 
   // 9.
-  if (!ticked(&Settings::instance(), QStringLiteral("Sa0")) && !ticked(this, QStringLiteral("Sa0")))
-    CheckIt->show();
+  if (!(Sa[0] && Sa[0]->isChecked())) CheckIt->show();
 }
 
 void cMain::CheckGuestExists() {
@@ -528,9 +520,19 @@ void cMain::changedata_Click() {
 
   // A store that failed after the delete: the previous record goes back to the server and
   // into the lists, so the guest is not lost.
-  if (deleted && !lastStoreOk_ && !previousLines[0].isEmpty()) {
+  if (deleted && !lastStoreOk_) {
+    // The line to restore: from the search list, else from the second list.
+    const QStringList& source = previousLines[0].isEmpty() ? previousLines[1] : previousLines[0];
+    if (source.isEmpty()) {
+      SaveDatensatz->show();
+      Meldung->setText(Meldung->text() +
+                       QStringLiteral(" Der Gast ist nicht mehr am Server gespeichert - bitte "
+                                      "erneut speichern !"));
+      if (T1helper) T1helper->setText(QStringLiteral("0"));
+      return;
+    }
     guest::GuestFields previous;
-    const QStringList parts = previousLines[0].first().split(QStringLiteral("---"));
+    const QStringList parts = source.first().split(QStringLiteral("---"));
     for (int i = 0; i < 16 && i < parts.size(); ++i)
       previous[i] = i == 0 ? parts[i] : guest::EncodeTokens(parts[i]);
     const QString loginId = startForm.quendalID;

@@ -171,7 +171,7 @@ TEST_F(RecordFields, TypedKeysGoThroughTheFilter) {
 
 TEST_F(RecordFields, ClearTakesTheConsoleBackToIdle) {
   cMain& c = console();
-  auto* fpaktiv = settingsControl<QCheckBox>("FPaktiv");
+  QCheckBox* fpaktiv = c.FPaktiv;
   ASSERT_NE(fpaktiv, nullptr);
   Settings::instance().lfive->setChecked(false);
 

@@ -310,6 +310,34 @@ TEST_F(RecordChange, FailedStoreAfterTheDeletePutsThePreviousRecordBack) {
   EXPECT_EQ(serverGuests().front()[13], "04A1B2C4");
 }
 
+TEST_F(RecordChange, FailedStoreRestoresFromTheSecondListOrKeepsTheGuestOnScreen) {
+  storedGuest("01.01.2026 09:00:00;10002;0");
+  cMain& c = console();
+  const guest::GuestFields before = serverGuests().front();
+  // The guest stands only in the second list.
+  const QString line = c.spielerdata[0].at(0);
+  c.spielerdata[0].clear();
+  c.spielerdata[1].append(line);
+  c.datarecord[13]->setText("04A1B2C3");
+  server().failNext(AddPath, sim::Failure::empty());
+  c.changedata_Click();
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front(), before);
+  EXPECT_EQ(c.spielerdata[1].lines(), QStringList{line});
+
+  // In neither list: nothing to restore from, so the guest stays ready to be stored.
+  c.spielerdata[1].clear();
+  c.datarecord[13]->setText("04A1B2C4");
+  server().failNext(AddPath, sim::Failure::empty());
+  c.changedata_Click();
+  EXPECT_TRUE(serverGuests().empty());
+  EXPECT_TRUE(c.SaveDatensatz->isVisibleTo(&c));
+  EXPECT_TRUE(c.Meldung->text().contains("nicht mehr am Server gespeichert")) << c.Meldung->text();
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(serverGuests().size(), 1u);
+}
+
 TEST_F(RecordChange, FailedDeleteKeepsTheGuestAndStoresNothing) {
   storedGuest("01.01.2026 09:00:00;10002;0");
   cMain& c = console();

@@ -17,7 +17,6 @@ namespace {
 // The entry of `folder` whose name equals `component` without regard to case; the
 // exact name wins when several differ only in case.
 QString matchComponent(const QString& folder, const QString& component) {
-  if (component == QLatin1String(".") || component == QLatin1String("..")) return component;
   const QDir dir(folder);
   if (!dir.exists()) return component;
   if (QFileInfo::exists(folder + QLatin1Char('/') + component)) return component;
@@ -49,7 +48,18 @@ QString mapPath(const QString& systemPath) {
     result += QStringLiteral("/c");
     parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   }
-  for (const QString& part : parts) result += QLatin1Char('/') + matchComponent(result, part);
+  // "." stays where it is and ".." goes up one component, never above the drive (or the
+  // UNC folder), so no system path leads out of the root.
+  const qsizetype top = result.size();
+  for (const QString& part : parts) {
+    if (part == QLatin1String(".")) continue;
+    if (part == QLatin1String("..")) {
+      const qsizetype slash = result.lastIndexOf(QLatin1Char('/'));
+      if (slash >= top) result.truncate(slash);
+      continue;
+    }
+    result += QLatin1Char('/') + matchComponent(result, part);
+  }
   if (trailing) result += QLatin1Char('/');
   return result;
 }

@@ -6,11 +6,13 @@ namespace startup {
 
 QList<BranchListEntry> parseBranchList(const QString& text) {
   static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+  // A branch id names files on the station and the server: letters, digits, "_" and "-".
+  static const QRegularExpression branchId(QStringLiteral("^[A-Za-z0-9_-]+$"));
   QList<BranchListEntry> entries;
   for (const QString& line : text.split(lineEnd)) {
     if (line.size() < 11) continue;
     const QStringList fields = line.split(QStringLiteral("---"));
-    if (fields.size() < 3) continue;
+    if (fields.size() < 3 || !branchId.match(fields.at(2)).hasMatch()) continue;
     entries.append({fields.at(0), fields.at(2)});
   }
   return entries;

@@ -16,7 +16,8 @@ struct BranchListEntry {
 };
 
 // Reads the branch list text. Lines shorter than 11 characters are skipped, and so is a
-// line that has no third field. CRLF, LF and CR all end a line.
+// line that has no third field or whose branch id is not made of letters, digits, "_" and
+// "-" (the id becomes a file name). CRLF, LF and CR all end a line.
 QList<BranchListEntry> parseBranchList(const QString& text);
 
 // Positions [low, high] of the window of up to 11 branches around the own position in a

@@ -24,6 +24,10 @@ TEST(PathMapping, DriveAndSeparators) {
       {"c:\\snapshot\\", "/c/snapshot/"},
       {"D:\\x\\\\y", "/d/x/y"},
       {"\\\\server\\share\\FP1.mdb", "/unc/server/share/FP1.mdb"},
+      {"c:\\a\\.\\b\\..\\c.ini", "/c/a/c.ini"},
+      // ".." never leads above the drive, so nothing leaves the root.
+      {"c:\\ProgramData\\Qor\\quendal\\data\\..\\..\\..\\..\\..\\x.ini", "/c/x.ini"},
+      {"c:\\..\\..\\etc\\passwd", "/c/etc/passwd"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::mapPath(QString::fromLatin1(c.system)), root() + QLatin1String(c.native))

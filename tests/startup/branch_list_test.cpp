@@ -17,6 +17,9 @@ TEST(BranchList, ParsesLinesOfElevenCharactersOrMore) {
       "A---x---123\r"           // 11, lone CR
       "A---x---12\r\n"          // 10: skipped
       "no separators here\n"    // no third field: skipped
+      "Boese---x---..\\cl\n"    // an id that is no plain name: skipped
+      "Boese---x---7 8\n"
+      "Boese---x---a/b\n"
       "\n");
   const auto entries = startup::parseBranchList(text);
   ASSERT_EQ(entries.size(), 3);

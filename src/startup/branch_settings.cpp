@@ -1,7 +1,11 @@
 #include "startup/branch_settings.h"
 
+#include <QLocale>
+#include <cmath>
+
 #include "platform/codepage.h"
 #include "platform/http.h"
+#include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/text_lines.h"
 
@@ -175,6 +179,11 @@ QString loadedText(const QString& stored) {
   return QString(stored).replace(QLatin1String("%20"), QLatin1String(" "));
 }
 
+QString decimalText(double value) {
+  if (value == 0 || !std::isfinite(value)) return QStringLiteral("0");
+  return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
 int countdownSeconds(int index) {
   static constexpr int seconds[] = {0, 5, 10, 15, 20, 30};
   return index >= 0 && index < 6 ? seconds[index] : 0;
@@ -213,6 +222,17 @@ QString uploadQuery(const QString& customerFolder, const QString& fl,
     query +=
         (i == 0 ? QLatin1Char(';') : QLatin1Char(',')) + platform::escapeQueryValue(lines->at(i));
   return query;
+}
+
+QByteArray withStationSave(QByteArrayView serverCopy, QByteArrayView stationCopy) {
+  QByteArray merged = serverCopy.toByteArray();
+  for (const SettingKey& row : branchSettingsSchema()) {
+    if (row.loadOnly || row.store != SettingsStore::Branch) continue;
+    if (const auto stored = platform::ini::findValue(stationCopy, row.section, row.key))
+      merged = platform::ini::withValue(merged, row.section, row.key,
+                                        platform::ini::readResult(*stored));
+  }
+  return merged;
 }
 
 bool uploadAccepted(const std::optional<QString>& reply) {

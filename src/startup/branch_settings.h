@@ -96,6 +96,9 @@ QString stationScannerName(const QString& element);
 // --- Load ---
 // A stored text or folder value as its control shows it: every "%20" becomes a blank.
 QString loadedText(const QString& stored);
+// A number as the load writes it back into a box: decimal text without exponent and
+// without a trailing ".0" ("1000000", "2.5", "0").
+QString decimalText(double value);
 // Seconds of the start countdown for the chosen index of the countdown list.
 int countdownSeconds(int index);
 // "Start in " + seconds + " Sekunden".
@@ -117,6 +120,11 @@ QStringList uploadLines(QByteArrayView fileBytes);
 // (nothing after FL when there is no working copy). Each value is escaped for the query.
 QString uploadQuery(const QString& customerFolder, const QString& fl,
                     const std::optional<QStringList>& lines);
+// The branch file to upload when a refused save is sent again: the server copy (as the
+// download stores it) with the values the save writes (the branch-file rows that are not
+// load-only) taken over from the station's copy. Keys set only at the head office and
+// keys the station's copy lacks keep the server's value.
+QByteArray withStationSave(QByteArrayView serverCopy, QByteArrayView stationCopy);
 // True only for the exact reply "OK".
 bool uploadAccepted(const std::optional<QString>& reply);
 

@@ -135,7 +135,6 @@ class cMain : public forms::Form {
   QListWidget* ListLurado = nullptr;  // the paper forms of the form folder
   QStringList FPFileList;             // the fingerprint databases copied at start
   int PagerDetected = 0;              // -1 pager found, 0 not
-  int DisplayWatchdogInterval = 0;    // start.TimerComm: 1000 once a display is found
 
   // Seams to the device and biometric parts: the ids of the connected fingerprint
   // scanners (after the library start), the pager look-up (-1 found, 0 not), the IP camera
@@ -249,9 +248,16 @@ class cMain : public forms::Form {
   QLabel* setend = nullptr;           // close picture of the administrator panel
   QLabel* Picture2 = nullptr;         // settings pictures of the panel
   QLabel* Picture8 = nullptr;
-  QLabel* face_del = nullptr;       // face-data delete button
-  QLabel* IDpic = nullptr;          // document reader picture
-  std::array<QLineEdit*, 6> Cam{};  // camera number of each station, 1 to 32
+  QLabel* face_del = nullptr;         // face-data delete button
+  QLabel* IDpic = nullptr;            // document reader picture
+  std::array<QLineEdit*, 6> Cam{};    // camera number of each station, 1 to 32
+  QPushButton* Command2 = nullptr;    // ">" beside KSound: plays the chosen alarm sound
+  QPushButton* cUni = nullptr;        // special-character pad at the search
+  QWidget* picPCount = nullptr;       // people-counter panel (the counter fills it in)
+  QPushButton* ButtGastDa = nullptr;  // "Anwesenheitsliste" on picPCount
+  // Seam of the entrance hardware: plays an alarm sound (1 the one chosen in KSound,
+  // 2 ALERT) without waiting. Empty hook: no sound.
+  std::function<void(int)> PlayAlarm;
 
   void Timer1_Timer();
   void TimerInputs_Timer();
@@ -279,6 +285,13 @@ class cMain : public forms::Form {
   void ButtUp_Click();
   void GastNew_Click();
   void Label1_DblClick();
+  // A photo of the strip shown enlarged in Snapshot_Anzeige.
+  void Pic_Click(int index);
+  void ButtGastDa_Click();
+  void cUni_Click();
+  void cUni2_Click();
+  void makepic_Click();
+  void Command2_Click();
   // The console activated: a visible Settings form is shown again so that it stays in front.
   void Form_Activate();
   // Seams of the gate polling and the people counter.
@@ -303,8 +316,8 @@ class cMain : public forms::Form {
   void registerSetUp();
   void registerLogIn();
   // Sends the working copy to the server; true when it took it. Remembers a refused
-  // upload (cl.ini [temp] SettingsPending) so that the next start sends it again before
-  // it downloads the server copy.
+  // upload (cl.ini [temp] SettingsPending) so that the next start sends the saved values
+  // again, on top of the server copy, before the download.
   bool uploadBranchSettings();
 
   // === private: Guest record ===

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -111,6 +112,22 @@ int screenHeight(const QWidget* widget) {
 }
 
 const QString AutostartKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+
+// cl.ini [temp] SettingsPending: "1" while a save the server refused waits to be sent again.
+const QString PendingSection = QStringLiteral("temp");
+const QString PendingKey = QStringLiteral("SettingsPending");
+
+bool settingsPending() {
+  return iniDateien::GetINISetting(startup::clIni(), PendingSection, PendingKey,
+                                   QStringLiteral("0")) == QLatin1String("1");
+}
+
+// The working copy was replaced by something other than this station's own save (the
+// backup, a download): there is no save left to send again.
+void clearSettingsPending() {
+  if (settingsPending())
+    iniDateien::SaveINISetting(startup::clIni(), PendingSection, PendingKey, QStringLiteral("0"));
+}
 
 }  // namespace
 
@@ -222,7 +239,8 @@ void cMain::Read_Settings() {
   if (startup::OfflineMode == 1) {
     loadGuests(flic);
     const QString fl = GetINISetting(cl, startSection, QStringLiteral("FL"), QString());
-    copyFile(startup::branchSettingsBackupPath(fl), startup::branchSettingsPath(fl));
+    if (copyFile(startup::branchSettingsBackupPath(fl), startup::branchSettingsPath(fl)))
+      clearSettingsPending();
     LoadSettings();
   } else {
     for (const QString& branchId : start::instance().flicsall) loadGuests(branchId);
@@ -275,19 +293,24 @@ void cMain::Read_Settings() {
     if (auto e = element(4)) number(Sa[i], *e);
     if (auto e = element(5)) number(R1a[i], *e);
     if (auto e = element(6))
-      if (Cam[i]) Cam[i]->setText(QString::number(platform::leadingNumber(*e)));
+      if (Cam[i]) Cam[i]->setText(startup::decimalText(platform::leadingNumber(*e)));
   }
   for (int k = 0; k < 4; ++k)
     number(GIS[k], GetINISetting(startup::branchSettingsPath(flic), QStringLiteral("settings"),
                                  QStringLiteral("GS%1").arg(k), QStringLiteral("0")));
 
-  // Displays: every gate gets the lowest free port that opens.
+  // Displays: every gate gets the lowest free port that opens; a found display arms the
+  // watchdog on the start form and sets its idle counter going.
+  start& startForm = start::instance();
   for (int g = 1; g <= 5; ++g) {
     for (int p = 1; p <= 9; ++p) {
       Check_LCDPort(g, p);
       if (LCD[g - 1]->currentIndex() > 0) break;
     }
-    if (LCD[g - 1]->currentIndex() > 0) DisplayWatchdogInterval = 1000;
+    if (LCD[g - 1]->currentIndex() > 0) {
+      startForm.TimerComm->start(1000);
+      startForm.TComm[0] = QStringLiteral("0");
+    }
   }
 
   // The fingerprint switch follows the chosen scanners.
@@ -328,6 +351,8 @@ void cMain::Check_LCDPort(int gate, int port) {
 
 void cMain::ShowLCDScreen(int screen, int gate) {
   devices::sendLcdScreen(gate, screen);
+  // A screen change parks the watchdog's idle counter.
+  start::instance().TComm[0] = QStringLiteral("-1");
 }
 
 // --- Branch settings download ---
@@ -335,24 +360,33 @@ void cMain::ShowLCDScreen(int screen, int gate) {
 void cMain::LoadBranchSettingsFile() {
   const QString fl =
       GetINISetting(startup::clIni(), QStringLiteral("start"), QStringLiteral("FL"), QString());
-  // A save whose upload was refused is sent first: the server copy is older than the
-  // station's. While the server does not take it, the station keeps its own settings.
-  if (GetINISetting(startup::clIni(), QStringLiteral("temp"), QStringLiteral("SettingsPending"),
-                    QStringLiteral("0")) == QLatin1String("1") &&
-      platform::pathExists(startup::branchSettingsPath(fl))) {
+  const QString working = startup::branchSettingsPath(fl);
+  const QString url = startup::CentralServerURL() +
+                      startup::branchSettingsDownloadPath(start::instance().quendalverz, fl);
+  // A save whose upload was refused is sent first, or the older server copy would come
+  // back over it. It is sent on top of the current server copy: only the values the save
+  // writes are the station's, so what the head office set meanwhile (register log-in,
+  // panel password) and other keys the save leaves alone stay as the server has them.
+  // Without a server copy to build on, or while the server refuses, nothing is replaced:
+  // the station keeps its own settings and sends them again at the next start.
+  if (settingsPending() && platform::pathExists(working)) {
     flic = fl;
-    if (!uploadBranchSettings()) {
+    const auto serverCopy = startup::storedSettingsFromReply(platform::httpGet(url));
+    const auto own = platform::readFileBytes(working);
+    if (!serverCopy || !own ||
+        !platform::writeFileAtomic(working, startup::withStationSave(*serverCopy, *own)) ||
+        !uploadBranchSettings()) {
       LoadSettings();
       return;
     }
   }
-  const QString url = startup::CentralServerURL() +
-                      startup::branchSettingsDownloadPath(start::instance().quendalverz, fl);
   // Only a real settings text replaces the working copy and its backup: no reply, an empty
   // one or an error page (in any case) leaves both as they are.
   if (const auto stored = startup::storedSettingsFromReply(platform::httpGet(url)))
-    if (platform::writeFileAtomic(startup::branchSettingsPath(fl), *stored))
-      copyFile(startup::branchSettingsPath(fl), startup::branchSettingsBackupPath(fl));
+    if (platform::writeFileAtomic(working, *stored)) {
+      copyFile(working, startup::branchSettingsBackupPath(fl));
+      clearSettingsPending();
+    }
   LoadSettings();
 }
 
@@ -403,7 +437,9 @@ void cMain::LoadSettings() {
   // 5. Fingerprint databases.
   settings.Dir1->setPath(startup::loadedText(value("settings", "FPpath")));
   const QString fpFolder = settings.Dir1->path();
-  if (!fpFolder.isEmpty()) {
+  // A folder list that never found its folder keeps the stored text for the save; no
+  // database is copied into a folder that is not there.
+  if (settings.Dir1->showsFolder()) {
     const QString branchDatabase =
         joinPath(fpFolder, QStringLiteral("FP") + flic + QStringLiteral(".mdb"));
     if (!platform::pathExists(branchDatabase))
@@ -435,7 +471,7 @@ void cMain::LoadSettings() {
     number(settings.HT[i], branchValue(QStringLiteral("settings"), QStringLiteral("HT%1").arg(i)));
     text(settings.HIP[i], branchValue(QStringLiteral("settings"), QStringLiteral("HIP%1").arg(i)));
   }
-  settings.Hsec->setText(QString::number(platform::leadingNumber(value("settings", "HSEC"))));
+  settings.Hsec->setText(startup::decimalText(platform::leadingNumber(value("settings", "HSEC"))));
   number(settings.S1T2, value("settings", "S12T"));
 
   // 11. Register log-in.

@@ -70,8 +70,15 @@ bool FolderList::setPath(const QString& systemPath) {
   QString path = withoutTrailingSeparator(systemPath);
   if (path.size() == 2 && path.endsWith(QLatin1Char(':'))) path += QLatin1Char('\\');
   const QString native = platform::mapPath(path);
-  if (path.isEmpty() || !QFileInfo(native).isDir()) return false;
+  if (path.isEmpty() || !QFileInfo(native).isDir()) {
+    if (!showsFolder_) {
+      path_ = systemPath;
+      clear();
+    }
+    return false;
+  }
   path_ = path;
+  showsFolder_ = true;
   clear();
   const QStringList folders =
       QDir(native).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);

@@ -41,13 +41,20 @@ class FolderList : public QListWidget {
   // The current folder.
   QString path() const { return path_; }
   // Changes the current folder when the path names an existing folder (a trailing "\" is
-  // dropped, except after a drive); false, and nothing changes, otherwise.
+  // dropped, except after a drive) and returns true. A path that names no existing folder
+  // leaves the list at the folder it showed before and returns false. While the list has
+  // never shown an existing folder, such a path is kept as it is given as the current
+  // folder (with no entries): a folder missing at start is then saved as it was loaded,
+  // not as the empty text.
   bool setPath(const QString& systemPath);
+  // True once the list shows an existing folder.
+  bool showsFolder() const { return showsFolder_; }
   // The full path of the highlighted entry, or the current folder.
   QString chosenPath() const;
 
  private:
   QString path_;
+  bool showsFolder_ = false;
 };
 
 class Settings : public forms::Form {

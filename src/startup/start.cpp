@@ -111,6 +111,9 @@ start::start() : forms::Form(QStringLiteral("start")) {
   Timer1->start();
   Timer2 = new QTimer(this);
   Timer2->setInterval(0);
+  TimerComm = new QTimer(this);
+  TimerComm->setInterval(0);
+  // The display watchdog's handler (TimerComm_Timer) comes with the entrance hardware.
 
   connect(check1, &QCheckBox::clicked, this, &start::check1_Click);
   connect(Command1, &QPushButton::clicked, this, &start::Command1_Click);

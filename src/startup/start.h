@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <array>
 #include <memory>
 
 #include "platform/singleinstance.h"
@@ -72,6 +73,10 @@ class start : public forms::Form {
   QListWidget* List1;     // network adapter addresses
   QTimer* Timer1;         // progress dots
   QTimer* Timer2;         // network test step timer; its interval tells what to do
+  QTimer* TimerComm;      // display watchdog: interval 0 until the station load arms it
+  // Idle counter of the display watchdog in element 0 ("-1" parks it); 1 to 5 "-1".
+  std::array<QString, 6> TComm{QStringLiteral("0"),  QStringLiteral("-1"), QStringLiteral("-1"),
+                               QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("-1")};
 
   // --- Operations ---
   QString getUserName();

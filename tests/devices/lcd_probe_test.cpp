@@ -100,7 +100,10 @@ TEST_F(DisplayProbe, EachGateTakesTheLowestFreePortThatOpens) {
   EXPECT_EQ(console.LCD[0]->currentText(), "Com3");
   EXPECT_EQ(console.LCD[1]->currentText(), "Com5");
   for (int g = 2; g < 5; ++g) EXPECT_EQ(console.LCD[g]->currentText(), "No LCD") << g;
-  EXPECT_EQ(console.DisplayWatchdogInterval, 1000);
+  // The watchdog on the start form runs once a second with its idle counter at "0".
+  EXPECT_TRUE(start::instance().TimerComm->isActive());
+  EXPECT_EQ(start::instance().TimerComm->interval(), 1000);
+  EXPECT_EQ(start::instance().TComm[0], "0");
 
   const QByteArray probe = hex("FFB1FFD7") + hex("FFB8000001C7") + hex("FFB300000000");
   EXPECT_EQ(com3.read(probe.size()).toHex(' '), probe.toHex(' '));
@@ -126,7 +129,8 @@ TEST_F(DisplayProbe, NoPortThatOpensLeavesEveryGateWithoutDisplay) {
   console.Load();
 
   for (QComboBox* lcd : console.LCD) EXPECT_EQ(lcd->currentText(), "No LCD");
-  EXPECT_EQ(console.DisplayWatchdogInterval, 0);
+  EXPECT_FALSE(start::instance().TimerComm->isActive());
+  EXPECT_EQ(start::instance().TimerComm->interval(), 0);
   for (int g = 1; g <= 5; ++g) EXPECT_FALSE(devices::MSComm1(g).isOpen()) << g;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "startup/branch_settings.h"
@@ -129,6 +130,9 @@ TEST_F(SettingsForm, HygieneExpiryClearsItsOwnPointAndPointTwoThroughPointOne) {
 
 TEST_F(SettingsForm, CloseShowsTheEndButtonAndSavesNothing) {
   cMain& c = cMain::instance();
+  c.flic = "10001";
+  const QByteArray stored = "[settings]\r\nSKIP=127.0.0.2\r\n";
+  putFile(startup::branchSettingsPath(c.flic), stored);
   Settings& s = form();
   s.Show();
   c.ende->hide();
@@ -136,7 +140,7 @@ TEST_F(SettingsForm, CloseShowsTheEndButtonAndSavesNothing) {
   s.setend_Click();
   EXPECT_FALSE(s.isVisible());
   EXPECT_FALSE(c.ende->isHidden());
-  EXPECT_FALSE(platform::pathExists(startup::branchSettingsPath(c.flic)));
+  EXPECT_EQ(platform::readFileBytes(startup::branchSettingsPath("10001")), stored);
   s.Command1_Click();
   ASSERT_EQ(platform::ProcessRecorder::shellOpens().size(), 1);
   EXPECT_EQ(platform::ProcessRecorder::shellOpens()[0].target,
@@ -172,7 +176,7 @@ TEST_F(StationLoad, EntriesFillTheStationControls) {
   backup(
       "G0=--------\r\nG1=1-12-A1B2C3-1-1-2\r\nG2=0-254-kein%20Scanner-0-0-\r\nG3=1-abc\r\n"
       "G4=0-7-ZZ-AB-1-0-07\r\nGS1=1\r\nGS3=5\r\nFPaktiv=1\r\n");
-  cMain& c = load({"A1B2C3", "ZZ-AB"});
+  cMain& c = load({"A1B2C3", "ZZ-AB", "ZZ"});
 
   EXPECT_TRUE(c.GI[1]->isChecked());
   EXPECT_EQ(c.GIP[1]->text(), "12");
@@ -199,8 +203,12 @@ TEST_F(StationLoad, EntriesFillTheStationControls) {
   EXPECT_TRUE(c.PicZu[3]->isHidden());
   EXPECT_EQ(c.FPSN[3]->currentIndex(), 0);
   // An entry written before dashes were kept apart: the dash in the scanner shifts it, as
-  // it always did (the save now writes it as "%2D").
-  EXPECT_NE(c.FPSN[4]->currentText(), "ZZ-AB");
+  // it always did (the save now writes it as "%2D"): scanner "ZZ", search "AB" (0), relay
+  // "1", camera "0".
+  EXPECT_EQ(c.FPSN[4]->currentText(), "ZZ");
+  EXPECT_FALSE(c.Sa[4]->isChecked());
+  EXPECT_TRUE(c.R1a[4]->isChecked());
+  EXPECT_EQ(c.Cam[4]->text(), "0");
   EXPECT_TRUE(c.GIS[1]->isChecked());
   EXPECT_FALSE(c.GIS[3]->isChecked());  // 5 is no check-box value
   EXPECT_TRUE(c.FPaktiv->isChecked());  // a scanner is chosen
@@ -232,6 +240,46 @@ TEST_F(StationLoad, OfflineTheBackupIsRestoredAndOnlyTheOwnBranchLoaded) {
             platform::readFileBytes(startup::branchSettingsBackupPath("5")));
   EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.8");
   EXPECT_EQ(c.flic, "5");
+}
+
+TEST_F(StationLoad, NumbersComeBackAsDecimalTextWithoutExponent) {
+  backup("G1=1-12--0-0-1000000\r\nG2=0-13--0-0-12.50\r\nG3=0-14--0-0-x7\r\nHSEC=2500000\r\n");
+  cMain& c = load({});
+  EXPECT_EQ(c.Cam[1]->text(), "1000000");
+  EXPECT_EQ(c.Cam[2]->text(), "12.5");
+  EXPECT_EQ(c.Cam[3]->text(), "0");
+  EXPECT_EQ(Settings::instance().Hsec->text(), "2500000");
+
+  const struct {
+    double number;
+    const char* text;
+  } cases[] = {{0, "0"},
+               {30, "30"},
+               {-3, "-3"},
+               {1e6, "1000000"},
+               {2.5, "2.5"},
+               {12.5, "12.5"},
+               {0.000001, "0.000001"},
+               {123456789012345678.0, "123456789012345680"},
+               {-0.25, "-0.25"}};
+  for (const auto& k : cases) EXPECT_EQ(startup::decimalText(k.number), k.text) << k.number;
+}
+
+TEST_F(StationLoad, DisplayWatchdogStaysUnarmedWithoutDisplayAndAScreenParksItsCounter) {
+  backup("G1=1-12\r\n");
+  start& st = start::instance();
+  // The design values: the watchdog off, its idle counter at "0", the others parked.
+  EXPECT_EQ(st.TimerComm->interval(), 0);
+  EXPECT_EQ(st.TComm, (std::array<QString, 6>{"0", "-1", "-1", "-1", "-1", "-1"}));
+  cMain& c = load({});
+  for (QComboBox* lcd : c.LCD) EXPECT_EQ(lcd->currentIndex(), 0);
+  EXPECT_FALSE(st.TimerComm->isActive());
+  EXPECT_EQ(st.TimerComm->interval(), 0);
+  EXPECT_EQ(st.TComm[0], "0");
+  // A screen shown on a gate's display parks the idle counter.
+  c.ShowLCDScreen(7, 1);
+  EXPECT_EQ(st.TComm[0], "-1");
+  EXPECT_EQ(st.TComm[1], "-1");
 }
 
 }  // namespace

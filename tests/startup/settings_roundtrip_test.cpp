@@ -56,6 +56,8 @@ class SettingsCycle : public testsupport::CentralServerFixture {
     cMain& console = cMain::instance();
     console.ConnectedScanners = [] { return Scanners; };
     console.Load();
+    // The window blocker would act on the machine's real windows: it stays still in a test.
+    console.TimerWinBlock->stop();
     return console;
   }
 
@@ -91,6 +93,10 @@ class SettingsCycle : public testsupport::CentralServerFixture {
     return QStringLiteral("<no control %1>").arg(row.control);
   }
 
+  static QString pending() {
+    return iniDateien::GetINISetting(startup::clIni(), "temp", "SettingsPending", "0");
+  }
+
   static bool compared(const SettingKey& row) {
     return !row.loadOnly && !row.notRead && row.form != StoredForm::AlwaysZero;
   }
@@ -108,8 +114,8 @@ class SettingsCycle : public testsupport::CentralServerFixture {
     return systemPath;
   }
 
-  // Every saved control gets a value other than the one a fresh start gives it; texts hold
-  // blanks, "#", "&", "%" and "-".
+  // Every saved control gets a value other than the one a fresh start gives it (every flag
+  // the opposite state); texts hold blanks, "#", "&", "%" and "-".
   static void changeEveryControl() {
     cMain& c = cMain::instance();
     Settings& s = Settings::instance();
@@ -119,9 +125,11 @@ class SettingsCycle : public testsupport::CentralServerFixture {
       ++n;
       QWidget* w = control(row);
       switch (row.form) {
-        case StoredForm::Flag:
-          qobject_cast<QCheckBox*>(w)->setChecked(n % 2 == 0);
+        case StoredForm::Flag: {
+          auto* check = qobject_cast<QCheckBox*>(w);
+          check->setChecked(!check->isChecked());
           break;
+        }
         case StoredForm::Index: {
           auto* list = qobject_cast<QComboBox*>(w);
           list->setCurrentIndex(list->count() - 2);
@@ -134,15 +142,13 @@ class SettingsCycle : public testsupport::CentralServerFixture {
           break;
       }
     }
-    // The rules between controls: a counter needs its switch; a minimum quality leaves the
-    // centre detection off; the window blocker stays off in a test; the hold time is a number.
-    s.PCountAktiv->setChecked(true);
+    // The rules between controls: the counter options; a minimum quality leaves the centre
+    // detection off (it makes its own round trip); the hold time is a number. Ticking
+    // "1 Sensor / 2 Türen" above emptied and locked point 2's address.
     s.PCountQNoIP[1]->setChecked(true);
     s.PCountQNoIP[2]->setChecked(true);
     c.FPC->setChecked(false);
-    s.winblock->setChecked(false);
     s.Hsec->setText(QStringLiteral("45"));
-    s.S1T2->setChecked(true);  // empties and locks point 2's address
     s.FoPath->setPath(folder(QStringLiteral("c:\\Formulare & Vorlagen #1 - 50%")));
     const QString fp = folder(QStringLiteral("c:\\FP Daten-2"));
     putFile(fp + QStringLiteral("\\FPData.mdb"), "db");
@@ -165,9 +171,12 @@ TEST_F(SettingsCycle, EveryControlComesBackThroughTheServer) {
   changeEveryControl();
   c->NP->setText(QStringLiteral("Max & Co #1 - 50%"));
   const QMap<QString, QString> saved = snapshot();
-  // The test is worth something only when the values differ from a fresh start.
+  // The test is worth something only when the values differ from a fresh start: every key
+  // but point 2's address (locked by "1 Sensor / 2 Türen") and the centre detection (off
+  // with a minimum quality; checked below).
+  ASSERT_TRUE(Settings::instance().S1T2->isChecked());
   for (const SettingKey& row : startup::branchSettingsSchema()) {
-    if (compared(row) && row.form != StoredForm::Flag && row.key != QLatin1String("HIP2")) {
+    if (compared(row) && row.key != QLatin1String("HIP2") && row.key != QLatin1String("FPC")) {
       EXPECT_NE(saved[row.qualified()], fresh[row.qualified()]) << row.qualified();
     }
   }
@@ -194,6 +203,15 @@ TEST_F(SettingsCycle, EveryControlComesBackThroughTheServer) {
     EXPECT_EQ(loaded.value(it.key()), it.value()) << it.key();
   EXPECT_EQ(c->NP->text(), "Max & Co #1 - 50%");
   EXPECT_FALSE(Settings::instance().DC->isChecked());
+
+  // The centre detection comes back once no minimum quality is chosen.
+  c->FPQ->setCurrentIndex(0);
+  c->FPC->setChecked(true);
+  EXPECT_TRUE(c->overwsave_Click());
+  forms::unloadAll();
+  c = &startConsole();
+  EXPECT_TRUE(c->FPC->isChecked());
+  EXPECT_EQ(c->FPQ->currentIndex(), 0);
 }
 
 TEST_F(SettingsCycle, OfflineTheSaveRefusesAndSendsNothing) {
@@ -240,27 +258,125 @@ TEST_F(SettingsCycle, ARefusedUploadIsSentAgainBeforeTheNextDownload) {
   Settings::instance().SKIP->setText(QStringLiteral("127.0.0.2"));
   EXPECT_FALSE(c->overwsave_Click());
 
+  // Without a server copy to build on, nothing is sent and the station keeps its settings.
+  forms::unloadAll();
+  server().clearRequests();
+  server().failNext(ServerCopy, sim::Failure::htmlErrorLower());
+  c = &startConsole();
+  EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy}));
+  EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.2");
+  EXPECT_EQ(pending(), "1");
+
   // The server still refuses at the next start: the station keeps its own settings.
   forms::unloadAll();
   server().clearRequests();
   server().failNext(QStringLiteral("DATA/addfilialini.cgi"), sim::Failure::refuse());
   c = &startConsole();
-  EXPECT_EQ(server().requestPaths(), QStringList({"DATA/addfilialini.cgi"}));
+  EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy, "DATA/addfilialini.cgi"}));
   EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.2");
+  EXPECT_EQ(pending(), "1");
 
   // Once the server takes it, the download brings back what was saved.
   forms::unloadAll();
   server().clearRequests();
   c = &startConsole();
-  EXPECT_EQ(server().requestPaths(), QStringList({"DATA/addfilialini.cgi", ServerCopy}));
+  EXPECT_EQ(server().requestPaths(),
+            QStringList({ServerCopy, "DATA/addfilialini.cgi", ServerCopy}));
   EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.2");
   EXPECT_TRUE(server().readFile(ServerCopy)->contains("SKIP=127.0.0.2"));
+  EXPECT_EQ(pending(), "0");
 
   // And then it is an ordinary start again.
   forms::unloadAll();
   server().clearRequests();
   startConsole();
   EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy}));
+}
+
+TEST_F(SettingsCycle, AResendKeepsWhatTheHeadOfficeChangedMeanwhile) {
+  ASSERT_TRUE(server().writeFile(
+      ServerCopy, "[clients],OASISpwd=alt,pass=p1,[settings],SKIP=127.0.0.1,SKCam=3"));
+  cMain* c = &startConsole();
+  server().failNext(QStringLiteral("DATA/addfilialini.cgi"), sim::Failure::refuse());
+  Settings::instance().SKIP->setText(QStringLiteral("127.0.0.2"));
+  EXPECT_FALSE(c->overwsave_Click());
+
+  // The head office sets a new register password and panel password, and a key this
+  // station does not have, before the station starts again.
+  ASSERT_TRUE(server().writeFile(
+      ServerCopy, "[clients],OASISpwd=neu,pass=p2,[settings],SKIP=127.0.0.1,SKCam=3,Zentrale=ja"));
+  forms::unloadAll();
+  server().clearRequests();
+  c = &startConsole();
+
+  EXPECT_EQ(server().requestPaths(),
+            QStringList({ServerCopy, "DATA/addfilialini.cgi", ServerCopy}));
+  const QByteArray stored = server().readFile(ServerCopy).value_or(QByteArray());
+  EXPECT_TRUE(stored.contains("OASISpwd=neu")) << stored.constData();
+  EXPECT_TRUE(stored.contains("pass=p2")) << stored.constData();
+  EXPECT_TRUE(stored.contains("Zentrale=ja")) << stored.constData();
+  EXPECT_FALSE(stored.contains("=alt")) << stored.constData();
+  // The station's saved values went with it.
+  EXPECT_TRUE(stored.contains("SKIP=127.0.0.2")) << stored.constData();
+  EXPECT_TRUE(stored.contains("SKCam=3")) << stored.constData();
+  const QString working = startup::branchSettingsPath(Branch);
+  EXPECT_EQ(iniDateien::GetINISetting(working, "clients", "OASISpwd"), "neu");
+  EXPECT_EQ(iniDateien::GetINISetting(working, "settings", "SKIP"), "127.0.0.2");
+  EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.2");
+  EXPECT_EQ(pending(), "0");
+}
+
+TEST_F(SettingsCycle, AnOfflineStartDropsThePendingResend) {
+  ASSERT_TRUE(server().writeFile(ServerCopy, "[settings],SKIP=127.0.0.1"));
+  cMain* c = &startConsole();
+  server().failNext(QStringLiteral("DATA/addfilialini.cgi"), sim::Failure::refuse());
+  Settings::instance().SKIP->setText(QStringLiteral("127.0.0.2"));
+  EXPECT_FALSE(c->overwsave_Click());
+  ASSERT_EQ(pending(), "1");
+
+  // Offline the backup of the last download replaces the working copy: the refused save is
+  // gone, and there is nothing left to send.
+  forms::unloadAll();
+  startup::OfflineMode = 1;
+  startConsole();
+  EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.1");
+  EXPECT_EQ(pending(), "0");
+
+  // The next online start only downloads.
+  forms::unloadAll();
+  startup::OfflineMode = 0;
+  server().clearRequests();
+  startConsole();
+  EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy}));
+  EXPECT_EQ(server().readFile(ServerCopy), QByteArray("[settings],SKIP=127.0.0.1"));
+}
+
+TEST_F(SettingsCycle, AFolderMissingAtStartIsSavedAsItWasLoaded) {
+  ASSERT_TRUE(server().writeFile(ServerCopy,
+                                 "[settings],FoPath=c:\\Formulare%20fehlen,"
+                                 "GpicP=c:\\Bilder\\fehlen,FPpath=c:\\FP%20fehlt"));
+  putFile(DataFolder::file(QStringLiteral("FP00000.mdb")), "template");
+  cMain& c = startConsole();
+  Settings& s = Settings::instance();
+  EXPECT_FALSE(s.FoPath->showsFolder());
+  EXPECT_EQ(s.FoPath->chosenPath(), "c:\\Formulare fehlen");
+  // No fingerprint database goes into a folder that is not there.
+  EXPECT_FALSE(platform::pathExists(QStringLiteral("c:\\FP fehlt")));
+
+  server().clearRequests();
+  EXPECT_TRUE(c.overwsave_Click());
+
+  const QString working = startup::branchSettingsPath(Branch);
+  EXPECT_EQ(iniDateien::GetINISetting(working, "settings", "FoPath"), "c:\\Formulare fehlen");
+  EXPECT_EQ(iniDateien::GetINISetting(working, "settings", "GpicP"), "c:\\Bilder\\fehlen");
+  const QByteArray stored = server().readFile(ServerCopy).value_or(QByteArray());
+  EXPECT_TRUE(stored.contains("FoPath=c:\\Formulare%20fehlen")) << stored.constData();
+  EXPECT_TRUE(stored.contains("GpicP=c:\\Bilder\\fehlen")) << stored.constData();
+
+  // Once a list shows an existing folder, a missing one leaves it there.
+  s.FoPath->setPath(folder(QStringLiteral("c:\\Formulare")));
+  EXPECT_FALSE(s.FoPath->setPath(QStringLiteral("c:\\weg")));
+  EXPECT_EQ(s.FoPath->chosenPath(), "c:\\Formulare");
 }
 
 TEST_F(SettingsCycle, GuestListsOfAllBranchesEachOnce) {

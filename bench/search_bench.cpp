@@ -46,7 +46,7 @@ void loadLists(guest::GuestList& list) {
     file.open(QIODevice::ReadOnly);
     QStringList raw = guest::acceptedGuestFileLines(file.readAll());
     guest::removeRepeatedLines(raw);
-    for (const QString& line : guest::guestListLinesFromWire(raw, LoginId)) list.append(line);
+    list.append(guest::guestListLinesFromWire(raw, LoginId));
   }
 }
 
@@ -65,6 +65,7 @@ long residentKb() {
 }
 
 void BM_LoadLists(benchmark::State& state) {
+  data();  // the branch files are written once, before the timing
   guest::GuestList list;
   for (auto _ : state) {
     loadLists(list);

@@ -133,7 +133,7 @@ void cMain::FillGuestLists(int n) {
   ListLoading = 1;
   const QString loginId = start::instance().quendalID;
   guest::GuestList& list = spielerdata[n];
-  for (const QString& line : guest::guestListLinesFromWire(List1, loginId)) list.append(line);
+  list.append(guest::guestListLinesFromWire(List1, loginId));
   ListLoading = 0;
 }
 

@@ -86,6 +86,23 @@ void GuestList::append(const QString& line) {
   folded_.push_back(LineEnd);
 }
 
+void GuestList::append(const QStringList& lines) {
+  // Room for the whole batch at once (a line folds to about one byte per unit), doubling
+  // at least, so a load of many lines copies the buffer seldom; capacity not yet written
+  // costs no memory. Folding is quick next to decoding, so it stays on this thread.
+  std::size_t units = 0;
+  for (const QString& line : lines) units += std::size_t(line.size()) + 1;
+  const std::size_t need = folded_.size() + units;
+  if (folded_.capacity() < need) folded_.reserve(std::max(need, folded_.capacity() * 2));
+  starts_.reserve(starts_.size() + std::size_t(lines.size()));
+  for (const QString& line : lines) {
+    starts_.push_back(folded_.size());
+    appendFolded(folded_, line);
+    folded_.push_back(LineEnd);
+  }
+  lines_.append(lines);
+}
+
 void GuestList::removeAt(qsizetype i) {
   if (i < 0 || i >= lines_.size()) return;
   const std::size_t begin = starts_[i];

@@ -25,6 +25,8 @@ class GuestList {
   const QStringList& lines() const { return lines_; }
 
   void append(const QString& line);
+  // The same as appending the lines one by one, with room made for all of them at once.
+  void append(const QStringList& lines);
   void removeAt(qsizetype i);
   void clear();
   void reserve(qsizetype lines, std::size_t foldedBytes);

@@ -255,6 +255,26 @@ struct X11Desk::Impl {
     return !trap.failed();
   }
 
+  // Alt+F4 typed through XTest, for a window that takes no close request: whatever the
+  // window does on Alt+F4 is up to it. XTest types into the window that has the input
+  // focus, so the keys go only when that is still the window meant; without XTest they
+  // cannot be typed at all.
+  bool typeAltF4(Window window) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) return false;
+    const auto front = foreground();
+    if (!front || *front != window) return false;
+    const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+    const KeyCode f4 = XKeysymToKeycode(display, XK_F4);
+    if (alt == 0 || f4 == 0) return false;
+    ErrorTrap trap(display);
+    XTestFakeKeyEvent(display, alt, True, CurrentTime);
+    XTestFakeKeyEvent(display, f4, True, CurrentTime);
+    XTestFakeKeyEvent(display, f4, False, CurrentTime);
+    XTestFakeKeyEvent(display, alt, False, CurrentTime);
+    return !trap.failed();
+  }
+
   // What a window manager does on Alt+F4.
   bool requestClose(Window window) {
     const Window root = DefaultRootWindow(display);
@@ -280,7 +300,7 @@ struct X11Desk::Impl {
         for (int i = 0; i < count; ++i) supportsDelete |= protocols[i] == deleteWindow;
       if (protocols) XFree(protocols);
     }
-    if (!supportsDelete) return false;
+    if (!supportsDelete) return typeAltF4(window);
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;

@@ -13,7 +13,8 @@
 //   window directly when the server lacks XTest); "%{F4}" (Alt+F4) asks for the window to
 //   be closed the way the window manager does on Alt+F4: the EWMH _NET_CLOSE_WINDOW
 //   request when the window manager supports it, else the window's own WM_DELETE_WINDOW
-//   protocol.
+//   protocol, else (a window without that protocol) the keys Alt+F4 typed through XTest
+//   while the window holds the input focus; false when none of these can be sent.
 // Without a usable X server every call fails quietly (no window, false).
 //
 // Tests of code above this layer install a desk of their own.

@@ -15,6 +15,7 @@ GastNeu::GastNeu() : forms::Form(QStringLiteral("GastNeu")) {
 }
 
 void GastNeu::Form_Load() {
+  // The hand-off files waiting for the form when it loads.
   Read_MRZ();
   Read_VIZ();
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The new-guest form. The registration subsystem fills in its fields, checks and store;
-// so far it takes up the document reader's hand-off files, as the form does when it loads
-// or is handed a document while open.
+// The new-guest form. The registration subsystem builds it later: its fields, its
+// checks, its store, and reading the document reader's hand-off files into the fields.
+// For now it is the seam that takes those files off the console's hands: when it loads,
+// or when the console hands it a document while it is open, it removes the files, so
+// that no document is taken up twice. Nothing of them reaches a field yet.
 
 #include "startup/forms.h"
 
@@ -11,10 +13,11 @@ class GastNeu : public forms::Form {
   GastNeu();
   static GastNeu& instance() { return forms::instance<GastNeu>(); }
 
-  // Reads C:\ProgramData\Qor\MRZ.ini into the form and deletes it; no file, no change.
+  // Takes C:\ProgramData\Qor\MRZ.ini: removes it (its fields are not read yet); no file,
+  // no change.
   void Read_MRZ();
-  // Reads C:\ProgramData\Qor\VIZ.ini into the form, then deletes it and VIZImage.jpg;
-  // no file, no change.
+  // Takes C:\ProgramData\Qor\VIZ.ini: removes it and VIZImage.jpg (the fields are not read
+  // yet); no file, no change.
   void Read_VIZ();
 
  protected:

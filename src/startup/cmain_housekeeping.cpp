@@ -3,9 +3,17 @@
 // blocker, the ways to end the client, the console buttons and the administrator panel.
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <functional>
 
+#include "admission/gastdaliste.h"
+#include "biometrics/snapshot_anzeige.h"
+#include "biometrics/webcamcapture.h"
 #include "guest/record_codec.h"
 #include "messages/messcenterf.h"
 #include "platform/clock.h"
@@ -18,6 +26,7 @@
 #include "platform/x11_windows.h"
 #include "registration/gastneu.h"
 #include "registration/mrz_main.h"
+#include "registration/uniz.h"
 #include "startup/cmain.h"
 #include "startup/housekeeping_rules.h"
 #include "startup/settings_form.h"
@@ -69,8 +78,45 @@ class EventAction : public QObject {
   std::function<void()> action_;
 };
 
+// A click as the system counts it: the left button pressed on the control and released
+// over it. A double-click is one click: the release that ends it does not click again,
+// and neither does a press that is dragged off the control and released elsewhere.
+class ClickAction : public QObject {
+ public:
+  ClickAction(QWidget* watched, std::function<void()> action)
+      : QObject(watched), watched_(watched), action_(std::move(action)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        armed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        break;
+      case QEvent::MouseButtonDblClick:
+        armed_ = false;
+        break;
+      case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) break;
+        const bool click = armed_ && watched_->rect().contains(mouse->position().toPoint());
+        armed_ = false;
+        if (click) action_();
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* watched_;
+  std::function<void()> action_;
+  bool armed_ = false;
+};
+
 void onClick(QWidget* control, std::function<void()> action) {
-  new EventAction(control, QEvent::MouseButtonRelease, std::move(action));
+  new ClickAction(control, std::move(action));
 }
 void onDoubleClick(QWidget* control, std::function<void()> action) {
   new EventAction(control, QEvent::MouseButtonDblClick, std::move(action));
@@ -103,6 +149,69 @@ QLabel* picture(QWidget* parent, const QString& name, const QString& text, const
 template <class F>
 void putAway() {
   if (forms::exists<F>()) F::instance().hide();
+}
+
+// Makes the console the owner of a form: shown modeless, it stays above the console and
+// goes with it.
+void ownBy(forms::Form& form, QWidget* owner) {
+  if (form.parentWidget() != owner) form.setParent(owner, form.windowFlags() | Qt::Window);
+}
+
+// Connects the click of a console button that another part of the console builds, before
+// or after this one: at once when it exists, else as soon as a child of that name appears.
+void onButtonNamed(QWidget* console, const QString& name,
+                   std::function<void(QPushButton*)> connectIt) {
+  if (auto* existing = console->findChild<QPushButton*>(name, Qt::FindDirectChildrenOnly)) {
+    connectIt(existing);
+    return;
+  }
+  class Watch : public QObject {
+   public:
+    Watch(QWidget* console, QString name, std::function<void(QPushButton*)> connectIt)
+        : QObject(console), name_(std::move(name)), connectIt_(std::move(connectIt)) {
+      console->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() != QEvent::ChildAdded) return false;
+      // The child is still being built; its name comes once it is complete.
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      connect(child, &QObject::objectNameChanged, this, [this, child](const QString& name) {
+        auto* button = qobject_cast<QPushButton*>(child);
+        if (done_ || name != name_ || !button) return;
+        done_ = true;
+        connectIt_(button);
+      });
+      return false;
+    }
+
+   private:
+    QString name_;
+    std::function<void(QPushButton*)> connectIt_;
+    bool done_ = false;
+  };
+  new Watch(console, name, std::move(connectIt));
+}
+
+// The camera-number check runs when the box really loses the focus to another control:
+// not when the console's window is deactivated, nor when a popup opens over it.
+void onLostFocus(QWidget* box, std::function<void()> action) {
+  class LostFocus : public QObject {
+   public:
+    LostFocus(QWidget* watched, std::function<void()> action)
+        : QObject(watched), action_(std::move(action)) {
+      watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() != QEvent::FocusOut) return false;
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) action_();
+      return false;
+    }
+
+   private:
+    std::function<void()> action_;
+  };
+  new LostFocus(box, std::move(action));
 }
 
 }  // namespace
@@ -180,10 +289,37 @@ void cMain::setupHousekeepingUi() {
     Cam[i] = new QLineEdit(setuppic);
     Cam[i]->setObjectName(QStringLiteral("Cam%1").arg(i));
     Cam[i]->setGeometry(twipsRect(240 + i * 900, 1680, 780, 315));
-    new EventAction(Cam[i], QEvent::FocusOut, [this, i] { Cam_LostFocus(i); });
+    onLostFocus(Cam[i], [this, i] { Cam_LostFocus(i); });
   }
   for (int i = 0; i < int(LCD.size()); ++i)
     connect(LCD[i], &QComboBox::activated, this, [this, i] { LCD_Click(i); });
+  Command2 = button(setuppic, QStringLiteral("Command2"), QStringLiteral(">"),
+                    twipsRect(2655, 720, 210, 315));
+  connect(Command2, &QPushButton::clicked, this, &cMain::Command2_Click);
+
+  // The photo strip and the special-character pads.
+  for (int k = 0; k < int(Pic.size()); ++k) onClick(Pic[k], [this, k] { Pic_Click(k); });
+  cUni = button(this, QStringLiteral("cUni"), QStringLiteral("Sonderzeichen"),
+                twipsRect(4560, 1800, 1335, 315));
+  cUni->hide();
+  connect(cUni, &QPushButton::clicked, this, &cMain::cUni_Click);
+  // The guest screen builds these two buttons.
+  onButtonNamed(this, QStringLiteral("cUni2"), [this](QPushButton* b) {
+    connect(b, &QPushButton::clicked, this, &cMain::cUni2_Click);
+  });
+  onButtonNamed(this, QStringLiteral("makepic"), [this](QPushButton* b) {
+    connect(b, &QPushButton::clicked, this, &cMain::makepic_Click);
+  });
+
+  // The people-counter panel with the present-guests button; the counter shows both.
+  picPCount = new QWidget(this);
+  picPCount->setObjectName(QStringLiteral("picPCount"));
+  picPCount->setGeometry(twipsRect(14640, 1920, 4680, 2400));
+  picPCount->hide();
+  ButtGastDa = button(picPCount, QStringLiteral("ButtGastDa"), QStringLiteral("Anwesenheitsliste"),
+                      twipsRect(120, 1800, 4440, 495));
+  ButtGastDa->hide();
+  connect(ButtGastDa, &QPushButton::clicked, this, &cMain::ButtGastDa_Click);
 }
 
 // --- The housekeeping tick ---
@@ -243,7 +379,7 @@ void cMain::takeUpHandOffs() {
         platform::deleteFile(makerFile("VIZImage.jpg"));
       } else {
         // Nobody found: the new-guest form takes the document. An open form is handed
-        // it; otherwise its load reads it.
+        // it; otherwise its load takes it.
         const bool open = forms::exists<GastNeu>() && GastNeu::instance().isLoadDone();
         GastNeu::instance().Show();
         if (open) GastNeu::instance().Read_VIZ();
@@ -367,6 +503,7 @@ void cMain::ende_Click() {
 }
 
 void cMain::Down_Click() {
+  putAway<GastDaListe>();
   putAway<MessCenterF>();
   showMinimized();
 }
@@ -437,13 +574,72 @@ void cMain::face_del_Click() {
     Meldung->setText(FaceDeleteQuestion);
     return;
   }
-  // Without a guest on screen there is nobody whose face data could be deleted.
+  // Without a guest on screen there is nobody whose face data could be deleted: nothing is
+  // requested, the button stays and the question is taken back, so the next click asks
+  // again instead of reporting a deletion that never happened.
   const QString key = fieldText(0);
-  if (!key.isEmpty())
-    SaveINISetting(QString(DataFolder::Face) + QStringLiteral("del.ini"), QStringLiteral("del"),
-                   QStringLiteral("nr"), key);
+  if (key.isEmpty()) {
+    Meldung->clear();
+    return;
+  }
+  SaveINISetting(QString(DataFolder::Face) + QStringLiteral("del.ini"), QStringLiteral("del"),
+                 QStringLiteral("nr"), key);
   Meldung->setText(QStringLiteral("Bild gelöscht."));
   face_del->hide();
+}
+
+void cMain::Pic_Click(int index) {
+  if (index < 0 || index >= int(Pic.size())) return;
+  Snapshot_Anzeige& viewer = Snapshot_Anzeige::instance();
+  if (lp[index].isEmpty()) {
+    viewer.Picture1->clear();
+  } else {
+    // A picture that cannot be read leaves the one shown before.
+    const auto bytes = platform::readFileBytes(lp[index]);
+    QImage image;
+    if (bytes && image.loadFromData(*bytes) && !image.isNull())
+      viewer.Picture1->setPixmap(QPixmap::fromImage(image));
+  }
+  viewer.Show();
+}
+
+void cMain::ButtGastDa_Click() {
+  GastDaListe& list = GastDaListe::instance();
+  QPoint place = picPCount->mapToGlobal(QPoint(0, 0));
+  if (const QScreen* shown = screen()) {
+    const QRect area = shown->geometry();
+    if (place.x() + list.width() > area.x() + area.width())
+      place.setX(area.x() + area.width() - list.width());
+  }
+  list.move(place);
+  list.Show();
+}
+
+void cMain::cUni_Click() {
+  const QWidget* searchTitle = findChild<QWidget*>(QStringLiteral("Label24"));
+  uniZ& pad = uniZ::instance();
+  ownBy(pad, this);
+  pad.move(mapToGlobal(QPoint(twipsToPixels(4560), searchTitle ? searchTitle->y() : 0)));
+  pad.Show();
+}
+
+void cMain::cUni2_Click() {
+  poshelper = QStringLiteral("0");
+  uniZ& pad = uniZ::instance();
+  ownBy(pad, this);
+  pad.move(mapToGlobal(QPoint(twipsToPixels(4560), Meldung->y())));
+  pad.Show();
+  pad.Label1->show();
+}
+
+void cMain::makepic_Click() {
+  webcamcapture& camera = webcamcapture::instance();
+  ownBy(camera, this);
+  camera.Show();
+}
+
+void cMain::Command2_Click() {
+  if (PlayAlarm) PlayAlarm(1);
 }
 
 void cMain::LCD_Click(int) {
@@ -470,6 +666,7 @@ void cMain::Cam_LostFocus(int index) {
 
 void cMain::versinfo_DblClick() {
   if (pwdn1->text().isEmpty()) {
+    putAway<GastDaListe>();
     putAway<MessCenterF>();
     setuppic->show();
     return;
@@ -482,6 +679,7 @@ void cMain::versinfo_DblClick() {
 bool cMain::pwd_KeyPress(int keyCode) {
   if (keyCode != 13) return false;
   if (pwd->text() == pwdn1->text()) {
+    putAway<GastDaListe>();
     putAway<MessCenterF>();
     setuppic->show();
     CreditRestart(hk::Credit::AdminPassword);

@@ -1,5 +1,6 @@
 // The desktop window layer on a real X server (a private Xvfb): the foreground window
-// with and without a window manager, its title and owner, Escape and the close request.
+// with and without a window manager, its title and owner, Escape, the close request and
+// Alt+F4 typed into a window that takes no close request.
 #include <gtest/gtest.h>
 
 #include "platform/x11_windows.h"
@@ -148,15 +149,55 @@ TEST_F(X11Desk, AltF4GoesToTheWindowManagerAsEwmhCloseRequest) {
   EXPECT_EQ(foreign.received(probe_), QStringList{"SYNC"});
 }
 
+// The keys a window of the probe connection got up to the marker, with the Alt state:
+// "Alt+F4", "F4", "ESC", ...; the Alt key itself is not listed.
+QStringList typedInto(Display* probe, Window window) {
+  testsupport::x11::sendMarker(probe, window);
+  const Atom marker = testsupport::x11::atom(probe, "QUENDAL_TEST_SYNC");
+  QStringList keys;
+  for (;;) {
+    XEvent event;
+    XNextEvent(probe, &event);
+    if (event.type == ClientMessage && event.xclient.window == window &&
+        event.xclient.message_type == marker)
+      return keys;
+    if (event.type != KeyPress || event.xkey.window != window) continue;
+    const KeySym key = XLookupKeysym(&event.xkey, 0);
+    if (key == XK_Alt_L || key == XK_Alt_R) continue;
+    const QString name = key == XK_F4       ? QStringLiteral("F4")
+                         : key == XK_Escape ? QStringLiteral("ESC")
+                                            : QString::number(key);
+    keys << ((event.xkey.state & Mod1Mask) ? QStringLiteral("Alt+") + name : name);
+  }
+}
+
+TEST_F(X11Desk, AltF4IsTypedIntoAFocusedWindowThatTakesNoCloseRequest) {
+  // No window manager, no WM_DELETE_WINDOW: the keys themselves go to the window.
+  const Window window =
+      testsupport::x11::createWindow(probe_, {.title = "Alt", .deleteProtocol = false});
+  EXPECT_TRUE(desk_.sendKeys(window, QStringLiteral("%{F4}")));
+  EXPECT_EQ(typedInto(probe_, window), QStringList{"Alt+F4"});
+
+  // Another window took the focus: typing would hit that one, so nothing is typed.
+  const Window other = testsupport::x11::createWindow(probe_, {.title = "Andere"});
+  EXPECT_FALSE(desk_.sendKeys(window, QStringLiteral("%{F4}")));
+  EXPECT_EQ(typedInto(probe_, window), QStringList());
+  EXPECT_EQ(typedInto(probe_, other), QStringList());
+
+  XDestroyWindow(probe_, other);
+  XDestroyWindow(probe_, window);
+  XSync(probe_, False);
+}
+
 TEST_F(X11Desk, RequestsThatCannotBeMadeFail) {
   ForeignWindow noProtocol({.title = "Alt", .deleteProtocol = false});
   ASSERT_TRUE(noProtocol.ready());
-  EXPECT_FALSE(desk_.sendKeys(noProtocol.window(), QStringLiteral("%{F4}")));
   EXPECT_FALSE(desk_.sendKeys(noProtocol.window(), QStringLiteral("{ENTER}")));
   EXPECT_FALSE(desk_.sendKeys(0, QStringLiteral("{ESC}")));
   EXPECT_EQ(noProtocol.received(probe_), QStringList{"SYNC"});
-  // A window that no longer exists.
+  // A window that no longer exists: no close request, and it holds no focus to type into.
   EXPECT_FALSE(desk_.sendKeys(0x7FFFFF0, QStringLiteral("%{F4}")));
+  EXPECT_EQ(noProtocol.received(probe_), QStringList{"SYNC"});
 }
 
 TEST_F(X11Desk, NoForegroundWithoutFocusOrServer) {

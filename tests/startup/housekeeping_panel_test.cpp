@@ -3,7 +3,9 @@
 // face-data deletion request, the start-delay rule.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QFocusEvent>
 #include <QTest>
 
 #include "messages/messcenterf.h"
@@ -17,6 +19,7 @@
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/twips.h"
 #include "support/data_root.h"
 #include "support/qt_print.h"
 
@@ -72,9 +75,11 @@ TEST_F(ConsoleButtons, ClosePictureEndsAtOnceWithoutWritingAnything) {
 }
 
 TEST_F(ConsoleButtons, UpdateButtonOpensTheDownloadPageAndEndsLikeTheEndButton) {
+  iniDateien::SaveINISetting(startup::clIni(), "start", "Server", "127.0.0.1:8091");
   console().ButtUp_Click();
   ASSERT_EQ(ProcessRecorder::shellOpens().size(), 1);
-  EXPECT_TRUE(ProcessRecorder::shellOpens()[0].target.startsWith(QStringLiteral("http://")));
+  EXPECT_EQ(ProcessRecorder::shellOpens()[0].target,
+            QStringLiteral("http://127.0.0.1:8091/quendal/update/"));
   EXPECT_EQ(ProcessRecorder::shellOpens()[0].style, platform::WindowStyle::Maximized);
   EXPECT_EQ(ini(TempIni, "temp", "wb"), QStringLiteral("0"));
   EXPECT_EQ(ini(ToDoIni, "SYS", "ToDo"), QStringLiteral("ENDE"));
@@ -197,6 +202,33 @@ TEST_F(ConsoleButtons, CameraNumberCheck) {
   }
 }
 
+// The check runs when the box loses the focus to another control, not when the window
+// is deactivated or a popup opens over it.
+TEST_F(ConsoleButtons, CameraNumberCheckOnlyWhenTheFocusMovesOn) {
+  struct Case {
+    const char* what;
+    Qt::FocusReason reason;
+    bool checked;
+  };
+  const Case cases[] = {
+      {"tab", Qt::TabFocusReason, true},
+      {"back tab", Qt::BacktabFocusReason, true},
+      {"mouse", Qt::MouseFocusReason, true},
+      {"other", Qt::OtherFocusReason, true},
+      {"window deactivated", Qt::ActiveWindowFocusReason, false},
+      {"popup", Qt::PopupFocusReason, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MsgBoxScript::clear();
+    console().Cam[4]->setText(QStringLiteral("40"));
+    QFocusEvent focusOut(QEvent::FocusOut, c.reason);
+    QApplication::sendEvent(console().Cam[4], &focusOut);
+    EXPECT_EQ(console().Cam[4]->text(), c.checked ? QString() : QStringLiteral("40"));
+    EXPECT_EQ(MsgBoxScript::shown().size(), c.checked ? 1 : 0);
+  }
+}
+
 TEST_F(ConsoleButtons, FaceDataDeletionAsksFirstThenWritesTheRequest) {
   console().datarecord[0]->setText(QStringLiteral("MM010219801234"));
   console().face_del->show();
@@ -215,6 +247,21 @@ TEST_F(ConsoleButtons, FaceDataDeletionAsksFirstThenWritesTheRequest) {
   EXPECT_EQ(ini(DelIni, "del", "nr"), QStringLiteral("MM010219801234"));
   EXPECT_EQ(console().Meldung->text(), QStringLiteral("Bild gelöscht."));
   EXPECT_TRUE(console().face_del->isHidden());
+}
+
+TEST_F(ConsoleButtons, FaceDataDeletionWithoutAGuestRequestsNothingAndReportsNothing) {
+  console().face_del->show();
+  console().face_del_Click();
+  ASSERT_EQ(console().Meldung->text(), Question);
+  console().face_del_Click();
+  EXPECT_FALSE(QFile::exists(nativePath(DelIni)));
+  EXPECT_NE(console().Meldung->text(), QStringLiteral("Bild gelöscht."));
+  EXPECT_FALSE(console().face_del->isHidden());
+  // The question was taken back: the next click asks again instead of deleting.
+  console().datarecord[0]->setText(QStringLiteral("MM010219801234"));
+  console().face_del_Click();
+  EXPECT_EQ(console().Meldung->text(), Question);
+  EXPECT_FALSE(QFile::exists(nativePath(DelIni)));
 }
 
 TEST_F(ConsoleButtons, DisplayChosenRaisesTheStartDelayToFifteenSeconds) {
@@ -252,6 +299,9 @@ TEST_F(ConsoleButtons, SmallButtons) {
   console().IDpic_Click();
   EXPECT_TRUE(MRZ_Main::instance().isLoadDone());
   EXPECT_EQ(MRZ_Main::instance().Timer1->interval(), 10000);
+  EXPECT_TRUE(MRZ_Main::instance().isVisible());
+  EXPECT_EQ(MRZ_Main::instance().size(),
+            QSize(startup::twipsToPixels(12645), startup::twipsToPixels(4935)));
 
   console().datarecord[1]->setText(QStringLiteral("Alt"));
   console().GastNew_Click();

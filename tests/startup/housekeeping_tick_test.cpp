@@ -113,8 +113,12 @@ TEST_F(HousekeepingTick, RecallThatCannotBeDeletedIsNotSearchedEverySecond) {
 }
 
 // --- MRZ and VIZ hand-offs ---
+// The tick hands a document to the new-guest form: it opens the form, or hands an open
+// form the file. What these tests see of the form is only that the files are gone once it
+// has them (reading them into its fields is the new-guest form's own, built elsewhere); a
+// file left lying would be taken up again every second.
 
-TEST_F(HousekeepingTick, MrzHandOffOpensTheNewGuestFormWhichTakesBothFiles) {
+TEST_F(HousekeepingTick, MrzHandOffOpensTheNewGuestFormAndNoHandOffFileIsLeft) {
   putFile(Mrz, "P<D<<MUSTERMANN<<MAX\r\n");
   putFile(Viz, "MUSTERMANN<<MAX<<<<BERLIN<<01.02.1980");
   putFile(VizImage, "jpeg");
@@ -171,7 +175,7 @@ TEST_F(HousekeepingTick, VizHandOffForNobodyGoesToTheNewGuestForm) {
 
   console().TimerRestart_Timer();
 
-  // The tick emptied the five fields it filled; the form took the files.
+  // The tick emptied the five fields it filled and opened the form; no file is left.
   for (int i : {1, 2, 3, 5, 6}) EXPECT_EQ(field(i), QString()) << i;
   EXPECT_TRUE(gastNeuOpen());
   EXPECT_FALSE(exists(Viz));

@@ -77,12 +77,13 @@ void fill(QComboBox* combo, std::initializer_list<const char*> items) {
 
 cMain::cMain() : forms::Form(QStringLiteral("cMain")) {
   setWindowTitle(QStringLiteral("QUENDAL-Spielerschutz"));
+  // Each part of the console builds its own controls after the shell's; the buttons and
+  // the administrator panel connect controls of the search part.
   setupUi();
   setupRecordUi();
+  setupSearchUi();
   setupHousekeepingUi();
   setupSettingsUi();
-  setupSearchUi();
-  // Each subsystem of the console builds its own controls after the shell's.
 }
 
 // The controls at their design places (twips); the load places the screen-dependent ones.

@@ -157,41 +157,6 @@ void ownBy(forms::Form& form, QWidget* owner) {
   if (form.parentWidget() != owner) form.setParent(owner, form.windowFlags() | Qt::Window);
 }
 
-// Connects the click of a console button that another part of the console builds, before
-// or after this one: at once when it exists, else as soon as a child of that name appears.
-void onButtonNamed(QWidget* console, const QString& name,
-                   std::function<void(QPushButton*)> connectIt) {
-  if (auto* existing = console->findChild<QPushButton*>(name, Qt::FindDirectChildrenOnly)) {
-    connectIt(existing);
-    return;
-  }
-  class Watch : public QObject {
-   public:
-    Watch(QWidget* console, QString name, std::function<void(QPushButton*)> connectIt)
-        : QObject(console), name_(std::move(name)), connectIt_(std::move(connectIt)) {
-      console->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() != QEvent::ChildAdded) return false;
-      // The child is still being built; its name comes once it is complete.
-      QObject* child = static_cast<QChildEvent*>(event)->child();
-      connect(child, &QObject::objectNameChanged, this, [this, child](const QString& name) {
-        auto* button = qobject_cast<QPushButton*>(child);
-        if (done_ || name != name_ || !button) return;
-        done_ = true;
-        connectIt_(button);
-      });
-      return false;
-    }
-
-   private:
-    QString name_;
-    std::function<void(QPushButton*)> connectIt_;
-    bool done_ = false;
-  };
-  new Watch(console, name, std::move(connectIt));
-}
-
 // The camera-number check runs when the box really loses the focus to another control:
 // not when the console's window is deactivated, nor when a popup opens over it.
 void onLostFocus(QWidget* box, std::function<void()> action) {
@@ -304,12 +269,9 @@ void cMain::setupHousekeepingUi() {
   cUni->hide();
   connect(cUni, &QPushButton::clicked, this, &cMain::cUni_Click);
   // The guest screen builds these two buttons.
-  onButtonNamed(this, QStringLiteral("cUni2"), [this](QPushButton* b) {
-    connect(b, &QPushButton::clicked, this, &cMain::cUni2_Click);
-  });
-  onButtonNamed(this, QStringLiteral("makepic"), [this](QPushButton* b) {
-    connect(b, &QPushButton::clicked, this, &cMain::makepic_Click);
-  });
+  // Built by the search part, which the constructor sets up first.
+  connect(cUni2, &QPushButton::clicked, this, &cMain::cUni2_Click);
+  connect(makepic, &QPushButton::clicked, this, &cMain::makepic_Click);
 
   // The people-counter panel with the present-guests button; the counter shows both.
   picPCount = new QWidget(this);

@@ -13,7 +13,7 @@
 #include "guest/guest_files.h"
 #include "guest/guest_list.h"
 #include "guest/word_search.h"
-#include "guest_file_generator.h"
+#include "guests/guest_generator.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ struct Data {
 Data& data() {
   static Data* d = [] {
     auto* d = new Data;
-    d->files = bench::writeBranchFiles(d->dir.path() + "/data", Guests, Files, LoginId);
+    d->files = sim::writeBranchFiles(d->dir.path() + "/data", Guests, Files, LoginId);
     return d;
   }();
   return *d;

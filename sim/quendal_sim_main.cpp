@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "central_server.h"
+#include "guests/guest_generator.h"
 #include "platform/http.h"
 
 namespace {
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
     return usage("only an IPv4 address in 127.0.0.0/8 may be used as host");
 
   data = QDir(data).absolutePath();
-  if (seed && !sim::seedDemo(data)) {
+  // The demo customer, with 200 guests in each of its branches.
+  if (seed && (!sim::seedDemo(data) || !sim::seedDemoGuests(data, 200))) {
     std::fprintf(stderr, "quendal-sim: could not seed the demo data in %s\n", qPrintable(data));
     return 1;
   }

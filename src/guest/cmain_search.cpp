@@ -168,7 +168,7 @@ void cMain::setupSearchUi() {
   connect(Ergebnisse, &QListWidget::itemClicked, this, [this] { Ergebnisse_SelectResult(); });
 
   sendmess = button("sendmess", QStringLiteral("Nachricht an Zentrale"), 9840, 6960, 2175, 495);
-  cUni2 = button("cUni2", QStringLiteral("Sonderzeichen"), 240, 2880, 1335, 375);
+  cUni2 = button("cUni2", QStringLiteral("Sonderzeichen"), 8760, 2460, 1335, 375);
   FPenroll = button("FPenroll", QStringLiteral("Fingerprint anlernen"), 4680, 9960, 2535, 495);
   btnSelectionDelete =
       button("btnSelectionDelete", QStringLiteral("Fingerprint löschen"), 7320, 9960, 2535, 495);

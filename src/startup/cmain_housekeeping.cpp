@@ -202,19 +202,19 @@ void cMain::setupHousekeepingUi() {
   TimerPCount->setInterval(5000);
   connect(TimerPCount, &QTimer::timeout, this, &cMain::TimerPCount_Timer);
 
-  // Console buttons.
+  // Console buttons, in a column right of the guest fields and the result list.
   GastNew = button(this, QStringLiteral("GastNew"),
                    QStringLiteral("Neuen Gast erfassen / Manuelle Prüfung"),
-                   twipsRect(240, 3000, 4800, 495));
+                   twipsRect(12300, 3000, 4800, 495));
   connect(GastNew, &QPushButton::clicked, this, &cMain::GastNew_Click);
   MessCenter = button(this, QStringLiteral("MessCenter"), QStringLiteral("Message Center"),
-                      twipsRect(5160, 3000, 2400, 495));
+                      twipsRect(12300, 3600, 2400, 495));
   connect(MessCenter, &QPushButton::clicked, this, &cMain::MessCenter_Click);
-  IDpic =
-      picture(this, QStringLiteral("IDpic"), QStringLiteral("ID"), twipsRect(7680, 3000, 495, 495));
+  IDpic = picture(this, QStringLiteral("IDpic"), QStringLiteral("ID"),
+                  twipsRect(14820, 3600, 495, 495));
   onClick(IDpic, [this] { IDpic_Click(); });
   face_del = picture(this, QStringLiteral("face_del"), QStringLiteral("Gesicht löschen"),
-                     twipsRect(8280, 3000, 1800, 495));
+                     twipsRect(12300, 4200, 1800, 495));
   face_del->hide();
   onClick(face_del, [this] { face_del_Click(); });
 

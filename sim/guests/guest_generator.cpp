@@ -1,0 +1,139 @@
+#include "guests/guest_generator.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "central_server.h"
+#include "guest/field_scramble.h"
+#include "guest/guest_record.h"
+#include "guest/record_codec.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+namespace sim {
+
+namespace {
+
+const char* const Family[] = {
+    "Müller",   "Schmidt",  "Schneider", "Fischer",    "Weber",  "Meyer",    "Wagner",  "Becker",
+    "Schulz",   "Hoffmann", "Schäfer",   "Koch",       "Bauer",  "Richter",  "Klein",   "Wolf",
+    "Schröder", "Neumann",  "Schwarz",   "Zimmermann", "Braun",  "Krüger",   "Hofmann", "Hartmann",
+    "Lange",    "Schmitt",  "Werner",    "Schmitz",    "Krause", "Meier",    "Lehmann", "Schmid",
+    "Schulze",  "Maier",    "Köhler",    "Herrmann",   "König",  "Walter",   "Mayer",   "Huber",
+    "Kaiser",   "Fuchs",    "Peters",    "Lang",       "Scholz", "Möller",   "Weiß",    "Jung",
+    "Hahn",     "Vogel",    "Yılmaz",    "Kaya",       "Nowak",  "Kowalski", "Dvořák",  "Novák",
+    "Łukasz",   "Öztürk",   "Çelik",     "Jørgensen"};
+const char* const First[] = {
+    "Anna",   "Peter", "Thomas", "Michael", "Andreas", "Stefan", "Sabine", "Monika", "Petra",
+    "Jürgen", "Klaus", "Uwe",    "Frank",   "Bernd",   "Maria",  "Ursula", "Helga",  "Jörg",
+    "Sören",  "Lukas", "Leon",   "Finn",    "Jonas",   "Emma",   "Mia",    "Hannah", "Sophie",
+    "Lea",    "Ömer",  "Zoë",    "Renée",   "José",    "Ángel",  "Mehmet", "Ayşe",   "Björn"};
+const char* const Towns[] = {"Berlin",    "Hamburg",    "München",  "Köln",     "Frankfurt",
+                             "Stuttgart", "Düsseldorf", "Leipzig",  "Dortmund", "Essen",
+                             "Bremen",    "Dresden",    "Hannover", "Nürnberg", "Duisburg"};
+const char* const Streets[] = {"Hauptstr.",   "Bahnhofstr.", "Gartenweg", "Schulstr.",
+                               "Lindenallee", "Dorfstr.",    "Bergstr.",  "Kirchweg"};
+
+QString pick(QRandomGenerator& r, const auto& list) {
+  return QString::fromUtf8(list[r.bounded(int(std::size(list)))]);
+}
+
+bool hasNational(const QString& s) {
+  for (QChar c : s)
+    if (c.unicode() > 0x7F) return true;
+  return false;
+}
+
+}  // namespace
+
+QStringList generatedGuestLines(int count, const QString& branchId, const QString& loginId,
+                                QRandomGenerator& r, int repeatPercent) {
+  QStringList lines;
+  const QString status =
+      guest::DefaultGuestStatus(QStringLiteral("01.01.2021"), QStringLiteral("10:00:00"), branchId);
+  for (int g = 0; g < count; ++g) {
+    if (!lines.isEmpty() && int(r.bounded(100)) < repeatPercent) {
+      lines.append(lines[r.bounded(int(lines.size()))]);
+      continue;
+    }
+    // About 5 % of guests carry national letters; the others plain ASCII names.
+    QString family, first;
+    const bool national = r.bounded(100) < 5;
+    do {
+      family = pick(r, Family);
+      first = pick(r, First);
+    } while (hasNational(family + first) != national);
+    const QString birth = QStringLiteral("%1.%2.%3")
+                              .arg(r.bounded(1, 29), 2, 10, QLatin1Char('0'))
+                              .arg(r.bounded(1, 13), 2, 10, QLatin1Char('0'))
+                              .arg(r.bounded(1930, 2006));
+    const QString town = pick(r, Towns);
+    guest::GuestFields fields = {
+        QString(),
+        family,
+        first,
+        QStringLiteral("xy"),
+        QStringLiteral("xy"),
+        birth,
+        town,
+        QString::number(r.bounded(10000, 99999)),
+        town,
+        pick(r, Streets),
+        QStringLiteral("0") + QString::number(r.bounded(100000000, 999999999)),
+        QString::number(r.bounded(1, 200)),
+        QStringLiteral("Personalausweis"),
+        QStringLiteral("xy"),
+        QStringLiteral("xy"),
+        status};
+    guest::EncodeDatensatz(fields);
+    fields[0] = guest::BuildGuestKey(fields);
+    QStringList parts;
+    for (int i = 0; i < 16; ++i) {
+      auto scrambled = guest::EncodeField(i, fields[i], loginId, r);
+      parts << guest::WireCodes(scrambled.value_or(QString()));
+    }
+    lines.append(parts.join(QStringLiteral("---")));
+  }
+  return lines;
+}
+
+QStringList writeBranchFiles(const QString& folder, int guests, int files, const QString& loginId) {
+  QRandomGenerator r(2024);
+  QDir().mkpath(folder);
+  QStringList paths;
+  for (int f = 0; f < files; ++f) {
+    const QStringList lines =
+        generatedGuestLines(guests / files, QString::number(10001 + f), loginId, r);
+    const QString path = folder + QStringLiteral("/branch%1.ini").arg(f);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) continue;
+    file.write(platform::toAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    paths << path;
+  }
+  return paths;
+}
+
+bool seedDemoGuests(const QString& dataDir, int perBranch) {
+  QRandomGenerator r(7);
+  bool ok = true;
+  const QString now =
+      QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy%20HH:mm:ss"));
+  for (const QString& branch : DemoBranches) {
+    const QString base = dataDir + QStringLiteral("/DATA/") + DemoFolder;
+    const QString file = base + QStringLiteral("/data/") + branch + QStringLiteral(".ini");
+    if (QFileInfo(file).size() > 0) continue;
+    const QStringList lines = generatedGuestLines(perBranch, branch, DemoLoginId, r);
+    ok = platform::writeFileAtomic(
+             file, platform::toAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) &&
+         ok;
+    ok = platform::writeFileAtomic(
+             base + QStringLiteral("/timestamp/") + branch + QStringLiteral(".ini"),
+             now.toLatin1()) &&
+         ok;
+  }
+  return ok;
+}
+
+}  // namespace sim

@@ -1,0 +1,25 @@
+#pragma once
+// Synthetic guests for the demo and the benchmarks: realistic names (about 5 % with
+// national letters), keys and statuses as the console's store builds them, written as the
+// central server keeps them (one scrambled wire line per guest).
+
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+namespace sim {
+
+// `count` wire lines for guests of a branch, scrambled with the login ID; about
+// `repeatPercent` % of the lines repeat an earlier line.
+QStringList generatedGuestLines(int count, const QString& branchId, const QString& loginId,
+                                QRandomGenerator& random, int repeatPercent = 1);
+
+// Writes `files` guest data files "branch<n>.ini" with `guests` lines in all into `folder`
+// (native path) and returns their paths.
+QStringList writeBranchFiles(const QString& folder, int guests, int files, const QString& loginId);
+
+// Fills every empty guest data file of the demo customer in a simulator data folder with
+// `perBranch` guests and stamps the branch. False when a write failed.
+bool seedDemoGuests(const QString& dataDir, int perBranch);
+
+}  // namespace sim

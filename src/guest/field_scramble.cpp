@@ -19,8 +19,11 @@ int keyOf(QChar c) {
   return isAsciiDigit(c) ? c.unicode() - '0' : 0;
 }
 
-// Codes of a plain text: Windows-1252, "?" for characters outside it.
-QByteArray codesOf(const QString& text) {
+// Codes of a plain text in Windows-1252; nullopt when a character lies outside it (it
+// would be stored as "?", and two different guests could come out the same).
+std::optional<QByteArray> codesOf(const QString& text) {
+  for (QChar c : text)
+    if (platform::ansiCode(c) < 0) return std::nullopt;
   return platform::toAnsi(text);
 }
 
@@ -76,7 +79,9 @@ int LoginKeyDigit(QStringView loginId) {
 }
 
 std::optional<QString> ScrambleText(const QString& plain, int key, bool withKeyDigit) {
-  const QByteArray codes = codesOf(plain);
+  const std::optional<QByteArray> ansiCodes = codesOf(plain);
+  if (!ansiCodes) return std::nullopt;
+  const QByteArray& codes = *ansiCodes;
   const QString ansi = platform::fromAnsi(codes);
   const int shift = TailShift(ansi);
   QString out;
@@ -117,7 +122,9 @@ std::optional<QString> EncodeField(int p, const QString& fieldText, QStringView 
   if (auto out = ScrambleText(fieldText, key, true)) return out;
 
   // Keys that keep every code within 0–255: lowest <= key <= highest.
-  const QByteArray codes = codesOf(fieldText);
+  const std::optional<QByteArray> ansiCodes = codesOf(fieldText);
+  if (!ansiCodes) return std::nullopt;
+  const QByteArray& codes = *ansiCodes;
   const int shift = TailShift(platform::fromAnsi(codes));
   int lowest = 1, highest = 9;
   for (qsizetype i = 0; i < codes.size(); ++i) {

@@ -89,11 +89,17 @@ TEST(CodecFuzz, RandomTextsThroughEveryCodec) {
     for (qsizetype k = 0; k < text.size(); ++k)
       ASSERT_TRUE(folded[k] == text[k] || (folded[k].unicode() < 0x80 && folded[k].isLetter()));
 
-    // Scrambling: stored or refused, and what is stored comes back as its ANSI text.
+    // Scrambling: stored or refused; what is stored comes back unchanged, and a text with
+    // a character outside the code page is refused rather than stored as "?".
     const int p = int(rng() % 16);
     const QString field = text.left(30);
-    if (const auto s = guest::EncodeField(p, field, u"Q17", random)) {
-      ASSERT_EQ(guest::DecodeField(p, *s, u"Q17"), platform::fromAnsi(platform::toAnsi(field)));
+    const bool ansi = platform::fromAnsi(platform::toAnsi(field)) == field;
+    const auto s = guest::EncodeField(p, field, u"Q17", random);
+    if (!ansi) {
+      ASSERT_FALSE(s.has_value()) << field.toStdString();
+    }
+    if (s) {
+      ASSERT_EQ(guest::DecodeField(p, *s, u"Q17"), field);
       ASSERT_EQ(guest::WireCodesToText(guest::WireCodes(*s)), *s);
     }
     // Garbage where stored forms are expected.

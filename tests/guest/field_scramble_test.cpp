@@ -171,6 +171,14 @@ TEST(FieldScramble, CodesOutOfRange) {
   for (int key = 1; key <= 9; ++key)
     EXPECT_FALSE(guest::ScrambleText(longNote, key, true).has_value());
   EXPECT_FALSE(guest::EncodeField(0, longNote, u"AB5", random).has_value());
+  // A character outside the code page is refused, not stored as "?".
+  for (const QString& foreign :
+       {QStringLiteral("Иванов"), QStringLiteral("Łódź"), QStringLiteral("a\u4e2d")}) {
+    EXPECT_FALSE(guest::EncodeField(1, foreign, u"AB5", random).has_value())
+        << foreign.toStdString();
+    EXPECT_FALSE(guest::EncodeField(0, foreign, u"AB5", random).has_value())
+        << foreign.toStdString();
+  }
   // Unscrambled codes out of range give no character.
   EXPECT_EQ(guest::UnscrambleText(QStringLiteral("9\x01"
                                                  "ab")),

@@ -6,7 +6,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMetaObject>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTreeWidget>
 
@@ -24,6 +24,7 @@
 #include "registration/gastneu.h"
 #include "registration/mobile.h"
 #include "registration/mrz_main.h"
+#include "registration/uniz.h"
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
@@ -49,22 +50,6 @@ double numberIn(const QLabel* label) {
   return label ? label->text().trimmed().toDouble() : 0.0;
 }
 
-// A control of another form by its name; nullptr when that form has none (yet).
-template <class T>
-T* control(const QObject* form, const QString& name) {
-  return form ? form->findChild<T*>(name) : nullptr;
-}
-
-double numberOnForm(const QObject* form, const char* name) {
-  const auto* label = control<QLabel>(form, QLatin1String(name));
-  return label ? label->text().trimmed().toDouble() : 0.0;
-}
-
-QString captionOnForm(const QObject* form, const char* name) {
-  const auto* label = control<QLabel>(form, QLatin1String(name));
-  return label ? label->text() : QString();
-}
-
 // The guest picture folder: the settings folder list's current folder.
 QString guestPictureFolder() {
   QString folder = Settings::instance().GpicP ? Settings::instance().GpicP->path() : QString();
@@ -72,6 +57,53 @@ QString guestPictureFolder() {
   while (folder.endsWith(u'\\')) folder.chop(1);
   return folder;
 }
+
+// The result list. One pick of an entry by the user is one selection event: a click
+// released over an entry, Enter on the current entry, or a double click, whose first click
+// has already picked. Filling, clearing or selecting by code picks nothing.
+class ResultList : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+  // Whether the click signal now delivered is a pick: not the second click of a double click.
+  bool clickPicks() const { return !secondClick_; }
+  // Whether the activation now delivered is a pick: from the keyboard, not from the mouse,
+  // whose clicks pick by themselves.
+  bool activationPicks() const { return mouseEvents_ == 0; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    MouseEvent inside(mouseEvents_);
+    if (!inDoubleClick_) secondClick_ = false;
+    QListWidget::mousePressEvent(event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    MouseEvent inside(mouseEvents_);
+    secondClick_ = true;
+    inDoubleClick_ = true;
+    QListWidget::mouseDoubleClickEvent(event);
+    inDoubleClick_ = false;
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    MouseEvent inside(mouseEvents_);
+    QListWidget::mouseReleaseEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    QListWidget::keyPressEvent(event);
+    // Enter picks the entry and goes no further than the list.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
+  }
+
+ private:
+  struct MouseEvent {
+    explicit MouseEvent(int& depth) : depth_(depth) { ++depth_; }
+    ~MouseEvent() { --depth_; }
+    int& depth_;
+  };
+  int mouseEvents_ = 0;
+  bool secondClick_ = false;
+  bool inDoubleClick_ = false;
+};
 
 // Key and click events of the two search boxes.
 class SearchBoxEvents : public QObject {
@@ -158,14 +190,20 @@ void cMain::setupSearchUi() {
     return x;
   };
 
-  Ergebnisse = new QListWidget(this);
+  auto* results = new ResultList(this);
+  Ergebnisse = results;
   Ergebnisse->setObjectName(QStringLiteral("Ergebnisse"));
   Ergebnisse->setGeometry(twipsToPixels(240), twipsToPixels(2940), twipsToPixels(11760),
                           twipsToPixels(6975));
   Ergebnisse->setSelectionMode(QAbstractItemView::SingleSelection);
   Ergebnisse->setUniformItemSizes(true);
   Ergebnisse->hide();
-  connect(Ergebnisse, &QListWidget::itemClicked, this, [this] { Ergebnisse_SelectResult(); });
+  connect(results, &QListWidget::itemClicked, this, [this, results] {
+    if (results->clickPicks()) Ergebnisse_SelectResult();
+  });
+  connect(results, &QListWidget::itemActivated, this, [this, results] {
+    if (results->activationPicks()) Ergebnisse_SelectResult();
+  });
 
   sendmess = button("sendmess", QStringLiteral("Nachricht an Zentrale"), 9840, 6960, 2175, 495);
   cUni2 = button("cUni2", QStringLiteral("Sonderzeichen"), 8760, 2460, 1335, 375);
@@ -231,7 +269,8 @@ void cMain::suchen_Click() {
   const QString familyText = suchfeld->text();
   const QString firstNameText = suchfeld2->text();
   suchfeld->setText(familyText + u' ' + firstNameText);
-  // 5. The special-character pad is not built yet on this console; nothing to hide.
+  // 5. Asking for the pad's state creates no pad.
+  if (forms::exists<uniZ>() && uniZ::instance().isVisible()) uniZ::instance().hide();
   auto showBoxes = [this] {
     suchfeld->show();
     suchfeld2->show();
@@ -262,13 +301,13 @@ void cMain::suchen_Click() {
   if (IsFormLoaded(QStringLiteral("MRZ_Main"))) {
     MRZ_Main& reader = MRZ_Main::instance();
     if (!suchenergebnis.isEmpty()) {
-      QMetaObject::invokeMethod(&reader, "Clear");
+      reader.Clear();
       reader.Timer1->stop();
     }
-    // After a hit the used document has just been cleared (both flags "0"): the reader
-    // form comes up again only when nobody was found, also should its clearing fail.
-    if (suchenergebnis.isEmpty() && on(Settings::instance().Gpic) &&
-        numberOnForm(&reader, "MRZscan") == 1 && numberOnForm(&reader, "IMGscan") == 0) {
+    // After a hit both flags read 0, so the reader form comes up again only when nobody
+    // was found.
+    if (on(Settings::instance().Gpic) && numberIn(reader.MRZscan) == 1 &&
+        numberIn(reader.IMGscan) == 0) {
       reader.Show();
       return;
     }
@@ -278,40 +317,32 @@ void cMain::suchen_Click() {
   // 13. Nobody found: the new-guest form.
   GastNew_Click();
   GastNeu& form = GastNeu::instance();
-  auto field = [&form](int i) {
-    return control<QLineEdit>(&form, QStringLiteral("datarecord%1").arg(i));
-  };
-  if (QLineEdit* name = field(1); name && !name->text().isEmpty() && name->text() != SearchHint)
+  if (const QString name = form.datarecord[1]->text(); !name.isEmpty() && name != SearchHint)
     return;
   if (IsFormLoaded(QStringLiteral("MRZ_Main"))) {
     MRZ_Main& reader = MRZ_Main::instance();
-    if (numberOnForm(&reader, "MRZscan") == 1) {
-      if (QLineEdit* f = field(1)) f->setText(captionOnForm(&reader, "lSurname"));
-      if (QLineEdit* f = field(2)) f->setText(captionOnForm(&reader, "lGivenName"));
-      if (QLineEdit* f = field(5)) {
-        f->setText(captionOnForm(&reader, "lDateOfBirth"));
-        f->setFocus();
-      }
-      const QString type = captionOnForm(&reader, "lType");
-      if (auto* documents = control<QComboBox>(&form, QStringLiteral("Dokument"))) {
-        if (type == QLatin1String("ID") || type == QLatin1String("I"))
-          documents->setCurrentIndex(1);
-        else if (type == QLatin1String("P"))
-          documents->setCurrentIndex(2);
-      }
-      QMetaObject::invokeMethod(&reader, "Clear");
+    if (numberIn(reader.MRZscan) == 1) {
+      form.datarecord[1]->setText(reader.lSurname->text());
+      form.datarecord[2]->setText(reader.lGivenName->text());
+      form.datarecord[5]->setText(reader.lDateOfBirth->text());
+      form.datarecord[5]->setFocus();
+      const QString type = reader.lType->text();
+      if (type == QLatin1String("ID") || type == QLatin1String("I"))
+        form.Dokument->setCurrentIndex(1);
+      else if (type == QLatin1String("P"))
+        form.Dokument->setCurrentIndex(2);
+      reader.Clear();
       reader.Timer1->stop();
       return;
     }
   }
-  if (QLineEdit* f = field(1)) {
-    f->setText(familyText);
-    QMetaObject::invokeMethod(&form, "datarecord_LostFocus", Q_ARG(int, 1));
-  }
-  if (QLineEdit* f = field(2)) {
-    f->setText(firstNameText);
-    QMetaObject::invokeMethod(&form, "datarecord_LostFocus", Q_ARG(int, 2));
-  }
+  // The texts as typed, each tidied as when the user leaves the field.
+  int index = 1;
+  form.datarecord[index]->setText(familyText);
+  form.datarecord_LostFocus(index);
+  index = 2;
+  form.datarecord[index]->setText(firstNameText);
+  form.datarecord_LostFocus(index);
 }
 
 void cMain::suchfeld_Click(int) {
@@ -433,6 +464,7 @@ void cMain::listSeveralHits() {
 
 void cMain::openGastControl() {
   GastControl& form = GastControl::instance();
+  forms::ownBy(form, this);
   form.Show();
   for (int i = 0; i < guest::GuestFieldCount; ++i)
     form.datarecord[i]->setText(datarecord[i]->text());

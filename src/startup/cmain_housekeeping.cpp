@@ -151,12 +151,6 @@ void putAway() {
   if (forms::exists<F>()) F::instance().hide();
 }
 
-// Makes the console the owner of a form: shown modeless, it stays above the console and
-// goes with it.
-void ownBy(forms::Form& form, QWidget* owner) {
-  if (form.parentWidget() != owner) form.setParent(owner, form.windowFlags() | Qt::Window);
-}
-
 // The camera-number check runs when the box really loses the focus to another control:
 // not when the console's window is deactivated, nor when a popup opens over it.
 void onLostFocus(QWidget* box, std::function<void()> action) {
@@ -580,7 +574,7 @@ void cMain::ButtGastDa_Click() {
 void cMain::cUni_Click() {
   const QWidget* searchTitle = findChild<QWidget*>(QStringLiteral("Label24"));
   uniZ& pad = uniZ::instance();
-  ownBy(pad, this);
+  forms::ownBy(pad, this);
   pad.move(mapToGlobal(QPoint(twipsToPixels(4560), searchTitle ? searchTitle->y() : 0)));
   pad.Show();
 }
@@ -588,7 +582,7 @@ void cMain::cUni_Click() {
 void cMain::cUni2_Click() {
   poshelper = QStringLiteral("0");
   uniZ& pad = uniZ::instance();
-  ownBy(pad, this);
+  forms::ownBy(pad, this);
   pad.move(mapToGlobal(QPoint(twipsToPixels(4560), Meldung->y())));
   pad.Show();
   pad.Label1->show();
@@ -596,7 +590,7 @@ void cMain::cUni2_Click() {
 
 void cMain::makepic_Click() {
   webcamcapture& camera = webcamcapture::instance();
-  ownBy(camera, this);
+  forms::ownBy(camera, this);
   camera.Show();
 }
 

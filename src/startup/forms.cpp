@@ -53,6 +53,10 @@ void add(std::type_index type, Form* form) {
 }
 }  // namespace detail
 
+void ownBy(Form& form, QWidget* owner) {
+  if (form.parentWidget() != owner) form.setParent(owner, form.windowFlags() | Qt::Window);
+}
+
 bool IsFormLoaded(const QString& name) {
   const QString wanted = name.toLower();
   for (const auto& entry : registry())

@@ -66,6 +66,10 @@ void Unload() {
   delete detail::find(typeid(T));
 }
 
+// Makes `owner` the owner of a form shown modeless: the form stays a window of its own,
+// above the owner, and goes with it. A form that already has that owner is left alone.
+void ownBy(Form& form, QWidget* owner);
+
 // Whether a form of that name (compared without regard to case) is loaded.
 bool IsFormLoaded(const QString& name);
 

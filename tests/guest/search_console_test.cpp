@@ -1,13 +1,18 @@
-// The console's search road: search command, word search, result list, loading the found
-// guest and the found-guest hand-off file.
+// The console's search road: search command, word search, result list and its picks,
+// loading the found guest, the found-guest hand-off file and the forms the search shows or
+// hides.
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "guest/field_scramble.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "registration/gastcontrol.h"
 #include "registration/gastneu.h"
+#include "registration/uniz.h"
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
@@ -119,6 +124,139 @@ TEST_F(ConsoleSearch, FortyThousandGuestsInOneBranchAreAllSearchable) {
     search(QStringLiteral("key%1z").arg(i, 5, 10, QLatin1Char('0')));
     EXPECT_EQ(c.datarecord[0]->text(), QStringLiteral("KEY%1Z").arg(i, 5, 10, QLatin1Char('0')));
   }
+}
+
+TEST_F(ConsoleSearch, ASearchPutsTheSpecialCharacterPadAway) {
+  cMain& c = cMain::instance();
+  // No pad yet: the search creates none.
+  search("schmidt");
+  EXPECT_FALSE(forms::exists<uniZ>());
+
+  for (const char* text : {"schmidt", "x", "nobody"}) {  // several hits, too short, none
+    SCOPED_TRACE(text);
+    c.cUni2_Click();
+    ASSERT_TRUE(uniZ::instance().isVisible());
+    search(text);
+    EXPECT_FALSE(uniZ::instance().isVisible());
+  }
+}
+
+// The result list: one pick by the user runs the selection handler once. The handler's
+// search lowers the restart count by 120 (above 6000), which counts its runs.
+class ResultPicks : public ConsoleSearch {
+ protected:
+  void SetUp() override {
+    ConsoleSearch::SetUp();
+    cMain& c = cMain::instance();
+    c.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    search("schmidt");
+    ASSERT_EQ(c.Ergebnisse->count(), 2);
+    ASSERT_TRUE(c.Ergebnisse->isVisible());
+    c.LabelRestart->setText("9000");
+  }
+  static int runs() { return (9000 - cMain::instance().LabelRestart->text().toInt()) / 120; }
+  static QPoint centreOf(int row) {
+    QListWidget* list = cMain::instance().Ergebnisse;
+    return list->visualItemRect(list->item(row)).center();
+  }
+};
+
+TEST_F(ResultPicks, EachUserPickRunsTheHandlerOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(QListWidget*)> pick;
+  };
+  const Case cases[] = {
+      {"click",
+       [](QListWidget* list) {
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(1));
+       }},
+      {"double click",  // as the window system delivers it: a click, then press, double click,
+                        // release
+       [](QListWidget* list) {
+         const QPoint at = centreOf(1);
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+       }},
+      {"Enter",
+       [](QListWidget* list) {
+         list->setFocus();
+         list->setCurrentRow(1);
+         QTest::keyClick(list, Qt::Key_Return);
+       }},
+      {"keypad Enter",
+       [](QListWidget* list) {
+         list->setFocus();
+         list->setCurrentRow(1);
+         QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    cMain& c = cMain::instance();
+    c.datarecord[0]->clear();
+    search("schmidt");
+    ASSERT_EQ(c.Ergebnisse->count(), 2);
+    c.LabelRestart->setText("9000");
+    k.pick(c.Ergebnisse);
+    EXPECT_EQ(runs(), 1);
+    // The picked entry's key found the guest.
+    EXPECT_EQ(c.datarecord[0]->text(), "SCPExy01021980");
+    EXPECT_FALSE(c.Ergebnisse->isVisible());
+  }
+}
+
+TEST_F(ResultPicks, FillingClearingOrSelectingByCodePicksNothing) {
+  cMain& c = cMain::instance();
+  const QString message = c.Meldung->text();
+  c.Ergebnisse->setCurrentRow(1);
+  c.Ergebnisse->clearSelection();
+  c.Ergebnisse->clear();
+  c.Ergebnisse->addItems({"Schmidt Anna", "Schmidt Peter"});
+  c.Ergebnisse->setCurrentRow(0);
+  // A search that lists again fills the list: only its own search lowers the count.
+  search("schmidt");
+  EXPECT_EQ(runs(), 1);
+  EXPECT_EQ(c.Ergebnisse->count(), 2);
+  EXPECT_EQ(c.Meldung->text(), message);
+  EXPECT_TRUE(c.datarecord[0]->text().isEmpty());
+}
+
+TEST_F(ResultPicks, EnterOnTheListReachesNoOtherControl) {
+  cMain& c = cMain::instance();
+  QSignalSpy searchButton(c.suchen, &QPushButton::clicked);
+  c.Ergebnisse->setFocus();
+  c.Ergebnisse->setCurrentRow(0);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::sendEvent(c.Ergebnisse, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_EQ(runs(), 1);
+  EXPECT_EQ(searchButton.count(), 0);
+  EXPECT_EQ(c.datarecord[0]->text(), "SCANxy01021980");
+}
+
+TEST_F(ConsoleSearch, TheDocumentCheckFormIsOwnedByTheConsole) {
+  cMain& c = cMain::instance();
+  Settings::instance().DC->setChecked(true);
+  // No document type: the check is due.
+  c.spielerdata[0].append(
+      "DOCKxy01021980---Dock---Erik---xy---xy---01.02.1980---Berlin---10115---Bonn---Weg---"
+      "030---5------xy---xy---0-01.01.2020---");
+  search("DOCKxy01021980");
+  ASSERT_TRUE(forms::exists<GastControl>());
+  GastControl& form = GastControl::instance();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.parentWidget(), &c);
+  EXPECT_TRUE(form.isWindow());  // still a window of its own, modeless
+  EXPECT_FALSE(form.isModal());
+  EXPECT_EQ(form.Meldung->text(), "Dokumentkontrolle erforderlich !");
+
+  // Unloading the console takes the form with it.
+  forms::Unload<cMain>();
+  EXPECT_FALSE(forms::exists<GastControl>());
 }
 
 }  // namespace

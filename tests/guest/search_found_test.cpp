@@ -12,6 +12,7 @@
 
 #include "devices/qn_chipcard.h"
 #include "guest/record_codec.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -648,45 +649,29 @@ class ReaderSearch : public FoundGuest {
     FoundGuest::SetUp();
     addGuest(guestFields("READ0001"));
   }
-  // The reader form with a document read (its result labels, as the reader fills them).
+  // The reader form with a document read (its results, as the reader fills them).
   MRZ_Main& readDocument(const char* mrz, const char* img, const char* type) {
     MRZ_Main& reader = MRZ_Main::instance();
-    auto label = [&reader](const char* name, const QString& text) {
-      auto* l = reader.findChild<QLabel*>(QLatin1String(name));
-      if (!l) {
-        l = new QLabel(&reader);
-        l->setObjectName(QLatin1String(name));
-      }
-      l->setText(text);
-    };
-    label("MRZscan", QString::fromUtf8(mrz));
-    label("IMGscan", QString::fromUtf8(img));
-    label("lSurname", "Öztürk");
-    label("lGivenName", "Ayşe Elif");
-    label("lDateOfBirth", "07.08.1991");
-    label("lType", QString::fromUtf8(type));
+    reader.MRZscan->setText(QString::fromUtf8(mrz));
+    reader.IMGscan->setText(QString::fromUtf8(img));
+    reader.lSurname->setText("Öztürk");
+    reader.lGivenName->setText("Ayşe Elif");
+    reader.lDateOfBirth->setText("07.08.1991");
+    reader.lType->setText(QString::fromUtf8(type));
+    reader.prStatus->setText("Scan komplett. ");
     reader.Timer1->start();
     return reader;
   }
-  // The new-guest form's fields and document list, as the registration form lays them out.
-  GastNeu& newGuestForm() {
-    GastNeu& form = GastNeu::instance();
-    for (int i = 0; i <= 11; ++i) {
-      auto* f = new QLineEdit(&form);
-      f->setObjectName(QStringLiteral("datarecord%1").arg(i));
-    }
-    auto* documents = new QComboBox(&form);
-    documents->setObjectName(QStringLiteral("Dokument"));
-    documents->addItems({"Bitte auswählen.", "Personalausweis", "Reisepass",
-                         "ohne gültiges Dokument", "Einreisedokument"});
-    return form;
-  }
-  static QString field(GastNeu& form, int i) {
-    auto* f = form.findChild<QLineEdit*>(QStringLiteral("datarecord%1").arg(i));
-    return f ? f->text() : QStringLiteral("<none>");
-  }
-  static int document(GastNeu& form) {
-    return form.findChild<QComboBox*>(QStringLiteral("Dokument"))->currentIndex();
+  static QString field(GastNeu& form, int i) { return form.datarecord[i]->text(); }
+  static int document(GastNeu& form) { return form.Dokument->currentIndex(); }
+  // The reader form as its reset leaves it: waiting, both flags "0", no results.
+  static void expectCleared(const MRZ_Main& reader) {
+    EXPECT_EQ(reader.MRZscan->text(), "0");
+    EXPECT_EQ(reader.IMGscan->text(), "0");
+    for (const QLabel* result :
+         {reader.lSurname, reader.lGivenName, reader.lDateOfBirth, reader.lType})
+      EXPECT_EQ(result->text(), "") << result->objectName();
+    EXPECT_EQ(reader.prStatus->text(), "Warte auf Dokument. Bitte Ausweis einlegen...");
   }
 };
 
@@ -701,7 +686,7 @@ TEST_F(ReaderSearch, NobodyFoundAfterAScanFillsTheNewGuestFormFromTheDocument) {
     forms::unloadAll();
     start::instance().quendalID = LoginId;
     addGuest(guestFields("READ0001"));
-    GastNeu& form = newGuestForm();
+    GastNeu& form = GastNeu::instance();
     setSwitch(Settings::instance().Gpic, false);
     MRZ_Main& reader = readDocument("1", "0", k.type);
     search("Öztürk", "Ayşe");
@@ -712,10 +697,13 @@ TEST_F(ReaderSearch, NobodyFoundAfterAScanFillsTheNewGuestFormFromTheDocument) {
     EXPECT_EQ(field(form, 2), "Ayşe Elif");
     EXPECT_EQ(field(form, 5), "07.08.1991");
     EXPECT_EQ(field(form, 6), "");
-    EXPECT_EQ(form.focusWidget(), form.findChild<QLineEdit*>("datarecord5"));
+    EXPECT_EQ(form.focusWidget(), form.datarecord[5]);
     EXPECT_EQ(document(form), k.document);
+    EXPECT_EQ(form.Dokument->count(), 5);
     EXPECT_FALSE(reader.Timer1->isActive());
     EXPECT_FALSE(reader.isVisible());
+    // The document is used: the reader form is back to waiting.
+    expectCleared(reader);
   }
 }
 
@@ -751,8 +739,8 @@ TEST_F(ReaderSearch, ReaderRoadsOfTheSearchCommand) {
     forms::unloadAll();
     start::instance().quendalID = LoginId;
     addGuest(guestFields("READ0001"));
-    GastNeu& form = newGuestForm();
-    form.findChild<QLineEdit*>("datarecord1")->setText(QString::fromUtf8(k.typedInForm));
+    GastNeu& form = GastNeu::instance();
+    form.datarecord[1]->setText(QString::fromUtf8(k.typedInForm));
     setSwitch(Settings::instance().Gpic, k.gpic);
     MRZ_Main* reader = k.readerLoaded ? &readDocument(k.mrz, k.img, "P") : nullptr;
     search(QString::fromUtf8(k.searchText));
@@ -765,6 +753,16 @@ TEST_F(ReaderSearch, ReaderRoadsOfTheSearchCommand) {
     if (reader) {
       EXPECT_EQ(reader->isVisible(), k.readerShown);
       EXPECT_EQ(reader->Timer1->isActive(), k.readerTimerRuns);
+      // A hit, or a new-guest form filled from the document, gives the document back; a
+      // document nobody used stays on the reader form until its own timer clears it.
+      const bool used = !c.suchenergebnis.isEmpty() ||
+                        (k.newGuestForm && QByteArray(k.mrz) == "1" && *k.typedInForm == 0);
+      if (used) {
+        expectCleared(*reader);
+      } else {
+        EXPECT_EQ(reader->MRZscan->text(), QString::fromUtf8(k.mrz));
+        EXPECT_EQ(reader->lSurname->text(), "Öztürk");
+      }
     } else {
       EXPECT_FALSE(forms::IsFormLoaded("MRZ_Main"));
     }
@@ -792,6 +790,111 @@ TEST_F(ReaderSearch, TheReaderHandsItsSearchTextOverAsTheFormDoes) {
   EXPECT_EQ(c.Inputhelper->text(), "I");
   EXPECT_FALSE(reader.Timer1->isActive());
   EXPECT_FALSE(forms::exists<GastNeu>() && GastNeu::instance().isVisible());
+  expectCleared(reader);
+}
+
+TEST_F(ReaderSearch, TheReaderTimerGivesTheDocumentBackAndStops) {
+  MRZ_Main& reader = readDocument("1", "1", "P");
+  reader.Timer1->setInterval(10000);  // as the console's document button leaves it
+  reader.Timer1_Timer();
+  expectCleared(reader);
+  EXPECT_FALSE(reader.Timer1->isActive());
+  EXPECT_EQ(reader.Timer1->interval(), 5000);
+}
+
+// Nobody found, no document: the new-guest form gets the two search texts as typed, each
+// tidied as when the user leaves the field.
+TEST_F(ReaderSearch, TheTypedNamesReachTheNewGuestFormTidied) {
+  struct Case {
+    const char* family;
+    const char* first;
+    const char* field1;
+    const char* field2;
+  };
+  const Case cases[] = {
+      {"nobody", "", "Nobody", ""},
+      {"öztürk", "ayşe", "Öztürk", "Ayşe"},
+      {"  von_der  heide ", "anna   maria", "Von Der Heide", "Anna  Maria"},
+      {"meier-schmidt", "jo", "Meier-schmidt", "Jo"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.family);
+    forms::unloadAll();
+    start::instance().quendalID = LoginId;
+    addGuest(guestFields("READ0001"));
+    search(QString::fromUtf8(k.family), QString::fromUtf8(k.first));
+    ASSERT_TRUE(cMain::instance().suchenergebnis.isEmpty());
+    GastNeu& form = GastNeu::instance();
+    ASSERT_TRUE(form.isVisible());
+    EXPECT_EQ(field(form, 1), QString::fromUtf8(k.field1));
+    EXPECT_EQ(field(form, 2), QString::fromUtf8(k.field2));
+    for (const int i : {0, 3, 4, 5, 6, 7, 8, 9, 10, 11}) EXPECT_EQ(field(form, i), "") << i;
+    EXPECT_EQ(document(form), 0);
+  }
+}
+
+// The new-guest form's handling of a left field, which the search runs for the names.
+TEST_F(FoundGuest, NewGuestFieldLeaveChecksAndTidies) {
+  const QString today18 = platform::today().addYears(-18).toString("dd.MM.yyyy");
+  const QString today17 = platform::today().addYears(-17).addDays(-364).toString("dd.MM.yyyy");
+  const QString postcodeMessage = "Bitte PLZ überprüfen.";
+  const QString dateMessage =
+      "Bitte Geburtsdatum überprüfen. Format DD.MM.YYYY  oder nur Jahreszahl wenn so im "
+      "Ausweis - Beispiel - 01.06.1980";
+  struct Case {
+    int index;
+    QString text;
+    int ageIndex;  // Settings.abj; -1 none
+    // expectations
+    QString after;
+    QString message;
+    QString street;  // field 9 holds "Weg." before
+  };
+  const Case cases[] = {
+      {1, "nobody", -1, "Nobody", "", "Weg"},
+      {1, "   ", -1, "", "", "Weg"},
+      {6, "non", -1, "Non", "", "Weg"},
+      {9, "am  hang-", -1, "Am Hang", "", "Am Hang"},
+      {7, "1234", -1, "1234", "", "Weg"},
+      {7, "0999", -1, "0999", postcodeMessage, "Weg."},
+      {7, "123456", -1, "123456", postcodeMessage, "Weg."},
+      {5, "1911", 0, "1911", "", "Weg"},
+      {5, "2999", 0, "2999", "", "Weg"},
+      {5, "1910", -1, "1910", dateMessage, "Weg."},
+      {5, "31.02.1980", -1, "31.02.1980", dateMessage, "Weg."},
+      {5, "01.06.1980", 0, "01.06.1980", "", "Weg"},
+      {5, "01.01.2999", -1, "01.01.2999", "Das Geburtsdatum liegt in der Zukunft !?!", "Weg."},
+      {5, today18, 0, today18, "", "Weg"},
+      {5, today17, 0, today17, "Der Gast ist noch keine 18 Jahre alt !", "Weg."},
+      {5, today17, -1, today17, "", "Weg"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text.toStdString() + " in field " + std::to_string(k.index));
+    forms::unloadAll();
+    Settings::instance().abj->setCurrentIndex(k.ageIndex);
+    GastNeu& form = GastNeu::instance();
+    form.Load();
+    if (k.index != 9) form.datarecord[9]->setText("Weg.");
+    form.datarecord[k.index]->setText(k.text);
+    int index = k.index;
+    form.datarecord_LostFocus(index);
+    EXPECT_EQ(form.datarecord[k.index]->text(), k.after);
+    EXPECT_EQ(form.Meldung->text(), k.message);
+    EXPECT_EQ(form.datarecord[9]->text(), k.street);
+    EXPECT_EQ(index, k.index);
+  }
+}
+
+TEST_F(FoundGuest, NewGuestFieldLeaveCreditsTheRestartCount) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"6001", "5991"}, {"6000", "6000"}, {"9000.5", "8990"}};
+  for (const auto& [before, after] : cases) {
+    SCOPED_TRACE(before);
+    cMain::instance().LabelRestart->setText(before);
+    int index = 1;
+    GastNeu::instance().datarecord_LostFocus(index);
+    EXPECT_EQ(cMain::instance().LabelRestart->text(), after);
+  }
 }
 
 // --- Clicks into the search boxes ----------------------------------------------------------

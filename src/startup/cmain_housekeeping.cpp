@@ -522,6 +522,7 @@ void cMain::IDpic_Click() {
 
 void cMain::GastNew_Click() {
   clearfields();
+  forms::ownBy(GastNeu::instance(), this);
   GastNeu::instance().Show();
 }
 

@@ -307,6 +307,7 @@ TEST_F(ConsoleButtons, SmallButtons) {
   console().GastNew_Click();
   EXPECT_EQ(console().datarecord[1]->text(), QString());
   EXPECT_TRUE(GastNeu::instance().isVisible());
+  EXPECT_EQ(GastNeu::instance().parentWidget(), &console());  // owned by the console
 
   MessCenterF::instance().Timer1->start(1000);
   console().MessCenter_Click();

@@ -37,28 +37,6 @@ std::optional<QDate> fullDate(const QString& text) {
   return guest::AcceptableBirthDate(text);
 }
 
-// Runs `action` when the field really loses the focus to another control: not when the
-// window is deactivated, nor when a popup opens over it.
-QObject* onLostFocus(QWidget* field, std::function<void()> action) {
-  class LostFocus : public QObject {
-   public:
-    LostFocus(QWidget* watched, std::function<void()> action)
-        : QObject(watched), action_(std::move(action)) {
-      watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() != QEvent::FocusOut) return false;
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) action_();
-      return false;
-    }
-
-   private:
-    std::function<void()> action_;
-  };
-  return new LostFocus(field, std::move(action));
-}
-
 }  // namespace
 
 GastNeu::GastNeu() : forms::Form(QStringLiteral("GastNeu")) {
@@ -74,7 +52,7 @@ GastNeu::GastNeu() : forms::Form(QStringLiteral("GastNeu")) {
   }
   datarecord[0]->hide();
   for (int i = 0; i < int(datarecord.size()); ++i)
-    leaveWatchers_.append(onLostFocus(datarecord[i], [this, i] {
+    leaveWatchers_.append(forms::onLostFocus(datarecord[i], [this, i] {
       int index = i;
       datarecord_LostFocus(index);
     }));

@@ -151,28 +151,6 @@ void putAway() {
   if (forms::exists<F>()) F::instance().hide();
 }
 
-// The camera-number check runs when the box really loses the focus to another control:
-// not when the console's window is deactivated, nor when a popup opens over it.
-void onLostFocus(QWidget* box, std::function<void()> action) {
-  class LostFocus : public QObject {
-   public:
-    LostFocus(QWidget* watched, std::function<void()> action)
-        : QObject(watched), action_(std::move(action)) {
-      watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() != QEvent::FocusOut) return false;
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) action_();
-      return false;
-    }
-
-   private:
-    std::function<void()> action_;
-  };
-  new LostFocus(box, std::move(action));
-}
-
 }  // namespace
 
 void cMain::setupHousekeepingUi() {
@@ -248,7 +226,7 @@ void cMain::setupHousekeepingUi() {
     Cam[i] = new QLineEdit(setuppic);
     Cam[i]->setObjectName(QStringLiteral("Cam%1").arg(i));
     Cam[i]->setGeometry(twipsRect(240 + i * 900, 1680, 780, 315));
-    onLostFocus(Cam[i], [this, i] { Cam_LostFocus(i); });
+    forms::onLostFocus(Cam[i], [this, i] { Cam_LostFocus(i); });
   }
   for (int i = 0; i < int(LCD.size()); ++i)
     connect(LCD[i], &QComboBox::activated, this, [this, i] { LCD_Click(i); });

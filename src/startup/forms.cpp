@@ -1,5 +1,6 @@
 #include "startup/forms.h"
 
+#include <QFocusEvent>
 #include <QList>
 #include <utility>
 
@@ -55,6 +56,26 @@ void add(std::type_index type, Form* form) {
 
 void ownBy(Form& form, QWidget* owner) {
   if (form.parentWidget() != owner) form.setParent(owner, form.windowFlags() | Qt::Window);
+}
+
+QObject* onLostFocus(QWidget* control, std::function<void()> action) {
+  class LostFocus : public QObject {
+   public:
+    LostFocus(QWidget* watched, std::function<void()> action)
+        : QObject(watched), action_(std::move(action)) {
+      watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() != QEvent::FocusOut) return false;
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) action_();
+      return false;
+    }
+
+   private:
+    std::function<void()> action_;
+  };
+  return new LostFocus(control, std::move(action));
 }
 
 bool IsFormLoaded(const QString& name) {

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <typeindex>
 
 namespace forms {
@@ -69,6 +70,11 @@ void Unload() {
 // Makes `owner` the owner of a form shown modeless: the form stays a window of its own,
 // above the owner, and goes with it. A form that already has that owner is left alone.
 void ownBy(Form& form, QWidget* owner);
+
+// Runs `action` when the control really loses the focus to another control: not when its
+// window is deactivated, nor when a popup opens over it. The returned watcher belongs to
+// the control; deleting it switches the action off.
+QObject* onLostFocus(QWidget* control, std::function<void()> action);
 
 // Whether a form of that name (compared without regard to case) is loaded.
 bool IsFormLoaded(const QString& name);

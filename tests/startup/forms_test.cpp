@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+
 #include "startup/forms.h"
 #include "startup/guest_file.h"
 
@@ -40,6 +44,25 @@ TEST(Forms, OneInstanceLoadedOnceAndFoundByNameWithoutRegardToCase) {
   forms::unloadAll();
   EXPECT_FALSE(forms::exists<Other>());
   EXPECT_FALSE(forms::IsFormLoaded("Other"));
+}
+
+TEST(Forms, LostFocusRunsOnALeaveButNotWhileTheFormIsDestroyed) {
+  auto* form = new Other;
+  auto* first = new QLineEdit(form);
+  auto* second = new QLineEdit(form);
+  int leaves = 0;
+  forms::onLostFocus(first, [&leaves] { ++leaves; });
+  form->show();
+  QApplication::setActiveWindow(form);
+  first->setFocus(Qt::OtherFocusReason);
+  QFocusEvent toPopup(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(first, &toPopup);
+  EXPECT_EQ(leaves, 0);
+  second->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(leaves, 1);
+  first->setFocus(Qt::OtherFocusReason);
+  delete form;  // the focused field loses the focus as it goes
+  EXPECT_EQ(leaves, 1);
 }
 
 TEST(GuestFileReply, OnlyARealGuestFileCounts) {

@@ -189,17 +189,10 @@ void cMain::datarecord_LostFocus(int index) {
       repaint();
       return;
     }
-    const int age = guest::AgeInYears(*birth, platform::today());
-    if (age < 0) {
-      Meldung->setText(guest::FutureBirthDateMessage());
-      field->setFocus();
-      return;
-    }
-    const auto* ageList = control<QComboBox>(&Settings::instance(), QStringLiteral("abj"));
+    const QComboBox* ageList = Settings::instance().abj;
     const int listIndex = ageList ? ageList->currentIndex() : -1;
-    if (const std::optional<int> minimum = guest::MinimumAge(listIndex);
-        minimum && age < *minimum) {
-      Meldung->setText(guest::AgeMessage(listIndex));
+    if (const auto refusal = guest::BirthDateRefusal(*birth, platform::today(), listIndex)) {
+      Meldung->setText(*refusal);
       Meldung->repaint();
       field->setFocus();
       return;
@@ -278,10 +271,8 @@ void cMain::clearfields() {
   Meldung->setText(QString());
   suchfeld->setText(SearchPrompt);
   suchfeld2->setText(QString());
-  if (auto* results = control<QListWidget>(this, QStringLiteral("Ergebnisse"))) {
-    results->clear();
-    results->hide();
-  }
+  Ergebnisse->clear();
+  Ergebnisse->hide();
 
   // 10. - 11.
   SaveDatensatz->hide();

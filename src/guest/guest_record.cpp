@@ -225,4 +225,12 @@ QString OwnedStatus(const QString& status, const QStringList& flics, const QStri
   return parts.join(QLatin1Char(';'));
 }
 
+std::optional<QString> BirthDateRefusal(const QDate& birth, const QDate& today, int listIndex) {
+  const int age = AgeInYears(birth, today);
+  if (age < 0) return FutureBirthDateMessage();
+  if (const std::optional<int> minimum = MinimumAge(listIndex); minimum && age < *minimum)
+    return AgeMessage(listIndex);
+  return std::nullopt;
+}
+
 }  // namespace guest

@@ -45,6 +45,10 @@ QString PostcodeMessage();
 QString BirthDateMessage();
 QString FutureBirthDateMessage();
 
+// What a valid birth date gets on the record forms: the future-date message, the age
+// message of the settings' minimum age (list index of `Settings.abj`), or nothing.
+std::optional<QString> BirthDateRefusal(const QDate& birth, const QDate& today, int listIndex);
+
 // The normalisation of a left field. `trimmed` is the text after the blank trimming (what
 // the field holds when the rest yields nothing); the result is the text to write, or
 // nullopt when the working copy came out empty (the trimmed text stays).

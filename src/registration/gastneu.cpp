@@ -129,17 +129,10 @@ void GastNeu::datarecord_LostFocus(int& index) {
       repaint();
       return;
     }
-    const int age = guest::AgeInYears(*birth, platform::today());
-    if (age < 0) {
-      Meldung->setText(guest::FutureBirthDateMessage());
-      field->setFocus();
-      return;
-    }
     const QComboBox* ageList = Settings::instance().abj;
     const int listIndex = ageList ? ageList->currentIndex() : -1;
-    if (const std::optional<int> minimum = guest::MinimumAge(listIndex);
-        minimum && age < *minimum) {
-      Meldung->setText(guest::AgeMessage(listIndex));
+    if (const auto refusal = guest::BirthDateRefusal(*birth, platform::today(), listIndex)) {
+      Meldung->setText(*refusal);
       Meldung->repaint();
       field->setFocus();
       return;

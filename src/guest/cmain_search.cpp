@@ -37,6 +37,9 @@ namespace {
 
 const QColor ContactRed(0xFF, 0x00, 0x00);  // colour value 255
 
+// Where an entry of the result list keeps the search-list line it was made from.
+constexpr int HitLineRole = Qt::UserRole;
+
 bool on(const QCheckBox* box) {
   return box && box->isChecked();
 }
@@ -241,11 +244,8 @@ void cMain::setupSearchUi() {
   suchfeld2->installEventFilter(new SearchBoxEvents(this, true));
 }
 
-void cMain::LoadFPDatabases() {
-  // Filled in by the fingerprint subsystem.
-}
-
 void cMain::CheckIt_Click() {
+  enterOperation("CheckIt_Click");
   // Filled in by the admission check.
 }
 
@@ -379,7 +379,12 @@ void cMain::Ergebnisse_SelectResult() {
   setShown(GastNew, false);
   const QListWidgetItem* item = Ergebnisse->currentItem();
   suchfeld->setText(guest::EncodeSuchtext(1, item ? item->text() : QString(), suchfeld->text()));
+  // The search loads the line the entry was made from. Its text alone may miss that line (a
+  // letter stored with a second token, which the text encoder never writes) or find it
+  // twice (the same guest in two branch files).
+  if (item) pickedLine_ = item->data(HitLineRole).toString();
   suchen_Click();
+  pickedLine_.reset();
 }
 
 // --- Word search ---
@@ -396,11 +401,16 @@ void cMain::SearchGuest(int n) {
   suchenergebnis.clear();
   suchfeld->setText(guest::dropTrailingBlanks(suchfeld->text()));
   const QStringList words = guest::searchWords(suchfeld->text());
-  // 7.
+  // 7. A picked result entry is its own line, as long as the list still holds it.
   const guest::GuestList& list = spielerdata[n];
-  const std::vector<qsizetype> hits = list.findAll(words);
-  suchenergebnis.reserve(qsizetype(hits.size()));
-  for (const qsizetype i : hits) suchenergebnis.append(list.at(i));
+  const std::optional<QString> picked = std::exchange(pickedLine_, std::nullopt);
+  if (picked && list.lines().contains(*picked)) {
+    suchenergebnis.append(*picked);
+  } else {
+    const std::vector<qsizetype> hits = list.findAll(words);
+    suchenergebnis.reserve(qsizetype(hits.size()));
+    for (const qsizetype i : hits) suchenergebnis.append(list.at(i));
+  }
   // 8.
   if (suchenergebnis.size() > 1) {
     listSeveralHits();
@@ -446,14 +456,14 @@ void cMain::listSeveralHits() {
   if (mobile) Mobile::instance().Meldung->setText(Meldung->text());
   Ergebnisse->clear();
   if (mobile) Mobile::instance().Ergebnisse->clear();
-  // 14.
-  QStringList entries;
-  entries.reserve(hits);
+  // 14. Each entry keeps its line for the pick.
   for (const QString& line : std::as_const(suchenergebnis)) {
     QString entry = guest::resultEntry(line);
-    if (!entry.isEmpty()) entries.append(std::move(entry));
+    if (entry.isEmpty()) continue;
+    auto* item = new QListWidgetItem(std::move(entry));
+    item->setData(HitLineRole, line);
+    Ergebnisse->addItem(item);
   }
-  Ergebnisse->addItems(entries);
   // 15. - 16.
   Ergebnisse->show();
   FPIdent->hide();

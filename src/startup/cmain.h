@@ -16,7 +16,9 @@
 #include <QTimer>
 #include <QVariant>
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "guest/guest_list.h"
 #include "startup/forms.h"
@@ -136,9 +138,10 @@ class cMain : public forms::Form {
   QStringList FPFileList;             // the fingerprint databases copied at start
   int PagerDetected = 0;              // -1 pager found, 0 not
 
-  // Seams to the device and biometric parts: the ids of the connected fingerprint
-  // scanners (after the library start), the pager look-up (-1 found, 0 not), the IP camera
-  // connection and the present-guest list. Empty hooks: no scanner, no pager, nothing.
+  // Seams to the device and biometric parts: the serial numbers of the connected
+  // fingerprint scanners in the library's order (read by btnInit_Click), the pager look-up (-1
+  // found, 0 not), the IP camera connection and the present-guest list. Empty hooks: no scanner, no
+  // pager, nothing.
   std::function<QStringList()> ConnectedScanners;
   std::function<int()> FindHIDDevice;
   std::function<void()> IPCamConnect;
@@ -221,12 +224,33 @@ class cMain : public forms::Form {
   void suchfeld2_Click(int ignored = 0);
   void suchfeld_KeyPress(int& keyCode, int ignored = 0);
   void suchfeld2_KeyPress(int& keyCode, int ignored = 0);
-  // An entry of Ergebnisse was picked: search it.
+  // An entry of Ergebnisse was picked: search it; the guest of exactly the line the entry
+  // was made from is loaded.
   void Ergebnisse_SelectResult();
-  // Fingerprint databases into lvDatabaseList (filled in by the biometrics subsystem).
-  void LoadFPDatabases();
   // The admission check of the guest on screen (filled in by the admission subsystem).
   void CheckIt_Click();
+
+  // Watcher of the console operations that other subsystems carry: the admission check
+  // (CheckIt_Click), the fingerprint start-up (btnUninit_Click, LoadFPDatabases,
+  // btnInit_Click) and the gate polling (CheckGateInputs). Each names itself here on entry,
+  // before its own work, whatever that work is; empty: nobody watches.
+  std::function<void(const char* operation)> OperationEntered;
+  void enterOperation(const char* operation) {
+    if (OperationEntered) OperationEntered(operation);
+  }
+
+  // === Fingerprint start-up (filled in by the biometrics subsystem) ===
+  // The handles of the current scanner, the open template database and the matcher; 0: none.
+  std::int32_t hScanner = 0;
+  std::int32_t hDatabase = 0;
+  std::int32_t hMatcher = 0;
+  // Ends the scanner library, closes an open database and matcher, empties lvDatabaseList.
+  void btnUninit_Click();
+  // Lists the records of every fingerprint database in lvDatabaseList.
+  void LoadFPDatabases();
+  // Starts the scanner library and appends the six-character id of every connected scanner
+  // (ConnectedScanners, in the library's order) to each FPSN list.
+  void btnInit_Click();
 
   // === Housekeeping, window blocker, console buttons, administrator panel ===
   QLabel* LabelRestart = nullptr;     // seconds since the load; the restart counter
@@ -332,6 +356,8 @@ class cMain : public forms::Form {
   // === private: Guest lists and search ===
   void setupSearchUi();
   void SearchGuest(int n);
+  // The line of the result entry being picked, for the search the pick runs.
+  std::optional<QString> pickedLine_;
   void listSeveralHits();
   // Loads entry 0 of suchenergebnis; false when the search ends there.
   bool loadFoundGuest();

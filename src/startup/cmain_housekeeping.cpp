@@ -383,6 +383,7 @@ void cMain::TimerPCount_Timer() {
 }
 
 void cMain::CheckGateInputs() {
+  enterOperation("CheckGateInputs");
   // The gate polling is filled in by the entrance hardware module.
 }
 

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTreeWidget>
+#include <iterator>
 
 #include "admission/oasis_login.h"
 #include "devices/lcd_probe.h"
@@ -253,14 +255,35 @@ void cMain::Read_Settings() {
   if (auto* fpPic = findChild<QWidget*>(QStringLiteral("FPpic")))
     fpPic->move(twipsToPixels(4560), twipsToPixels(1680));
 
-  // Fingerprint scanners: entry 0 "kein Scanner", then the connected scanners.
-  const QStringList scanners = ConnectedScanners ? ConnectedScanners() : QStringList();
+  // Fingerprint scanners: the library restarted with no handle open, the record list's
+  // columns, each station's choice reset to "kein Scanner", the records listed, then the
+  // connected scanners after "kein Scanner".
+  hScanner = 0;
+  hDatabase = 0;
+  hMatcher = 0;
+  if (lvDatabaseList) {
+    static const struct {
+      const char* title;
+      int width;  // twips
+    } columns[] = {{"Serial", 500},    {"UserID", 2500},   {"FingerIndex", 300},
+                   {"Template1", 300}, {"Template2", 300}, {"Memo", 1500}};
+    lvDatabaseList->setColumnCount(int(std::size(columns)));
+    QStringList titles;
+    for (const auto& column : columns) titles.append(QString::fromLatin1(column.title));
+    lvDatabaseList->setHeaderLabels(titles);
+    for (int k = 0; k < int(std::size(columns)); ++k) {
+      lvDatabaseList->headerItem()->setTextAlignment(k, Qt::AlignLeft | Qt::AlignVCenter);
+      lvDatabaseList->setColumnWidth(k, twipsToPixels(columns[k].width));
+    }
+  }
+  btnUninit_Click();
   for (QComboBox* list : FPSN) {
     list->clear();
     list->addItem(QStringLiteral("kein Scanner"));
     list->setCurrentIndex(0);
-    list->addItems(scanners);
   }
+  LoadFPDatabases();
+  btnInit_Click();
 
   // Stations.
   for (int i = 0; i < startup::StationCount; ++i) {

@@ -139,9 +139,9 @@ class cMain : public forms::Form {
   int PagerDetected = 0;              // -1 pager found, 0 not
 
   // Seams to the device and biometric parts: the serial numbers of the connected
-  // fingerprint scanners in the library's order (read by btnInit_Click), the pager look-up (-1
-  // found, 0 not), the IP camera connection and the present-guest list. Empty hooks: no scanner, no
-  // pager, nothing.
+  // fingerprint scanners in the library's order (read by btnInit_Click), the pager
+  // look-up (-1 found, 0 not), the IP camera connection and the present-guest list.
+  // Empty hooks: no scanner, no pager, nothing.
   std::function<QStringList()> ConnectedScanners;
   std::function<int()> FindHIDDevice;
   std::function<void()> IPCamConnect;

@@ -200,6 +200,36 @@ struct CentralServer::Impl {
   std::map<QString, std::deque<Failure>> oneShot;
   std::map<QString, Failure> standing;
 
+  // Requests held by TimeoutLate failures: carried out before the request that arrives
+  // when `remaining` has counted down to zero.
+  struct LateRequest {
+    QString path;
+    QByteArray query;
+    int remaining = 0;
+  };
+  std::mutex lateMutex;
+  std::deque<LateRequest> late;
+
+  // Carries out the held requests that are due (all of them with `all`); a new request's
+  // arrival counts one down for each still held.
+  void carryOutLate(bool all, bool arrival) {
+    std::deque<LateRequest> due;
+    {
+      std::lock_guard lock(lateMutex);
+      std::deque<LateRequest> kept;
+      for (LateRequest& r : late) {
+        if (all || r.remaining == 0)
+          due.push_back(r);
+        else {
+          if (arrival) --r.remaining;
+          kept.push_back(r);
+        }
+      }
+      late.swap(kept);
+    }
+    for (const LateRequest& r : due) dispatch(r.path, r.query);
+  }
+
   std::mutex stopMutex;
   std::condition_variable stopSignal;
   bool stopping = false;
@@ -470,10 +500,19 @@ struct CentralServer::Impl {
       std::lock_guard lock(logMutex);
       log.push_back(record);
     }
+    // What a client gave up on earlier is carried out before this request is served.
+    carryOutLate(false, true);
 
     Reply reply;
     const Failure failure = takeFailure(record.path);
     switch (failure.kind) {
+      case Failure::Kind::TimeoutLate:
+        if (below) {
+          std::lock_guard lock(lateMutex);
+          late.push_back({record.path, record.rawQuery, failure.lateAfter});
+        }
+        cutConnection(req.local_port, req.remote_port);
+        return;
       case Failure::Kind::Refuse:
         cutConnection(req.local_port, req.remote_port);
         return;
@@ -548,6 +587,7 @@ bool CentralServer::start(int port, const QString& host) {
 
 void CentralServer::stop() {
   if (!d->server) return;
+  d->carryOutLate(true, false);
   {
     std::lock_guard lock(d->stopMutex);
     d->stopping = true;
@@ -612,7 +652,17 @@ void CentralServer::clearFailures() {
   d->standing.clear();
 }
 
+void CentralServer::carryOutLate() {
+  d->carryOutLate(true, false);
+}
+
+int CentralServer::lateCount() const {
+  std::lock_guard lock(d->lateMutex);
+  return int(d->late.size());
+}
+
 std::optional<QByteArray> CentralServer::readFile(const QString& relativePath) const {
+  d->carryOutLate(true, false);
   std::lock_guard lock(d->filesMutex);
   return d->read(relativePath);
 }

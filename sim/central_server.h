@@ -35,10 +35,16 @@ struct Failure {
     Delay,           // waits delayMs, then answers normally (set it past the client's time-out)
     Refuse,          // closes the connection without any reply; nothing is carried out
     Reply,           // status 200 with the body `reply`; nothing is carried out
+    // The client gets no reply (the connection is cut, as its time-out would end it), and
+    // the server carries the request out late: after the client has given up, before it
+    // serves the (lateAfter + 1)-th request that arrives after this one, or before the state
+    // is read (readFile) or the server stops, whichever comes first.
+    TimeoutLate,
   };
   Kind kind = Kind::None;
   int delayMs = 0;
   QByteArray reply;
+  int lateAfter = 0;
 
   static Failure none() { return {}; }
   static Failure empty() { return {Kind::Empty, 0, {}}; }
@@ -47,6 +53,7 @@ struct Failure {
   static Failure delay(int ms) { return {Kind::Delay, ms, {}}; }
   static Failure refuse() { return {Kind::Refuse, 0, {}}; }
   static Failure replyWith(const QByteArray& body) { return {Kind::Reply, 0, body}; }
+  static Failure timeoutLate(int lateAfter = 0) { return {Kind::TimeoutLate, 0, {}, lateAfter}; }
   friend bool operator==(const Failure&, const Failure&) = default;
 };
 
@@ -97,7 +104,13 @@ class CentralServer {
   void setFailure(const QString& path, Failure failure);
   void clearFailures();
 
+  // Carries out every request still held by a TimeoutLate failure, in arrival order.
+  void carryOutLate();
+  // How many such requests are still held.
+  int lateCount() const;
+
   // Raw access to the state files, relative to the data folder, under the server's lock.
+  // Reading first carries out the requests held by TimeoutLate failures.
   std::optional<QByteArray> readFile(const QString& relativePath) const;
   bool writeFile(const QString& relativePath, const QByteArray& bytes);
 

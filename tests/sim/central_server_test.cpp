@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -346,6 +347,41 @@ TEST_F(CentralServerTest, DelayedRequestIsCarriedOutAfterTheClientGaveUp) {
   while (!server().readFile(QStringLiteral("DATA/kunde1/data/20001.ini")) && !deadline.hasExpired())
     QThread::msleep(20);
   EXPECT_EQ(file(QStringLiteral("DATA/kunde1/data/20001.ini")), record.toLatin1() + "\r\n");
+}
+
+TEST_F(CentralServerTest, TimedOutRequestIsCarriedOutLateBeforeTheNextOneIsServed) {
+  const QString add = QStringLiteral("DATA/addclientF.cgi");
+  const QString branchFile = QStringLiteral("DATA/kunde1/data/20001.ini");
+  auto onDisk = [&] {
+    QFile f(serverDir() + QLatin1Char('/') + branchFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<missing>");
+  };
+  const QByteArray record = wireRecord("5-5", 5);
+
+  // A store: no reply, nothing done yet; the next request of any path sees it done.
+  server().failNext(add, Failure::timeoutLate());
+  EXPECT_EQ(get(add + "?K123;20001;" + QString::fromLatin1(record)), QStringLiteral("<no reply>"));
+  EXPECT_EQ(server().lateCount(), 1);
+  EXPECT_EQ(onDisk(), "<missing>");
+  EXPECT_EQ(get(branchFile), QString::fromLatin1(record + "\r\n"));
+  EXPECT_EQ(server().lateCount(), 0);
+
+  // One held past a request: the first look still finds the file as it was.
+  server().failNext(QStringLiteral("DATA/delclientF.cgi"), Failure::timeoutLate(1));
+  EXPECT_EQ(get(QStringLiteral("DATA/delclientF.cgi?K123---20001---5-5")),
+            QStringLiteral("<no reply>"));
+  EXPECT_EQ(get(branchFile), QString::fromLatin1(record + "\r\n"));
+  EXPECT_EQ(get(branchFile), QString());
+  EXPECT_EQ(server().lateCount(), 0);
+
+  // A stamp held until the state is read: reading carries it out.
+  server().failNext(QStringLiteral("DATA/timestampF.cgi"), Failure::timeoutLate(5));
+  EXPECT_EQ(get(QStringLiteral("DATA/timestampF.cgi?K123---20001---02.03.2026 10:11:12")),
+            QStringLiteral("<no reply>"));
+  EXPECT_EQ(file(QStringLiteral("DATA/kunde1/timestamp/20001.ini")), "02.03.2026%2010:11:12");
+
+  // The requests are recorded as they arrived.
+  EXPECT_EQ(server().requestPaths().count(add), 1);
 }
 
 TEST_F(CentralServerTest, StopEndsPendingDelaysAndRefusesFurtherRequests) {

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPalette>
+#include <algorithm>
 #include <span>
 
 #include "guest/char_token_code.h"
@@ -17,6 +18,7 @@
 #include "platform/http.h"
 #include "platform/numbers.h"
 #include "startup/cmain.h"
+#include "startup/forms.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
 #include "startup/twips.h"
@@ -48,7 +50,8 @@ void setCaption(const QObject* form, const QString& name, const QString& text) {
   if (auto* label = control<QLabel>(form, name)) label->setText(text);
 }
 
-// Routes the focus and key events of one record field to the console's handlers.
+// Routes the focus-in and key events of one record field to the console's handlers; the
+// leave goes through the focus-leave watcher (setupRecordUi).
 class RecordFieldEvents : public QObject {
  public:
   RecordFieldEvents(cMain* console, int index)
@@ -59,9 +62,6 @@ class RecordFieldEvents : public QObject {
     switch (event->type()) {
       case QEvent::FocusIn:
         console_->datarecord_GotFocus(index_);
-        break;
-      case QEvent::FocusOut:
-        console_->datarecord_LostFocus(index_);
         break;
       case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -102,6 +102,9 @@ void cMain::setupRecordUi() {
     field->setEnabled(false);
     datarecord[i] = field;
     field->installEventFilter(new RecordFieldEvents(this, i));
+    // Only a real leave to another control counts: focus going to another window or to a
+    // popup over the console leaves the field alone.
+    forms::onLostFocus(field, [this, i] { datarecord_LostFocus(i); });
     connect(field, &QLineEdit::textChanged, this, [this, i] { datarecord_Change(i); });
   }
 
@@ -197,6 +200,16 @@ void cMain::datarecord_LostFocus(int index) {
       field->setFocus();
       return;
     }
+  }
+
+  // A text that would carry the list separator into the guest's list line is refused
+  // where it was typed, like a wrong postcode.
+  if (const auto refusal = guest::SeparatorRefusal(field->text())) {
+    QApplication::beep();
+    field->setFocus();
+    Meldung->setText(*refusal);
+    repaint();
+    return;
   }
 
   // 5. The check button.
@@ -299,12 +312,8 @@ void cMain::clearfields() {
 
 // --- Store ------------------------------------------------------------------------------
 
-QString cMain::sendRequest(const QString& url) {
-  return platform::httpGet(url).value_or(QString());
-}
-
 void cMain::SaveDatensatz_Click() {
-  lastStoreOk_ = false;
+  lastStore_ = Outcome::Refused;
   // 1.
   if (Inputhelper) Inputhelper->setText(QStringLiteral("I"));
 
@@ -317,15 +326,12 @@ void cMain::SaveDatensatz_Click() {
   }
 
   // 3. - 5.
-  for (int optional : {8, 9, 7})
-    if (datarecord[optional]->text().size() < 2)
-      datarecord[optional]->setText(QStringLiteral("xy"));
+  std::array<QString, 16> fields = recordFields();
+  guest::PadForStore(fields);
   suchfeld->setText(SearchPrompt);
-  if (datarecord[11]->text().size() < 2)
-    datarecord[11]->setText(datarecord[11]->text() + QStringLiteral("xy"));
+  setRecordFields(fields);
 
   // 6.
-  std::array<QString, 16> fields = recordFields();
   guest::EncodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);
 
@@ -357,28 +363,29 @@ void cMain::BuildGuestRecord() {
   // 6. The list line.
   spielerdatahelper = guest::GuestListLineOf(fields);
 
-  // 7. The wire record. A field that cannot be scrambled leaves no record to send, and
-  // no older request may go out in its place.
+  // 7. The wire record.
   const QString loginId = start::instance().quendalID;
   const guest::WireRecord wire = guest::BuildWireRecord(fields, loginId, random);
   if (wire.ok()) codierhelper = wire.text.section(QStringLiteral("---"), 15, 15);
-  if (!wire.idCode.isEmpty()) IDCode = wire.idCode;
 
   // 8. The request. Its address is taken once, from the server the station logged in to.
   if (ssave.isEmpty()) ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
   const std::optional<QString> branch = guest::StatusElement(fields[15], 1);
-  scontact = guest::ClientRecordRequest(ssave, loginId, branch, wire).value_or(QString());
-  recordRefusal_.clear();
-  if (!wire.ok()) {
-    QStringList numbers;
-    for (int i : wire.failedFields) numbers << QString::number(i);
-    recordRefusal_ = QStringLiteral(
-                         "Datensatz nicht gespeichert: Feld %1 kann so nicht gespeichert "
-                         "werden. Bitte überprüfen !")
-                         .arg(numbers.join(QStringLiteral(", ")));
-  } else if (scontact.isEmpty()) {
-    recordRefusal_ = QStringLiteral(
-        "Datensatz nicht gespeichert: der Status nennt keine Filiale. Bitte überprüfen !");
+  // A record that may not be sent (a field that carries the list separator, whichever way
+  // its text arrived; a field that cannot be scrambled; no owning branch) leaves no
+  // request, and no identity: IDCode names the record on the server for a later delete,
+  // and must never name the guest shown before.
+  recordRefusal_ = guest::RecordRefusal(fields, wire).value_or(QString());
+  if (recordRefusal_.isEmpty()) {
+    scontact = guest::ClientRecordRequest(ssave, loginId, branch, wire).value_or(QString());
+    IDCode = wire.idCode;
+    storeBranch_ = branch.value_or(QString());
+    storeWire_ = wire.text;
+  } else {
+    scontact.clear();
+    IDCode.clear();
+    storeBranch_.clear();
+    storeWire_.clear();
   }
 
   // 9.
@@ -407,7 +414,7 @@ void cMain::CheckGuestExists() {
 }
 
 void cMain::Upload_Datensatz() {
-  lastStoreOk_ = false;
+  lastStore_ = Outcome::Refused;
   if (scontact.isEmpty() || !recordRefusal_.isEmpty()) {
     // Nothing complete to send: the record goes back to plain text, nothing is sent.
     std::array<QString, 16> fields = recordFields();
@@ -418,34 +425,110 @@ void cMain::Upload_Datensatz() {
     return;
   }
 
-  if (!platform::replyIs(platform::httpGet(scontact), u"OK")) {
+  // A store of this guest whose reply never came may have been carried out meanwhile:
+  // then its line is the stored record, and sending again would leave two.
+  QString listLine = spielerdatahelper;
+  if (const std::optional<QString> earlier = earlierStoreDone(storeBranch_, IDCode)) {
+    lastStore_ = Outcome::Done;
+    listLine = guest::DecodeRecordLine(*earlier, start::instance().quendalID);
+  } else {
+    lastStore_ = sendStore(scontact, storeBranch_, storeWire_);
+  }
+  if (lastStore_ != Outcome::Done) {
     Meldung->setText(StoreFailedMessage);
     Meldung->show();
     return;
   }
-  lastStoreOk_ = true;
+  storeSucceeded(listLine);
+}
+
+void cMain::storeSucceeded(const QString& listLine) {
   Meldung->setText(StoredMessage);
   std::array<QString, 16> fields = recordFields();
   guest::DecodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);
   for (int i = 0; i <= 11; ++i) datarecord[i]->setEnabled(false);
-  spielerdata[0].append(guest::RestoreGermanLetters(spielerdatahelper));
+  spielerdata[0].append(guest::RestoreGermanLetters(listLine));
   setShown(this, QStringLiteral("FPenroll"), true);
   setShown(this, QStringLiteral("Piclogo"), false);
 
-  sendRequest(
-      guest::ClientTimestampRequest(startup::CentralServerURL(), start::instance().quendalID, flic,
-                                    platform::nowDate() + QLatin1Char(' ') + platform::nowTime()));
+  // The stamp names the branch whose file changed: the record's owning branch, which
+  // other stations compare before they download that file.
+  sendChangeStamps({storeBranch_});
   SaveINISetting(startup::clIni(), QStringLiteral("temp"), QStringLiteral("timestamp"),
                  LocalStampValue);
   CheckNewData();
   setCaption(this, QStringLiteral("meldung2"), QString());
 }
 
+// --- Requests whose reply did not come --------------------------------------------------
+
+std::optional<QStringList> cMain::serverBranchLines(const QString& branch) {
+  return guest::BranchFileLines(platform::httpGet(
+      guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch)));
+}
+
+cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
+                                const QString& wireLine) {
+  const std::optional<QString> reply = platform::httpGet(request);
+  if (platform::replyIs(reply, u"OK")) return Outcome::Done;
+  if (reply) return Outcome::Refused;
+  // No reply: the branch file tells whether the server stored the line after all. The
+  // random key digits make the line sent one of its kind.
+  const std::optional<QStringList> lines = serverBranchLines(branch);
+  if (lines && lines->contains(wireLine)) return Outcome::Done;
+  unresolvedStores_.append({branch, wireLine});
+  return Outcome::Unknown;
+}
+
+std::optional<QString> cMain::earlierStoreDone(const QString& branch, const QString& idCode) {
+  auto earlierOfThis = [&](const std::pair<QString, QString>& store) {
+    return store.first == branch && guest::LineHasKey(store.second, idCode);
+  };
+  if (idCode.isEmpty() ||
+      std::none_of(unresolvedStores_.cbegin(), unresolvedStores_.cend(), earlierOfThis))
+    return std::nullopt;
+  const std::optional<QStringList> lines = serverBranchLines(branch);
+  if (!lines) return std::nullopt;
+  for (const auto& store : unresolvedStores_) {
+    if (!earlierOfThis(store) || !lines->contains(store.second)) continue;
+    const QString line = store.second;
+    unresolvedStores_.removeIf(earlierOfThis);
+    return line;
+  }
+  return std::nullopt;
+}
+
+// cl.ini [temp] StampPending: the branch ids, joined by ",", whose change stamp the server
+// has not confirmed; they are sent again at the next start and with the next store.
+void cMain::sendChangeStamps(const QStringList& branches) {
+  const QString cl = startup::clIni();
+  const QString before =
+      GetINISetting(cl, QStringLiteral("temp"), QStringLiteral("StampPending"), QString());
+  QStringList toSend = branches;
+  for (const QString& pending : before.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    if (!toSend.contains(pending)) toSend << pending;
+  QStringList failed;
+  for (const QString& branch : toSend) {
+    if (branch.isEmpty()) continue;
+    const std::optional<QString> reply = platform::httpGet(guest::ClientTimestampRequest(
+        startup::CentralServerURL(), start::instance().quendalID, branch,
+        platform::nowDate() + QLatin1Char(' ') + platform::nowTime()));
+    if (!platform::replyIs(reply, u"OK")) failed << branch;
+  }
+  const QString after = failed.join(QLatin1Char(','));
+  if (after != before) SaveINISetting(cl, QStringLiteral("temp"), QStringLiteral("StampPending"), after);
+}
+
+void cMain::SendPendingStamps() {
+  if (startup::OfflineMode == 1) return;
+  sendChangeStamps({});
+}
+
 // --- Delete and re-store ----------------------------------------------------------------
 
 void cMain::DeleteGuestOnServer() {
-  lastDeleteOk_ = false;
+  lastDelete_ = Outcome::Refused;
   const std::optional<QString> branch = guest::StatusElement(datarecord[15]->text(), 1);
   if (!branch) return;  // no owning branch to name
   flictemp = *branch;
@@ -456,13 +539,26 @@ void cMain::DeleteGuestOnServer() {
   }
   const std::optional<QString> reply = platform::httpGet(guest::ClientDeleteRequest(
       startup::CentralServerURL(), start::instance().quendalID, flictemp, IDCode));
-  if (!reply) return;  // no reply at all: no message, the lists stay
   if (platform::replyIs(reply, u"ok")) {
-    lastDeleteOk_ = true;
+    lastDelete_ = Outcome::Done;
     RemoveGuestFromLists();
     return;
   }
-  Meldung->setText(DeleteFailedMessage);
+  if (reply) {
+    Meldung->setText(DeleteFailedMessage);
+    return;
+  }
+  // No reply at all: no message. The delete may still be carried out; the branch file
+  // tells whether the record is gone.
+  const std::optional<QStringList> lines = serverBranchLines(flictemp);
+  if (lines && std::none_of(lines->cbegin(), lines->cend(), [this](const QString& line) {
+        return guest::LineHasKey(line, IDCode);
+      })) {
+    lastDelete_ = Outcome::Done;
+    RemoveGuestFromLists();
+    return;
+  }
+  lastDelete_ = Outcome::Unknown;
 }
 
 void cMain::RemoveGuestFromLists() {
@@ -475,12 +571,34 @@ void cMain::RemoveGuestFromLists() {
   }
 }
 
+std::optional<QString> cMain::changeRefusal() {
+  std::array<QString, 16> fields = recordFields();
+  for (int required : {1, 2, 5, 6})
+    if (fields[required].size() < 2) return MissingInputMessage;
+  guest::PadForStore(fields);
+  guest::EncodeDatensatz(std::span<QString>(fields));
+  fields[0] = guest::BuildGuestKey(fields);
+  if (guest::NeedsDefaultStatus(fields[15]))
+    fields[15] = guest::DefaultGuestStatus(platform::nowDate(), platform::nowTime(), flic);
+  const start& startForm = start::instance();
+  fields[15] = guest::OwnedStatus(fields[15], startForm.flics, startForm.flicstoload, flic);
+  return guest::RecordRefusal(fields,
+                              guest::BuildWireRecord(fields, startForm.quendalID, random));
+}
+
 void cMain::changedata_Click() {
   // 1.
   if (T1helper) T1helper->setText(QStringLiteral("0"));
   repaint();
 
   if (ssave.isEmpty()) ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
+
+  // Nothing is deleted of a guest whose changed record could not be stored again.
+  if (const std::optional<QString> refusal = changeRefusal()) {
+    Meldung->setText(*refusal);
+    Meldung->show();
+    return;
+  }
 
   // What the server and the lists hold now, to put back if the new record is not stored.
   const QString key = datarecord[0]->text();
@@ -491,13 +609,13 @@ void cMain::changedata_Click() {
 
   // 2. - 4.
   DeleteGuestOnServer();
-  bool deleted = lastDeleteOk_;
+  bool deleted = lastDelete_ == Outcome::Done;
   const QString deletedBranch = flictemp;
   std::array<QString, 16> fields = recordFields();
   guest::EncodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);
   DeleteGuestOnServer();
-  deleted = deleted || lastDeleteOk_;
+  deleted = deleted || lastDelete_ == Outcome::Done;
 
   // 5. The owner: this branch when the record's branch is none of the customer's; the
   // block type and its until date stay.
@@ -509,34 +627,43 @@ void cMain::changedata_Click() {
   // 6.
   SaveDatensatz_Click();
 
+  // A store whose reply never came: before anything is sent again, the branch file is read
+  // once more, in case the server carried it out meanwhile.
+  if (lastStore_ == Outcome::Unknown) {
+    if (const std::optional<QString> earlier = earlierStoreDone(storeBranch_, IDCode)) {
+      lastStore_ = Outcome::Done;
+      storeSucceeded(guest::DecodeRecordLine(*earlier, startForm.quendalID));
+    }
+  }
+  // The record left its branch's file for another: that file changed too.
+  if (deleted && lastStore_ == Outcome::Done && deletedBranch != storeBranch_)
+    sendChangeStamps({deletedBranch});
+
   // A store that failed after the delete: the previous record goes back to the server and
   // into the lists, so the guest is not lost.
-  if (deleted && !lastStoreOk_) {
+  if (deleted && lastStore_ != Outcome::Done) {
     // The line to restore: from the search list, else from the second list.
     const QStringList& source = previousLines[0].isEmpty() ? previousLines[1] : previousLines[0];
-    if (source.isEmpty()) {
-      SaveDatensatz->show();
-      Meldung->setText(Meldung->text() +
-                       QStringLiteral(" Der Gast ist nicht mehr am Server gespeichert - bitte "
-                                      "erneut speichern !"));
-      if (T1helper) T1helper->setText(QStringLiteral("0"));
-      return;
+    bool restored = false;
+    if (!source.isEmpty()) {
+      guest::GuestFields previous;
+      const QStringList parts = source.first().split(QStringLiteral("---"));
+      for (int i = 0; i < 16 && i < parts.size(); ++i)
+        previous[i] = i == 0 ? parts[i] : guest::EncodeTokens(parts[i]);
+      const QString loginId = startForm.quendalID;
+      const guest::WireRecord wire = guest::BuildWireRecord(previous, loginId, random);
+      const std::optional<QString> request =
+          guest::ClientRecordRequest(ssave, loginId, deletedBranch, wire);
+      restored = request && sendStore(*request, deletedBranch, wire.text) == Outcome::Done;
     }
-    guest::GuestFields previous;
-    const QStringList parts = source.first().split(QStringLiteral("---"));
-    for (int i = 0; i < 16 && i < parts.size(); ++i)
-      previous[i] = i == 0 ? parts[i] : guest::EncodeTokens(parts[i]);
-    const QString loginId = startForm.quendalID;
-    const guest::WireRecord wire = guest::BuildWireRecord(previous, loginId, random);
-    const std::optional<QString> request =
-        guest::ClientRecordRequest(ssave, loginId, deletedBranch, wire);
-    if (request && platform::replyIs(platform::httpGet(*request), u"OK")) {
+    if (restored) {
       for (int n = 0; n < 2; ++n)
         for (const QString& line : previousLines[n]) spielerdata[n].append(line);
       Meldung->setText(Meldung->text() +
                        QStringLiteral(" Der bisherige Datensatz ist unverändert gespeichert."));
     } else {
-      // The guest stays on screen with the store button, so it can be stored again.
+      // The guest stays on screen with the store button, so it can be stored again. No
+      // stamp: the other stations keep the guest until it is stored again.
       SaveDatensatz->show();
       Meldung->setText(Meldung->text() +
                        QStringLiteral(" Der Gast ist nicht mehr am Server gespeichert - bitte "

@@ -135,6 +135,28 @@ Normalised NormaliseField(const QString& text) {
   return out;
 }
 
+bool CarriesSeparator(QStringView field) {
+  return field.contains(QLatin1String("---")) || field.startsWith(u'-') || field.endsWith(u'-');
+}
+
+QString SeparatorMessage() {
+  return QStringLiteral(
+      "Bitte Eingabe überprüfen - kein \"---\" und kein \"-\" am Anfang oder Ende.");
+}
+
+std::optional<QString> SeparatorRefusal(const QString& typed) {
+  const Normalised normalised = NormaliseField(typed);
+  if (!CarriesSeparator(normalised.result.value_or(normalised.trimmed))) return std::nullopt;
+  return SeparatorMessage();
+}
+
+QList<int> FieldsCarryingSeparator(const GuestFields& fields) {
+  QList<int> carrying;
+  for (int i = 0; i < GuestFieldCount; ++i)
+    if (CarriesSeparator(fields[i])) carrying.append(i);
+  return carrying;
+}
+
 QString BuildGuestKey(const GuestFields& f) {
   QString key = first(f[2]) + first(f[1]);
   key += firstAndLast(f[1]) + firstAndLast(f[2]) + firstAndLast(f[3]);
@@ -205,6 +227,53 @@ QString ClientDeleteRequest(const QString& baseUrl, const QString& loginId, cons
          platform::escapeQueryValue(idCode);
 }
 
+void PadForStore(GuestFields& fields) {
+  for (int optional : {8, 9, 7})
+    if (fields[optional].size() < 2) fields[optional] = QString(EmptyFieldMark);
+  if (fields[11].size() < 2) fields[11] += EmptyFieldMark;
+}
+
+std::optional<QString> RecordRefusal(const GuestFields& stored, const WireRecord& wire) {
+  auto numbers = [](const QList<int>& fields) {
+    QStringList out;
+    for (int i : fields) out << QString::number(i);
+    return out.join(QStringLiteral(", "));
+  };
+  if (const QList<int> carrying = FieldsCarryingSeparator(stored); !carrying.isEmpty())
+    return QStringLiteral(
+               "Datensatz nicht gespeichert: Feld %1 enthält \"---\" oder beginnt oder endet "
+               "mit \"-\". Bitte überprüfen !")
+        .arg(numbers(carrying));
+  if (!wire.ok())
+    return QStringLiteral(
+               "Datensatz nicht gespeichert: Feld %1 kann so nicht gespeichert werden. Bitte "
+               "überprüfen !")
+        .arg(numbers(wire.failedFields));
+  const std::optional<QString> branch = StatusElement(stored[15], 1);
+  if (!branch || branch->isEmpty())
+    return QStringLiteral(
+        "Datensatz nicht gespeichert: der Status nennt keine Filiale. Bitte überprüfen !");
+  return std::nullopt;
+}
+
+QString BranchFileUrl(const QString& baseUrl, const QString& folder, const QString& branch) {
+  return baseUrl + QLatin1String("DATA/") + platform::escapeQueryValue(folder) +
+         QLatin1String("/data/") + platform::escapeQueryValue(branch) + QLatin1String(".ini");
+}
+
+std::optional<QStringList> BranchFileLines(const std::optional<QString>& reply) {
+  if (!reply) return std::nullopt;
+  QStringList lines;
+  for (QStringView line : QStringView(*reply).split(u'\n')) {
+    if (line.endsWith(u'\r')) line.chop(1);
+    if (line.trimmed().isEmpty()) continue;
+    for (QChar c : line)
+      if ((c < u'0' || c > u'9') && c != u'-') return std::nullopt;
+    lines << line.toString();
+  }
+  return lines;
+}
+
 bool LineHasKey(QStringView line, QStringView key) {
   const qsizetype sep = line.indexOf(QLatin1String("---"));
   return (sep < 0 ? line : line.left(sep)) == key;
@@ -215,9 +284,12 @@ QString OwnedStatus(const QString& status, const QStringList& flics, const QStri
   QStringList parts = status.split(QLatin1Char(';'));
   if (parts.size() < 3) return status;
   const QString& branch = parts.at(1);
+  // An entry is "<name>---<branch id>"; the whole id counts, whatever its length.
   auto listed = [&](const QStringList& list) {
-    for (const QString& entry : list)
-      if (entry.right(5) == branch) return true;
+    for (const QString& entry : list) {
+      const qsizetype sep = entry.lastIndexOf(QLatin1String("---"));
+      if ((sep < 0 ? entry : entry.mid(sep + 3)) == branch) return true;
+    }
     return false;
   };
   if (listed(flics) || listed(flicstoload)) return status;

@@ -58,6 +58,21 @@ struct Normalised {
 };
 Normalised NormaliseField(const QString& text);
 
+// Whether a field text would carry the list separator into a list line: it holds "---",
+// or it starts or ends with "-" (its dash then joins the "---" beside it, and the line
+// splits elsewhere than between the fields).
+bool CarriesSeparator(QStringView field);
+
+// The message where a user typed such a text.
+QString SeparatorMessage();
+
+// The leave check of a typed field: the separator message when the text, as the leave
+// normalisation would write it, carries the separator; nothing otherwise.
+std::optional<QString> SeparatorRefusal(const QString& typed);
+
+// The indexes of the fields of a record that carry the separator, in order.
+QList<int> FieldsCarryingSeparator(const GuestFields& fields);
+
 // --- Key and stored forms -------------------------------------------------------------
 
 // The GuestKey of a record in stored form (token text, "xy" for empty fields).
@@ -101,12 +116,31 @@ QString ClientTimestampRequest(const QString& baseUrl, const QString& loginId,
 QString ClientDeleteRequest(const QString& baseUrl, const QString& loginId, const QString& branch,
                             const QString& idCode);
 
+// Steps 3 and 5 of the store on a record in letter form: town, street and postcode of
+// fewer than 2 characters become "xy", a house number of fewer than 2 gets "xy" added.
+void PadForStore(GuestFields& fields);
+
+// Why a built record may not be sent: a field that carries the list separator, a field
+// that cannot be scrambled, or a status without an owning branch. nullopt: it may be sent.
+std::optional<QString> RecordRefusal(const GuestFields& stored, const WireRecord& wire);
+
+// The address of a branch's guest data file on the central server.
+QString BranchFileUrl(const QString& baseUrl, const QString& folder, const QString& branch);
+
+// The lines of a branch guest data file as the server sent it: every non-blank line, its
+// line end taken off. nullopt when there was no reply or the reply is not such a file (an
+// error page, a text with anything but decimal codes, "-" and line ends). An empty reply
+// is an empty file: the server answers a failed read with an error page.
+std::optional<QStringList> BranchFileLines(const std::optional<QString>& reply);
+
 // Whether a list line is the guest of that key: its first "---" element equals the key
-// exactly (case counts). A key that merely occurs in another field is another guest.
+// exactly (case counts); a key that merely occurs in another field is another guest. The
+// same test finds the wire line of an IDCode in a branch file.
 bool LineHasKey(QStringView line, QStringView key);
 
 // The owning branch after a re-store: the status unchanged when its branch (element 1) is
-// one of the customer's (the last five characters of an entry of either list); otherwise
+// one of the customer's (the whole branch id of an entry of either list, the text after
+// its last "---"); otherwise
 // this branch becomes the owner and every other element (the block type and its until
 // date) stays. A status with fewer than three elements stays as it is.
 QString OwnedStatus(const QString& status, const QStringList& flics, const QStringList& flicstoload,

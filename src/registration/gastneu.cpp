@@ -148,6 +148,15 @@ void GastNeu::datarecord_LostFocus(int& index) {
     datarecord[9]->setText(street);
   }
 
+  // A text that would carry the guest list's separator is refused where it was typed.
+  if (const auto refusal = guest::SeparatorRefusal(field->text())) {
+    QApplication::beep();
+    field->setFocus();
+    Meldung->setText(*refusal);
+    repaint();
+    return;
+  }
+
   // 6. - 9. Normalisation.
   if (field->text().isEmpty()) return;
   const guest::Normalised normalised = guest::NormaliseField(field->text());

@@ -31,7 +31,8 @@ class GastNeu : public forms::Form {
   // A field that is left (also run by code for a field it filled): the restart credit,
   // the postcode (7) and birth-date (5) checks with their messages, the street tidy, and
   // the field's text trimmed, underscores as blanks, double blanks shortened and capital
-  // initials. A refused postcode or date stops before the tidy-up.
+  // initials. A refused postcode or date, or a text that would carry the guest list's
+  // separator ("---", a "-" at either end), stops before the tidy-up.
   void datarecord_LostFocus(int& index);
 
   std::array<QLineEdit*, 12> datarecord{};  // the guest, indexes as the console's 0 to 11

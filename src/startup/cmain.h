@@ -185,6 +185,8 @@ class cMain : public forms::Form {
   void CheckGuestExists();
   void DeleteGuestOnServer();
   void RemoveGuestFromLists();
+  // Sends the change stamps left pending by stores whose stamp request got no "OK".
+  void SendPendingStamps();
   // The 16 fields as texts, and back onto the screen.
   std::array<QString, 16> recordFields() const;
   void setRecordFields(const std::array<QString, 16>& fields);
@@ -347,11 +349,31 @@ class cMain : public forms::Form {
   // === private: Guest record ===
   void setupRecordUi();
   void Upload_Datensatz();
-  // Sends an address and returns the reply ("" for none).
-  QString sendRequest(const QString& url);
-  QString recordRefusal_;      // why the last BuildGuestRecord left no request to send
-  bool lastStoreOk_ = false;   // the last Upload_Datensatz got "OK"
-  bool lastDeleteOk_ = false;  // the last DeleteGuestOnServer got "ok"
+  // What became of a store or delete request. A request without any reply may still be
+  // carried out by the server: its outcome is settled by reading the branch file the
+  // request changes; Unknown when even that does not tell.
+  enum class Outcome { Done, Refused, Unknown };
+  // Sends a store request for `wireLine` into `branch`'s file.
+  Outcome sendStore(const QString& request, const QString& branch, const QString& wireLine);
+  // The lines of a branch's guest file on the server; nullopt when it cannot be read.
+  std::optional<QStringList> serverBranchLines(const QString& branch);
+  // The line of an earlier store of this IDCode into `branch` whose outcome stayed
+  // unknown, when the branch file now holds it (the store was carried out after all).
+  std::optional<QString> earlierStoreDone(const QString& branch, const QString& idCode);
+  // The success road of a store, with the list line to add (token text).
+  void storeSucceeded(const QString& listLine);
+  // Sends the change stamps of `branches` and of the stamps still pending; remembers those
+  // without a reply "OK" (cl.ini [temp] StampPending) for the next start or store.
+  void sendChangeStamps(const QStringList& branches);
+  // Why the change of the shown guest must not begin (it could not be stored again).
+  std::optional<QString> changeRefusal();
+  QString recordRefusal_;  // why the last BuildGuestRecord left no request to send
+  QString storeBranch_;    // owning branch of the last built record
+  QString storeWire_;      // its wire record, the line the server's branch file gets
+  Outcome lastStore_ = Outcome::Refused;   // outcome of the last Upload_Datensatz
+  Outcome lastDelete_ = Outcome::Refused;  // outcome of the last DeleteGuestOnServer
+  // Stores whose outcome stayed unknown: branch and the line sent.
+  QList<std::pair<QString, QString>> unresolvedStores_;
 
   // === private: Guest lists and search ===
   void setupSearchUi();

@@ -246,6 +246,7 @@ void cMain::Read_Settings() {
     LoadSettings();
   } else {
     for (const QString& branchId : start::instance().flicsall) loadGuests(branchId);
+    SendPendingStamps();  // stamps of stores whose stamp request the server never confirmed
     Meldung->setText(QString::number(spielerdata[0].size()));
     LoadBranchSettingsFile();
   }

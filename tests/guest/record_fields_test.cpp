@@ -2,6 +2,7 @@
 // guest screen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -167,6 +168,27 @@ TEST_F(RecordFields, TypedKeysGoThroughTheFilter) {
   int digit = '7';
   c.datarecord_KeyPress(7, digit);
   EXPECT_EQ(digit, '7');
+}
+
+TEST_F(RecordFields, OnlyARealLeaveToAnotherControlChecksTheField) {
+  cMain& c = console();
+  c.show();
+  QApplication::setActiveWindow(&c);
+  for (int i : {7, 8}) c.datarecord[i]->setEnabled(true);
+  c.datarecord[7]->setFocus(Qt::OtherFocusReason);
+  c.datarecord[7]->setText("999");
+  c.Meldung->setText("vorher");
+
+  // Focus going to a popup or to another window is no leave.
+  for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+    QFocusEvent away(QEvent::FocusOut, reason);
+    QApplication::sendEvent(c.datarecord[7], &away);
+    EXPECT_EQ(c.Meldung->text(), "vorher") << reason;
+  }
+  // A leave to the next field refuses the postcode and takes the focus back.
+  c.datarecord[8]->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(c.Meldung->text(), "Bitte PLZ überprüfen.");
+  EXPECT_EQ(QApplication::focusWidget(), c.datarecord[7]);
 }
 
 TEST_F(RecordFields, ClearTakesTheConsoleBackToIdle) {

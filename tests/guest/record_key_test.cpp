@@ -233,4 +233,51 @@ TEST(GuestStatusOwner, ReStoreKeepsBlockAndUntilDate) {
     EXPECT_EQ(guest::OwnedStatus(c.status, flics, toLoad, "10003"), c.expected) << c.status;
 }
 
+TEST(ListSeparator, NoFieldCarriesItIntoAListLine) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Cola---Raucher", true}, {"Meier-", true},   {"-Meier", true},    {"a----b", true},
+      {"---", true},            {"-", true},        {"Meier-Schulz", false}, {"a--b", false},
+      {"", false},              {"xy", false},      {"5xy", false},      {"01.02.1980", false},
+  };
+  for (const auto& [text, carries] : cases) {
+    EXPECT_EQ(guest::CarriesSeparator(QString::fromUtf8(text)), carries) << text;
+    // Such a field would shift every later field of the list line.
+    guest::GuestFields fields;
+    fields.fill("xy");
+    fields[10] = QString::fromUtf8(text);
+    fields[15] = "01.01.2026 10:00:00;10002;2";
+    const QStringList parts = guest::GuestListLineOf(fields).split("---");
+    if (!carries) {
+      EXPECT_EQ(parts.value(15), fields[15]) << text;
+    }
+    EXPECT_EQ(guest::FieldsCarryingSeparator(fields), carries ? QList<int>{10} : QList<int>{})
+        << text;
+  }
+  // Typed text is judged as the leave normalisation would write it.
+  const std::pair<const char*, bool> typed[] = {
+      {"  -Meier", true}, {"Meier- ", true}, {"a_-", true}, {"Meier - Schulz", false}, {"", false}};
+  for (const auto& [text, refused] : typed)
+    EXPECT_EQ(guest::SeparatorRefusal(QString::fromUtf8(text)).has_value(), refused) << text;
+}
+
+TEST(GuestStatusOwner, TheWholeBranchIdCounts) {
+  // Ids of other lengths than five: a guest of one's own branch stays there, and an id
+  // that merely ends like one of the customer's is another's.
+  const QStringList flics{"Nord---x---1234", "Hafen---B-100017", "Ost"};
+  const QStringList toLoad{"Mitte---HALLE-12"};
+  const struct {
+    QString branch;
+    bool customers;
+  } cases[] = {
+      {"1234", true},   {"HALLE-12", true}, {"B-100017", true}, {"Ost", true},
+      {"00017", false}, {"E-12", false},    {"234", false},     {"x---1234", false},
+  };
+  for (const auto& c : cases) {
+    const QString status = "01.01.2026 10:00:00;" + c.branch + ";1;31.12.2026";
+    EXPECT_EQ(guest::OwnedStatus(status, flics, toLoad, "10003"),
+              c.customers ? status : "01.01.2026 10:00:00;10003;1;31.12.2026")
+        << c.branch;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Storing, deleting and re-storing a guest against the loopback central server.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <span>
 
@@ -11,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "registration/gastneu.h"
 #include "startup/cmain.h"
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
@@ -177,7 +180,13 @@ TEST_F(RecordStore, RepliesOtherThanOKLeaveEverythingAsItWas) {
     server().failNext(AddPath, k.failure);
     c.SaveDatensatz_Click();
     EXPECT_EQ(c.Meldung->text(), StoreFailed) << k.what;
-    EXPECT_EQ(server().requestPaths(), QStringList{AddPath}) << k.what;  // no stamp
+    // No stamp. A store without any reply may have been carried out all the same: the
+    // branch file is read before the store counts as failed.
+    EXPECT_EQ(server().requestPaths(),
+              k.failure.kind == sim::Failure::Kind::Refuse
+                  ? (QStringList{AddPath, "DATA/kunde7/data/10002.ini"})
+                  : QStringList{AddPath})
+        << k.what;
     EXPECT_EQ(c.spielerdata[0].size(), 0) << k.what;
     EXPECT_TRUE(serverGuests().empty()) << k.what;
     // The record stays in its stored form, without the save button.
@@ -204,6 +213,76 @@ TEST_F(RecordStore, FieldThatCannotBeScrambledSendsNothing) {
   EXPECT_TRUE(c.scontact.isEmpty());
   EXPECT_TRUE(c.Meldung->text().contains("Feld 10")) << c.Meldung->text();
   EXPECT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.IDCode.isEmpty()) << c.IDCode;
+
+  // A key that cannot be scrambled (a high letter where the street's digits give a large
+  // tail) leaves no identity behind that names the guest stored before: a change of the
+  // guest on screen then deletes nobody.
+  typeGuest(QStringLiteral("Ärger"));
+  c.datarecord[9]->setText("9 Weg 9");
+  c.SaveDatensatz_Click();
+  EXPECT_TRUE(c.Meldung->text().contains("Feld 0")) << c.Meldung->text();
+  EXPECT_TRUE(c.IDCode.isEmpty()) << c.IDCode;
+  c.changedata_Click();
+  EXPECT_FALSE(server().requestPaths().contains(DeletePath)) << server().requestPaths().join(",");
+  EXPECT_EQ(serverGuests().size(), 1u);
+}
+
+TEST_F(RecordStore, NoFieldCarriesTheListSeparatorToTheServer) {
+  // However the text reached the fields (here as a document, a card or a recall file
+  // writes them), a field that would split the list line elsewhere is not stored.
+  const struct {
+    int field;
+    const char* text;
+  } cases[] = {{10, "Cola---Raucher"}, {1, "Meier-"}, {9, "-Hauptstr."}, {13, "04A1----B2"},
+               {11, "-"}};
+  cMain& c = console();
+  for (const auto& k : cases) {
+    server().clearRequests();
+    typeGuest();
+    c.datarecord[k.field]->setText(QString::fromUtf8(k.text));
+    c.SaveDatensatz_Click();
+    EXPECT_TRUE(server().requestPaths().isEmpty()) << k.text;
+    EXPECT_TRUE(c.Meldung->text().contains(
+        QRegularExpression(QStringLiteral("^Datensatz nicht gespeichert: Feld ([0-9]+, )*%1 ")
+                               .arg(k.field))))
+        << k.text << ": " << c.Meldung->text();
+    EXPECT_TRUE(c.scontact.isEmpty()) << k.text;
+    EXPECT_TRUE(c.IDCode.isEmpty()) << k.text;
+    EXPECT_EQ(c.spielerdata[0].size(), 0) << k.text;
+    EXPECT_TRUE(serverGuests().empty()) << k.text;
+  }
+  // A dash inside a field is no separator.
+  typeGuest("Meier-Schulz");
+  c.datarecord[10]->setText("Cola - Raucher");
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[10], "Cola - Raucher");
+}
+
+TEST_F(RecordStore, TypedSeparatorIsRefusedWhereItWasTyped) {
+  cMain& c = console();
+  c.show();
+  QApplication::setActiveWindow(&c);
+  for (int i : {10, 11}) c.datarecord[i]->setEnabled(true);
+  c.datarecord[10]->setFocus(Qt::OtherFocusReason);
+  c.datarecord[10]->setText("Cola---Raucher");
+  c.datarecord[11]->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(c.Meldung->text(),
+            "Bitte Eingabe überprüfen - kein \"---\" und kein \"-\" am Anfang oder Ende.");
+  EXPECT_EQ(QApplication::focusWidget(), c.datarecord[10]);
+  EXPECT_EQ(c.datarecord[10]->text(), "Cola---Raucher");  // kept for the user to correct
+
+  // The same on the new-guest form, where guests are typed.
+  GastNeu& form = GastNeu::instance();
+  form.show();
+  QApplication::setActiveWindow(&form);
+  form.datarecord[1]->setFocus(Qt::OtherFocusReason);
+  form.datarecord[1]->setText("Meier- ");
+  form.datarecord[2]->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(form.Meldung->text(), c.Meldung->text());
+  EXPECT_EQ(QApplication::focusWidget(), form.datarecord[1]);
 }
 
 TEST_F(RecordStore, GuestOfOneStationReachesTheOtherAfterItsNextStart) {
@@ -266,6 +345,87 @@ TEST_F(RecordChange, NewCardIsDeletedAndStoredWithItsStatus) {
   EXPECT_TRUE(c.spielerdata[0].at(0).contains("---04A1B2C3---"));
 }
 
+TEST_F(RecordStore, StampNamesTheBranchWhoseFileChanged) {
+  // A guest of another of the customer's branches, stored from this station: the record
+  // goes into that branch's file, and that is the stamp other stations compare.
+  typeGuest();
+  cMain& c = console();
+  c.datarecord[15]->setText("01.01.2026 09:00:00;10001;0");
+  c.SaveDatensatz_Click();
+  ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(server().requestPaths(), (QStringList{AddPath, StampPath}));
+  EXPECT_EQ(server().requests().at(1).rawQuery, "hall7---10001---15.01.2026%2010:00:00");
+  EXPECT_EQ(serverGuests("10001").size(), 1u);
+  EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10001.ini"), "15.01.2026%2010:00:00");
+  EXPECT_FALSE(server().readFile("DATA/kunde7/timestamp/10002.ini").has_value());
+}
+
+TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
+  cMain& c = console();
+  typeGuest();
+  server().failNext(StampPath, sim::Failure::refuse());
+  c.SaveDatensatz_Click();
+  ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_FALSE(server().readFile("DATA/kunde7/timestamp/10002.ini").has_value());
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+
+  // The next start sends it (a refusal keeps it pending).
+  server().clearRequests();
+  server().failNext(StampPath, sim::Failure::replyWith("ERROR bad date"));
+  c.SendPendingStamps();
+  EXPECT_EQ(server().requestPaths(), QStringList{StampPath});
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  clock_.setNow(QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0)));
+  c.SendPendingStamps();
+  EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:30:00");
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+  server().clearRequests();
+  c.SendPendingStamps();  // nothing left to send
+  EXPECT_TRUE(server().requestPaths().isEmpty());
+
+  // A store of another branch's guest also sends what is still pending.
+  typeGuest("Schulz");
+  server().failNext(StampPath, sim::Failure::timeoutLate());
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  server().clearRequests();
+  typeGuest("Weber");
+  c.datarecord[15]->setText("01.01.2026 09:00:00;10001;0");
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(server().requestPaths(), (QStringList{AddPath, StampPath, StampPath}));
+  EXPECT_TRUE(server().requests().at(1).query().startsWith("hall7---10001---"));
+  EXPECT_TRUE(server().requests().at(2).query().startsWith("hall7---10002---"));
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+}
+
+TEST_F(RecordStore, TimedOutStoreThatTheServerCarriedOutCountsAsStoredOnce) {
+  cMain& c = console();
+  // Carried out before the client looks: the branch file shows it stored.
+  typeGuest();
+  server().failNext(AddPath, sim::Failure::timeoutLate());
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(server().readFile("DATA/kunde7/timestamp/10002.ini").has_value());
+
+  // Carried out only after that look: the store counts as failed, and storing the guest
+  // again finds the line on the server instead of sending a second one.
+  server().clearRequests();
+  typeGuest("Schulz");
+  server().failNext(AddPath, sim::Failure::timeoutLate(1));
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), StoreFailed);
+  EXPECT_EQ(c.spielerdata[0].size(), 1);
+  typeGuest("Schulz");
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(server().requestPaths().count(AddPath), 1);
+  EXPECT_EQ(serverGuests().size(), 2u);  // Meier and Schulz, each once
+  ASSERT_EQ(c.spielerdata[0].size(), 2);
+  EXPECT_TRUE(c.spielerdata[0].at(1).contains("---Schulz---"));
+}
+
 TEST_F(RecordChange, GuestOfAnotherBranchBecomesOursAndKeepsItsBan) {
   // Stored under a branch that is none of the customer's.
   cMain& c = console();
@@ -279,6 +439,83 @@ TEST_F(RecordChange, GuestOfAnotherBranchBecomesOursAndKeepsItsBan) {
   ASSERT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(serverGuests().front()[15], "01.01.2026 09:00:00;10002;1;31.12.2026");
   EXPECT_TRUE(serverGuests("77777").empty());
+  // Both files changed: both stamps are set.
+  EXPECT_EQ(server().requestPaths(), (QStringList{DeletePath, DeletePath, AddPath, StampPath,
+                                                  StampPath}));
+  EXPECT_TRUE(server().requests().at(3).query().startsWith("hall7---10002---"));
+  EXPECT_TRUE(server().requests().at(4).query().startsWith("hall7---77777---"));
+  EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:00:00");
+  EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/77777.ini"), "15.01.2026%2010:00:00");
+}
+
+TEST_F(RecordChange, EveryTimeOutEndsWithTheGuestOnTheServerOnce) {
+  // The server carries out a request the client gave up on: before the next request it
+  // gets (late 0), or only after one more (late 1). Requests of a change: delete, delete,
+  // store, stamp.
+  const struct {
+    const char* what;
+    QString path;
+    int skip;  // requests of that path that pass first
+    sim::Failure failure;
+  } cases[] = {
+      {"first delete", DeletePath, 0, sim::Failure::timeoutLate(0)},
+      {"first delete, later", DeletePath, 0, sim::Failure::timeoutLate(1)},
+      {"second delete", DeletePath, 1, sim::Failure::timeoutLate(0)},
+      {"second delete, later", DeletePath, 1, sim::Failure::timeoutLate(1)},
+      {"store", AddPath, 0, sim::Failure::timeoutLate(0)},
+      {"store, later", AddPath, 0, sim::Failure::timeoutLate(1)},
+      {"stamp", StampPath, 0, sim::Failure::timeoutLate(0)},
+  };
+  for (const auto& k : cases) {
+    console().spielerdata[0].clear();
+    server().writeFile("DATA/kunde7/data/10002.ini", "");
+    storedGuest("01.01.2026 09:00:00;10002;2");
+    cMain& c = console();
+    for (int i = 0; i < k.skip; ++i) server().failNext(k.path, sim::Failure::none());
+    server().failNext(k.path, k.failure);
+    c.datarecord[13]->setText("04A1B2C3");
+    c.changedata_Click();
+    EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.") << k.what;
+    const auto guests = serverGuests();
+    ASSERT_EQ(guests.size(), 1u) << k.what;
+    EXPECT_EQ(guests.front()[13], "04A1B2C3") << k.what;
+    EXPECT_EQ(guests.front()[15], "01.01.2026 09:00:00;10002;2") << k.what;
+    ASSERT_EQ(c.spielerdata[0].size(), 1) << k.what;
+    EXPECT_TRUE(c.spielerdata[0].at(0).contains("---04A1B2C3---")) << k.what;
+    server().clearFailures();
+  }
+}
+
+TEST_F(RecordChange, BothDeletesTimedOutAndCarriedOutKeepTheGuest) {
+  storedGuest("01.01.2026 09:00:00;10002;2;31.12.2026");
+  cMain& c = console();
+  server().failNext(DeletePath, sim::Failure::timeoutLate());
+  server().failNext(DeletePath, sim::Failure::timeoutLate());
+  c.datarecord[13]->setText("04A1B2C3");
+  c.changedata_Click();
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[13], "04A1B2C3");
+  EXPECT_EQ(guests.front()[15], "01.01.2026 09:00:00;10002;2;31.12.2026");
+  EXPECT_EQ(c.spielerdata[0].size(), 1);
+}
+
+TEST_F(RecordChange, ARecordThatCouldNotBeStoredAgainIsNotDeleted) {
+  storedGuest("01.01.2026 09:00:00;10002;2");
+  cMain& c = console();
+  const auto before = serverGuests();
+  // A card number that would carry the list separator, a missing family name.
+  const std::pair<int, const char*> cases[] = {{13, "04A1---B2"}, {13, "04A1-"}, {1, "M"}};
+  for (const auto& [index, text] : cases) {
+    const QString kept = c.datarecord[index]->text();
+    c.datarecord[index]->setText(text);
+    c.changedata_Click();
+    EXPECT_TRUE(server().requestPaths().isEmpty()) << text;
+    EXPECT_EQ(serverGuests(), before) << text;
+    EXPECT_EQ(c.spielerdata[0].size(), 1) << text;
+    EXPECT_FALSE(c.Meldung->text().isEmpty()) << text;
+    c.datarecord[index]->setText(kept);
+  }
 }
 
 TEST_F(RecordChange, FailedStoreAfterTheDeletePutsThePreviousRecordBack) {

@@ -517,7 +517,8 @@ void cMain::sendChangeStamps(const QStringList& branches) {
     if (!platform::replyIs(reply, u"OK")) failed << branch;
   }
   const QString after = failed.join(QLatin1Char(','));
-  if (after != before) SaveINISetting(cl, QStringLiteral("temp"), QStringLiteral("StampPending"), after);
+  if (after != before)
+    SaveINISetting(cl, QStringLiteral("temp"), QStringLiteral("StampPending"), after);
 }
 
 void cMain::SendPendingStamps() {
@@ -582,8 +583,7 @@ std::optional<QString> cMain::changeRefusal() {
     fields[15] = guest::DefaultGuestStatus(platform::nowDate(), platform::nowTime(), flic);
   const start& startForm = start::instance();
   fields[15] = guest::OwnedStatus(fields[15], startForm.flics, startForm.flicstoload, flic);
-  return guest::RecordRefusal(fields,
-                              guest::BuildWireRecord(fields, startForm.quendalID, random));
+  return guest::RecordRefusal(fields, guest::BuildWireRecord(fields, startForm.quendalID, random));
 }
 
 void cMain::changedata_Click() {

@@ -367,10 +367,10 @@ class cMain : public forms::Form {
   void sendChangeStamps(const QStringList& branches);
   // Why the change of the shown guest must not begin (it could not be stored again).
   std::optional<QString> changeRefusal();
-  QString recordRefusal_;  // why the last BuildGuestRecord left no request to send
-  QString storeBranch_;    // owning branch of the last built record
-  QString storeWire_;      // its wire record, the line the server's branch file gets
-  Outcome lastStore_ = Outcome::Refused;   // outcome of the last Upload_Datensatz
+  QString recordRefusal_;                 // why the last BuildGuestRecord left no request to send
+  QString storeBranch_;                   // owning branch of the last built record
+  QString storeWire_;                     // its wire record, the line the server's branch file gets
+  Outcome lastStore_ = Outcome::Refused;  // outcome of the last Upload_Datensatz
   Outcome lastDelete_ = Outcome::Refused;  // outcome of the last DeleteGuestOnServer
   // Stores whose outcome stayed unknown: branch and the line sent.
   QList<std::pair<QString, QString>> unresolvedStores_;

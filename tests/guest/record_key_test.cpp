@@ -235,9 +235,18 @@ TEST(GuestStatusOwner, ReStoreKeepsBlockAndUntilDate) {
 
 TEST(ListSeparator, NoFieldCarriesItIntoAListLine) {
   const std::pair<const char*, bool> cases[] = {
-      {"Cola---Raucher", true}, {"Meier-", true},   {"-Meier", true},    {"a----b", true},
-      {"---", true},            {"-", true},        {"Meier-Schulz", false}, {"a--b", false},
-      {"", false},              {"xy", false},      {"5xy", false},      {"01.02.1980", false},
+      {"Cola---Raucher", true},
+      {"Meier-", true},
+      {"-Meier", true},
+      {"a----b", true},
+      {"---", true},
+      {"-", true},
+      {"Meier-Schulz", false},
+      {"a--b", false},
+      {"", false},
+      {"xy", false},
+      {"5xy", false},
+      {"01.02.1980", false},
   };
   for (const auto& [text, carries] : cases) {
     EXPECT_EQ(guest::CarriesSeparator(QString::fromUtf8(text)), carries) << text;

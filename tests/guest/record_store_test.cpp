@@ -182,10 +182,9 @@ TEST_F(RecordStore, RepliesOtherThanOKLeaveEverythingAsItWas) {
     EXPECT_EQ(c.Meldung->text(), StoreFailed) << k.what;
     // No stamp. A store without any reply may have been carried out all the same: the
     // branch file is read before the store counts as failed.
-    EXPECT_EQ(server().requestPaths(),
-              k.failure.kind == sim::Failure::Kind::Refuse
-                  ? (QStringList{AddPath, "DATA/kunde7/data/10002.ini"})
-                  : QStringList{AddPath})
+    EXPECT_EQ(server().requestPaths(), k.failure.kind == sim::Failure::Kind::Refuse
+                                           ? (QStringList{AddPath, "DATA/kunde7/data/10002.ini"})
+                                           : QStringList{AddPath})
         << k.what;
     EXPECT_EQ(c.spielerdata[0].size(), 0) << k.what;
     EXPECT_TRUE(serverGuests().empty()) << k.what;
@@ -234,8 +233,8 @@ TEST_F(RecordStore, NoFieldCarriesTheListSeparatorToTheServer) {
   const struct {
     int field;
     const char* text;
-  } cases[] = {{10, "Cola---Raucher"}, {1, "Meier-"}, {9, "-Hauptstr."}, {13, "04A1----B2"},
-               {11, "-"}};
+  } cases[] = {
+      {10, "Cola---Raucher"}, {1, "Meier-"}, {9, "-Hauptstr."}, {13, "04A1----B2"}, {11, "-"}};
   cMain& c = console();
   for (const auto& k : cases) {
     server().clearRequests();
@@ -243,9 +242,8 @@ TEST_F(RecordStore, NoFieldCarriesTheListSeparatorToTheServer) {
     c.datarecord[k.field]->setText(QString::fromUtf8(k.text));
     c.SaveDatensatz_Click();
     EXPECT_TRUE(server().requestPaths().isEmpty()) << k.text;
-    EXPECT_TRUE(c.Meldung->text().contains(
-        QRegularExpression(QStringLiteral("^Datensatz nicht gespeichert: Feld ([0-9]+, )*%1 ")
-                               .arg(k.field))))
+    EXPECT_TRUE(c.Meldung->text().contains(QRegularExpression(
+        QStringLiteral("^Datensatz nicht gespeichert: Feld ([0-9]+, )*%1 ").arg(k.field))))
         << k.text << ": " << c.Meldung->text();
     EXPECT_TRUE(c.scontact.isEmpty()) << k.text;
     EXPECT_TRUE(c.IDCode.isEmpty()) << k.text;
@@ -440,8 +438,8 @@ TEST_F(RecordChange, GuestOfAnotherBranchBecomesOursAndKeepsItsBan) {
   EXPECT_EQ(serverGuests().front()[15], "01.01.2026 09:00:00;10002;1;31.12.2026");
   EXPECT_TRUE(serverGuests("77777").empty());
   // Both files changed: both stamps are set.
-  EXPECT_EQ(server().requestPaths(), (QStringList{DeletePath, DeletePath, AddPath, StampPath,
-                                                  StampPath}));
+  EXPECT_EQ(server().requestPaths(),
+            (QStringList{DeletePath, DeletePath, AddPath, StampPath, StampPath}));
   EXPECT_TRUE(server().requests().at(3).query().startsWith("hall7---10002---"));
   EXPECT_TRUE(server().requests().at(4).query().startsWith("hall7---77777---"));
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:00:00");

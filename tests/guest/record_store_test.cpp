@@ -367,29 +367,35 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   EXPECT_FALSE(server().readFile("DATA/kunde7/timestamp/10002.ini").has_value());
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
 
-  // The next start sends it (a refusal keeps it pending).
+  // Sent again, a refusal keeps it pending.
   server().clearRequests();
   server().failNext(StampPath, sim::Failure::replyWith("ERROR bad date"));
   c.SendPendingStamps();
   EXPECT_EQ(server().requestPaths(), QStringList{StampPath});
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  // The console of the next start sends it as it loads the branches.
   clock_.setNow(QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0)));
-  c.SendPendingStamps();
+  server().clearRequests();
+  forms::unloadAll();
+  stationSetUp();
+  console().Read_Settings();
+  EXPECT_EQ(server().requestPaths().count(StampPath), 1) << server().requestPaths().join(",");
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:30:00");
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
   server().clearRequests();
-  c.SendPendingStamps();  // nothing left to send
+  console().SendPendingStamps();  // nothing left to send
   EXPECT_TRUE(server().requestPaths().isEmpty());
 
   // A store of another branch's guest also sends what is still pending.
+  cMain& next = console();
   typeGuest("Schulz");
   server().failNext(StampPath, sim::Failure::timeoutLate());
-  c.SaveDatensatz_Click();
+  next.SaveDatensatz_Click();
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
   server().clearRequests();
   typeGuest("Weber");
-  c.datarecord[15]->setText("01.01.2026 09:00:00;10001;0");
-  c.SaveDatensatz_Click();
+  next.datarecord[15]->setText("01.01.2026 09:00:00;10001;0");
+  next.SaveDatensatz_Click();
   EXPECT_EQ(server().requestPaths(), (QStringList{AddPath, StampPath, StampPath}));
   EXPECT_TRUE(server().requests().at(1).query().startsWith("hall7---10001---"));
   EXPECT_TRUE(server().requests().at(2).query().startsWith("hall7---10002---"));

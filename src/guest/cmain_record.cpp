@@ -426,11 +426,18 @@ void cMain::Upload_Datensatz() {
   }
 
   // A store of this guest whose reply never came may have been carried out meanwhile:
-  // then its line is the stored record, and sending again would leave two.
+  // then its line is on the server, and sending again would leave two.
   QString listLine = spielerdatahelper;
   if (const std::optional<QString> earlier = earlierStoreDone(storeBranch_, IDCode)) {
-    lastStore_ = Outcome::Done;
     listLine = guest::DecodeRecordLine(*earlier, start::instance().quendalID);
+    if (listLine != spielerdatahelper) {
+      // An earlier form of the record: it joins the list as the server holds it, and the
+      // guest counts as one already there; a change is stored as changes are.
+      spielerdata[0].append(guest::RestoreGermanLetters(listLine));
+      CheckGuestExists();
+      return;
+    }
+    lastStore_ = Outcome::Done;
   } else {
     lastStore_ = sendStore(scontact, storeBranch_, storeWire_);
   }

@@ -269,6 +269,20 @@ TEST(ListSeparator, NoFieldCarriesItIntoAListLine) {
     EXPECT_EQ(guest::SeparatorRefusal(QString::fromUtf8(text)).has_value(), refused) << text;
 }
 
+TEST(ListSeparator, LinesStoredWithItLoadAsBefore) {
+  // A record stored before the check: its wire line decodes into the same list line.
+  guest::GuestFields fields;
+  fields.fill("xy");
+  fields[0] = "AMMrAaxy01021980Bnxyxyxy";
+  fields[1] = "Meier-";
+  fields[10] = "Cola---Raucher";
+  fields[15] = "01.01.2026 10:00:00;10002;2";
+  QRandomGenerator random(7);
+  const guest::WireRecord wire = guest::BuildWireRecord(fields, u"hall7", random);
+  ASSERT_TRUE(wire.ok());
+  EXPECT_EQ(guest::DecodeRecordLine(wire.text, u"hall7"), guest::GuestListLineOf(fields));
+}
+
 TEST(GuestStatusOwner, TheWholeBranchIdCounts) {
   // Ids of other lengths than five: a guest of one's own branch stays there, and an id
   // that merely ends like one of the customer's is another's.

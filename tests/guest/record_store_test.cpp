@@ -490,6 +490,37 @@ TEST_F(RecordChange, EveryTimeOutEndsWithTheGuestOnTheServerOnce) {
   }
 }
 
+TEST_F(RecordChange, RestoreCarriedOutAfterTheLookIsFoundBeforeTheGuestIsStoredAgain) {
+  storedGuest("01.01.2026 09:00:00;10002;2");
+  cMain& c = console();
+  const guest::GuestFields before = serverGuests().front();
+  // The new record is refused; the restore of the previous one gets no reply and is
+  // carried out only after the client looked for it.
+  server().failNext(AddPath, sim::Failure::replyWith("ERROR write failed"));
+  server().failNext(AddPath, sim::Failure::timeoutLate(1));
+  c.datarecord[13]->setText("04A1B2C3");
+  c.changedata_Click();
+  EXPECT_TRUE(c.Meldung->text().contains("nicht mehr am Server gespeichert")) << c.Meldung->text();
+  EXPECT_TRUE(c.SaveDatensatz->isVisibleTo(&c));
+
+  // Storing the shown guest again finds the previous record on the server: no second line.
+  server().clearRequests();
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), "Daten bereits vorhanden.");
+  EXPECT_FALSE(server().requestPaths().contains(AddPath)) << server().requestPaths().join(",");
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[13], before[13]);
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+
+  // The change then goes through as any change does.
+  c.changedata_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[13], "04A1B2C3");
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).contains("---04A1B2C3---"));
+}
+
 TEST_F(RecordChange, BothDeletesTimedOutAndCarriedOutKeepTheGuest) {
   storedGuest("01.01.2026 09:00:00;10002;2;31.12.2026");
   cMain& c = console();

@@ -440,6 +440,11 @@ void cMain::Upload_Datensatz() {
     lastStore_ = Outcome::Done;
   } else {
     lastStore_ = sendStore(scontact, storeBranch_, storeWire_);
+    // Stored now: an earlier attempt that never showed up is not looked for again.
+    if (lastStore_ == Outcome::Done)
+      unresolvedStores_.removeIf([this](const std::pair<QString, QString>& store) {
+        return store.first == storeBranch_ && guest::LineHasKey(store.second, IDCode);
+      });
   }
   if (lastStore_ != Outcome::Done) {
     Meldung->setText(StoreFailedMessage);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
 #include <QTreeWidget>
 #include <iterator>
@@ -272,6 +273,7 @@ void cMain::Read_Settings() {
     QStringList titles;
     for (const auto& column : columns) titles.append(QString::fromLatin1(column.title));
     lvDatabaseList->setHeaderLabels(titles);
+    lvDatabaseList->header()->setMinimumSectionSize(1);  // the narrow columns keep their width
     for (int k = 0; k < int(std::size(columns)); ++k) {
       lvDatabaseList->headerItem()->setTextAlignment(k, Qt::AlignLeft | Qt::AlignVCenter);
       lvDatabaseList->setColumnWidth(k, twipsToPixels(columns[k].width));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTreeWidget>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -190,6 +191,14 @@ TEST_F(StationLoad, EntriesFillTheStationControls) {
   EXPECT_FALSE(c.StatusEinlass->isHidden());
   ASSERT_NE(c.TimerInputs, nullptr);
   EXPECT_EQ(c.TimerInputs->interval(), 150);
+  // The gate polling runs: its timer fires and its handler polls the gates.
+  EXPECT_TRUE(c.TimerInputs->isActive());
+  int polls = 0;
+  c.OperationEntered = [&polls](const char* operation) {
+    if (QLatin1String(operation) == QLatin1String("CheckGateInputs")) ++polls;
+  };
+  QTRY_VERIFY(polls >= 2);
+  c.OperationEntered = nullptr;
 
   // Default entry, octet 254 and a scanner stored with its blank: nothing ticked, no door.
   EXPECT_FALSE(c.GI[0]->isChecked());
@@ -223,6 +232,86 @@ TEST_F(StationLoad, WithoutScannersTheFingerprintSwitchIsOffAndThePagerMissing) 
   for (QPushButton* ruf : c.Ruf) EXPECT_TRUE(ruf->isHidden());
 }
 
+// The fingerprint step: no handle left open, the record list's six columns, the library
+// stopped, every station back at "kein Scanner", the records listed, the library started
+// (its scanners after "kein Scanner"), and only then the stations' scanners chosen.
+TEST_F(StationLoad, FingerprintStepRunsInItsOrder) {
+  backup("G1=1-12-345678\r\nG3=0-0-A1B2C3\r\n");
+  cMain& c = cMain::instance();
+  c.hScanner = 3;
+  c.hDatabase = 4;
+  c.hMatcher = 5;
+  c.lvDatabaseList->addTopLevelItem(new QTreeWidgetItem(QStringList{"1", "OLDKEY"}));
+
+  struct Seen {
+    std::string operation;
+    std::array<std::int32_t, 3> handles;
+    int columns;
+    int rows;
+    QStringList scanners;  // FPSN(0) .. FPSN(5), each as "entries|selected"
+  };
+  std::vector<Seen> seen;
+  c.OperationEntered = [&](const char* operation) {
+    const std::string name(operation);
+    if (name != "btnUninit_Click" && name != "LoadFPDatabases" && name != "btnInit_Click") return;
+    QStringList scanners;
+    for (const QComboBox* list : c.FPSN) {
+      QStringList entries;
+      for (int k = 0; k < list->count(); ++k) entries << list->itemText(k);
+      scanners << entries.join(',') + '|' + QString::number(list->currentIndex());
+    }
+    seen.push_back({name,
+                    {c.hScanner, c.hDatabase, c.hMatcher},
+                    c.lvDatabaseList->columnCount(),
+                    c.lvDatabaseList->topLevelItemCount(),
+                    scanners});
+  };
+  // Serial numbers as the library reads them: the station lists get their last six
+  // characters.
+  load({"SN00A1B2C3", "BIOMINI-345678", "XY1"});
+  c.OperationEntered = nullptr;
+
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].operation, "btnUninit_Click");
+  EXPECT_EQ(seen[1].operation, "LoadFPDatabases");
+  EXPECT_EQ(seen[2].operation, "btnInit_Click");
+  // The handles are reset and the columns made before the library is stopped.
+  EXPECT_EQ(seen[0].handles, (std::array<std::int32_t, 3>{0, 0, 0}));
+  EXPECT_EQ(seen[0].columns, 6);
+  // The stop empties the record list; the lists hold only "kein Scanner" before the records
+  // are listed and the library starts.
+  EXPECT_EQ(seen[1].rows, 0);
+  const QStringList reset(6, QStringLiteral("kein Scanner|0"));
+  EXPECT_EQ(seen[1].scanners, reset);
+  EXPECT_EQ(seen[2].scanners, reset);
+
+  QStringList headers;
+  QList<int> widths;
+  for (int k = 0; k < c.lvDatabaseList->columnCount(); ++k) {
+    headers << c.lvDatabaseList->headerItem()->text(k);
+    widths << c.lvDatabaseList->columnWidth(k);
+    EXPECT_EQ(c.lvDatabaseList->headerItem()->textAlignment(k) & Qt::AlignHorizontal_Mask,
+              Qt::AlignLeft);
+  }
+  EXPECT_EQ(headers,
+            QStringList({"Serial", "UserID", "FingerIndex", "Template1", "Template2", "Memo"}));
+  QList<int> twips;
+  for (const int w : {500, 2500, 300, 300, 300, 1500}) twips << startup::twipsToPixels(w);
+  EXPECT_EQ(widths, twips);
+
+  // After the start every list holds "kein Scanner" and then the scanners in the library's
+  // order; the stations' scanners are chosen from them.
+  for (const QComboBox* list : c.FPSN) {
+    QStringList entries;
+    for (int k = 0; k < list->count(); ++k) entries << list->itemText(k);
+    EXPECT_EQ(entries, QStringList({"kein Scanner", "A1B2C3", "345678", "XY1"}));
+  }
+  EXPECT_EQ(c.FPSN[1]->currentText(), "345678");
+  EXPECT_EQ(c.FPSN[3]->currentText(), "A1B2C3");
+  EXPECT_EQ(c.FPSN[0]->currentIndex(), 0);
+  EXPECT_TRUE(c.FPaktiv->isChecked());
+}
+
 TEST_F(StationLoad, APagerShowsTheDeskAndTheTickedGates) {
   backup("G2=1-20\r\nG4=1-21\r\n");
   cMain& c = load({}, -1);
@@ -240,6 +329,8 @@ TEST_F(StationLoad, OfflineTheBackupIsRestoredAndOnlyTheOwnBranchLoaded) {
             platform::readFileBytes(startup::branchSettingsBackupPath("5")));
   EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.8");
   EXPECT_EQ(c.flic, "5");
+  // No gate input ticked: the gate polling stays off.
+  EXPECT_FALSE(c.TimerInputs->isActive());
 }
 
 TEST_F(StationLoad, NumbersComeBackAsDecimalTextWithoutExponent) {

@@ -327,4 +327,48 @@ TEST_F(ConsoleButtons, SmallButtons) {
             QStringLiteral("c:\\ProgramData\\Qor\\quendal\\CovidLog"));
 }
 
+// Counts the raise requests a window gets (Qt tells a raised window of its new z-order).
+class RaiseCounter : public QObject {
+ public:
+  int raises = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ZOrderChange) ++raises;
+    return false;
+  }
+};
+
+TEST_F(ConsoleButtons, ActivatingTheConsoleBringsAShownSettingsFormToTheFront) {
+  cMain& c = console();
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  // Activated with no Settings form on screen: none is created or shown.
+  c.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&c));
+  EXPECT_FALSE(forms::exists<Settings>());
+
+  Settings& settings = Settings::instance();
+  settings.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+  settings.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+  RaiseCounter counter;
+  settings.installEventFilter(&counter);
+
+  // The user clicks the console: it comes in front and brings the form back over itself.
+  c.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&c));
+  EXPECT_GE(counter.raises, 1);
+  EXPECT_TRUE(settings.isVisible());
+
+  // Hidden again, the form is left hidden by the next activation.
+  settings.hide();
+  counter.raises = 0;
+  c.activateWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(counter.raises, 0);
+  EXPECT_TRUE(settings.isHidden());
+}
+
 }  // namespace

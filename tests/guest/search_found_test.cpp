@@ -363,6 +363,71 @@ TEST_F(FoundGuest, FingerprintCountAndButtons) {
   }
 }
 
+// A single hit lists the fingerprint records first when none are listed (fingerprints on),
+// and runs the admission check at once at an input point set to search automatically;
+// otherwise the clear timer waits for the staff.
+TEST_F(FoundGuest, ASingleHitLoadsTheFingerprintsAndStartsTheCheckWhereThePartsSay) {
+  struct Case {
+    const char* name;
+    bool fpOn;
+    bool rowsListed;
+    const char* inputPoint;
+    int automaticBox;  // the Sa box ticked; -1 none
+    std::vector<std::string> operations;
+  };
+  const Case cases[] = {
+      {"fingerprints on, none listed", true, false, "I", -1, {"LoadFPDatabases"}},
+      {"fingerprints on, records listed", true, true, "I", -1, {}},
+      {"fingerprints off", false, false, "I", -1, {}},
+      {"desk set to automatic", false, false, "I", 0, {"CheckIt_Click"}},
+      {"gate 3 set to automatic", false, false, "G3", 3, {"CheckIt_Click"}},
+      {"only the desk automatic, guest at gate 3", false, false, "G3", 0, {}},
+      {"input point in lower case", false, false, "g1", 1, {}},
+      {"both, records listed first", true, false, "G5", 5, {"LoadFPDatabases", "CheckIt_Click"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    forms::unloadAll();
+    start::instance().quendalID = LoginId;
+    cMain& c = cMain::instance();
+    setSwitch(c.FPaktiv, k.fpOn);
+    if (k.rowsListed)
+      new QTreeWidgetItem(c.lvDatabaseList, {"1", "OTHER", "", "", "", "branch.db"});
+    c.Inputhelper->setText(k.inputPoint);
+    if (k.automaticBox >= 0) setSwitch(c.Sa[k.automaticBox], true);
+    addGuest(guestFields("AUTO0001"));
+    addGuest(guestFields("AUTO0002"));
+
+    std::vector<std::string> operations;
+    QString shownAtCheck;
+    std::optional<QByteArray> handOffAtCheck;
+    c.OperationEntered = [&](const char* operation) {
+      const std::string name(operation);
+      if (name != "LoadFPDatabases" && name != "CheckIt_Click") return;
+      operations.push_back(name);
+      if (name == "CheckIt_Click") {
+        shownAtCheck = c.datarecord[0]->text();
+        handOffAtCheck = ldat();
+      }
+    };
+    // Several hits run neither.
+    search("AUTO000");
+    EXPECT_TRUE(operations.empty());
+    search("AUTO0002");
+    c.OperationEntered = nullptr;
+
+    EXPECT_EQ(operations, k.operations);
+    const bool checked = !k.operations.empty() && k.operations.back() == "CheckIt_Click";
+    if (checked) {
+      // The guest is on screen and handed off before the check runs.
+      EXPECT_EQ(shownAtCheck, "AUTO0002");
+      ASSERT_TRUE(handOffAtCheck);
+      EXPECT_TRUE(handOffAtCheck->contains("ID=AUTO0002"));
+    }
+    EXPECT_EQ(c.Timer1->isActive(), !checked);
+  }
+}
+
 TEST_F(FoundGuest, CardButtonsFollowTheReaderInUseAndTheStoredCard) {
   struct Case {
     const char* name;

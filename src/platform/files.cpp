@@ -49,4 +49,11 @@ bool appendLine(const QString& systemPath, const QString& line) {
   return ok;
 }
 
+QStringList listFiles(const QString& systemFolder) {
+  QStringList files =
+      QDir(mapPath(systemFolder)).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+  files.removeIf([](const QString& name) { return name.startsWith(QLatin1String("~$")); });
+  return files;
+}
+
 }  // namespace platform

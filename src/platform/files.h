@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace platform {
@@ -22,5 +23,11 @@ bool writeTextFileAtomic(const QString& systemPath, const QString& text);
 // Log files: opens for appending (created when missing), writes the line in ANSI and a
 // CRLF line end, closes. False when the file could not be written.
 bool appendLine(const QString& systemPath, const QString& line);
+
+// The plain files of a folder, as a file list shows them: names in alphabetical order
+// without regard to case, hidden files left out (names beginning with "." and the owner
+// files "~$…" an office program keeps beside an open document). Empty when the folder
+// is missing.
+QStringList listFiles(const QString& systemFolder);
 
 }  // namespace platform

@@ -488,6 +488,7 @@ void cMain::CovidListe_Click() {
 void cMain::MessCenter_Click() {
   MessCenterF& centre = MessCenterF::instance();
   centre.Timer1->stop();
+  forms::ownBy(centre, this);
   centre.Show();
   centre.show();
 }

@@ -103,12 +103,6 @@ QString joinPath(const QString& folder, const QString& name) {
   return folder.endsWith(QLatin1Char('\\')) ? folder + name : folder + QLatin1Char('\\') + name;
 }
 
-// Plain files of a folder (a system path) in the folder list's order.
-QStringList filesIn(const QString& folder) {
-  return QDir(platform::mapPath(folder))
-      .entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-}
-
 int screenHeight(const QWidget* widget) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().height() : widget->height();
@@ -450,9 +444,10 @@ void cMain::LoadSettings() {
 
   // 4. Paper forms.
   settings.FoPath->setPath(startup::loadedText(value("settings", "FoPath")));
-  start::instance().FileLurado = settings.FoPath->path();
+  start::FileList& forms = start::instance().FileLurado;
+  forms.setPath(settings.FoPath->path());
   ListLurado->clear();
-  for (const QString& file : filesIn(settings.FoPath->path()))
+  for (const QString& file : forms.files)
     ListLurado->addItem(
         file.section(QLatin1Char('.'), 0, 0).replace(QLatin1Char('_'), QLatin1Char(' ')));
   if (ListLurado->count() == 0) {
@@ -471,7 +466,7 @@ void cMain::LoadSettings() {
     if (!platform::pathExists(branchDatabase))
       copyFile(DataFolder::file(QStringLiteral("FP00000.mdb")), branchDatabase);
     FPFileList.clear();
-    for (const QString& file : filesIn(fpFolder)) {
+    for (const QString& file : platform::listFiles(fpFolder)) {
       if (!file.startsWith(QLatin1String("FP")) || !file.endsWith(QLatin1String(".mdb")) ||
           file.size() >= 12)
         continue;

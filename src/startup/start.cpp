@@ -123,6 +123,11 @@ start::start() : forms::Form(QStringLiteral("start")) {
   connect(Timer2, &QTimer::timeout, this, &start::Timer2_Timer);
 }
 
+void start::FileList::setPath(const QString& folder) {
+  Path = folder;
+  files = platform::listFiles(folder);
+}
+
 void start::Form_Load() {
   const QString cl = startup::clIni();
 
@@ -135,7 +140,7 @@ void start::Form_Load() {
   // 2. The update work folder.
   platform::deleteFilesIn(DataFolder::Temp);
   // 3. Paper-form templates.
-  FileLurado = QStringLiteral("C:\\QUENDAL");
+  FileLurado.setPath(QStringLiteral("C:\\QUENDAL"));
   // 4. The command-line argument.
   wait = startup::commandArgument();
   // 5.

@@ -46,11 +46,17 @@ class start : public forms::Form {
   QString Kunde;        // the customer's name, shown in the console's header line
   QString wait;         // the command-line argument
   QString Username;     // the station's user name
-  QString FileLurado;   // the paper-form template folder
-  QString Bvers;        // built-in version text
-  QString versinfo;     // version line shown on the console
-  QLabel* HalleName;    // the hall name
-  QLabel* vers;         // the newest version text on the server (log-in panel)
+  // The file list of the paper-form template folder: printing takes the file at the
+  // position chosen in the console's list.
+  struct FileList {
+    QString Path;
+    QStringList files;
+    void setPath(const QString& folder);
+  } FileLurado;
+  QString Bvers;      // built-in version text
+  QString versinfo;   // version line shown on the console
+  QLabel* HalleName;  // the hall name
+  QLabel* vers;       // the newest version text on the server (log-in panel)
 
   // Branch lists.
   QStringList flics;           // "field 0---branch id"; after the window only the others

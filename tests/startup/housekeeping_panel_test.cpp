@@ -313,6 +313,7 @@ TEST_F(ConsoleButtons, SmallButtons) {
   console().MessCenter_Click();
   EXPECT_FALSE(MessCenterF::instance().Timer1->isActive());
   EXPECT_TRUE(MessCenterF::instance().isVisible());
+  EXPECT_EQ(MessCenterF::instance().parentWidget(), &console());  // owned by the console
 
   // Activating the console keeps a shown Settings form in front and opens no hidden one.
   console().Form_Activate();

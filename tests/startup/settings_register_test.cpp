@@ -310,4 +310,42 @@ TEST(RegisterTestMode, EachClickStoresTheModeForTheCompanion) {
   forms::unloadAll();
 }
 
+// The paper-form list of the same load: the form folder's files in list order, hidden
+// files (an office program's lock files) left out of both the shown list and the file
+// list printing takes its file from by position.
+using PaperForms = RegisterSetUp;
+
+TEST_F(PaperForms, ListShowsTheFolderFilesWithoutHiddenOnes) {
+  platform::ManualClock clock;
+  platform::ClockGuard guard(&clock);
+  putFile(startup::branchSettingsPath("7"), "[settings]\r\nFoPath=c:\\Formulare\r\n");
+  for (const char* name : {"2_Spielersperre.docx", ".~lock.2_Spielersperre.docx#",
+                           "~$Spielersperre.docx", "1_Gast_erfassen.docx"})
+    putFile(QStringLiteral("c:\\Formulare\\") + name, "x");
+  cMain& c = console();
+
+  c.LoadSettings();
+
+  QStringList shown;
+  for (int i = 0; i < c.ListLurado->count(); ++i) shown << c.ListLurado->item(i)->text();
+  EXPECT_EQ(shown, QStringList({"1 Gast erfassen", "2 Spielersperre"}));
+  EXPECT_EQ(start::instance().FileLurado.files,
+            QStringList({"1_Gast_erfassen.docx", "2_Spielersperre.docx"}));
+  EXPECT_FALSE(c.ListLurado->isHidden());
+}
+
+TEST_F(PaperForms, AFolderWithOnlyHiddenFilesHidesTheList) {
+  platform::ManualClock clock;
+  platform::ClockGuard guard(&clock);
+  putFile(startup::branchSettingsPath("7"), "[settings]\r\nFoPath=c:\\Formulare\r\n");
+  putFile("c:\\Formulare\\.~lock.x.docx#", "x");
+  cMain& c = console();
+
+  c.LoadSettings();
+
+  EXPECT_EQ(c.ListLurado->count(), 0);
+  EXPECT_TRUE(c.ListLurado->isHidden());
+  EXPECT_TRUE(start::instance().FileLurado.files.isEmpty());
+}
+
 }  // namespace

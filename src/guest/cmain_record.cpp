@@ -93,12 +93,57 @@ class RecordFieldEvents : public QObject {
 
 }  // namespace
 
+namespace {
+
+// The guest fields in a column left of the guest picture, each with its caption above it
+// (twips). Rows are 720 apart; the address block and the notes field lie where the new-guest
+// button moves when the settings hide them.
+struct FieldPlace {
+  int field;
+  int left, top, width;
+  const char* caption;      // control name of the caption label
+  const char* captionText;  // nullptr: the caption is shared with the field before
+};
+constexpr int FieldHeight = 375;
+constexpr int CaptionHeight = 240;
+constexpr FieldPlace FieldPlaces[] = {
+    {1, 240, 2880, 4320, "Caption1", "Familienname"},
+    {2, 240, 3600, 4320, "Caption2", "Vorname/n"},
+    {5, 240, 4320, 2100, "Caption5", "Geburtsdatum"},
+    {6, 2460, 4320, 2100, "Label9", "Geburtsort"},
+    {3, 240, 5040, 4320, "Label6", "Geburtsname"},
+    {4, 240, 5760, 4320, "Label7", "Spitzname / Aliasname"},
+    {7, 240, 6480, 1200, "Label10", "PLZ"},
+    {8, 1560, 6480, 3000, "Label13", "Wohnort"},
+    {9, 240, 7200, 3180, "Label14", "Strasse / Hausnr."},
+    {11, 3540, 7200, 1020, "Label14", nullptr},
+    {10, 240, 7920, 4320, "Label15", "Telefon / Lieblingsgetränk / Vorlieben"},
+    {12, 240, 8880, 2100, "Caption12", "Dokument"},
+    {13, 2460, 8880, 2100, "Caption13", "Chipkarte"},
+    {0, 240, 9600, 2100, "Caption0", "Gast-ID"},
+    {15, 2460, 9600, 2100, "Caption15", "Status"},
+    {14, 240, 10320, 2100, "Caption14", "Reserve"},
+};
+// The notes field is two lines high, down to where the new-guest button ends when the
+// notes are hidden.
+constexpr int NotesHeight = 645;
+
+}  // namespace
+
 void cMain::setupRecordUi() {
-  for (int i = 0; i < 16; ++i) {
+  for (const FieldPlace& place : FieldPlaces) {
+    if (place.captionText) {
+      // Label14 spans street and house number; the birth name's hint stands beside Label6.
+      const int width = place.field == 9 ? 4320 : place.field == 3 ? 1260 : place.width;
+      auto* caption = new QLabel(QString::fromUtf8(place.captionText), this);
+      startup::placed(caption, QLatin1String(place.caption),
+                      startup::twipsRect(place.left, place.top, width, CaptionHeight));
+    }
+    const int i = place.field;
     auto* field = new QLineEdit(this);
-    field->setObjectName(QStringLiteral("datarecord%1").arg(i));
-    field->setGeometry(twipsToPixels(240 + (i / 8) * 6000), twipsToPixels(3000 + (i % 8) * 480),
-                       twipsToPixels(5760), twipsToPixels(375));
+    startup::placed(field, QStringLiteral("datarecord%1").arg(i),
+                    startup::twipsRect(place.left, place.top + CaptionHeight, place.width,
+                                       i == 10 ? NotesHeight : FieldHeight));
     field->setEnabled(false);
     datarecord[i] = field;
     field->installEventFilter(new RecordFieldEvents(this, i));
@@ -107,18 +152,26 @@ void cMain::setupRecordUi() {
     forms::onLostFocus(field, [this, i] { datarecord_LostFocus(i); });
     connect(field, &QLineEdit::textChanged, this, [this, i] { datarecord_Change(i); });
   }
+  // The birth-name hint beside its caption, in a smaller type.
+  auto* hint = startup::placed(
+      new QLabel(QStringLiteral("(wenn nicht vorhanden dann leer lassen)"), this),
+      QStringLiteral("Label50"), startup::twipsRect(1530, 5040, 3030, CaptionHeight));
+  QFont small = hint->font();
+  small.setPointSizeF(small.pointSizeF() * 0.75);
+  hint->setFont(small);
+  // Tab order follows the screen, top to bottom.
+  for (std::size_t k = 1; k < std::size(FieldPlaces); ++k)
+    setTabOrder(datarecord[FieldPlaces[k - 1].field], datarecord[FieldPlaces[k].field]);
 
   SaveDatensatz = new QPushButton(QStringLiteral("Speichern"), this);
   SaveDatensatz->setObjectName(QStringLiteral("SaveDatensatz"));
-  SaveDatensatz->setGeometry(twipsToPixels(240), twipsToPixels(7080), twipsToPixels(2400),
-                             twipsToPixels(495));
+  SaveDatensatz->setGeometry(startup::twipsRect(4680, 11160, 2535, 495));
   SaveDatensatz->hide();
   connect(SaveDatensatz, &QPushButton::clicked, this, [this] { SaveDatensatz_Click(); });
 
   CheckIt = new QPushButton(QStringLiteral("Prüfen"), this);
   CheckIt->setObjectName(QStringLiteral("CheckIt"));
-  CheckIt->setGeometry(twipsToPixels(6480), twipsToPixels(7080), twipsToPixels(5760),
-                       twipsToPixels(1095));
+  CheckIt->setGeometry(startup::twipsRect(4680, 7080, 5655, 1095));
   CheckIt->hide();
 }
 

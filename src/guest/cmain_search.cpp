@@ -196,8 +196,9 @@ void cMain::setupSearchUi() {
   auto* results = new ResultList(this);
   Ergebnisse = results;
   Ergebnisse->setObjectName(QStringLiteral("Ergebnisse"));
-  Ergebnisse->setGeometry(twipsToPixels(240), twipsToPixels(2940), twipsToPixels(11760),
-                          twipsToPixels(6975));
+  // Right of the guest picture, so that neither the fields nor the guest's buttons lie
+  // under the list.
+  Ergebnisse->setGeometry(startup::twipsRect(10440, 2940, 3960, 6360));
   Ergebnisse->setSelectionMode(QAbstractItemView::SingleSelection);
   Ergebnisse->setUniformItemSizes(true);
   Ergebnisse->hide();
@@ -208,11 +209,11 @@ void cMain::setupSearchUi() {
     if (results->activationPicks()) Ergebnisse_SelectResult();
   });
 
-  sendmess = button("sendmess", QStringLiteral("Nachricht an Zentrale"), 9840, 6960, 2175, 495);
-  cUni2 = button("cUni2", QStringLiteral("Sonderzeichen"), 8760, 2460, 1335, 375);
-  FPenroll = button("FPenroll", QStringLiteral("Fingerprint anlernen"), 4680, 9960, 2535, 495);
+  sendmess = button("sendmess", QStringLiteral("Nachricht an Zentrale"), 7320, 11160, 2535, 495);
+  cUni2 = button("cUni2", QStringLiteral("Sonderzeichen"), 11880, 2160, 1335, 375);
+  FPenroll = button("FPenroll", QStringLiteral("Fingerabdruck erfassen"), 4680, 9960, 2535, 495);
   btnSelectionDelete =
-      button("btnSelectionDelete", QStringLiteral("Fingerprint löschen"), 7320, 9960, 2535, 495);
+      button("btnSelectionDelete", QStringLiteral("Fingerabdruck löschen"), 7320, 9960, 2535, 495);
   makepic = button("makepic", QStringLiteral("Foto"), 4680, 10560, 1335, 495);
   chip_save[0] = button("chip_save0", QStringLiteral("Chipkarte zuordnen"), 6120, 10560, 1935, 495);
   chip_save[1] = button("chip_save1", QStringLiteral("Chipkarte löschen"), 8160, 10560, 1935, 495);

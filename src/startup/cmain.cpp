@@ -133,25 +133,28 @@ void cMain::setupUi() {
                                   QStringLiteral("Spieler suchen"));
   searchTitle->setFont(headerFont);
 
-  suchfeldbesch = makeLabel(this, QStringLiteral("suchfeldbesch"), twipsRect(240, 2160, 4200, 255),
-                            QStringLiteral("Name, Vorname"));
-  suchfeldbesch->hide();
+  // The two search boxes with their description under them; the description's blanks put
+  // "Vorname" under the first-name box.
   suchfeld = new QLineEdit(this);
   suchfeld->setObjectName(QStringLiteral("suchfeld"));
-  suchfeld->setGeometry(twipsRect(240, 2460, 3000, 375));
+  suchfeld->setGeometry(twipsRect(240, 2160, 3000, 375));
   suchfeld->setEnabled(false);
   suchfeld->hide();
   suchfeld2 = new QLineEdit(this);
   suchfeld2->setObjectName(QStringLiteral("suchfeld2"));
-  suchfeld2->setGeometry(twipsRect(3360, 2460, 2400, 375));
+  suchfeld2->setGeometry(twipsRect(3360, 2160, 2400, 375));
   suchfeld2->hide();
-  suchen = new QPushButton(QStringLiteral("Suchen"), this);
+  suchfeldbesch = makeLabel(
+      this, QStringLiteral("suchfeldbesch"), twipsRect(240, 2580, 5520, 255),
+      QStringLiteral("z.B. Familienname ---") + QString(33, QLatin1Char(' ')) + "Vorname");
+  suchfeldbesch->hide();
+  suchen = new QPushButton(QStringLiteral("suchen / Gast erfassen / manuelle Prüfung"), this);
   suchen->setObjectName(QStringLiteral("suchen"));
-  suchen->setGeometry(twipsRect(5880, 2460, 1335, 375));
+  suchen->setGeometry(twipsRect(5880, 2160, 4440, 375));
   suchen->setEnabled(false);
-  FPIdent = new QPushButton(QStringLiteral("Fingerprint"), this);
+  FPIdent = new QPushButton(QStringLiteral("Identifikation"), this);
   FPIdent->setObjectName(QStringLiteral("FPIdent"));
-  FPIdent->setGeometry(twipsRect(7320, 2460, 1335, 375));
+  FPIdent->setGeometry(twipsRect(10440, 2160, 1335, 375));
   FPIdent->setEnabled(false);
 
   lastfive = new QListWidget(this);
@@ -161,7 +164,7 @@ void cMain::setupUi() {
 
   for (int k = 0; k < 5; ++k) {
     Pic[k] = makeLabel(this, QStringLiteral("Pic%1").arg(k),
-                       twipsRect(12360, 1920 + k * 1680, 2055, 1575));
+                       twipsRect(19560, 1920 + k * 1680, 2055, 1575));
     Pic[k]->setFrameShape(QFrame::Box);
   }
   Pict = makeLabel(this, QStringLiteral("Pict"), twipsRect(0, 0, 2055, 1575));
@@ -177,7 +180,7 @@ void cMain::setupUi() {
   // The administrator panel.
   setuppic = new QWidget(this);
   setuppic->setObjectName(QStringLiteral("setuppic"));
-  setuppic->setGeometry(twipsRect(19200, 1095, 9600, 12000));
+  setuppic->setGeometry(twipsRect(17280, 1095, 11520, 12000));
   paintBackground(setuppic, QColor(0xF0, 0xF0, 0xF0));
   makeLabel(setuppic, QStringLiteral("LabelCombo1"), twipsRect(240, 240, 4800, 255),
             QStringLiteral("Startverzögerung in Sek beim Windows Start"));
@@ -313,6 +316,10 @@ void cMain::layOut() {
   backg->lower();
   Label26->stackUnder(Label1);
   slideR->stackUnder(RX);
+  // The window pictures and the version line stay clickable over a widened header line.
+  for (QWidget* w : {static_cast<QWidget*>(versinfo), static_cast<QWidget*>(pwd),
+                     static_cast<QWidget*>(Down), static_cast<QWidget*>(RX)})
+    w->raise();
 }
 
 void cMain::restoreLastAdmissions() {

@@ -115,11 +115,15 @@ class ClickAction : public QObject {
   bool armed_ = false;
 };
 
+// A picture or label that reacts to the mouse takes input like a button: it is marked so,
+// for the layout to keep it clear of other controls.
 void onClick(QWidget* control, std::function<void()> action) {
   new ClickAction(control, std::move(action));
+  control->setProperty(forms::TakesClicks, true);
 }
 void onDoubleClick(QWidget* control, std::function<void()> action) {
   new EventAction(control, QEvent::MouseButtonDblClick, std::move(action));
+  control->setProperty(forms::TakesClicks, true);
 }
 
 QLabel* hiddenLabel(QWidget* parent, const QString& name, const QString& text = QString()) {
@@ -174,19 +178,21 @@ void cMain::setupHousekeepingUi() {
   TimerPCount->setInterval(5000);
   connect(TimerPCount, &QTimer::timeout, this, &cMain::TimerPCount_Timer);
 
-  // Console buttons, in a column right of the guest fields and the result list.
+  // Console buttons: the new-guest button under the guest fields (the settings that hide
+  // the address or the notes move it up into their place), the message centre, the
+  // document reader and the face-data buttons under the result list.
   GastNew = button(this, QStringLiteral("GastNew"),
                    QStringLiteral("Neuen Gast erfassen / Manuelle Prüfung"),
-                   twipsRect(12300, 3000, 4800, 495));
+                   twipsRect(240, 11040, 4320, 495));
   connect(GastNew, &QPushButton::clicked, this, &cMain::GastNew_Click);
   MessCenter = button(this, QStringLiteral("MessCenter"), QStringLiteral("Message Center"),
-                      twipsRect(12300, 3600, 2400, 495));
+                      twipsRect(10440, 9480, 2400, 495));
   connect(MessCenter, &QPushButton::clicked, this, &cMain::MessCenter_Click);
   IDpic = picture(this, QStringLiteral("IDpic"), QStringLiteral("ID"),
-                  twipsRect(14820, 3600, 495, 495));
+                  twipsRect(12960, 9480, 495, 495));
   onClick(IDpic, [this] { IDpic_Click(); });
   face_del = picture(this, QStringLiteral("face_del"), QStringLiteral("Gesicht löschen"),
-                     twipsRect(12300, 4200, 1800, 495));
+                     twipsRect(10440, 10080, 1800, 495));
   face_del->hide();
   onClick(face_del, [this] { face_del_Click(); });
 
@@ -213,7 +219,7 @@ void cMain::setupHousekeepingUi() {
   connect(CovidListe, &QPushButton::clicked, this, &cMain::CovidListe_Click);
   connect(ButtUp, &QPushButton::clicked, this, &cMain::ButtUp_Click);
   setend = picture(setuppic, QStringLiteral("setend"), QStringLiteral("X"),
-                   twipsRect(9000, 60, 435, 435));
+                   twipsRect(10920, 60, 435, 435));
   onClick(setend, [this] { setend_Click(); });
   Picture2 =
       picture(setuppic, QStringLiteral("Picture2"), QString(), twipsRect(6600, 200, 495, 495));
@@ -225,7 +231,8 @@ void cMain::setupHousekeepingUi() {
   for (int i = 0; i < int(Cam.size()); ++i) {
     Cam[i] = new QLineEdit(setuppic);
     Cam[i]->setObjectName(QStringLiteral("Cam%1").arg(i));
-    Cam[i]->setGeometry(twipsRect(240 + i * 900, 1680, 780, 315));
+    // At the end of the station's row of the panel.
+    Cam[i]->setGeometry(twipsRect(9900, 1680 + i * 420, 600, 285));
     forms::onLostFocus(Cam[i], [this, i] { Cam_LostFocus(i); });
   }
   for (int i = 0; i < int(LCD.size()); ++i)
@@ -248,7 +255,7 @@ void cMain::setupHousekeepingUi() {
   // The people-counter panel with the present-guests button; the counter shows both.
   picPCount = new QWidget(this);
   picPCount->setObjectName(QStringLiteral("picPCount"));
-  picPCount->setGeometry(twipsRect(14640, 1920, 4680, 2400));
+  picPCount->setGeometry(twipsRect(14640, 10800, 4680, 2400));
   picPCount->hide();
   ButtGastDa = button(picPCount, QStringLiteral("ButtGastDa"), QStringLiteral("Anwesenheitsliste"),
                       twipsRect(120, 1800, 4440, 495));

@@ -136,16 +136,16 @@ void cMain::setupSettingsUi() {
     const int top = 1680 + i * 420;
     GI[i] = box(panel, QStringLiteral("GI%1").arg(i),
                 i == 0 ? QStringLiteral("Gate Input") : QStringLiteral("Gate %1 Input").arg(i),
-                twipsRect(240, top, 1500, 285));
-    GIP[i] = textBox(panel, QStringLiteral("GIP%1").arg(i), twipsRect(1800, top, 600, 285));
+                twipsRect(240, top, 1440, 285));
+    GIP[i] = textBox(panel, QStringLiteral("GIP%1").arg(i), twipsRect(1740, top, 600, 285));
     FPSN[i] = placed(new QComboBox(panel), QStringLiteral("FPSN%1").arg(i),
-                     twipsRect(2460, top, 1500, 315));
+                     twipsRect(2400, top, 1560, 315));
     Sa[i] =
         box(panel, QStringLiteral("Sa%1").arg(i),
-            QStringLiteral("automatisch nach Sperrung suchen"), twipsRect(4020, top, 2700, 285));
+            QStringLiteral("automatisch nach Sperrung suchen"), twipsRect(4020, top, 3240, 285));
     R1a[i] =
         box(panel, QStringLiteral("R1a%1").arg(i),
-            QStringLiteral("Relais Gate/Tür %1 aktiv").arg(i), twipsRect(6780, top, 2200, 285));
+            QStringLiteral("Relais Gate/Tür %1 aktiv").arg(i), twipsRect(7320, top, 2520, 285));
   }
   for (int k = 0; k < 4; ++k)
     GIS[k] = box(panel, QStringLiteral("GIS%1").arg(k), QStringLiteral("Gate %1").arg(k + 1),
@@ -181,7 +181,7 @@ void cMain::setupSettingsUi() {
   OASISUserNr = textBox(panel, QStringLiteral("OASISUserNr"), twipsRect(4440, 6840, 900, 285));
   OASISSite = textBox(panel, QStringLiteral("OASISSite"), twipsRect(5440, 6840, 2000, 285));
   overwsave = placed(new QPushButton(QStringLiteral("alles speichern"), panel),
-                     QStringLiteral("overwsave"), twipsRect(240, 9840, 2400, 435));
+                     QStringLiteral("overwsave"), twipsRect(240, 9120, 2400, 435));
   connect(overwsave, &QPushButton::clicked, this, [this] { overwsave_Click(); });
   connect(OASISTests, &QCheckBox::clicked, this, [this] { OASISTests_Click(); });
 
@@ -203,7 +203,7 @@ void cMain::setupSettingsUi() {
     Gnr[i]->hide();
     Ruf[i] = placed(
         new QPushButton(i == 0 ? QStringLiteral("Tresen") : QStringLiteral("Gate %1").arg(i), this),
-        QStringLiteral("Ruf%1").arg(i), twipsRect(14520 + i * 760, 8400, 720, 315));
+        QStringLiteral("Ruf%1").arg(i), twipsRect(14520 + i * 760, 10320, 720, 315));
     Ruf[i]->hide();
   }
   ListLurado = placed(new QListWidget(this), QStringLiteral("ListLurado"),

@@ -76,6 +76,10 @@ void ownBy(Form& form, QWidget* owner);
 // the control; deleting it switches the action off.
 QObject* onLostFocus(QWidget* control, std::function<void()> action);
 
+// Dynamic property of a control that is not a button or an input box but reacts to clicks
+// (a picture, a label): true.
+inline constexpr char TakesClicks[] = "takesClicks";
+
 // Whether a form of that name (compared without regard to case) is loaded.
 bool IsFormLoaded(const QString& name);
 

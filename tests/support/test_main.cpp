@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <memory>
 
 #include "support/reset.h"
@@ -30,7 +32,17 @@ class FreshDataRoot : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The offscreen platform with a hall station's screen: 1920 x 1080 at 96 dpi, the size
+  // the console is laid out for.
+  QTemporaryFile screen(QDir::tempPath() + QStringLiteral("/quendal-screen-XXXXXX.json"));
+  if (screen.open()) {
+    screen.write(R"({"screens": [{"name": "station", "x": 0, "y": 0, "width": 1920,
+                  "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screen.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toLocal8Bit());
+  } else {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   qputenv("QUENDAL_LOOPBACK_ONLY", "1");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,248 @@
+// The console's layout over every arrangement the branch settings allow: no two visible
+// controls that take input (buttons, boxes, lists, clickable pictures) overlap, apart from
+// the designed overlays; each lies inside the window; each guest field has its caption.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+
+#include "platform/windows.h"
+#include "startup/cmain.h"
+#include "startup/forms.h"
+#include "startup/start.h"
+#include "startup/twips.h"
+#include "support/data_root.h"
+
+namespace {
+
+using startup::twipsToPixels;
+using testsupport::putFile;
+
+// The settings switches that change what the console shows and where.
+struct Variant {
+  bool gate = false;       // gate 1 with its input and IO module: the gate panel
+  bool pictures = false;   // guest pictures: the photo strip at its first place
+  bool camFace = false;    // camera and face recognition on: the strip stays without pictures
+  bool counter = false;    // people counter panel
+  bool noAddress = false;  // NDAD: address block hidden, new-guest button moved up
+  bool noNotes = false;    // NDV: notes field hidden, new-guest button moved up
+  bool noDetails = false;  // NDFP: birth name, alias and birth place hidden
+  bool blocker = false;    // window blocker: the console keeps the whole screen height
+  bool pager = false;      // pager found: the page buttons
+  QString describe() const {
+    QStringList on;
+    const std::pair<bool, const char*> flags[] = {
+        {gate, "gate"},       {pictures, "pictures"}, {camFace, "camera+face"},
+        {counter, "counter"}, {noAddress, "NDAD"},    {noNotes, "NDV"},
+        {noDetails, "NDFP"},  {blocker, "winb"},      {pager, "pager"}};
+    for (const auto& [set, name] : flags)
+      if (set) on << QString::fromLatin1(name);
+    return on.isEmpty() ? QStringLiteral("plain") : on.join(QLatin1Char('+'));
+  }
+};
+
+// Controls the layout must keep apart: the designed overlays are left out.
+bool takesInput(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+         qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
+         w->property(forms::TakesClicks).toBool();
+}
+
+bool isOverlay(const QWidget* w) {
+  static const QStringList overlays{"Label37", "backg", "Label26", "InputM", "setuppic"};
+  return overlays.contains(w->objectName());
+}
+
+// A control inside another input control (a list's header, a combo's box) is that control's.
+bool insideInputControl(const QWidget* w, const QWidget* console) {
+  for (const QWidget* p = w->parentWidget(); p && p != console; p = p->parentWidget())
+    if (takesInput(p)) return true;
+  return false;
+}
+
+bool onPanel(const QWidget* w, const cMain& c) {
+  return c.setuppic->isAncestorOf(w);
+}
+
+struct Placed {
+  const QWidget* widget;
+  QRect rect;  // in console coordinates
+};
+
+QList<Placed> inputControls(const cMain& c) {
+  QList<Placed> out;
+  for (const QWidget* w : c.findChildren<QWidget*>()) {
+    if (w->window() != &c || !w->isVisibleTo(&c) || isOverlay(w) || !takesInput(w) ||
+        insideInputControl(w, &c))
+      continue;
+    out.append({w, QRect(w->mapTo(&c, QPoint(0, 0)), w->size())});
+  }
+  return out;
+}
+
+QString name(const QWidget* w) {
+  return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                   : w->objectName();
+}
+
+class ConsoleLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::setWindowTitlesForTest(QStringList{});
+    start::instance().vers->setText(start::instance().Bvers);
+  }
+  void TearDown() override {
+    forms::unloadAll();
+    platform::setWindowTitlesForTest(std::nullopt);
+  }
+
+  cMain& load(const Variant& v) {
+    const auto flag = [](bool on) { return on ? QByteArray("1") : QByteArray("0"); };
+    QByteArray body = "[settings]\r\nGpic=" + flag(v.pictures) + "\r\nSK=" + flag(v.camFace) +
+                      "\r\nNDAD=" + flag(v.noAddress) + "\r\nNDV=" + flag(v.noNotes) +
+                      "\r\nNDFP=" + flag(v.noDetails) + "\r\n";
+    if (v.gate) body += "G1=1-12\r\n";
+    body += "[clients]\r\nL5=1\r\nfa=" + flag(v.camFace) + "\r\nwinb=" + flag(v.blocker) +
+            "\r\n[PCount]\r\nAktiv=" + flag(v.counter) + "\r\n";
+    putFile(startup::clIni(), "[start]\r\nFL=17\r\n");
+    putFile(DataFolder::file("17.ini"), body);
+    putFile(DataFolder::Data + QStringLiteral("17c.ini"), body);
+    cMain& c = cMain::instance();
+    c.FindHIDDevice = [pager = v.pager] { return pager ? -1 : 0; };
+    c.Load();
+    return c;
+  }
+
+  // Shows every control that some state of the guest screen shows (a found guest with all
+  // its buttons, several hits, the open administrator panel with a pending restart and an
+  // update), leaving what the settings hid as it is.
+  static void showEveryGuestState(cMain& c) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             c.SaveDatensatz, c.CheckIt,      c.GastNew,      c.MessCenter,
+             c.IDpic,         c.face_del,     c.sendmess,     c.cUni,
+             c.cUni2,         c.FPIdent,      c.FPenroll,     c.btnSelectionDelete,
+             c.makepic,       c.chip_save[0], c.chip_save[1], c.Ergebnisse,
+             c.lastfive,      c.ListLurado,   c.setuppic,     c.Restart,
+             c.ButtUp,        c.pwd,          c.ButtGastDa,   c.suchfeld,
+             c.suchfeld2})
+      w->show();
+  }
+
+  static void expectNoOverlap(const cMain& c, const QString& variant) {
+    const QList<Placed> controls = inputControls(c);
+    ASSERT_GT(controls.size(), 40) << variant.toStdString();
+    const QRect window(QPoint(0, 0), c.size());
+    for (int i = 0; i < controls.size(); ++i) {
+      const Placed& a = controls[i];
+      EXPECT_TRUE(window.contains(a.rect))
+          << variant.toStdString() << ": " << name(a.widget).toStdString() << " leaves the window";
+      for (int k = i + 1; k < controls.size(); ++k) {
+        const Placed& b = controls[k];
+        // The administrator panel lies over the console as a whole.
+        if (onPanel(a.widget, c) != onPanel(b.widget, c)) continue;
+        EXPECT_FALSE(a.rect.intersects(b.rect))
+            << variant.toStdString() << ": " << name(a.widget).toStdString() << " and "
+            << name(b.widget).toStdString() << " overlap";
+      }
+    }
+  }
+};
+
+TEST_F(ConsoleLayout, TheTestScreenIsAStationScreen) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->geometry().size(), QSize(1920, 1080));
+  EXPECT_EQ(twipsToPixels(1440), 96);
+}
+
+TEST_F(ConsoleLayout, NoTwoInputControlsOverlapInAnyArrangement) {
+  // Every combination of the switches that move or hide controls, and the others along.
+  for (int bits = 0; bits < 128; ++bits) {
+    Variant v;
+    v.gate = bits & 1;
+    v.pictures = bits & 2;
+    v.counter = bits & 4;
+    v.noAddress = bits & 8;
+    v.noNotes = bits & 16;
+    v.pager = bits & 32;
+    v.camFace = bits & 64;
+    v.noDetails = (bits % 3) == 0;
+    v.blocker = (bits % 5) == 0;
+    cMain& c = load(v);
+    showEveryGuestState(c);
+    // The check button's three places: design, a found guest, a found guest's picture.
+    for (const auto& [top, height] : {std::pair{7080, 1095}, {6960, 1095}, {8040, 885}}) {
+      c.CheckIt->setGeometry(c.CheckIt->x(), twipsToPixels(top), c.CheckIt->width(),
+                             twipsToPixels(height));
+      expectNoOverlap(c, v.describe() + QStringLiteral(" CheckIt top %1").arg(top));
+    }
+    if (HasFailure()) return;
+    forms::unloadAll();
+  }
+}
+
+TEST_F(ConsoleLayout, TheSettingsMoveAndHideWhatTheyName) {
+  Variant second;  // neither gate panel nor camera: the strip moves into the panel's place
+  second.pictures = true;
+  cMain& c = load(second);
+  EXPECT_EQ(c.Pic[0]->x(), twipsToPixels(14520));
+  forms::unloadAll();
+
+  Variant first = second;
+  first.gate = true;
+  cMain& withGate = load(first);
+  EXPECT_FALSE(withGate.Label37->isHidden());
+  EXPECT_GT(withGate.Pic[0]->x(), withGate.Label37->geometry().right());
+  forms::unloadAll();
+
+  Variant hidden;
+  hidden.noAddress = hidden.noNotes = hidden.noDetails = true;
+  cMain& h = load(hidden);
+  for (int field : {3, 4, 6, 7, 8, 9, 10, 11})
+    EXPECT_TRUE(h.datarecord[field]->isHidden()) << field;
+  for (const char* caption :
+       {"Label6", "Label7", "Label9", "Label50", "Label10", "Label13", "Label14", "Label15"})
+    EXPECT_TRUE(h.findChild<QWidget*>(caption)->isHidden()) << caption;
+  EXPECT_EQ(h.GastNew->geometry().top(), twipsToPixels(6480));
+  EXPECT_EQ(h.GastNew->height(), twipsToPixels(885));
+}
+
+TEST_F(ConsoleLayout, EveryShownGuestFieldHasItsCaptionAbove) {
+  for (const bool hideSome : {false, true}) {
+    Variant v;
+    v.noAddress = v.noDetails = hideSome;
+    cMain& c = load(v);
+    for (int i = 0; i < 16; ++i) {
+      const QLineEdit* field = c.datarecord[i];
+      if (field->isHidden()) continue;
+      const QLabel* caption = nullptr;
+      for (const QLabel* label : c.findChildren<QLabel*>()) {
+        const QRect r = label->geometry();
+        if (!label->isHidden() && !label->text().isEmpty() && r.bottom() < field->y() &&
+            field->y() - r.bottom() <= 2 && r.left() <= field->x() && r.right() > field->x())
+          caption = label;
+      }
+      EXPECT_NE(caption, nullptr) << "field " << i << (hideSome ? " (some hidden)" : "");
+    }
+    forms::unloadAll();
+  }
+  // The captions the settings hide carry the texts staff know them by.
+  cMain& c = load({});
+  const std::pair<const char*, const char*> captions[] = {
+      {"Label6", "Geburtsname"},
+      {"Label7", "Spitzname / Aliasname"},
+      {"Label9", "Geburtsort"},
+      {"Label10", "PLZ"},
+      {"Label13", "Wohnort"},
+      {"Label15", "Telefon / Lieblingsgetränk / Vorlieben"},
+      {"Label50", "(wenn nicht vorhanden dann leer lassen)"}};
+  for (const auto& [label, text] : captions)
+    EXPECT_EQ(c.findChild<QLabel*>(label)->text(), QString::fromUtf8(text)) << label;
+}
+
+}  // namespace

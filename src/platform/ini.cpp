@@ -209,6 +209,21 @@ QString defaultText(const QVariant& defaultValue) {
   return readResult(bytes);
 }
 
+bool isIniText(QByteArrayView content) {
+  bool section = false;
+  for (const Line& l : splitLines(content)) {
+    const QByteArrayView line = trimBlanks(content.sliced(l.begin, l.end - l.begin));
+    if (line.isEmpty() || line.front() == ';' || line.front() == '#') continue;
+    const Parsed p = parseLine(line);
+    if (p.kind == Kind::Section && line.back() == ']') {
+      section = true;
+      continue;
+    }
+    if (p.kind != Kind::Value || p.name.isEmpty()) return false;
+  }
+  return section;
+}
+
 }  // namespace platform::ini
 
 namespace iniDateien {

@@ -91,4 +91,9 @@ QString readResult(QByteArrayView stored);
 // The text of a default as GetINISetting returns it.
 QString defaultText(const QVariant& defaultValue);
 
+// Whether the content is an INI text: at least one section line ("[name]", nothing after
+// the bracket), every other line that is not blank a key=value line with a key or a
+// comment (";" or "#"). A server's error text ("File Not Found", "OK", a number) is not.
+bool isIniText(QByteArrayView content);
+
 }  // namespace platform::ini

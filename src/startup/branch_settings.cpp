@@ -197,18 +197,42 @@ bool isErrorPage(QStringView reply) {
   return reply.contains(QLatin1String("<html"), Qt::CaseInsensitive);
 }
 
+namespace {
+
+// Whether a piece of the downloaded text between two commas begins a line of its own: a
+// blank piece, a section, a comment or a key=value line. Any other piece is the rest of a
+// value that held a comma in a file stored before commas travelled as "%2C".
+bool beginsLine(QStringView piece) {
+  qsizetype end = 0;
+  while (end < piece.size() && piece[end] != u'\r' && piece[end] != u'\n') ++end;
+  const QStringView first = piece.first(end).trimmed();
+  if (first.isEmpty() || first.front() == u'[' || first.front() == u';' || first.front() == u'#')
+    return true;
+  const qsizetype equals = first.indexOf(u'=');
+  return equals > 0 && !first.first(equals).trimmed().isEmpty();
+}
+
+}  // namespace
+
 std::optional<QByteArray> storedSettingsFromReply(const std::optional<QString>& reply) {
-  if (!reply || reply->trimmed().isEmpty() || isErrorPage(*reply)) return std::nullopt;
-  QString text = *reply;
-  text.replace(QLatin1Char(','), QLatin1String("\r\r"));
-  return platform::toAnsi(text) + "\r\n";
+  if (!reply || isErrorPage(*reply)) return std::nullopt;
+  QString text;
+  const QList<QStringView> pieces = QStringView(*reply).split(u',');
+  for (qsizetype i = 0; i < pieces.size(); ++i) {
+    if (i > 0) text += beginsLine(pieces[i]) ? QStringLiteral("\r\r") : QStringLiteral(",");
+    text += pieces[i];
+  }
+  QByteArray stored =
+      platform::toAnsi(text.replace(CommaCode, QLatin1String(","), Qt::CaseInsensitive)) + "\r\n";
+  if (!platform::ini::isIniText(stored)) return std::nullopt;
+  return stored;
 }
 
 QStringList uploadLines(QByteArrayView fileBytes) {
   QStringList lines;
   for (const platform::TextLine& line : platform::splitTextLines(fileBytes)) {
-    const QString text = platform::fromAnsi(fileBytes.sliced(line.begin, line.end - line.begin));
-    if (text.size() >= 4) lines << text;
+    QString text = platform::fromAnsi(fileBytes.sliced(line.begin, line.end - line.begin));
+    if (text.size() >= 4) lines << text.replace(QLatin1Char(','), CommaCode);
   }
   return lines;
 }

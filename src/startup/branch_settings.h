@@ -107,14 +107,20 @@ QString startCountdownText(int seconds);
 // --- Download ---
 // True when the reply is an error page of the web server ("<html" in any case).
 bool isErrorPage(QStringView reply);
+// A comma inside a settings line travels as this text: the server joins the uploaded lines
+// with ",", and the download splits them there again.
+inline const QString CommaCode = QStringLiteral("%2C");
 // The bytes the download stores as the working copy for a reply, or nullopt when the reply
-// must not replace the stored file and its backup: no reply, an empty one (blanks only
-// included) or an error page. Every "," becomes two carriage returns; CR LF ends the text.
+// must not replace the stored file and its backup: no reply, an error page, or anything
+// that is not an INI text (an empty reply, "File Not Found", "OK", a number: see
+// platform::ini::isIniText). Every "," that separates two lines becomes two carriage
+// returns, a comma inside a value (an old file's) stays, "%2C" turns back into ","; CR LF
+// ends the text.
 std::optional<QByteArray> storedSettingsFromReply(const std::optional<QString>& reply);
 
 // --- Upload ---
 // The lines of the working copy that go to the server: lines end at CR, CR LF or LF; lines
-// shorter than 4 characters (empty ones included) are dropped.
+// shorter than 4 characters (empty ones included) are dropped; a "," in a line becomes "%2C".
 QStringList uploadLines(QByteArrayView fileBytes);
 // The query of DATA/addfilialini.cgi: folder ";" FL, then ";" and the lines joined by ","
 // (nothing after FL when there is no working copy). Each value is escaped for the query.

@@ -14,6 +14,7 @@
 #include "devices/lcd_probe.h"
 #include "guest/field_scramble.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/ini.h"
@@ -679,7 +680,10 @@ void cMain::registerSetUp() {
     // An error page or an empty or failed reply keeps the stored page map.
     const auto reply =
         platform::httpGet(startup::CentralServerURL() + QStringLiteral("oasis2.ini"));
-    if (reply && !reply->trimmed().isEmpty() && !startup::isErrorPage(*reply))
+    // Only an INI text replaces the stored page map: an empty reply, an error page or an
+    // error text ("File Not Found", "OK") keeps it.
+    if (reply && !startup::isErrorPage(*reply) &&
+        platform::ini::isIniText(platform::toAnsi(*reply)))
       platform::writeTextFileAtomic(DataFolder::file(QStringLiteral("oasis2.ini")),
                                     *reply + QStringLiteral("\r\n"));
   }

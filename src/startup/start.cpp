@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "admission/oasis_login.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -18,6 +19,7 @@
 #include "platform/username.h"
 #include "registration/mrz_main.h"
 #include "startup/branch_list.h"
+#include "startup/branch_settings.h"
 #include "startup/cmain.h"
 #include "startup/guest_file.h"
 #include "startup/system_log.h"
@@ -48,9 +50,34 @@ QString clIni() {
   return DataFolder::file(QStringLiteral("cl.ini"));
 }
 
+void markCredentialFiles() {
+  platform::markPrivate(clIni());
+  platform::markPrivate(admission::oasisToDoFile());
+  const QString fl = GetINISetting(clIni(), "start", "FL", "");
+  if (fl.isEmpty()) return;
+  platform::markPrivate(branchSettingsPath(fl));
+  platform::markPrivate(branchSettingsBackupPath(fl));
+}
+
+void removeWriteLeftovers() {
+  const QString allIni = QStringLiteral("*.ini");
+  for (const QString& files :
+       {DataFolder::Path + allIni, DataFolder::Data + allIni,
+        DataFolder::Data + QStringLiteral("FP*.mdb"), DataFolder::Face + allIni})
+    platform::removeWriteLeftovers(files);
+  for (const auto root : {Registry::Root::HKEY_CURRENT_USER, Registry::Root::HKEY_LOCAL_MACHINE})
+    platform::removeWriteLeftovers(Registry::storeFile(root));
+}
+
 QString CentralServerURL() {
   return QStringLiteral("http://") + GetINISetting(clIni(), "start", "Server", "") +
          QStringLiteral("/quendal/");
+}
+
+bool isVersionText(QStringView reply) {
+  if (reply.isEmpty() || reply.size() > 15) return false;
+  static const QRegularExpression version(QStringLiteral("^[Vv] ?\\d+(\\.\\d+)+(\r\n|\r|\n)?$"));
+  return version.match(reply).hasMatch();
 }
 
 }  // namespace startup
@@ -139,6 +166,10 @@ void start::Form_Load() {
   }
   // 2. The update work folder.
   platform::deleteFilesIn(DataFolder::Temp);
+  // What interrupted writes of an earlier run left behind; the credential files made
+  // private before anything writes them.
+  startup::removeWriteLeftovers();
+  startup::markCredentialFiles();
   // 3. Paper-form templates.
   FileLurado.setPath(QStringLiteral("C:\\QUENDAL"));
   // 4. The command-line argument.
@@ -347,7 +378,7 @@ void start::CheckUpdate() {
   Status->hide();
   Label4->hide();
   balk->hide();
-  if (reply.isEmpty() || reply.size() > 15) {
+  if (!startup::isVersionText(reply)) {
     vers->setText(QString());
     return;
   }

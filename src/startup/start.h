@@ -27,8 +27,25 @@ void setCommandArgument(const QString& argument);
 // The built-in version text.
 inline constexpr QLatin1String BuiltInVersion{"V 4.1.1"};
 
+// Whether the update check's reply is a version text: 1 to 15 characters that read
+// "V" and numbers with dots ("V 4.1.1"), a line end after them allowed. An error page,
+// "OK" or a bare number is no usable answer.
+bool isVersionText(QStringView reply);
+
 // cl.ini, the station's own INI file.
 QString clIni();
+
+// Marks the station's files that hold credentials as private (platform::markPrivate):
+// cl.ini (the remembered login ID), OASISToDo.INI (the state-register password during the
+// log-in hand-off), the branch settings working copy <FL>.ini and its backup
+// data\<FL>c.ini (the scrambled administrator password).
+void markCredentialFiles();
+
+// Deletes the temporary files that writes interrupted in an earlier run left beside the
+// files the client replaces atomically: the INI files of the data folder and of its
+// sub-folders data and face, the fingerprint databases copied into data, the registry
+// store.
+void removeWriteLeftovers();
 
 // "http://" + host + "/quendal/", the host from cl.ini [start] Server.
 QString CentralServerURL();

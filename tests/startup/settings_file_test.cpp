@@ -116,15 +116,27 @@ TEST(BranchSettingsDownload, OnlyASettingsTextReplacesTheStoredFile) {
   EXPECT_EQ(storedSettingsFromReply(QString("[settings],SKpwd=a%20b#")),
             QByteArray("[settings]\r\rSKpwd=a%20b#\r\n"));
   const std::optional<QString> keep[] = {
-      std::nullopt,
-      QString(),
-      QString(" \r\n"),
-      QString("<HTML><BODY>500</BODY></HTML>"),
+      std::nullopt, QString(), QString(" \r\n"), QString("<HTML><BODY>500</BODY></HTML>"),
       QString("<html><body>503 Service Unavailable</body></html>"),
       QString("<!DOCTYPE html>\n<Html lang=de>"),
+      // Error texts of the server or on the way: they would wipe the panel password.
+      QString("File Not Found"), QString("ERROR unknown login ID"), QString("OK\r\n"),
+      QString("12345678901"), QString("[settings],File Not Found"),
+      QString("HV=1,DE=2"),  // no section
   };
   for (const auto& reply : keep)
     EXPECT_FALSE(storedSettingsFromReply(reply).has_value()) << reply.value_or("<no reply>");
+}
+
+TEST(BranchSettingsDownload, ACommaInAValueComesBackWhole) {
+  // The upload sends it as "%2C"; a file the server stored before keeps its commas too.
+  EXPECT_EQ(uploadLines("[settings]\r\nNP=Meier, Hans\r\n"),
+            QStringList({"[settings]", "NP=Meier%2C Hans"}));
+  for (const QString& reply :
+       {QString("[settings],NP=Meier%2C Hans,HV=1"), QString("[settings],NP=Meier, Hans,HV=1")})
+    EXPECT_EQ(storedSettingsFromReply(reply),
+              QByteArray("[settings]\r\rNP=Meier, Hans\r\rHV=1\r\n"))
+        << reply.toStdString();
 }
 
 TEST(BranchSettingsUpload, SendsTheLongerLinesEscaped) {

@@ -252,19 +252,30 @@ TEST_F(RegisterSetUp, OfflineTheSwitchIsOffAndTheUserIsMasked) {
   EXPECT_FALSE(platform::pathExists(admission::oasisToDoFile()));
 }
 
-TEST_F(RegisterSetUp, AnErrorPageKeepsTheStoredPageMap) {
-  platform::ManualClock clock;
-  platform::ClockGuard guard(&clock);
-  StubPellvarn pellvarn(clock);
-  pellvarn.runAtPoll = 1;
-  putFile(DataFolder::file("oasis2.ini"), "[LOG]\r\nold=1\r\n");
-  server().failNext("oasis2.ini", sim::Failure::htmlErrorLower());
-  branchFile("Halle-3");
+TEST_F(RegisterSetUp, OnlyAnIniTextReplacesTheStoredPageMap) {
+  const sim::Failure replies[] = {sim::Failure::htmlErrorLower(),
+                                  sim::Failure::htmlErrorUpper(),
+                                  sim::Failure::empty(),
+                                  sim::Failure::replyWith("File Not Found"),
+                                  sim::Failure::replyWith("OK\r\n"),
+                                  sim::Failure::replyWith("12345"),
+                                  sim::Failure::replyWith("ERROR unknown")};
+  for (const sim::Failure& reply : replies) {
+    platform::ManualClock clock;
+    platform::ClockGuard guard(&clock);
+    StubPellvarn pellvarn(clock);
+    pellvarn.runAtPoll = 1;
+    putFile(DataFolder::file("oasis2.ini"), "[LOG]\r\nold=1\r\n");
+    server().failNext("oasis2.ini", reply);
+    branchFile("Halle-3");
 
-  console().LoadSettings();
+    console().LoadSettings();
 
-  EXPECT_EQ(platform::readFileBytes(DataFolder::file("oasis2.ini")),
-            QByteArray("[LOG]\r\nold=1\r\n"));
+    EXPECT_EQ(platform::readFileBytes(DataFolder::file("oasis2.ini")),
+              QByteArray("[LOG]\r\nold=1\r\n"));
+    forms::unloadAll();
+    platform::ProcessRecorder::clear();
+  }
 }
 
 TEST_F(RegisterSetUp, CountdownCompanionsAndAutostart) {

@@ -136,7 +136,7 @@ class SettingsCycle : public testsupport::CentralServerFixture {
           break;
         }
         case StoredForm::Text:
-          qobject_cast<QLineEdit*>(w)->setText(row.key + QStringLiteral(" a#b&c%d-e 50%"));
+          qobject_cast<QLineEdit*>(w)->setText(row.key + QStringLiteral(" a#b&c%d-e 50%, x"));
           break;
         default:
           break;
@@ -149,14 +149,14 @@ class SettingsCycle : public testsupport::CentralServerFixture {
     s.PCountQNoIP[2]->setChecked(true);
     c.FPC->setChecked(false);
     s.Hsec->setText(QStringLiteral("45"));
-    s.FoPath->setPath(folder(QStringLiteral("c:\\Formulare & Vorlagen #1 - 50%")));
+    s.FoPath->setPath(folder(QStringLiteral("c:\\Formulare, Vorlagen & #1 - 50%")));
     const QString fp = folder(QStringLiteral("c:\\FP Daten-2"));
     putFile(fp + QStringLiteral("\\FPData.mdb"), "db");
     s.Dir1->setPath(fp);
     s.GpicP->setPath(folder(QStringLiteral("c:\\Gast Bilder#&")));
     for (int i = 0; i < 6; ++i) {
       c.GI[i]->setChecked(i % 2 == 1);
-      c.GIP[i]->setText(QStringLiteral("%1-x y#&%").arg(10 + i));
+      c.GIP[i]->setText(QStringLiteral("%1-x, y#&%").arg(10 + i));
       c.FPSN[i]->setCurrentIndex(i % 3);
       c.Sa[i]->setChecked(i % 2 == 0);
       c.R1a[i]->setChecked(i >= 3);
@@ -418,23 +418,33 @@ TEST_F(SettingsCycle, DownloadsThatMustNotReplaceTheStoredSettings) {
   } cases[] = {{"upper-case error page", sim::Failure::htmlErrorUpper()},
                {"lower-case error page", sim::Failure::htmlErrorLower()},
                {"empty reply", sim::Failure::empty()},
-               {"refused connection", sim::Failure::refuse()}};
+               {"refused connection", sim::Failure::refuse()},
+               {"missing file", sim::Failure::replyWith("File Not Found")},
+               {"unknown login", sim::Failure::replyWith("ERROR unknown login ID")},
+               {"bare OK", sim::Failure::replyWith("OK\r\n")},
+               {"bare number", sim::Failure::replyWith("12345678901")}};
   start::instance().quendalverz = Folder;
   cMain& c = cMain::instance();
   c.flic = Branch;
   for (const auto& k : cases) {
-    SCOPED_TRACE(k.name);
-    putFile(startup::branchSettingsPath(Branch), working);
-    putFile(startup::branchSettingsBackupPath(Branch), backup);
-    server().clearRequests();
-    server().failNext(ServerCopy, k.failure);
-    c.LoadBranchSettingsFile();
-    EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy}));
-    EXPECT_EQ(platform::readFileBytes(startup::branchSettingsPath(Branch)), working);
-    EXPECT_EQ(platform::readFileBytes(startup::branchSettingsBackupPath(Branch)), backup);
-    // The load still ran, on the file in place.
-    EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.5");
+    // A refused save waiting to be sent again builds on nothing but a real settings file.
+    for (const char* waiting : {"0", "1"}) {
+      SCOPED_TRACE(std::string(k.name) + (waiting[0] == '1' ? ", re-send pending" : ""));
+      iniDateien::SaveINISetting(startup::clIni(), "temp", "SettingsPending", waiting);
+      putFile(startup::branchSettingsPath(Branch), working);
+      putFile(startup::branchSettingsBackupPath(Branch), backup);
+      server().clearRequests();
+      server().failNext(ServerCopy, k.failure);
+      c.LoadBranchSettingsFile();
+      EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy}));
+      EXPECT_EQ(platform::readFileBytes(startup::branchSettingsPath(Branch)), working);
+      EXPECT_EQ(platform::readFileBytes(startup::branchSettingsBackupPath(Branch)), backup);
+      EXPECT_EQ(pending(), waiting);
+      // The load still ran, on the file in place.
+      EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.5");
+    }
   }
+  iniDateien::SaveINISetting(startup::clIni(), "temp", "SettingsPending", "0");
   // A good reply replaces both, lines split at ",".
   c.LoadBranchSettingsFile();
   const QByteArray expected = "[settings]\r\rSKIP=127.0.0.7\r\rSKCam=3\r\n";

@@ -94,9 +94,13 @@ TEST_F(StartTest, UpdateCheckJudgesTheReply) {
       {"V 4.1.1", false, false},
       {"V 4.2.0", false, true},
       {"V 4.1.1\r\n", false, true},       // a line break makes it differ
-      {"123456789012345", false, true},   // 15 characters: a version text
-      {"1234567890123456", true, false},  // 16: no usable answer
+      {"V 12345.1234567", false, true},   // 15 characters: a version text
+      {"V 12345.12345678", true, false},  // 16: no usable answer
       {"<HTML><BODY>Fehler</BODY></HTML>", true, false},
+      // A short error text or a bare number is no version either.
+      {"OK\r\n", true, false},
+      {"123456789012345", true, false},
+      {"File Not Found", true, false},
   };
   for (const auto& c : cases) {
     server().writeFile("update/filial400.ini", c.reply);

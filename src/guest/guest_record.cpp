@@ -261,14 +261,22 @@ QString BranchFileUrl(const QString& baseUrl, const QString& folder, const QStri
          QLatin1String("/data/") + platform::escapeQueryValue(branch) + QLatin1String(".ini");
 }
 
+bool IsWireRecordLine(QStringView line) {
+  if (line.isEmpty() || line.front() == u'-') return false;
+  for (QChar c : line)
+    if ((c < u'0' || c > u'9') && c != u'-') return false;
+  qsizetype fields = 1;
+  for (qsizetype at = line.indexOf(u"---"); at >= 0; at = line.indexOf(u"---", at + 3)) ++fields;
+  return fields == 16 || (fields == 17 && line.endsWith(u"---"));
+}
+
 std::optional<QStringList> BranchFileLines(const std::optional<QString>& reply) {
   if (!reply) return std::nullopt;
   QStringList lines;
   for (QStringView line : QStringView(*reply).split(u'\n')) {
     if (line.endsWith(u'\r')) line.chop(1);
     if (line.trimmed().isEmpty()) continue;
-    for (QChar c : line)
-      if ((c < u'0' || c > u'9') && c != u'-') return std::nullopt;
+    if (!IsWireRecordLine(line)) return std::nullopt;
     lines << line.toString();
   }
   return lines;

@@ -127,10 +127,15 @@ std::optional<QString> RecordRefusal(const GuestFields& stored, const WireRecord
 // The address of a branch's guest data file on the central server.
 QString BranchFileUrl(const QString& baseUrl, const QString& folder, const QString& branch);
 
+// Whether a line is a guest record as the branch files hold it: decimal codes and "-" only,
+// 16 fields joined by "---" (a 17th, empty one where the line was stored with a closing
+// "---"), field 0 not empty.
+bool IsWireRecordLine(QStringView line);
+
 // The lines of a branch guest data file as the server sent it: every non-blank line, its
 // line end taken off. nullopt when there was no reply or the reply is not such a file (an
-// error page, a text with anything but decimal codes, "-" and line ends). An empty reply
-// is an empty file: the server answers a failed read with an error page.
+// error page, any line that is not a guest record). An empty reply is an empty file: the
+// server answers a failed read with an error page.
 std::optional<QStringList> BranchFileLines(const std::optional<QString>& reply);
 
 // Whether a list line is the guest of that key: its first "---" element equals the key

@@ -5,9 +5,10 @@
 
 namespace startup {
 
-// True when a server reply is a branch guest data file: it holds at least one guest line
-// (11 characters or more of decimal codes joined by "-") and nothing that marks an error
-// page ("<" or ">"). An empty reply is no guest file.
+// True when a server reply is a branch guest data file that may replace the station's
+// copy: every line that is not blank is a guest record and there is at least one. An
+// empty reply is no guest file: a branch file without any guest cannot be told from a
+// reply lost on the way, so the station keeps its copy (and its stamp, so it asks again).
 bool isGuestFileReply(const QString& reply);
 
 }  // namespace startup

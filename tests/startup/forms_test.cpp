@@ -66,22 +66,31 @@ TEST(Forms, LostFocusRunsOnALeaveButNotWhileTheFormIsDestroyed) {
 }
 
 TEST(GuestFileReply, OnlyARealGuestFileCounts) {
+  // Guest records of 16 fields; the second stored with a closing "---".
+  const QString a = QStringLiteral("65-66-67---68-69") + QStringLiteral("---70").repeated(14);
+  const QString b = QStringLiteral("71-72") + QStringLiteral("---73").repeated(15) + "---";
   struct Case {
-    const char* reply;
+    QString reply;
     bool guestFile;
   } cases[] = {
-      {"65-66-67---68-69---70", true},
-      {"65-66-67---68-69---70\r\n71-72-73---74-75---76\r\n", true},
-      {"", false},
+      {a, true},
+      {a + "\r\n" + b + "\r\n", true},
+      {a + "\n\n" + b, true},  // blank lines between records
+      {"", false},             // an empty branch file cannot be told from a lost reply
       {"\r\n", false},
       {"<HTML><BODY>404 File Not Found</BODY></HTML>", false},
       {"<html><body>Internal Server Error</body></html>", false},
-      {"65-66-67---68-69---70\r\n<br>", false},
+      {a + "\r\n<br>", false},
       {"ERROR unknown login ID", false},
-      {"65-66", false},  // shorter than a guest line
+      {"12345678901", false},          // digits, but no record
+      {a + "\r\n12345678901", false},  // one line that is no record
+      {QStringLiteral("65-66") + QStringLiteral("---70").repeated(14), false},  // 15 fields
+      {QStringLiteral("65-66") + QStringLiteral("---70").repeated(16), false},  // 17 fields
+      {"---" + a, false},                                                       // no key
+      {a + " ", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(startup::isGuestFileReply(QString::fromLatin1(c.reply)), c.guestFile) << c.reply;
+    EXPECT_EQ(startup::isGuestFileReply(c.reply), c.guestFile) << c.reply.toStdString();
 }
 
 }  // namespace

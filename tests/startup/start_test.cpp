@@ -23,7 +23,9 @@ const QString kStopText = QStringLiteral(
     "Fehler - keine Internetverbindung oder Server nicht erreichbar. Bitte in wenigen Minuten "
     "erneut versuchen. ");
 // A line in the form of a stored guest record (codes joined by "-", fields by "---").
-const QByteArray kGuestLine = "65-66-67---68-69---70-71-72";
+// A guest record: 16 fields of decimal codes joined by "---".
+const QByteArray kGuestLine =
+    "65-66-67---68-69---70-71-72---49---49---49---49---49---49---49---49---49---49---49---49---49";
 
 class StartTest : public testsupport::CentralServerFixture {
  protected:

@@ -56,7 +56,7 @@ double numberIn(const QLabel* label) {
 // The guest picture folder: the settings folder list's current folder.
 QString guestPictureFolder() {
   QString folder = Settings::instance().GpicP ? Settings::instance().GpicP->path() : QString();
-  if (folder.isEmpty()) folder = QString(DataFolder::Pics);
+  if (!platform::isSystemPath(folder)) folder = QString(DataFolder::Pics);
   while (folder.endsWith(u'\\')) folder.chop(1);
   return folder;
 }

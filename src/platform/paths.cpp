@@ -64,6 +64,13 @@ QString mapPath(const QString& systemPath) {
   return result;
 }
 
+bool isSystemPath(QStringView path) {
+  const auto separator = [](QChar c) { return c == u'\\' || c == u'/'; };
+  if (path.size() >= 2 && path[1] == u':' && path[0].isLetter() && path[0].unicode() < 128)
+    return path.size() == 2 || separator(path[2]);
+  return path.size() > 2 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+}
+
 bool makeFolder(const QString& systemPath) {
   const QString native = mapPath(systemPath);
   return QDir().mkpath(native);

@@ -10,6 +10,7 @@
 
 #include <QLatin1String>
 #include <QString>
+#include <QStringView>
 
 namespace platform {
 
@@ -19,6 +20,11 @@ QString rootFolder();
 // The native path for a system path. A path that is already native (starts with "/")
 // comes back unchanged. A trailing separator is kept.
 QString mapPath(const QString& systemPath);
+
+// Whether a path is one the system names: a drive path ("c:", "c:\\…") or a UNC path
+// ("\\\\host\\share…"). A folder a setting names must be one; anything else (a host path
+// such as "/etc", a relative path) is refused where settings name folders.
+bool isSystemPath(QStringView path);
 
 // Creates the folder (and its parents) that the system path names; true when it exists
 // afterwards. Created components keep the case they were given.

@@ -4,15 +4,23 @@
 
 namespace startup {
 
+bool isPlainName(QStringView name) {
+  if (name.isEmpty()) return false;
+  for (QChar c : name)
+    if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+          c == u'_' || c == u'-'))
+      return false;
+  return true;
+}
+
 QList<BranchListEntry> parseBranchList(const QString& text) {
   static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-  // A branch id names files on the station and the server: letters, digits, "_" and "-".
-  static const QRegularExpression branchId(QStringLiteral("^[A-Za-z0-9_-]+$"));
   QList<BranchListEntry> entries;
   for (const QString& line : text.split(lineEnd)) {
     if (line.size() < 11) continue;
     const QStringList fields = line.split(QStringLiteral("---"));
-    if (fields.size() < 3 || !branchId.match(fields.at(2)).hasMatch()) continue;
+    // A branch id names files on the station and the server.
+    if (fields.size() < 3 || !isPlainName(fields.at(2))) continue;
     entries.append({fields.at(0), fields.at(2)});
   }
   return entries;

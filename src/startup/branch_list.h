@@ -15,6 +15,11 @@ struct BranchListEntry {
   QString listText() const { return field0 + QStringLiteral("---") + id; }
 };
 
+// Whether a name the server or cl.ini gives (a branch id, the customer folder) is a plain
+// name: letters, digits, "_" and "-", at least one. Such names go into request paths and
+// file names as they are; nothing else may (no "/", "..", "#", "?", blank).
+bool isPlainName(QStringView name);
+
 // Reads the branch list text. Lines shorter than 11 characters are skipped, and so is a
 // line that has no third field or whose branch id is not made of letters, digits, "_" and
 // "-" (the id becomes a file name). CRLF, LF and CR all end a line.

@@ -23,6 +23,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "startup/branch_list.h"
 #include "startup/branch_settings.h"
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
@@ -382,6 +383,12 @@ void cMain::LoadBranchSettingsFile() {
   const QString fl =
       GetINISetting(startup::clIni(), QStringLiteral("start"), QStringLiteral("FL"), QString());
   const QString working = startup::branchSettingsPath(fl);
+  // The branch id names the server's file: a station whose cl.ini gives no plain name asks
+  // for nothing and loads the settings it has.
+  if (!startup::isPlainName(fl)) {
+    LoadSettings();
+    return;
+  }
   const QString url = startup::CentralServerURL() +
                       startup::branchSettingsDownloadPath(start::instance().quendalverz, fl);
   // A save whose upload was refused is sent first, or the older server copy would come

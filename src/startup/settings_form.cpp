@@ -70,7 +70,9 @@ bool FolderList::setPath(const QString& systemPath) {
   QString path = withoutTrailingSeparator(systemPath);
   if (path.size() == 2 && path.endsWith(QLatin1Char(':'))) path += QLatin1Char('\\');
   const QString native = platform::mapPath(path);
-  if (path.isEmpty() || !QFileInfo(native).isDir()) {
+  // Only a path the system names can be a folder of the settings: a host path ("/etc")
+  // that a downloaded value brings is never listed.
+  if (!platform::isSystemPath(path) || !QFileInfo(native).isDir()) {
     if (!showsFolder_) {
       path_ = systemPath;
       clear();

@@ -152,7 +152,7 @@ start::start() : forms::Form(QStringLiteral("start")) {
 
 void start::FileList::setPath(const QString& folder) {
   Path = folder;
-  files = platform::listFiles(folder);
+  files = platform::isSystemPath(folder) ? platform::listFiles(folder) : QStringList();
 }
 
 void start::Form_Load() {
@@ -405,7 +405,9 @@ bool start::LoginCentralServer() {
   if (!reply) return false;
   static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
   const QStringList lines = reply->split(lineEnd);
-  if (lines.size() < 4 || lines.at(0) != QLatin1String("OK") || lines.at(1).isEmpty()) return false;
+  // The customer folder goes into every request path: only a plain name is taken.
+  if (lines.size() < 4 || lines.at(0) != QLatin1String("OK") || !startup::isPlainName(lines.at(1)))
+    return false;
   quendalverz = lines.at(1);
   HalleName->setText(lines.at(2));
   Kunde = lines.at(3);

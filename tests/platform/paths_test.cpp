@@ -47,6 +47,16 @@ TEST(PathMapping, ComponentsMatchExistingEntriesWithoutRegardToCase) {
   EXPECT_TRUE(platform::pathExists("c:\\programdata\\qor\\QUENDAL\\cl.ini"));
 }
 
+TEST(PathMapping, SystemPathsAreDriveAndUncPathsOnly) {
+  const std::pair<const char*, bool> cases[] = {
+      {"c:", true},          {"c:\\", true},     {"C:\\QUENDAL", true}, {"d:/x", true},
+      {"\\\\srv\\fp", true}, {"//srv/fp", true}, {"", false},           {"/etc", false},
+      {"Formulare", false},  {"..\\x", false},   {"\\x", false},        {"\\\\\\x", false},
+      {"cx:\\a", false},     {"c:x", false},     {"1:\\a", false}};
+  for (const auto& [path, system] : cases)
+    EXPECT_EQ(platform::isSystemPath(QString::fromLatin1(path)), system) << path;
+}
+
 TEST(PathMapping, NativePathPassesThrough) {
   EXPECT_EQ(platform::mapPath("/tmp/x/Y.ini"), "/tmp/x/Y.ini");
 }

@@ -2,6 +2,9 @@
 // manual clock's sleep hook, so the ten-minute wait takes no time.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "admission/oasis_login.h"
 #include "guest/field_scramble.h"
 #include "platform/clock.h"
@@ -357,6 +360,35 @@ TEST_F(PaperForms, AFolderWithOnlyHiddenFilesHidesTheList) {
   EXPECT_EQ(c.ListLurado->count(), 0);
   EXPECT_TRUE(c.ListLurado->isHidden());
   EXPECT_TRUE(start::instance().FileLurado.files.isEmpty());
+}
+
+TEST_F(PaperForms, AFolderOutsideTheSystemsPathsListsNothing) {
+  // A downloaded value naming a host folder: nothing of it is listed or copied.
+  const QTemporaryDir host;
+  ASSERT_TRUE(QFile(host.filePath("secret.docx")).open(QIODevice::WriteOnly));
+  ASSERT_TRUE(QFile(host.filePath("FP1.mdb")).open(QIODevice::WriteOnly));
+  for (const QString& folder : {host.path(), QStringLiteral("Formulare")}) {
+    platform::ManualClock clock;
+    platform::ClockGuard guard(&clock);
+    putFile(startup::branchSettingsPath("7"),
+            QStringLiteral("[settings]\r\nFoPath=%1\r\nFPpath=%1\r\nGpicP=%1\r\n")
+                .arg(folder)
+                .toLocal8Bit());
+    putFile("c:\\Formulare\\1_Gast_erfassen.docx", "x");
+    cMain& c = console();
+
+    c.LoadSettings();
+
+    EXPECT_EQ(c.ListLurado->count(), 0) << folder.toStdString();
+    EXPECT_TRUE(start::instance().FileLurado.files.isEmpty());
+    EXPECT_FALSE(Settings::instance().FoPath->showsFolder());
+    EXPECT_FALSE(Settings::instance().Dir1->showsFolder());
+    EXPECT_FALSE(Settings::instance().GpicP->showsFolder());
+    EXPECT_FALSE(platform::pathExists(DataFolder::Data + QStringLiteral("FP1.mdb")));
+    // The value is kept for the save as it was loaded.
+    EXPECT_EQ(Settings::instance().FoPath->path(), folder);
+    forms::unloadAll();
+  }
 }
 
 }  // namespace

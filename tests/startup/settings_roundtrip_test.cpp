@@ -408,6 +408,17 @@ TEST_F(SettingsCycle, SaveRulesForFingerprintFolderDisplaysAndStaffName) {
   EXPECT_EQ(iniDateien::GetINISetting(startup::clIni(), "start", "NP", "<none>"), "<none>");
 }
 
+TEST_F(SettingsCycle, ABranchIdThatIsNoPlainNameAsksTheServerNothing) {
+  start::instance().quendalverz = Folder;
+  cMain& c = cMain::instance();
+  for (const char* fl : {"../10002", "10002#", "10002?x", "x/y"}) {
+    iniDateien::SaveINISetting(startup::clIni(), "start", "FL", fl);
+    server().clearRequests();
+    c.LoadBranchSettingsFile();
+    EXPECT_TRUE(server().requestPaths().isEmpty()) << fl;
+  }
+}
+
 TEST_F(SettingsCycle, DownloadsThatMustNotReplaceTheStoredSettings) {
   const QByteArray working = "[settings]\r\nSKIP=127.0.0.5\r\n";
   const QByteArray backup = "[settings]\r\nSKIP=127.0.0.6\r\n";

@@ -272,6 +272,24 @@ TEST_F(StartTest, UnknownLoginOffersOnlyTheClosePicture) {
   EXPECT_FALSE(forms::IsFormLoaded("cMain"));
 }
 
+TEST_F(StartTest, ACustomerFolderThatIsNoPlainNameFailsTheLogIn) {
+  // The folder goes into every later request path: one that would point elsewhere is
+  // refused like an unknown log-in, and no request is built from it.
+  autoLogin("hall7");
+  for (const char* folder : {"../kunde7", "kunde7/../x", "kunde7#x", "kunde7?a=1", "kunde 7", ""}) {
+    server().clearRequests();
+    server().failNext("DATA/login.cgi",
+                      sim::Failure::replyWith(QByteArray("OK\r\n") + folder +
+                                              "\r\nHalle\r\nKunde\r\nNord---x---10001\r\n"));
+    start& s = runStart();
+    EXPECT_TRUE(s.RX->isVisibleTo(&s)) << folder;
+    EXPECT_FALSE(forms::IsFormLoaded("cMain")) << folder;
+    EXPECT_EQ(server().requestPaths(), QStringList({"update/filial400.ini", "DATA/login.cgi"}))
+        << folder;
+    forms::unloadAll();
+  }
+}
+
 TEST_F(StartTest, NoAdapterRetriesEvery2501Ms) {
   platform::setNetworkAdaptersForTest(QStringList{});
   autoLogin("hall7");

@@ -1,0 +1,288 @@
+// Every request to the central server against every way a reply goes wrong: nothing empty,
+// an error page in either case, a refused connection, a time-out whose request the server
+// carries out late, "OK" with a line break, an error text and a bare number. Whatever comes
+// back, no station file is lost or replaced by something that is not such a file, no guest
+// is lost on the server or stored there twice, and the staff read the message of the road.
+// A subsystem that adds a request adds its road here.
+#include <gtest/gtest.h>
+
+#include "guest/field_scramble.h"
+#include "guest/guest_record.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/network.h"
+#include "platform/paths.h"
+#include "platform/windows.h"
+#include "startup/branch_settings.h"
+#include "startup/cmain.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+#include "support/central_server_fixture.h"
+#include "support/data_root.h"
+#include "support/qt_print.h"
+
+using iniDateien::GetINISetting;
+using iniDateien::SaveINISetting;
+using testsupport::putFile;
+
+namespace {
+
+struct Fault {
+  const char* name;
+  sim::Failure failure;
+};
+
+const Fault Faults[] = {
+    {"empty", sim::Failure::empty()},
+    {"HTML upper case", sim::Failure::htmlErrorUpper()},
+    {"HTML lower case", sim::Failure::htmlErrorLower()},
+    {"refused", sim::Failure::refuse()},
+    {"time-out, carried out late", sim::Failure::timeoutLate()},
+    {"OK with line break", sim::Failure::replyWith("OK\r\n")},
+    {"error text", sim::Failure::replyWith("ERROR unknown login ID")},
+    {"bare number", sim::Failure::replyWith("12345678901")},
+};
+
+const QString Folder = QStringLiteral("kunde7");
+const QString Branch = QStringLiteral("10002");
+const QString StopText = QStringLiteral(
+    "Fehler - keine Internetverbindung oder Server nicht erreichbar. Bitte in wenigen Minuten "
+    "erneut versuchen. ");
+const QString StoredMessage = QStringLiteral("Datensatz am Server angelegt.");
+const QString StoreFailed =
+    QStringLiteral("Fehler beim speichern. Bitte überprüfen Sie die Internetverbindung.");
+
+// A guest record line of 16 fields.
+QByteArray guestLine(const char* first) {
+  QByteArray line = first;
+  for (int i = 1; i < 16; ++i) line += "---49";
+  return line;
+}
+
+class FaultMatrix : public testsupport::CentralServerFixture {
+ protected:
+  void SetUp() override {
+    CentralServerFixture::SetUp();
+    platform::installClock(&clock_);
+    platform::setNetworkAdaptersForTest(QStringList{"001B2C0A0FFF"});
+    platform::setWindowTitlesForTest(QStringList{});
+    sim::Customer c{"hall7",
+                    Folder,
+                    "Halle Mitte",
+                    "Spielhallen Nord GmbH",
+                    {"Nord---x---10001", "Mitte---x---10002", "Sued---x---10003"}};
+    ASSERT_TRUE(sim::addCustomer(serverDir(), c));
+    password_ = guest::WireCodes(*guest::ScrambleText(QStringLiteral("geheim"), 4, true));
+  }
+  void TearDown() override {
+    forms::unloadAll();
+    platform::setWindowTitlesForTest(std::nullopt);
+    platform::setNetworkAdaptersForTest(std::nullopt);
+    platform::installClock(nullptr);
+    CentralServerFixture::TearDown();
+  }
+
+  // The station as it stands before a start: its INI, a guest file and the branch settings
+  // with the panel password; the server with newer guest files and settings.
+  void station() {
+    putFile(startup::clIni(), QStringLiteral("[start]\r\nServer=127.0.0.1:%1\r\nFL=%2\r\n"
+                                             "log=1\r\nID=hall7\r\n")
+                                  .arg(server().port())
+                                  .arg(Branch)
+                                  .toLatin1());
+    SaveINISetting(startup::clIni(), "temp", "timestamp" + Branch, "01.01.2026 08:00:00");
+    putFile(DataFolder::Data + Branch + ".ini", guestLine("65-66") + "\r\n");
+    const QByteArray settings = "[clients]\r\npass=" + password_.toLatin1() + "\r\n";
+    putFile(startup::branchSettingsPath(Branch), settings);
+    putFile(startup::branchSettingsBackupPath(Branch), settings);
+    server().writeFile("update/filial400.ini", "V 4.1.1");
+    for (const char* id : {"10001", "10002", "10003"}) {
+      server().writeFile(QStringLiteral("DATA/kunde7/data/%1.ini").arg(id), guestLine("67-68"));
+      server().writeFile(QStringLiteral("DATA/kunde7/timestamp/%1.ini").arg(id),
+                         "10.01.2026%2008:00:00");
+    }
+    server().writeFile("DATA/kunde7/x" + Branch + ".ini",
+                       "[settings],Gpic=0,[clients],pass=" + password_.toLatin1());
+  }
+
+  start& runStart() {
+    start& s = start::instance();
+    s.Load();
+    if (s.Timer2->isActive() && s.Timer2->interval() == 2502) s.Timer2_Timer();
+    if (forms::exists<cMain>()) cMain::instance().TimerWinBlock->stop();
+    return s;
+  }
+
+  // The station's files are each the old one or a whole new file of its kind.
+  void expectStationFilesWhole(const std::string& what) {
+    EXPECT_EQ(GetINISetting(startup::clIni(), "start", "FL", ""), Branch) << what;
+    EXPECT_EQ(GetINISetting(startup::clIni(), "start", "ID", ""), "hall7") << what;
+    const QByteArray guests =
+        platform::readFileBytes(DataFolder::Data + Branch + ".ini").value_or("");
+    EXPECT_TRUE(guests == guestLine("65-66") + "\r\n" || guests == guestLine("67-68") + "\r\n")
+        << what << ": " << guests.constData();
+    for (const QString& file :
+         {startup::branchSettingsPath(Branch), startup::branchSettingsBackupPath(Branch)}) {
+      const QByteArray bytes = platform::readFileBytes(file).value_or("");
+      EXPECT_TRUE(platform::ini::isIniText(bytes)) << what << ": " << bytes.constData();
+      EXPECT_EQ(GetINISetting(file, "clients", "pass", ""), password_) << what;
+    }
+  }
+
+  QString password_;
+  platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0))};
+};
+
+TEST_F(FaultMatrix, StartRoad) {
+  const QString requests[] = {"update/filial400.ini", "DATA/login.cgi",
+                              "DATA/kunde7/timestamp/10002.ini", "DATA/kunde7/data/10002.ini",
+                              "DATA/kunde7/x10002.ini"};
+  for (const QString& path : requests) {
+    for (const Fault& fault : Faults) {
+      const std::string what = path.toStdString() + " / " + fault.name;
+      station();
+      server().clearRequests();
+      server().failNext(path, fault.failure);
+      start& s = runStart();
+
+      expectStationFilesWhole(what);
+      const bool consoleOpen = forms::exists<cMain>() && cMain::instance().isVisible();
+      if (path == QLatin1String("update/filial400.ini") && !consoleOpen) {
+        // No usable version text: the start stops with the network message.
+        EXPECT_EQ(s.Meldung->text(), StopText) << what;
+        EXPECT_TRUE(s.Meldung->isVisibleTo(&s)) << what;
+      } else if (path == QLatin1String("DATA/login.cgi") && !consoleOpen) {
+        // A failed log-in keeps the station at the log-in panel.
+        EXPECT_TRUE(s.RX->isVisibleTo(&s)) << what;
+      } else {
+        // Every other failure leaves the start going on, with the station's own copies.
+        EXPECT_TRUE(consoleOpen) << what;
+      }
+      forms::unloadAll();
+      server().clearFailures();
+    }
+  }
+}
+
+// The store, the change and the settings upload, with the guest shown on the console.
+class FaultMatrixConsole : public FaultMatrix {
+ protected:
+  void SetUp() override {
+    FaultMatrix::SetUp();
+    station();
+    start& s = start::instance();
+    s.quendalID = "hall7";
+    s.quendalverz = Folder;
+    s.flics = QStringList{"Nord---10001", "Sued---10003"};
+    s.flicstoload = QStringList{"Mitte---10002"};
+    cMain::instance().flic = Branch;
+    server().writeFile("DATA/kunde7/data/10002.ini", "");
+  }
+
+  void typeGuest() {
+    cMain& c = cMain::instance();
+    c.clearfields();
+    c.datarecord[1]->setText("Meier");
+    c.datarecord[2]->setText("Anna");
+    c.datarecord[5]->setText("01.02.1980");
+    c.datarecord[6]->setText("Bonn");
+  }
+
+  QStringList serverLines() {
+    QStringList lines;
+    for (const QByteArray& line :
+         server().readFile("DATA/kunde7/data/10002.ini").value_or("").split('\n'))
+      if (!line.trimmed().isEmpty()) lines << QString::fromLatin1(line.trimmed());
+    return lines;
+  }
+};
+
+TEST_F(FaultMatrixConsole, StoreRoad) {
+  // The requests of a store: the record, the stamp, and the read of the branch file that
+  // settles a store without reply (reached when the store itself gets none).
+  const QString add = QStringLiteral("DATA/addclientF.cgi");
+  const QString stamp = QStringLiteral("DATA/timestampF.cgi");
+  const QString read = QStringLiteral("DATA/kunde7/data/10002.ini");
+  for (const QString& path : {add, stamp, read}) {
+    for (const Fault& fault : Faults) {
+      const std::string what = path.toStdString() + " / " + fault.name;
+      cMain& c = cMain::instance();
+      c.spielerdata[0].clear();
+      server().writeFile(read, "");
+      server().clearRequests();
+      if (path == read) server().failNext(add, sim::Failure::refuse());
+      server().failNext(path, fault.failure);
+      typeGuest();
+      c.SaveDatensatz_Click();
+
+      const QStringList lines = serverLines();
+      ASSERT_LE(lines.size(), 1) << what;  // never twice
+      if (c.Meldung->text() == StoredMessage) {
+        EXPECT_EQ(lines.size(), 1) << what;
+        EXPECT_EQ(c.spielerdata[0].size(), 1) << what;
+      } else {
+        EXPECT_EQ(c.Meldung->text(), StoreFailed) << what;
+        EXPECT_TRUE(lines.isEmpty()) << what;  // not stored, or the client knows it is
+        EXPECT_EQ(c.spielerdata[0].size(), 0) << what;
+      }
+      if (path == stamp && fault.failure.kind != sim::Failure::Kind::TimeoutLate) {
+        EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), Branch) << what;
+      }
+      SaveINISetting(startup::clIni(), "temp", "StampPending", "");
+      server().clearFailures();
+    }
+  }
+}
+
+TEST_F(FaultMatrixConsole, ChangeRoad) {
+  // A change: delete, delete again, store, stamp; the guest is on the server once at the
+  // end, whatever one of them met.
+  for (const QString& path :
+       {QStringLiteral("DATA/delclientF.cgi"), QStringLiteral("DATA/addclientF.cgi")}) {
+    for (const Fault& fault : Faults) {
+      const std::string what = path.toStdString() + " / " + fault.name;
+      cMain& c = cMain::instance();
+      c.spielerdata[0].clear();
+      server().writeFile("DATA/kunde7/data/10002.ini", "");
+      typeGuest();
+      c.datarecord[15]->setText("01.01.2026 09:00:00;10002;2");
+      c.SaveDatensatz_Click();
+      ASSERT_EQ(c.Meldung->text(), StoredMessage) << what;
+      server().clearRequests();
+      server().failNext(path, fault.failure);
+      c.datarecord[13]->setText("04A1B2C3");
+      c.changedata_Click();
+
+      const QStringList lines = serverLines();
+      ASSERT_EQ(lines.size(), 1) << what << ": " << c.Meldung->text().toStdString();
+      const guest::GuestFields stored = guest::DecodeRecordFields(lines.front(), u"hall7").fields;
+      EXPECT_EQ(stored[15], "01.01.2026 09:00:00;10002;2") << what;  // the ban stays
+      EXPECT_LE(c.spielerdata[0].size(), 1) << what;
+      server().clearFailures();
+    }
+  }
+}
+
+TEST_F(FaultMatrixConsole, SettingsUploadRoad) {
+  cMain& c = cMain::instance();
+  c.Load();
+  c.TimerWinBlock->stop();
+  const QByteArray before = platform::readFileBytes(startup::branchSettingsPath(Branch)).value();
+  for (const Fault& fault : Faults) {
+    putFile(startup::branchSettingsPath(Branch), before);
+    server().failNext("DATA/addfilialini.cgi", fault.failure);
+    const bool taken = c.overwsave_Click();
+    const std::string what = fault.name;
+    // Only the exact "OK" counts: the save stays pending, the staff read the failure.
+    EXPECT_FALSE(taken) << what;
+    EXPECT_EQ(platform::MsgBoxScript::last().text, startup::SaveText::UploadFailed) << what;
+    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "SettingsPending", ""), "1") << what;
+    EXPECT_EQ(GetINISetting(startup::branchSettingsPath(Branch), "clients", "pass", ""), password_)
+        << what;
+    server().clearFailures();
+  }
+}
+
+}  // namespace

@@ -232,6 +232,16 @@ class cMain : public forms::Form {
   // The admission check of the guest on screen (filled in by the admission subsystem).
   void CheckIt_Click();
 
+  // === Admission check: shared steps ===
+  // Screen N on every display in use (displays 1 to 5 whose LCD choice is above 0).
+  void ScreenBroadcast(int screen);
+  // The face-recognition message N into face\mess.ini.
+  void SetFaceMessage(int number);
+  // The state-register query of the guest on screen: screens and face message 10, the
+  // fields prepared on screen, the query in OASISToDo.INI, the modal wait form; leaves the
+  // answer in admission::OASISState (a pending -1 becomes 5).
+  void RegisterQuery();
+
   // Watcher of the console operations that other subsystems carry: the admission check
   // (CheckIt_Click), the fingerprint start-up (btnUninit_Click, LoadFPDatabases,
   // btnInit_Click) and the gate polling (CheckGateInputs). Each names itself here on entry,

@@ -3,12 +3,50 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <optional>
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
 
 namespace platform {
+
+namespace {
+
+// The native paths of the private files.
+struct PrivateFiles {
+  QMutex mutex;
+  QStringList paths;
+};
+
+PrivateFiles& privateFiles() {
+  static PrivateFiles files;
+  return files;
+}
+
+bool isPrivate(const QString& native) {
+  PrivateFiles& files = privateFiles();
+  const QMutexLocker lock(&files.mutex);
+  return files.paths.contains(native, Qt::CaseInsensitive);
+}
+
+// The permission bits of the file (following a link, as the writer does); nullopt when it
+// is missing or no plain file.
+std::optional<mode_t> fileMode(const QString& native) {
+  struct stat st;
+  if (::stat(QFile::encodeName(native).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    return std::nullopt;
+  return st.st_mode & 0777;
+}
+
+constexpr mode_t OwnerOnly = 0700;
+
+}  // namespace
 
 std::optional<QByteArray> readFileBytes(const QString& systemPath) {
   QFile f(mapPath(systemPath));
@@ -25,8 +63,18 @@ std::optional<QString> readTextFile(const QString& systemPath) {
 bool writeFileAtomic(const QString& systemPath, const QByteArray& bytes) {
   const QString native = mapPath(systemPath);
   QDir().mkpath(QFileInfo(native).absolutePath());
+  // QSaveFile copies the old file's permissions as QFileInfo reports them, which for root
+  // adds owner read and write (0444 became 0644), and it gives a new file 0666 less the
+  // umask. So the mode is set here, on the temporary file before any byte is in it.
+  std::optional<mode_t> mode = fileMode(native);
+  if (mode && !(*mode & S_IWUSR)) return false;
+  if (isPrivate(native)) mode = mode ? *mode & OwnerOnly : mode_t(0600);
   QSaveFile f(native);
   if (!f.open(QIODevice::WriteOnly)) return false;
+  if (mode && ::fchmod(f.handle(), *mode) != 0) {
+    f.cancelWriting();
+    return false;
+  }
   if (f.write(bytes) != bytes.size()) {
     f.cancelWriting();
     return false;
@@ -36,6 +84,40 @@ bool writeFileAtomic(const QString& systemPath, const QByteArray& bytes) {
 
 bool writeTextFileAtomic(const QString& systemPath, const QString& text) {
   return writeFileAtomic(systemPath, toAnsi(text));
+}
+
+void markPrivate(const QString& systemPath) {
+  const QString native = mapPath(systemPath);
+  {
+    PrivateFiles& files = privateFiles();
+    const QMutexLocker lock(&files.mutex);
+    if (!files.paths.contains(native, Qt::CaseInsensitive)) files.paths << native;
+  }
+  if (const auto mode = fileMode(native); mode && (*mode & ~OwnerOnly))
+    ::chmod(QFile::encodeName(native).constData(), *mode & OwnerOnly);
+}
+
+bool isWriteLeftover(QStringView fileName, QStringView targetPattern) {
+  constexpr qsizetype Letters = 6;
+  const qsizetype dot = fileName.size() - Letters - 1;
+  if (dot < 1 || fileName[dot] != u'.') return false;
+  for (QChar c : fileName.sliced(dot + 1))
+    if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
+  const QRegularExpression target =
+      QRegularExpression::fromWildcard(targetPattern, Qt::CaseInsensitive);
+  return target.match(fileName.first(dot)).hasMatch();
+}
+
+int removeWriteLeftovers(const QString& systemPathPattern) {
+  const qsizetype slash =
+      std::max(systemPathPattern.lastIndexOf(u'\\'), systemPathPattern.lastIndexOf(u'/'));
+  if (slash < 0) return 0;
+  const QString pattern = systemPathPattern.mid(slash + 1);
+  QDir dir(mapPath(systemPathPattern.left(slash + 1)));
+  int removed = 0;
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+    if (isWriteLeftover(name, pattern) && dir.remove(name)) ++removed;
+  return removed;
 }
 
 bool appendLine(const QString& systemPath, const QString& line) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 namespace platform {
@@ -17,8 +18,33 @@ std::optional<QString> readTextFile(const QString& systemPath);
 // same folder, which then takes the file's place, so a reader sees the old or the new
 // content, never a half-written one. Missing folders are created. False on failure, and
 // then the old file stands unchanged.
+//
+// The file keeps its mode (permission bits) across the write. A new file gets the usual
+// mode (0666 less the umask), a private one (see markPrivate) 0600. A file whose owner may
+// not write it is read-only and is not replaced, whoever runs the program (root included).
 bool writeFileAtomic(const QString& systemPath, const QByteArray& bytes);
 bool writeTextFileAtomic(const QString& systemPath, const QString& text);
+
+// Marks the file as private for the rest of the run: it holds credentials, so nobody but
+// its owner may read it. The atomic writer creates it with mode 0600 and takes group and
+// other access away on every write; an existing file loses them at once. The mark is for
+// the path, matched without regard to case as every system path is; the file need not
+// exist yet. The start-up marks the station's credential files before anything writes.
+void markPrivate(const QString& systemPath);
+
+// What an interrupted atomic write leaves beside its target: the temporary file
+// "<target>.XXXXXX", six letters A-Z or a-z in place of the X (the name QSaveFile gives it;
+// on Linux it gets a name only for the moment before it takes the target's place, on a
+// file system without nameless files for the whole write). True when the file name is
+// such a leftover of a file whose name matches the target pattern (a name or a wildcard
+// such as "*.ini", without regard to case).
+bool isWriteLeftover(QStringView fileName, QStringView targetPattern);
+
+// Deletes the leftovers of interrupted atomic writes of the files the path names: its
+// folder part is the folder, its file name part the target pattern ("c:\x\*.ini",
+// "c:\x\cl.ini"). Nothing else in the folder is touched, sub-folders are not searched.
+// Returns how many were deleted; a missing folder is no error.
+int removeWriteLeftovers(const QString& systemPathPattern);
 
 // Log files: opens for appending (created when missing), writes the line in ANSI and a
 // CRLF line end, closes. False when the file could not be written.

@@ -76,7 +76,10 @@ QString CentralServerURL() {
 
 bool isVersionText(QStringView reply) {
   if (reply.isEmpty() || reply.size() > 15) return false;
-  static const QRegularExpression version(QStringLiteral("^[Vv] ?\\d+(\\.\\d+)+(\r\n|\r|\n)?$"));
+  // Anchored at the very end: "$" would also match before a last "\n" and let a second
+  // line end through.
+  static const QRegularExpression version(
+      QRegularExpression::anchoredPattern(QStringLiteral("[Vv] ?\\d+(\\.\\d+)+(\r\n|\r|\n)?")));
   return version.match(reply).hasMatch();
 }
 

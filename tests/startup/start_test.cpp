@@ -102,6 +102,7 @@ TEST_F(StartTest, UpdateCheckJudgesTheReply) {
       // A short error text or a bare number is no version either.
       {"OK\r\n", true, false},
       {"123456789012345", true, false},
+      {"V 4.1.1\n\n", true, false},  // one line end after the version, not two
       {"File Not Found", true, false},
   };
   for (const auto& c : cases) {

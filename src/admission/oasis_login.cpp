@@ -1,29 +1,10 @@
 #include "admission/oasis_login.h"
 
 #include "platform/clock.h"
-#include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
 namespace admission {
-
-namespace {
-
-void put(const char* section, const char* key, const QString& value) {
-  iniDateien::SaveINISetting(oasisToDoFile(), QString::fromLatin1(section),
-                             QString::fromLatin1(key), value);
-}
-
-QString get(const char* section, const char* key) {
-  return iniDateien::GetINISetting(oasisToDoFile(), QString::fromLatin1(section),
-                                   QString::fromLatin1(key), QStringLiteral("-"));
-}
-
-}  // namespace
-
-QString oasisToDoFile() {
-  return DataFolder::file(QStringLiteral("OASISToDo.INI"));
-}
 
 QString pellvarnPath() {
   return QString(DataFolder::OASIS) + QStringLiteral("Pellvarn.exe");
@@ -31,15 +12,15 @@ QString pellvarnPath() {
 
 RegisterLoginOutcome handOffRegisterLogin(const RegisterCredentials& credentials,
                                           const std::function<void(const QString&)>& status) {
-  const QString dash = QStringLiteral("-");
-  put("SYS", "State", dash);
-  put("STATUS", "RES", dash);
-  put("LOG", "B", credentials.user);
-  put("LOG", "BN", credentials.userNr);
-  put("LOG", "P", credentials.password);
-  put("LOG", "F", dash);
-  put("LOG", "S", credentials.site);
-  put("SYS", "ToDo", QStringLiteral("RUN"));
+  const QString dash = todo::Nothing;
+  todo::write(todo::State, dash);
+  todo::write(todo::RES, dash);
+  todo::write(todo::LogB, credentials.user);
+  todo::write(todo::LogBN, credentials.userNr);
+  todo::write(todo::LogP, credentials.password);
+  todo::write(todo::LogF, dash);
+  todo::write(todo::LogS, credentials.site);
+  todo::write(todo::ToDo, todo::LogIn);
   platform::Sleep(1000);
   platform::startProgram(pellvarnPath(), {}, platform::WindowStyle::Normal);
   platform::Sleep(1000);
@@ -49,7 +30,7 @@ RegisterLoginOutcome handOffRegisterLogin(const RegisterCredentials& credentials
   for (int poll = 1; poll <= RegisterLoginPolls; ++poll) {
     outcome.polls = poll;
     platform::Sleep(1000);
-    if (get("STATUS", "RES") == QLatin1String("RUN")) {
+    if (todo::read(todo::RES) == todo::LoggedIn) {
       outcome.loggedIn = true;
       status(RegisterLoginText::Run);
       break;
@@ -61,15 +42,15 @@ RegisterLoginOutcome handOffRegisterLogin(const RegisterCredentials& credentials
     status(RegisterLoginText::Unreachable);
     platform::Sleep(8000);
   }
-  if (get("SYS", "State") == QLatin1String("ERROR")) {
+  if (todo::read(todo::State) == todo::LogInFailed) {
     outcome.failed = true;
-    outcome.failureMessage = get("STATUS", "RES");
+    outcome.failureMessage = todo::read(todo::RES);
     status(outcome.failureMessage);
     platform::Sleep(8000);
   }
-  put("LOG", "B", dash);
-  put("LOG", "BN", dash);
-  put("LOG", "P", dash);
+  todo::write(todo::LogB, dash);
+  todo::write(todo::LogBN, dash);
+  todo::write(todo::LogP, dash);
   return outcome;
 }
 

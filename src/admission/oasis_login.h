@@ -6,10 +6,11 @@
 #include <QString>
 #include <functional>
 
+#include "admission/oasis_todo.h"
+
 namespace admission {
 
-// DataFolder\OASISToDo.INI and DataFolder\OASIS\Pellvarn.exe.
-QString oasisToDoFile();
+// DataFolder\OASIS\Pellvarn.exe (the hand-off file is oasisToDoFile()).
 QString pellvarnPath();
 
 // What the status line shows.

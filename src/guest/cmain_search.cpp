@@ -245,11 +245,6 @@ void cMain::setupSearchUi() {
   suchfeld2->installEventFilter(new SearchBoxEvents(this, true));
 }
 
-void cMain::CheckIt_Click() {
-  enterOperation("CheckIt_Click");
-  // Filled in by the admission check.
-}
-
 bool cMain::mobileOnScreen() {
   // Asking creates the touch front end's instance, hidden.
   return Mobile::instance().isVisible();

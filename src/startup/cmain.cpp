@@ -84,6 +84,7 @@ cMain::cMain() : forms::Form(QStringLiteral("cMain")) {
   setupSearchUi();
   setupHousekeepingUi();
   setupSettingsUi();
+  setupCheckUi();
 }
 
 // The controls at their design places (twips); the load places the screen-dependent ones.

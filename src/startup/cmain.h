@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+#include "admission/admission_rules.h"
 #include "guest/guest_list.h"
 #include "startup/forms.h"
 
@@ -242,6 +243,25 @@ class cMain : public forms::Form {
   // answer in admission::OASISState (a pending -1 becomes 5).
   void RegisterQuery();
 
+  // === Admission check ===
+  QLabel* TextNO = nullptr;         // refusal text of the verdict area
+  QLabel* TextOK = nullptr;         // admission text of the verdict area
+  QLabel* picSTOP = nullptr;        // the people counter's stop sign: the maximum is reached
+  std::array<QLabel*, 6> PicAuf{};  // open-door picture of station i, shown while it is open
+  QString Covid19LogData;           // the attendance line of the guest under check
+  QString covid19GastDa;            // the present-guests row of the guest under check
+  // Appends Covid19LogData to the month's attendance log DataFolder\COVIDlog\<Y>_<M>.log.
+  void WriteCovidLog();
+  // Seams of the parts that follow the decision: the outcome that takes the verdict, the
+  // 3G proof form that takes the attendance line, and the new-guest form that takes a guest
+  // the register found several times (without birth place).
+  void AdmissionOutcome(const admission::CheckResult& verdict);
+  void Covid3GProof();
+  void SeveralHitsToNewGuest(const guest::GuestFields& guest);
+  // True while a check runs (it may wait for the register): a second check does not start,
+  // and the hand-offs that would search another guest wait for its end.
+  bool checkRunning() const { return checkRunning_; }
+
   // Watcher of the console operations that other subsystems carry: the admission check
   // (CheckIt_Click), the fingerprint start-up (btnUninit_Click, LoadFPDatabases,
   // btnInit_Click) and the gate polling (CheckGateInputs). Each names itself here on entry,
@@ -396,6 +416,13 @@ class cMain : public forms::Form {
   void afterGuestFound(const QString& storedKey);
   void openGastControl();
   bool mobileOnScreen();
+
+  // === private: Admission check ===
+  void setupCheckUi();
+  void verdictNotice(int number);
+  void returnToSearch();
+  void startResultHold();
+  bool checkRunning_ = false;
 
   // === private: Housekeeping, window blocker, console buttons ===
   void setupHousekeepingUi();

@@ -110,8 +110,8 @@ TEST_F(ConsoleSearch, SingleHitLoadsTheGuestAndWritesTheHandOffFileWhole) {
   search("anna");
   EXPECT_EQ(*platform::readFileBytes(DataFolder::file("ldat.ini")),
             QByteArray("[DATA]\r\nID=SCANxy01021980\r\nVN=Anna\r\nNN=Schmidt\r\n"));
-  // The automatic check runs instead of the clear timer.
-  EXPECT_FALSE(c.Timer1->isActive());
+  // The automatic check runs: its verdict replaces the request to compare the document.
+  EXPECT_FALSE(c.Meldung->text().startsWith("Datensatz gefunden")) << c.Meldung->text();
 }
 
 TEST_F(ConsoleSearch, FortyThousandGuestsInOneBranchAreAllSearchable) {

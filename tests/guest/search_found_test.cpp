@@ -424,7 +424,12 @@ TEST_F(FoundGuest, ASingleHitLoadsTheFingerprintsAndStartsTheCheckWhereThePartsS
       ASSERT_TRUE(handOffAtCheck);
       EXPECT_TRUE(handOffAtCheck->contains("ID=AUTO0002"));
     }
-    EXPECT_EQ(c.Timer1->isActive(), !checked);
+    // Without the check the clear timer runs and the request to compare stays; the check
+    // replaces the request with its verdict.
+    if (!checked) {
+      EXPECT_TRUE(c.Timer1->isActive());
+    }
+    EXPECT_EQ(c.Meldung->text().startsWith("Datensatz gefunden"), !checked) << c.Meldung->text();
   }
 }
 

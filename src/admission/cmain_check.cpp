@@ -1,0 +1,219 @@
+// The console's admission check: reads the guest on screen and the station's switches,
+// runs the entrance rules (admission_rules) and writes the verdict back onto the console,
+// the displays and the face-recognition message.
+#include <QApplication>
+#include <QPalette>
+
+#include "admission/admission_rules.h"
+#include "admission/oasis_state.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "registration/mobile.h"
+#include "startup/cmain.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+#include "startup/twips.h"
+
+using startup::placed;
+using startup::twipsRect;
+
+namespace {
+
+const QString FaceMessageFile = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\face\\mess.ini");
+const QColor Red(0xFF, 0x00, 0x00);  // colour value 255
+
+bool flagSet(const QLabel* flag) {
+  return flag && platform::leadingNumber(flag->text()) == 1;
+}
+
+}  // namespace
+
+void cMain::setupCheckUi() {
+  // The verdict texts beside their pictures; the outcome shows one of them.
+  TextNO = placed(new QLabel(QStringLiteral("Der Spieler ist gesperrt ! Er darf nicht am Spiel "
+                                            "teilnehmen."),
+                             this),
+                  QStringLiteral("TextNO"), twipsRect(5880, 3000, 4455, 495));
+  TextOK = placed(new QLabel(QStringLiteral("Der Spieler ist nicht in der Sperr-Datenbank "
+                                            "gefunden worden und darf am Spiel teilnehmen."),
+                             this),
+                  QStringLiteral("TextOK"), twipsRect(5880, 3000, 4455, 495));
+  for (QLabel* text : {TextNO, TextOK}) {
+    text->setWordWrap(true);
+    text->hide();
+  }
+  // The counter's stop sign lies on the counter panel.
+  picSTOP = placed(new QLabel(QStringLiteral("STOP"), picPCount), QStringLiteral("picSTOP"),
+                   twipsRect(3600, 120, 960, 960));
+  picSTOP->hide();
+  // An open door shows in place of its closed-door picture.
+  for (int i = 0; i < int(PicAuf.size()); ++i) {
+    PicAuf[i] = placed(new QLabel(this), QStringLiteral("PicAuf%1").arg(i), PicZu[i]->geometry());
+    PicAuf[i]->hide();
+  }
+}
+
+void cMain::ScreenBroadcast(int screen) {
+  for (int d = 1; d <= 5; ++d)
+    if (LCD[d - 1]->currentIndex() > 0) ShowLCDScreen(screen, d);
+}
+
+void cMain::SetFaceMessage(int number) {
+  if (number < 8 || number > 12) return;
+  SaveINISetting(FaceMessageFile, QStringLiteral("MESS"), QStringLiteral("ID"),
+                 QString::number(number));
+}
+
+void cMain::verdictNotice(int number) {
+  ScreenBroadcast(number);
+  SetFaceMessage(number);
+  start::instance().TComm[0] = QStringLiteral("0");
+}
+
+void cMain::returnToSearch() {
+  for (QWidget* w : {static_cast<QWidget*>(suchfeld), static_cast<QWidget*>(suchfeld2),
+                     static_cast<QWidget*>(suchfeldbesch), static_cast<QWidget*>(suchen)})
+    w->show();
+  if (FPaktiv->isChecked()) FPIdent->show();
+}
+
+void cMain::startResultHold() {
+  T1helper->setText(QStringLiteral("0"));
+  Timer1->start();
+}
+
+void cMain::WriteCovidLog() {
+  const QDate today = platform::clock().now().date();
+  platform::makeFolder(DataFolder::COVIDlog);
+  platform::appendLine(QString(DataFolder::COVIDlog) +
+                           QStringLiteral("%1_%2.log").arg(today.year()).arg(today.month()),
+                       Covid19LogData);
+}
+
+void cMain::AdmissionOutcome(const admission::CheckResult&) {
+  // The outcome (admission, register-error refusal, refusal) takes the verdict here; every
+  // check ends with the result hold and the search controls back.
+  startResultHold();
+  returnToSearch();
+}
+
+void cMain::Covid3GProof() {
+  // The 3G proof form takes the attendance line here.
+}
+
+void cMain::SeveralHitsToNewGuest(const guest::GuestFields&) {
+  // The new-guest form takes the guest for the comparison with the document here.
+}
+
+void cMain::CheckIt_Click() {
+  enterOperation("CheckIt_Click");
+  // One check at a time: a second one (a click, a gate or a hand-off during the register
+  // wait) would share the register state and could put one guest's verdict on another.
+  if (checkRunning_) return;
+  checkRunning_ = true;
+  struct Running {
+    bool& flag;
+    ~Running() { flag = false; }
+  } running{checkRunning_};
+
+  Settings& settings = Settings::instance();
+  admission::CheckInput in;
+  in.fields = recordFields();
+  in.inputPoint = Inputhelper->text();
+  in.counterFull = !picSTOP->isHidden();
+  for (int i = 0; i < 6; ++i)
+    in.hygiene[std::size_t(i)] = {settings.HS[i]->isChecked(), settings.HT[i]->isChecked(),
+                                  flagSet(settings.H1[i]), flagSet(settings.H2[i])};
+  in.oneSensorTwoDoors = settings.S1T2->isChecked();
+  for (const QLabel* open : PicAuf) in.anyDoorOpen = in.anyDoorOpen || !open->isHidden();
+  in.minimumAgeIndex = settings.abj->currentIndex();
+  in.marker = last->text();
+  in.registerOn = OASISaktiv->isChecked();
+  in.ownBranch = flic;
+  in.now = platform::clock().now();
+
+  admission::CheckSteps steps;
+  steps.passedHygiene = [&](const admission::CheckResult& soFar) {
+    for (int point : soFar.consumedHygiene) {
+      settings.H1[point]->setText(QStringLiteral("0"));
+      settings.H2[point]->setText(QStringLiteral("0"));
+      settings.TimerH[point]->stop();
+    }
+    if (settings.CovidLogFile->isChecked()) {
+      Covid19LogData = admission::attendanceLine(in.now, in.fields);
+      covid19GastDa = admission::presentGuestRow(in.fields);
+      if (settings.covid3G->isChecked())
+        Covid3GProof();
+      else
+        WriteCovidLog();
+    }
+    // Restart credit, the time base of the repeat-entry hold, the result hold stopped.
+    const int restart = platform::leadingInt(LabelRestart->text());
+    if (restart > 6000) LabelRestart->setText(QString::number(restart - 120));
+    lastp->setText(LabelRestart->text());
+    Timer1->stop();
+    T1helper->setText(QStringLiteral("0"));
+  };
+  steps.waiting = [&] {
+    for (QWidget* w : {static_cast<QWidget*>(CheckIt), static_cast<QWidget*>(suchfeld),
+                       static_cast<QWidget*>(suchfeld2), static_cast<QWidget*>(suchfeldbesch),
+                       static_cast<QWidget*>(suchen)})
+      w->hide();
+    Meldung->setText(admission::CheckText::Waiting);
+    PicNo->show();
+    PicOK->show();
+    TextNO->hide();
+    TextOK->hide();
+    repaint();
+    admission::OASISState = -1;
+  };
+  steps.query = [&](guest::GuestFields& fields) {
+    setRecordFields(fields);
+    RegisterQuery();
+    fields = recordFields();
+    return admission::OASISState;
+  };
+
+  const admission::CheckResult r = admission::runCheck(in, steps);
+  if (r.status) Meldung->setText(*r.status);
+  for (int screen : r.screens) ScreenBroadcast(screen);
+  switch (r.exit) {
+    case admission::Exit::CounterFull:
+    case admission::Exit::Hygiene:
+    case admission::Exit::DoorOpen:
+      return;
+    case admission::Exit::Age:
+    case admission::Exit::Repeat: {
+      if (r.exit == admission::Exit::Repeat && mobileOnScreen())
+        Mobile::instance().Meldung->setText(Meldung->text());
+      for (int notice : r.notices) verdictNotice(notice);
+      if (r.redBackground) {
+        QPalette palette = backg->palette();
+        palette.setColor(QPalette::Window, Red);
+        backg->setPalette(palette);
+      }
+      CheckIt->hide();
+      startResultHold();
+      returnToSearch();
+      repaint();
+      return;
+    }
+    case admission::Exit::Decided:
+      break;
+  }
+
+  // The checked guest stays on screen as the check left it (prepared for the register).
+  if (r.severalHitsForm) {
+    SeveralHitsToNewGuest(r.severalHitsGuest);
+    clearfields();
+  }
+  setRecordFields(r.fields);
+  if (r.marker) last->setText(*r.marker);
+  if (!r.refusalText.isEmpty()) TextNO->setText(r.refusalText);
+  for (int notice : r.notices) verdictNotice(notice);
+  admission::OASISState = r.state;
+  AdmissionOutcome(r);
+}

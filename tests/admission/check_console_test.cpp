@@ -1,0 +1,153 @@
+// The admission check on the console: what it reads from the controls and writes back,
+// the face-recognition message, and one check at a time while the register is asked.
+#include <gtest/gtest.h>
+
+#include "admission/oasis_login.h"
+#include "admission/oasis_state.h"
+#include "admission/oasistemp.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "startup/cmain.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+#include "support/data_root.h"
+#include "support/qt_print.h"
+
+using iniDateien::GetINISetting;
+using iniDateien::SaveINISetting;
+
+namespace {
+
+const QString FaceFile = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\face\\mess.ini");
+
+class ConsoleCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::installClock(&clock_);
+    cMain& c = cMain::instance();
+    Settings::instance().abj->setCurrentIndex(0);
+    c.flic = QStringLiteral("10002");
+    c.Inputhelper->setText(QStringLiteral("I"));
+    c.last->setText(QStringLiteral("-"));
+    showGuest("Meier", "Anna", "01.02.1980");
+  }
+  void TearDown() override {
+    forms::unloadAll();
+    platform::installClock(nullptr);
+    admission::OASISState = -1;
+  }
+
+  static void showGuest(const QString& family, const QString& first, const QString& birth) {
+    cMain& c = cMain::instance();
+    c.datarecord[1]->setText(family);
+    c.datarecord[2]->setText(first);
+    c.datarecord[5]->setText(birth);
+    c.datarecord[6]->setText(QStringLiteral("Bonn"));
+    c.datarecord[15]->setText(QStringLiteral("01.01.2020 10:00:00;10002;0"));
+  }
+  static QString face() { return GetINISetting(FaceFile, "MESS", "ID", "<none>"); }
+  // The register answers through the file, and the wait form sees it at its next look.
+  static void answer(OASIStemp& wait, const QString& state) {
+    SaveINISetting(admission::oasisToDoFile(), "STATUS", "RES", "Antwort " + state);
+    SaveINISetting(admission::oasisToDoFile(), "SYS", "State", state);
+    wait.TimerLook_Timer();
+  }
+
+  platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 5, 30))};
+};
+
+TEST_F(ConsoleCheck, OneCheckAtATimeAndTheHandOffsWaitForIt) {
+  cMain& c = cMain::instance();
+  c.OASISaktiv->setChecked(true);
+  int checks = 0;
+  c.OperationEntered = [&](const char* operation) {
+    if (QLatin1String(operation) == QLatin1String("CheckIt_Click")) ++checks;
+  };
+  platform::MsgBoxScript::queueModal([&](QWidget* form) {
+    // While the first check waits: a second check, and a recall of another guest.
+    c.CheckIt_Click();
+    platform::writeFileAtomic(DataFolder::file("ldatrec.ini"), "[DATA]\r\nID=SCHMIDT\r\n");
+    c.TimerRestart_Timer();
+    EXPECT_EQ(c.datarecord[1]->text(), "Meier");
+    answer(static_cast<OASIStemp&>(*form), "0");
+  });
+
+  c.CheckIt_Click();
+
+  EXPECT_EQ(checks, 2);
+  EXPECT_EQ(platform::MsgBoxScript::shownModals(), QStringList({"OASIStemp"}));
+  EXPECT_EQ(admission::OASISState, 0);
+  EXPECT_EQ(c.datarecord[1]->text(), "Meier");
+  EXPECT_EQ(c.last->text(), "09:05 - MeierAnna01.02.1980");
+  // The recall is taken up at the first tick after the check.
+  EXPECT_TRUE(platform::pathExists(DataFolder::file("ldatrec.ini")));
+  c.OperationEntered = nullptr;
+  c.TimerRestart_Timer();
+  EXPECT_FALSE(platform::pathExists(DataFolder::file("ldatrec.ini")));
+}
+
+TEST_F(ConsoleCheck, VerdictsOnTheConsoleAndTheFaceMessage) {
+  cMain& c = cMain::instance();
+  Settings& s = Settings::instance();
+
+  // A minor: refused with the age text, face message 8, red background.
+  c.SetFaceMessage(7);
+  EXPECT_EQ(face(), "<none>");
+  showGuest("Klein", "Tim", "16.01.2008");
+  c.CheckIt_Click();
+  EXPECT_EQ(c.Meldung->text(), "Der Gast ist noch keine 18 Jahre alt !");
+  EXPECT_EQ(face(), "8");
+  EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0xFF, 0x00, 0x00));
+  EXPECT_TRUE(c.CheckIt->isHidden());
+  EXPECT_FALSE(c.suchen->isHidden());
+  EXPECT_TRUE(c.Timer1->isActive());
+
+  // Admitted without the register: the marker is set, the hygiene flags of the point are
+  // consumed, the attendance line is written, the restart count is credited.
+  s.CovidLogFile->setChecked(true);
+  s.HS[0]->setChecked(true);
+  s.H1[0]->setText("1");
+  s.TimerH[0]->start(30000);
+  c.LabelRestart->setText("7000");
+  showGuest("Meier", "Anna", "01.02.1980");
+  c.CheckIt_Click();
+  EXPECT_EQ(c.Meldung->text(), "");
+  EXPECT_EQ(admission::OASISState, 0);
+  EXPECT_EQ(c.last->text(), "09:05 - MeierAnna01.02.1980");
+  EXPECT_EQ(s.H1[0]->text(), "0");
+  EXPECT_FALSE(s.TimerH[0]->isActive());
+  EXPECT_EQ(c.LabelRestart->text(), "6880");
+  EXPECT_EQ(c.lastp->text(), "6880");
+  EXPECT_EQ(platform::readFileBytes("c:\\ProgramData\\Qor\\quendal\\COVIDlog\\2026_1.log"),
+            QByteArray("15.01.2026;09:05:30;Meier;Anna;01.02.1980;;;;;;++EINLASS++\r\n"));
+
+  // The same guest again: repeated entry with the first check's time, face message 12.
+  s.HS[0]->setChecked(false);
+  c.CheckIt_Click();
+  EXPECT_EQ(c.Meldung->text(), "Doppelter Einlass ! Letzte Prüfung war um 09:05 Uhr.");
+  EXPECT_EQ(face(), "12");
+
+  // The hygiene refusal leaves the flags, writes no attendance line and no face message.
+  s.HS[0]->setChecked(true);
+  c.last->clear();
+  c.SetFaceMessage(9);
+  c.CheckIt_Click();
+  EXPECT_EQ(c.Meldung->text(), "Bitte zuerst Hygienemaßnamen durchführen.");
+  EXPECT_EQ(face(), "9");
+  EXPECT_EQ(platform::readFileBytes("c:\\ProgramData\\Qor\\quendal\\COVIDlog\\2026_1.log")
+                ->count("++EINLASS++"),
+            2);
+
+  // A house ban of this branch: the text for the outcome, face message 8.
+  s.HS[0]->setChecked(false);
+  c.datarecord[15]->setText("01.01.2020 10:00:00;10002;1;31.12.2026");
+  c.CheckIt_Click();
+  EXPECT_EQ(c.TextNO->text(), "Der Gast hat Hausverbot ! Einlass nicht gestatten !");
+  EXPECT_EQ(admission::OASISState, 1);
+  EXPECT_EQ(face(), "8");
+}
+
+}  // namespace

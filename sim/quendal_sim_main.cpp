@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
 
   data = QDir(data).absolutePath();
   // The demo customer, with 200 guests in each of its branches.
-  if (seed && (!sim::seedDemo(data) || !sim::seedDemoGuests(data, 200))) {
+  if (seed &&
+      (!sim::seedDemo(data) || !sim::seedDemoGuests(data, 200) || !sim::seedDemoSettings(data))) {
     std::fprintf(stderr, "quendal-sim: could not seed the demo data in %s\n", qPrintable(data));
     return 1;
   }

@@ -136,4 +136,22 @@ bool seedDemoGuests(const QString& dataDir, int perBranch) {
   return ok;
 }
 
+bool seedDemoSettings(const QString& dataDir) {
+  const QString file = dataDir + QStringLiteral("/DATA/") + DemoFolder + QStringLiteral("/x") +
+                       DemoBranches[0] + QStringLiteral(".ini");
+  if (QFileInfo::exists(file)) return true;
+  const auto stored = [](const QString& plain) {
+    return guest::WireCodes(guest::ScrambleText(plain, 4, true).value_or(QString()));
+  };
+  // As the server keeps an upload: the lines joined by ",".
+  const QStringList lines{QStringLiteral("[settings]"),
+                          QStringLiteral("abj=0"),
+                          QStringLiteral("[clients]"),
+                          QStringLiteral("OASIS=1"),
+                          QStringLiteral("OASISUser=") + stored(QStringLiteral("demo")),
+                          QStringLiteral("OASISpwd=") + stored(QStringLiteral("demo")),
+                          QStringLiteral("OASISSite=Demo-Halle")};
+  return platform::writeFileAtomic(file, platform::toAnsi(lines.join(QLatin1Char(','))));
+}
+
 }  // namespace sim

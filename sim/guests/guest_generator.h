@@ -22,4 +22,10 @@ QStringList writeBranchFiles(const QString& folder, int guests, int files, const
 // `perBranch` guests and stamps the branch. False when a write failed.
 bool seedDemoGuests(const QString& dataDir, int perBranch);
 
+// The demo station's branch settings on the server (when there are none yet): the state
+// register is asked at every check (log-in "demo", password "demo", site "Demo-Halle",
+// scrambled as the settings keep them) and the minimum age is 18. False when the write
+// failed.
+bool seedDemoSettings(const QString& dataDir);
+
 }  // namespace sim

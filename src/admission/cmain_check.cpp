@@ -32,6 +32,7 @@ bool flagSet(const QLabel* flag) {
 }  // namespace
 
 void cMain::setupCheckUi() {
+  connect(CheckIt, &QPushButton::clicked, this, [this] { CheckIt_Click(); });
   // The verdict texts beside their pictures; the outcome shows one of them.
   TextNO = placed(new QLabel(QStringLiteral("Der Spieler ist gesperrt ! Er darf nicht am Spiel "
                                             "teilnehmen."),

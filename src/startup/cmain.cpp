@@ -85,6 +85,13 @@ cMain::cMain() : forms::Form(QStringLiteral("cMain")) {
   setupHousekeepingUi();
   setupSettingsUi();
   setupCheckUi();
+  // The controls that take input lie above the pictures, captions and bands the parts put
+  // around them (a picture over a button would take its clicks); the administrator panel
+  // and the gate-event overlay lie above everything when they show.
+  for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (forms::takesInput(child)) child->raise();
+  setuppic->raise();
+  InputM->raise();
 }
 
 // The controls at their design places (twips); the load places the screen-dependent ones.

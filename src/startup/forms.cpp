@@ -1,5 +1,10 @@
 #include "startup/forms.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+
 #include <QFocusEvent>
 #include <QList>
 #include <utility>
@@ -76,6 +81,12 @@ QObject* onLostFocus(QWidget* control, std::function<void()> action) {
     std::function<void()> action_;
   };
   return new LostFocus(control, std::move(action));
+}
+
+bool takesInput(const QWidget* control) {
+  return qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QLineEdit*>(control) ||
+         qobject_cast<const QComboBox*>(control) ||
+         qobject_cast<const QAbstractItemView*>(control) || control->property(TakesClicks).toBool();
 }
 
 bool IsFormLoaded(const QString& name) {

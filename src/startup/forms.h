@@ -80,6 +80,10 @@ QObject* onLostFocus(QWidget* control, std::function<void()> action);
 // (a picture, a label): true.
 inline constexpr char TakesClicks[] = "takesClicks";
 
+// Whether the control takes input: a button, a text or combo box, a list, or a control
+// marked TakesClicks.
+bool takesInput(const QWidget* control);
+
 // Whether a form of that name (compared without regard to case) is loaded.
 bool IsFormLoaded(const QString& name);
 

@@ -2,6 +2,8 @@
 // the face-recognition message, and one check at a time while the register is asked.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "admission/oasis_login.h"
 #include "admission/oasis_state.h"
 #include "admission/oasistemp.h"
@@ -87,6 +89,16 @@ TEST_F(ConsoleCheck, OneCheckAtATimeAndTheHandOffsWaitForIt) {
   c.OperationEntered = nullptr;
   c.TimerRestart_Timer();
   EXPECT_FALSE(platform::pathExists(DataFolder::file("ldatrec.ini")));
+}
+
+TEST_F(ConsoleCheck, TheCheckButtonRunsTheCheck) {
+  cMain& c = cMain::instance();
+  c.show();
+  c.CheckIt->show();
+  c.Meldung->setText(QStringLiteral("Datensatz gefunden."));
+  QTest::mouseClick(c.CheckIt, Qt::LeftButton);
+  EXPECT_EQ(c.Meldung->text(), "");
+  EXPECT_EQ(c.last->text(), "09:05 - MeierAnna01.02.1980");
 }
 
 TEST_F(ConsoleCheck, VerdictsOnTheConsoleAndTheFaceMessage) {

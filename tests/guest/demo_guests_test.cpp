@@ -10,7 +10,10 @@
 #include "guest/guest_record.h"
 #include "guest/record_codec.h"
 #include "guests/guest_generator.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/ini.h"
+#include "startup/branch_settings.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -47,6 +50,27 @@ TEST(DemoGuests, EveryBranchGetsGuestsThatDecodeWithTheDemoLogin) {
   const QByteArray before = *platform::readFileBytes(first);
   ASSERT_TRUE(sim::seedDemoGuests(dir.path(), 10));
   EXPECT_EQ(*platform::readFileBytes(first), before);
+}
+
+TEST(DemoGuests, TheDemoStationAsksTheRegisterFromEighteen) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(sim::seedDemoSettings(dir.path()));
+  const QByteArray copy =
+      *platform::readFileBytes(dir.path() + "/DATA/" + sim::DemoFolder + "/x10001.ini");
+  const auto stored = startup::storedSettingsFromReply(platform::fromAnsi(copy));
+  ASSERT_TRUE(stored.has_value()) << copy.constData();
+  EXPECT_EQ(platform::ini::findValue(*stored, u"clients", u"OASIS"), QByteArray("1"));
+  EXPECT_EQ(platform::ini::findValue(*stored, u"settings", u"abj"), QByteArray("0"));
+  for (const char16_t* key : {u"OASISUser", u"OASISpwd"}) {
+    const auto value = platform::ini::findValue(*stored, u"clients", key);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(guest::decodierPWD(QString::fromLatin1(*value)), QStringLiteral("demo"));
+  }
+  // A station's own upload is not overwritten by seeding again.
+  platform::writeFileAtomic(dir.path() + "/DATA/" + sim::DemoFolder + "/x10001.ini", "[x],a=1");
+  ASSERT_TRUE(sim::seedDemoSettings(dir.path()));
+  EXPECT_EQ(platform::readFileBytes(dir.path() + "/DATA/" + sim::DemoFolder + "/x10001.ini"),
+            QByteArray("[x],a=1"));
 }
 
 }  // namespace

@@ -48,9 +48,7 @@ struct Variant {
 
 // Controls the layout must keep apart: the designed overlays are left out.
 bool takesInput(const QWidget* w) {
-  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
-         qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
-         w->property(forms::TakesClicks).toBool();
+  return forms::takesInput(w);
 }
 
 bool isOverlay(const QWidget* w) {
@@ -148,6 +146,15 @@ class ConsoleLayout : public ::testing::Test {
         EXPECT_FALSE(a.rect.intersects(b.rect))
             << variant.toStdString() << ": " << name(a.widget).toStdString() << " and "
             << name(b.widget).toStdString() << " overlap";
+      }
+      // Nothing else lies over it: a click on it reaches it (a designed overlay apart).
+      const QWidget* top = c.childAt(a.rect.center());
+      const bool underPanel =
+          !onPanel(a.widget, c) && top && (top == c.setuppic || onPanel(top, c));
+      if (!underPanel) {
+        EXPECT_TRUE(top == a.widget || a.widget->isAncestorOf(top))
+            << variant.toStdString() << ": " << name(a.widget).toStdString() << " lies under "
+            << (top ? name(top).toStdString() : std::string("nothing"));
       }
     }
   }

@@ -11,6 +11,7 @@
 #include <QLatin1String>
 #include <QString>
 
+#include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 
@@ -61,6 +62,8 @@ inline QString read(const Key& key) {
 }
 
 inline void write(const Key& key, const QString& value) {
+  // The file carries the register password during the log-in: owner only, whoever writes.
+  platform::markPrivate(oasisToDoFile());
   iniDateien::SaveINISetting(oasisToDoFile(), key.section, key.name, value);
 }
 

@@ -8,6 +8,7 @@
 #include "admission/register_query.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/paths.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -129,6 +130,11 @@ TEST(RegisterQueryFile, WritesTheQueryAndKeepsTheLogInKeys) {
       << after.toStdString();
   EXPECT_TRUE(after.contains("F=FULL\r\nS=Halle-3\r\n"));
   for (char c : after) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+  // The file that carries the register password is its owner's only, also when the query
+  // is the first to write it in this run.
+  EXPECT_EQ(QFile::permissions(platform::mapPath(admission::oasisToDoFile())),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                QFileDevice::WriteUser);
 }
 
 TEST(RegisterQueryFile, CommandTakenAwayFirstAndHandedOverLast) {

@@ -46,6 +46,8 @@ void cMain::setupCheckUi() {
     text->setWordWrap(true);
     text->hide();
   }
+  meldung2 = placed(new QLabel(this), QStringLiteral("meldung2"), twipsRect(240, 1560, 12000, 135));
+  meldung2->hide();
   // The counter's stop sign lies on the counter panel.
   picSTOP = placed(new QLabel(QStringLiteral("STOP"), picPCount), QStringLiteral("picSTOP"),
                    twipsRect(3600, 120, 960, 960));
@@ -92,13 +94,6 @@ void cMain::WriteCovidLog() {
   platform::appendLine(QString(DataFolder::COVIDlog) +
                            QStringLiteral("%1_%2.log").arg(today.year()).arg(today.month()),
                        Covid19LogData);
-}
-
-void cMain::AdmissionOutcome(const admission::CheckResult&) {
-  // The outcome (admission, register-error refusal, refusal) takes the verdict here; every
-  // check ends with the result hold and the search controls back.
-  startResultHold();
-  returnToSearch();
 }
 
 void cMain::Covid3GProof() {

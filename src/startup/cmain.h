@@ -252,10 +252,29 @@ class cMain : public forms::Form {
   QString covid19GastDa;            // the present-guests row of the guest under check
   // Appends Covid19LogData to the month's attendance log DataFolder\COVIDlog\<Y>_<M>.log.
   void WriteCovidLog();
-  // Seams of the parts that follow the decision: the outcome that takes the verdict, the
-  // 3G proof form that takes the attendance line, and the new-guest form that takes a guest
-  // the register found several times (without birth place).
+  // The outcome of a decided check: admission, register-error refusal or plain refusal,
+  // then the common ending (check button hidden, result hold, search back, a card guest's
+  // hand-over, the server's guest data compared).
   void AdmissionOutcome(const admission::CheckResult& verdict);
+  // Appends the entrance log line (1 admitted, 0 refused) to the month's log of this branch
+  // and sends it to the central server.
+  void WriteEntranceLog(int admitted);
+  // This month's and last month's entrance log lines of the branch into loglist.
+  void Read_log();
+  QStringList loglist;                        // the entrance log lines Read_log loaded
+  QString nocard = QStringLiteral("nocard");  // "card" while a card's search runs
+  QLabel* meldung2 = nullptr;                 // second status line, emptied at the end of a check
+  // Seams of the parts the outcome drives: the door relay of a station (1 to 5), the
+  // entrance snapshot (webcam picture or IP camera), the printed admission confirmation and
+  // the confirmation list of a card guest checked at a gate.
+  void PicZu_Click(int index);
+  void SaveSnapshot();
+  void SaveSnapshot_Webcam();
+  void PrintFormCorona();
+  void QueueCardGuest(const QString& cardGuestEntry);
+  // Seams of the parts that take over from the check: the 3G proof form that takes the
+  // attendance line, and the new-guest form that takes a guest the register found several
+  // times (without birth place).
   void Covid3GProof();
   void SeveralHitsToNewGuest(const guest::GuestFields& guest);
   // True while a check runs (it may wait for the register): a second check does not start,

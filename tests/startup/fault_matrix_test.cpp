@@ -285,4 +285,29 @@ TEST_F(FaultMatrixConsole, SettingsUploadRoad) {
   }
 }
 
+TEST_F(FaultMatrixConsole, EntranceLogRoad) {
+  // Whatever the server answers to the log request, the admission stands and the station
+  // keeps its own line.
+  cMain& c = cMain::instance();
+  c.Inputhelper->setText(QStringLiteral("I"));
+  int lines = 0;
+  for (const Fault& fault : Faults) {
+    const std::string what = fault.name;
+    server().failNext(QStringLiteral("DATA/kunde7/writelog.cgi"), fault.failure);
+    typeGuest();
+    c.datarecord[15]->setText(QStringLiteral("01.01.2026 09:00:00;10002;0"));
+    c.last->clear();
+    c.CheckIt_Click();
+    EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0x00, 0xC0, 0x00)) << what;
+    const QString log =
+        platform::readTextFile(QString(DataFolder::Log) + "2026_1_10002.ini").value_or("");
+    EXPECT_EQ(log.count(QStringLiteral("_1_10002\r\n")), ++lines) << what;
+    server().clearFailures();
+  }
+  // The faults met the requests: the server holds only the lines carried out (late).
+  const QByteArray serverLog =
+      server().readFile(QStringLiteral("DATA/kunde7/log/2026_1_10002.ini")).value_or("");
+  EXPECT_LT(serverLog.count("_1_10002"), lines) << serverLog.constData();
+}
+
 }  // namespace

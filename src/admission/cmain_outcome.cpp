@@ -1,0 +1,156 @@
+// The outcome of the admission check: the admission (door, displays, marker, last
+// admissions, entrance log, snapshot, counter, present guests, confirmation), the refusal
+// for a register error, the plain refusal, and the ending every check shares; the entrance
+// log itself.
+#include <QPalette>
+
+#include "admission/admission_rules.h"
+#include "admission/gastdaliste.h"
+#include "admission/outcome_rules.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/paths.h"
+#include "startup/cmain.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+
+namespace {
+
+const QColor Green(0x00, 0xC0, 0x00);  // colour value &HC000
+const QColor Red(0xFF, 0x00, 0x00);    // colour value 255
+
+void paintVerdict(QWidget* area, const QColor& colour) {
+  QPalette palette = area->palette();
+  palette.setColor(QPalette::Window, colour);
+  area->setPalette(palette);
+  area->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
+  Settings& settings = Settings::instance();
+  const QDateTime now = platform::clock().now();
+  switch (verdict.outcome) {
+    case admission::Outcome::Admission: {
+      paintVerdict(backg, Green);
+      repaint();
+      PicNo->hide();
+      TextOK->show();
+      // The door of the input point, and its own display.
+      if (const auto door = admission::doorOfPoint(Inputhelper->text())) {
+        if (R1a[door->relayBox]->isChecked()) {
+          PicZu_Click(door->relay);
+          if (LCD[door->display - 1]->currentIndex() > 0) {
+            ShowLCDScreen(admission::Screen::Admitted, door->display);
+            start::instance().TComm[0] = QStringLiteral("0");
+          }
+        }
+      }
+      verdictNotice(admission::Screen::Admitted);
+      guest::GuestFields fields = recordFields();
+      last->setText(admission::entryMarker(now.time().toString(QStringLiteral("hh:mm")), fields));
+      if (settings.lfive->isChecked()) {
+        if (fields[4] == QLatin1String("xy")) {
+          datarecord[4]->clear();
+          fields[4].clear();
+        }
+        lastfive->addItem(admission::lastFiveEntry(now.time(), fields));
+        while (lastfive->count() > 5) delete lastfive->takeItem(0);
+        SaveLastGuests();
+      }
+      WriteEntranceLog(1);
+      if (!GBild->isHidden() && GBild->height() > GBild->width())
+        SaveSnapshot_Webcam();
+      else
+        SaveSnapshot();
+      if (settings.PCountAktiv->isChecked()) {
+        if (settings.PCountQNoIP[0]->isChecked()) PCountCAP(1);
+        if (settings.CovidLogFile->isChecked() && settings.PCountQNoIP[3]->isChecked()) {
+          GastDaListe& present = GastDaListe::instance();
+          present.GastDaLines << Covid19LogData;
+          present.GastDa->addItem(covid19GastDa);
+          present.writeGastDa();
+          present.move(picPCount->mapToGlobal(QPoint(0, 0)));
+          const int screenWidth = width();
+          if (present.x() + present.width() > screenWidth)
+            present.move(screenWidth - present.width(), present.y());
+          present.Show();
+        }
+        platform::Sleep(1500);
+        PCountCAP(5);
+      }
+      if (settings.Covid->isChecked()) PrintFormCorona();
+      break;
+    }
+    case admission::Outcome::RegisterError:
+      Meldung->setText(admission::registerErrorText(verdict.state));
+      paintVerdict(backg, Red);
+      verdictNotice(admission::Screen::RegisterError);
+      break;
+    case admission::Outcome::Refusal:
+      paintVerdict(backg, Red);
+      repaint();
+      PicOK->hide();
+      TextNO->show();
+      Meldung->setText(QStringLiteral(" !!! Kein Einlass !!!"));
+      WriteEntranceLog(0);
+      break;
+  }
+
+  // The ending of every check.
+  CheckIt->hide();
+  startResultHold();
+  returnToSearch();
+  if (nocard == QLatin1String("card")) {
+    if (Inputhelper->text() != QLatin1String("I"))
+      QueueCardGuest(admission::cardGuestEntry(now.time(), recordFields()));
+    Inputhelper->setText(QStringLiteral("I"));
+    nocard = QStringLiteral("nocard");
+  }
+  CheckNewData();
+  meldung2->clear();
+}
+
+void cMain::WriteEntranceLog(int admitted) {
+  const QDateTime now = platform::clock().now();
+  const QString file = admission::entranceLogName(now.date(), flic);
+  const QString line = admission::entranceLogLine(fieldText(0), now, admitted, fieldText(15));
+  platform::appendLine(QString(DataFolder::Log) + file, line);
+  // The reply tells nothing the station relies on.
+  platform::httpGet(admission::entranceLogRequest(startup::CentralServerURL(),
+                                                  start::instance().quendalverz, file, line));
+}
+
+void cMain::Read_log() {
+  loglist.clear();
+  const QDate today = platform::clock().now().date();
+  for (const QDate& month : {today, today.addMonths(-1)}) {
+    const auto text =
+        platform::readTextFile(QString(DataFolder::Log) + admission::entranceLogName(month, flic));
+    if (!text) return;  // this month missing: last month is not read either
+    for (const QString& l : text->split(QStringLiteral("\r\n")))
+      if (l.size() >= 11) loglist << l;
+  }
+}
+
+void cMain::PicZu_Click(int) {
+  // The door relays switch the station's door here.
+}
+
+void cMain::SaveSnapshot() {
+  // The entrance snapshot from the IP camera is taken here.
+}
+
+void cMain::SaveSnapshot_Webcam() {
+  // The entrance snapshot from the webcam picture is taken here.
+}
+
+void cMain::PrintFormCorona() {
+  // The printed admission confirmation is filled and printed here.
+}
+
+void cMain::QueueCardGuest(const QString&) {
+  // The card guests' confirmation list takes the entry here.
+}

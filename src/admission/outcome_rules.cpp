@@ -1,0 +1,67 @@
+#include "admission/outcome_rules.h"
+
+#include "platform/http.h"
+
+namespace admission {
+
+std::optional<PointDoor> doorOfPoint(const QString& inputPoint) {
+  if (inputPoint == QLatin1String("I")) return PointDoor{0, 1, 1};
+  for (int g = 1; g <= 5; ++g)
+    if (inputPoint == QStringLiteral("G%1").arg(g)) return PointDoor{g, g, g};
+  return std::nullopt;
+}
+
+QString lastFiveEntry(const QTime& time, const guest::GuestFields& fields) {
+  const QString alias = fields[4] == QLatin1String("xy") ? QString() : fields[4];
+  return time.toString(QStringLiteral("hh:mm")) + QStringLiteral(" - ") + fields[2] +
+         QStringLiteral("  ") + fields[1] + QStringLiteral(" - ") + alias;
+}
+
+QString cardGuestEntry(const QTime& time, const guest::GuestFields& fields) {
+  return fields[0] + QLatin1Char(';') + fields[2] + QLatin1Char(';') + fields[1] +
+         QLatin1Char(';') + time.toString(QStringLiteral("H:mm"));
+}
+
+QString registerErrorText(int state) {
+  switch (state) {
+    case 2:
+      return QStringLiteral("HESSEN Abfrage nicht möglich - OASIS - TimeOut !");
+    case 3:
+      return QStringLiteral("Ungültiges Zeichen - HESSEN Abfrage nicht möglich !");
+    case 4:
+      return QStringLiteral(
+          "OASIS - Abfrage ergab mehrere Treffer. Bitte manuell mit Ausweis prüfen !");
+    case 5:
+      return QStringLiteral("OASIS Abfrage nicht möglich!");
+    case 6:
+      return QStringLiteral("OASIS - Abfrage - Geburtstaum nicht gültig > 120 Jahre");
+    case 7:
+      return QStringLiteral("OASIS meldet - Wartungsarbeiten!");
+    case 8:
+      return QStringLiteral("OASIS meldet - ungültige Eingabe");
+    default:
+      return QString();
+  }
+}
+
+QString entranceLogName(const QDate& date, const QString& branch) {
+  return QStringLiteral("%1_%2_%3.ini").arg(date.year()).arg(date.month()).arg(branch);
+}
+
+QString entranceLogLine(const QString& key, const QDateTime& now, int admitted,
+                        const QString& status) {
+  const QString owner = status.section(QLatin1Char(';'), 1, 1);
+  return QStringList{key, now.date().toString(QStringLiteral("dd.MM.yyyy")),
+                     now.time().toString(QStringLiteral("hh:mm:ss")), QString::number(admitted),
+                     owner}
+      .join(QLatin1Char('_'));
+}
+
+QString entranceLogRequest(const QString& baseUrl, const QString& customerFolder,
+                           const QString& logName, const QString& line) {
+  return baseUrl + QStringLiteral("DATA/") + customerFolder + QStringLiteral("/writelog.cgi?") +
+         platform::escapeQueryValue(logName) + QStringLiteral("---") +
+         platform::escapeQueryValue(line);
+}
+
+}  // namespace admission

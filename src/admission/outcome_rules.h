@@ -1,0 +1,44 @@
+#pragma once
+// The formats and tables of the admission outcome: which door and display an input point
+// uses, the last-admissions entry, the card guest's entry, the register-error texts, and
+// the entrance log line with its file name and server request.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <optional>
+
+#include "guest/record_codec.h"
+
+namespace admission {
+
+struct PointDoor {
+  int relayBox;  // the R1a box that must be ticked (0 to 5)
+  int relay;     // the door relay switched (1 to 5)
+  int display;   // the point's own display (1 to 5)
+};
+// The door of an input point: "I" and "G1" share relay and display 1; nullopt for any
+// other text.
+std::optional<PointDoor> doorOfPoint(const QString& inputPoint);
+
+// "HH:MM - <first names>  <family name> - <alias>".
+QString lastFiveEntry(const QTime& time, const guest::GuestFields& fields);
+// "<key>;<first names>;<family name>;<H>:<MM>".
+QString cardGuestEntry(const QTime& time, const guest::GuestFields& fields);
+// The status line of a register error (2 to 8); empty for any other state.
+QString registerErrorText(int state);
+
+// "<Year>_<Month>_<branch>.ini", the month without leading zero.
+QString entranceLogName(const QDate& date, const QString& branch);
+// "<key>_<DD.MM.YYYY>_<HH:MM:SS>_<admitted>_<owning branch>": the owning branch is element
+// 1 of the status; a status without it leaves that element empty (the entry is logged all
+// the same).
+QString entranceLogLine(const QString& key, const QDateTime& now, int admitted,
+                        const QString& status);
+// The request that carries the line to the central server; both parts escaped for the
+// query.
+QString entranceLogRequest(const QString& baseUrl, const QString& customerFolder,
+                           const QString& logName, const QString& line);
+
+}  // namespace admission

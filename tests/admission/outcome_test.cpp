@@ -1,0 +1,167 @@
+// The admission outcome: its formats, the three outcomes on the console with the entrance
+// log on the station and on the loopback central server, the last admissions, and the
+// ending every check shares.
+#include <gtest/gtest.h>
+
+#include "admission/oasis_state.h"
+#include "admission/outcome_rules.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "startup/cmain.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+#include "support/central_server_fixture.h"
+#include "support/data_root.h"
+#include "support/qt_print.h"
+
+using iniDateien::GetINISetting;
+using iniDateien::SaveINISetting;
+
+namespace {
+
+TEST(OutcomeFormats, EntriesLinesAndTexts) {
+  guest::GuestFields f;
+  f[0] = "MEANxy01021980";
+  f[1] = "Meier";
+  f[2] = "Anna Maria";
+  f[4] = "xy";
+  EXPECT_EQ(admission::lastFiveEntry(QTime(9, 5, 7), f), "09:05 - Anna Maria  Meier - ");
+  f[4] = "Ami";
+  EXPECT_EQ(admission::lastFiveEntry(QTime(14, 30), f), "14:30 - Anna Maria  Meier - Ami");
+  EXPECT_EQ(admission::cardGuestEntry(QTime(9, 5), f), "MEANxy01021980;Anna Maria;Meier;9:05");
+  EXPECT_EQ(admission::cardGuestEntry(QTime(14, 30), f), "MEANxy01021980;Anna Maria;Meier;14:30");
+  EXPECT_EQ(admission::registerErrorText(8), "OASIS meldet - ungültige Eingabe");
+  EXPECT_EQ(admission::registerErrorText(2), "HESSEN Abfrage nicht möglich - OASIS - TimeOut !");
+  EXPECT_TRUE(admission::registerErrorText(1).isEmpty());
+  EXPECT_EQ(admission::entranceLogName(QDate(2026, 3, 5), "10002"), "2026_3_10002.ini");
+  const QDateTime at(QDate(2026, 3, 5), QTime(14, 7, 33));
+  EXPECT_EQ(admission::entranceLogLine("KEY", at, 1, "01.01.2020 10:00:00;10003;0"),
+            "KEY_05.03.2026_14:07:33_1_10003");
+  // A guest without status is logged all the same, with the branch element empty.
+  EXPECT_EQ(admission::entranceLogLine("", at, 0, ""), "_05.03.2026_14:07:33_0_");
+  const auto door = admission::doorOfPoint("I");
+  ASSERT_TRUE(door);
+  EXPECT_EQ(door->relayBox, 0);
+  EXPECT_EQ(door->relay, 1);
+  EXPECT_EQ(admission::doorOfPoint("G3")->relay, 3);
+  EXPECT_FALSE(admission::doorOfPoint("g3"));
+}
+
+class Outcome : public testsupport::CentralServerFixture {
+ protected:
+  void SetUp() override {
+    CentralServerFixture::SetUp();
+    platform::installClock(&clock_);
+    ASSERT_TRUE(sim::addCustomer(serverDir(), {"hall7", "kunde7", "Halle", "Kunde", {}}));
+    SaveINISetting(startup::clIni(), "start", "Server",
+                   QStringLiteral("127.0.0.1:%1").arg(server().port()));
+    start::instance().quendalverz = "kunde7";
+    cMain& c = cMain::instance();
+    c.flic = "10002";
+    c.Inputhelper->setText("I");
+    Settings::instance().abj->setCurrentIndex(0);
+  }
+  void TearDown() override {
+    forms::unloadAll();
+    platform::installClock(nullptr);
+    admission::OASISState = -1;
+    CentralServerFixture::TearDown();
+  }
+  void check(const QString& family, const QString& status) {
+    cMain& c = cMain::instance();
+    c.datarecord[0]->setText(family.left(2).toUpper() + "xy01021980");
+    c.datarecord[1]->setText(family);
+    c.datarecord[2]->setText("Anna");
+    c.datarecord[4]->setText("xy");
+    c.datarecord[5]->setText("01.02.1980");
+    c.datarecord[15]->setText(status);
+    c.last->clear();
+    c.CheckIt_Click();
+  }
+  static QString localLog() {
+    return platform::readTextFile(QString(DataFolder::Log) + "2026_1_10002.ini").value_or("");
+  }
+  QStringList serverLog() {
+    return QString::fromLatin1(
+               server().readFile("DATA/kunde7/log/2026_1_10002.ini").value_or(QByteArray()))
+        .split("\r\n", Qt::SkipEmptyParts);
+  }
+
+  platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 5, 30))};
+};
+
+TEST_F(Outcome, AdmissionRefusalAndRegisterErrorOnTheConsoleAndInTheLogs) {
+  cMain& c = cMain::instance();
+  Settings::instance().lfive->setChecked(true);
+
+  // Admission: green, the admission text, the log line here and on the server.
+  check("Meier", "01.01.2020 10:00:00;10003;0");
+  EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0x00, 0xC0, 0x00));
+  EXPECT_FALSE(c.TextOK->isHidden());
+  EXPECT_TRUE(c.PicNo->isHidden());
+  EXPECT_EQ(localLog(), "MExy01021980_15.01.2026_09:05:30_1_10003\r\n");
+  EXPECT_EQ(serverLog(), QStringList({"MExy01021980_15.01.2026_09:05:30_1_10003"}));
+  EXPECT_EQ(c.lastfive->item(c.lastfive->count() - 1)->text(), "09:05 - Anna  Meier - ");
+  EXPECT_EQ(c.datarecord[4]->text(), "");  // "xy" emptied on screen
+  // (A profile read drops the blank at the end, as Windows does.)
+  EXPECT_EQ(GetINISetting(DataFolder::file("ltemp.ini"), "L5", "0", ""), "09:05 - Anna  Meier -");
+  EXPECT_EQ(c.last->text(), "09:05 - MeierAnna01.02.1980");
+  EXPECT_TRUE(c.CheckIt->isHidden());
+  EXPECT_TRUE(c.Timer1->isActive());
+  EXPECT_FALSE(c.suchen->isHidden());
+
+  // A house ban here: red, the refusal text, " !!! Kein Einlass !!!", logged with 0.
+  check("Schulz", "01.01.2020 10:00:00;10002;1;31.12.2026");
+  EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0xFF, 0x00, 0x00));
+  EXPECT_EQ(c.Meldung->text(), " !!! Kein Einlass !!!");
+  EXPECT_FALSE(c.TextNO->isHidden());
+  EXPECT_EQ(c.TextNO->text(), "Der Gast hat Hausverbot ! Einlass nicht gestatten !");
+  EXPECT_TRUE(serverLog().last().endsWith("_0_10002")) << serverLog().last();
+
+  // A register error: its text, red, nothing logged anywhere.
+  c.OASISaktiv->setChecked(true);
+  platform::MsgBoxScript::queueModal([](QWidget*) {});  // the register never answers
+  check("Weber", "01.01.2020 10:00:00;10002;0");
+  EXPECT_EQ(c.Meldung->text(), "OASIS Abfrage nicht möglich!");
+  EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0xFF, 0x00, 0x00));
+  EXPECT_EQ(serverLog().size(), 2);
+  EXPECT_EQ(localLog().count("\r\n"), 2);
+  c.OASISaktiv->setChecked(false);
+
+  // The sixth admission drops the oldest entry of the last admissions.
+  for (const char* family : {"Aa", "Bb", "Cc", "Dd", "Ee"}) check(family, "x;10002;0");
+  ASSERT_EQ(c.lastfive->count(), 5);
+  EXPECT_EQ(c.lastfive->item(0)->text(), "09:05 - Anna  Aa - ");
+  EXPECT_EQ(c.lastfive->item(4)->text(), "09:05 - Anna  Ee - ");
+}
+
+TEST_F(Outcome, ACardGuestCheckedAtTheCounterGoesBackToTheCounter) {
+  cMain& c = cMain::instance();
+  c.nocard = "card";
+  c.Inputhelper->setText("G2");
+  check("Meier", "x;10002;0");
+  EXPECT_EQ(c.nocard, "nocard");
+  EXPECT_EQ(c.Inputhelper->text(), "I");
+}
+
+TEST_F(Outcome, ReadLogTakesThisMonthThenLastMonth) {
+  platform::ManualClock january(QDateTime(QDate(2026, 1, 3), QTime(10, 0)));
+  platform::installClock(&january);
+  cMain& c = cMain::instance();
+  platform::writeFileAtomic(QString(DataFolder::Log) + "2026_1_10002.ini",
+                            "A_03.01.2026_10:00:00_1_10002\r\nshort\r\n");
+  platform::writeFileAtomic(QString(DataFolder::Log) + "2025_12_10002.ini",
+                            "B_31.12.2025_23:00:00_0_10002\r\n");
+  c.Read_log();
+  EXPECT_EQ(c.loglist,
+            QStringList({"A_03.01.2026_10:00:00_1_10002", "B_31.12.2025_23:00:00_0_10002"}));
+  platform::deleteFile(QString(DataFolder::Log) + "2026_1_10002.ini");
+  c.Read_log();
+  EXPECT_TRUE(c.loglist.isEmpty());
+  platform::installClock(&clock_);
+}
+
+}  // namespace

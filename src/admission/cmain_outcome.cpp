@@ -135,10 +135,6 @@ void cMain::Read_log() {
   }
 }
 
-void cMain::PicZu_Click(int) {
-  // The door relays switch the station's door here.
-}
-
 void cMain::SaveSnapshot() {
   // The entrance snapshot from the IP camera is taken here.
 }

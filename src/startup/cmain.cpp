@@ -85,6 +85,7 @@ cMain::cMain() : forms::Form(QStringLiteral("cMain")) {
   setupHousekeepingUi();
   setupSettingsUi();
   setupCheckUi();
+  setupRelaysUi();
   // The controls that take input lie above the pictures, captions and bands the parts put
   // around them (a picture over a button would take its clicks); the administrator panel
   // and the gate-event overlay lie above everything when they show.

@@ -264,10 +264,9 @@ class cMain : public forms::Form {
   QStringList loglist;                        // the entrance log lines Read_log loaded
   QString nocard = QStringLiteral("nocard");  // "card" while a card's search runs
   QLabel* meldung2 = nullptr;                 // second status line, emptied at the end of a check
-  // Seams of the parts the outcome drives: the door relay of a station (1 to 5), the
-  // entrance snapshot (webcam picture or IP camera), the printed admission confirmation and
-  // the confirmation list of a card guest checked at a gate.
-  void PicZu_Click(int index);
+  // Seams of the parts the outcome drives (the door relay of a station is the relays'
+  // PicZu_Click): the entrance snapshot (webcam picture or IP camera), the printed admission
+  // confirmation and the confirmation list of a card guest checked at a gate.
   void SaveSnapshot();
   void SaveSnapshot_Webcam();
   void PrintFormCorona();
@@ -373,6 +372,31 @@ class cMain : public forms::Form {
   void CheckGateInputs();
   void PCountCAP(int command);
 
+  // === Door relays ===
+  // Every station (0 the counter, 1 to 5 the gates) has an IO module whose relay opens its
+  // door. A switch-on arms the one release the console keeps for all stations together.
+  QTimer* RTimer1 = nullptr;    // the pending release; stopped while none is pending
+  QLabel* status1 = nullptr;    // reply text of the last relay request
+  QLabel* InputMtxt = nullptr;  // the console's input status line
+  // The bell-press markers of gates 1 to 5; opening gate g writes "0" into playS[g - 1].
+  std::array<QString, 5> playS{};
+  // Time-out of one relay request in milliseconds (the console waits for it).
+  int RelayTimeoutMs = 3000;
+  // Switches the relay of station index (0 to 5) on and arms its release; nothing happens
+  // while a release is pending. The outcome shows on the console.
+  void PicZu_Click(int index);
+  // The release: switches the pending station's relay off and shows its door closed.
+  void RTimer1_Timer();
+  // Click on an open door: sends the switch-off at once; the release stays pending.
+  void PicAuf_Click(int index);
+  // The station's release pending, or -1 when none is.
+  int pendingRelease() const { return releaseStation_; }
+  // Handlers of the administrator panel's station and address fields.
+  void GI_Click(int index);
+  void GIP_LostFocus(int index);
+  void RIP_Change();
+  void RP_Change();
+
  protected:
   void Form_Load() override;
 
@@ -442,6 +466,11 @@ class cMain : public forms::Form {
   void returnToSearch();
   void startResultHold();
   bool checkRunning_ = false;
+
+  // === private: Door relays ===
+  void setupRelaysUi();
+  void sendRelayOff(int station);
+  int releaseStation_ = -1;  // station of the pending release; -1: none
 
   // === private: Housekeeping, window blocker, console buttons ===
   void setupHousekeepingUi();

@@ -1,0 +1,47 @@
+#pragma once
+// A station's relay and IO module on loopback: an HTTP server on 127.0.0.<octet>:<port> that
+// records every request and answers as scripted, one answer per request in turn.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace sim {
+
+class IoModule {
+ public:
+  // How the module answers one request.
+  enum class Answer {
+    Ok,         // status 200, body "OK"
+    Silence,    // the connection is cut without any reply
+    Late,       // waits lateMs, then answers "OK" (a client that gave up gets nothing)
+    ErrorPage,  // status 500 with an HTML error page
+  };
+
+  IoModule();
+  ~IoModule();  // stops the server
+  IoModule(const IoModule&) = delete;
+  IoModule& operator=(const IoModule&) = delete;
+
+  // Listens on 127.0.0.<octet> at the port (0: any free port); false when it cannot bind.
+  bool start(int octet, int port = 0);
+  void stop();
+  int port() const;
+
+  // The answer for requests that find no scripted one (Ok at start).
+  void setDefault(Answer answer);
+  // Queues the answer for the next request that arrives.
+  void script(Answer answer);
+  // The wait of a late answer in milliseconds (default 1000).
+  void setLateMs(int ms);
+
+  // Every request so far, oldest first, as path and query ("/outputaccess0?PW=&State=ON&").
+  QStringList requests() const;
+  void clearRequests();
+
+ private:
+  struct Private;
+  std::unique_ptr<Private> d;
+};
+
+}  // namespace sim

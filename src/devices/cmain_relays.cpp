@@ -1,0 +1,192 @@
+// The console's door relays: the switch-on of a station's relay, its release after the hold
+// time, the early switch-off, the door pictures and the handlers of the station and address
+// fields on the administrator panel.
+#include <QMouseEvent>
+
+#include "devices/relays.h"
+#include "platform/http.h"
+#include "platform/msgbox.h"
+#include "platform/numbers.h"
+#include "startup/cmain.h"
+#include "startup/forms.h"
+#include "startup/settings_form.h"
+#include "startup/twips.h"
+
+using startup::placed;
+using startup::twipsRect;
+
+namespace {
+
+constexpr int StationCount = 6;
+
+bool isStation(int index) {
+  return index >= 0 && index < StationCount;
+}
+
+// A click as the console counts it: the left button pressed on the picture and released
+// over it (a double-click clicks once).
+class PictureClick : public QObject {
+ public:
+  PictureClick(QWidget* watched, std::function<void()> action)
+      : QObject(watched), watched_(watched), action_(std::move(action)) {
+    watched->installEventFilter(this);
+    watched->setProperty(forms::TakesClicks, true);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        armed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        break;
+      case QEvent::MouseButtonDblClick:
+        armed_ = false;
+        break;
+      case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) break;
+        const bool click = armed_ && watched_->rect().contains(mouse->position().toPoint());
+        armed_ = false;
+        if (click) action_();
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* watched_;
+  std::function<void()> action_;
+  bool armed_ = false;
+};
+
+}  // namespace
+
+void cMain::setupRelaysUi() {
+  RTimer1 = new QTimer(this);
+  RTimer1->setObjectName(QStringLiteral("RTimer1"));
+  RTimer1->setSingleShot(true);
+  RTimer1->setInterval(0);
+  connect(RTimer1, &QTimer::timeout, this, [this] { RTimer1_Timer(); });
+
+  status1 = placed(new QLabel(this), QStringLiteral("status1"), twipsRect(14640, 8340, 4200, 255));
+  status1->hide();
+  InputMtxt = placed(new QLabel(QStringLiteral("Status Einlass"), this),
+                     QStringLiteral("InputMtxt"), twipsRect(14640, 8640, 4200, 255));
+  InputMtxt->hide();  // shown with a door's failure
+
+  for (int i = 0; i < StationCount; ++i) {
+    new PictureClick(PicZu[i], [this, i] { PicZu_Click(i); });
+    new PictureClick(PicAuf[i], [this, i] { PicAuf_Click(i); });
+    connect(GI[i], &QCheckBox::clicked, this, [this, i] { GI_Click(i); });
+    forms::onLostFocus(GIP[i], [this, i] { GIP_LostFocus(i); });
+  }
+  connect(RIP, &QLineEdit::textChanged, this, [this] { RIP_Change(); });
+  connect(RP, &QLineEdit::textChanged, this, [this] { RP_Change(); });
+}
+
+namespace {
+
+devices::RelayAddress addressOf(const cMain& console, int station) {
+  return {console.RIP0->text(), console.RIP1->text(), console.RIP->text(),
+          console.GIP[station]->text(), console.RP->text()};
+}
+
+}  // namespace
+
+void cMain::PicZu_Click(int index) {
+  // One release is kept for all stations: while one is pending, no door opens.
+  if (releaseStation_ >= 0 || !isStation(index)) return;
+  InputM->hide();
+  InputMtxt->setText(QString());
+  InputMtxt->repaint();  // the request below blocks the console
+  status1->setText(QString());
+
+  const auto reply =
+      platform::httpGet(devices::relayUrl(addressOf(*this, index), true), RelayTimeoutMs);
+  if (reply) status1->setText(*reply);
+  if (!devices::relaySwitched(reply)) {
+    InputMtxt->setText(QStringLiteral("Tür/Gate %1 Fehler !").arg(index));
+    InputMtxt->show();
+    return;
+  }
+  StatusEinlass->setText(QStringLiteral("OFFEN"));
+  // The station is kept beside the timer rather than read back from its interval: a hold
+  // of 0 still releases (the timer fires at the next turn of the event loop), and a hold
+  // edited meanwhile still releases the station that was opened.
+  releaseStation_ = index;
+  RTimer1->start(devices::releaseIntervalMs(R1sec->text(), index));
+  PicZu[index]->hide();
+  PicAuf[index]->show();
+  if (index > 0) playS[index - 1] = QStringLiteral("0");
+}
+
+void cMain::sendRelayOff(int station) {
+  // The reply is not judged; a failed request leaves the last reply standing.
+  if (const auto reply =
+          platform::httpGet(devices::relayUrl(addressOf(*this, station), false), RelayTimeoutMs))
+    status1->setText(*reply);
+}
+
+void cMain::RTimer1_Timer() {
+  const int station = releaseStation_;
+  RTimer1->stop();
+  RTimer1->setInterval(0);
+  if (station < 0) return;  // nothing pending
+  releaseStation_ = -1;
+  sendRelayOff(station);
+  PicAuf[station]->hide();
+  PicZu[station]->show();
+  StatusEinlass->setText(QStringLiteral("Status Einlass"));
+}
+
+void cMain::PicAuf_Click(int index) {
+  if (isStation(index)) sendRelayOff(index);
+}
+
+void cMain::GI_Click(int index) {
+  if (!isStation(index)) return;
+  GI[index]->setText(QStringLiteral("Gate %1 Input").arg(index));
+  if (GI[index]->isChecked() && GIP[index]->text().isEmpty()) {
+    platform::MsgBox(QStringLiteral("Bitte geben Sie die IP-Adresse des Gates ein."),
+                     platform::MsgButtons::OK, platform::MsgIcon::None, platform::MsgTitle::Note);
+    GI[index]->setChecked(false);
+  }
+}
+
+void cMain::GIP_LostFocus(int index) {
+  if (!isStation(index)) return;
+  const QString text = GIP[index]->text();
+  if (text.isEmpty()) {
+    GI[index]->setChecked(false);
+    return;
+  }
+  const double octet = platform::leadingNumber(text);
+  if (octet < 1 || octet > 254) {
+    platform::MsgBox(QStringLiteral("Eingabefehler ! IP-Adresse von 1 bis 254"),
+                     platform::MsgButtons::OK, platform::MsgIcon::None, platform::MsgTitle::Error);
+    GIP[index]->clear();
+    return;
+  }
+  for (int k = 0; k < StationCount; ++k) {
+    if (k == index || GIP[k]->text() != text) continue;
+    platform::MsgBox(
+        QStringLiteral("Eingabefehler ! IP-Adresse exitstiert bereits für eine andere Tür/Gate."),
+        platform::MsgButtons::OK, platform::MsgIcon::None, platform::MsgTitle::Error);
+    GIP[index]->clear();
+    return;
+  }
+}
+
+void cMain::RIP_Change() {
+  // The settings form shows the address pattern; it refreshes it itself when it opens, so a
+  // form not yet loaded is not loaded for it.
+  if (!forms::exists<Settings>()) return;
+  Settings::instance().HRIP->setText(RIP0->text() + QLatin1Char('.') + RIP1->text() +
+                                     QLatin1Char('.') + RIP->text() + QStringLiteral(".IP:") +
+                                     RP->text());
+}
+
+void cMain::RP_Change() {
+  RIP_Change();
+}

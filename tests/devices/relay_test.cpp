@@ -1,0 +1,308 @@
+// The console's door relays against relay modules on loopback: the switch-on a check sends,
+// the release after the hold, the one-release-at-a-time rule, failing modules, and the
+// station and address fields.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <array>
+#include <memory>
+
+#include "admission/oasis_state.h"
+#include "devices/relays.h"
+#include "io_module.h"
+#include "platform/clock.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "startup/cmain.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+#include "support/central_server_fixture.h"
+#include "support/qt_print.h"
+
+using sim::IoModule;
+
+namespace {
+
+const QString On = QStringLiteral("/outputaccess0?PW=&State=ON&");
+const QString Off = QStringLiteral("/outputaccess0?PW=&State=OFF&");
+
+TEST(RelayRules, UrlsIntervalsAndReplies) {
+  const devices::RelayAddress address{"192", "168", "2", "17", "85"};
+  EXPECT_EQ(devices::relayUrl(address, true), "http://192.168.2.17:85/outputaccess0?PW=&State=ON&");
+  EXPECT_EQ(devices::relayUrl(address, false),
+            "http://192.168.2.17:85/outputaccess0?PW=&State=OFF&");
+  EXPECT_EQ(devices::releaseIntervalMs("3", 4), 3004);
+  EXPECT_EQ(devices::releaseIntervalMs("1.5s", 0), 1500);
+  EXPECT_EQ(devices::releaseIntervalMs("0.0025", 0), 2);  // 2.5 ms: half to even
+  EXPECT_EQ(devices::releaseIntervalMs("0.0035", 0), 4);
+  EXPECT_EQ(devices::releaseIntervalMs("abc", 5), 5);
+  EXPECT_EQ(devices::releaseIntervalMs("-3", 2), 2);
+  EXPECT_EQ(devices::releaseIntervalMs("99999999", 5), devices::MaxHoldSeconds * 1000 + 5);
+  EXPECT_TRUE(devices::relaySwitched(QString("OK")));
+  EXPECT_TRUE(devices::relaySwitched(QString("State=ON")));
+  EXPECT_FALSE(devices::relaySwitched(std::nullopt));
+  EXPECT_FALSE(devices::relaySwitched(QString()));
+  EXPECT_FALSE(devices::relaySwitched(QString("<HTML><BODY>500</BODY></HTML>")));
+}
+
+// The console with a relay module per station on 127.0.0.(20 + station), all on one port
+// as the console's one port field wants it.
+class Relays : public testsupport::CentralServerFixture {
+ protected:
+  void SetUp() override {
+    CentralServerFixture::SetUp();
+    platform::installClock(&clock_);
+    for (int i = 0; i < 6; ++i) {
+      modules_[i] = std::make_unique<IoModule>();
+      ASSERT_TRUE(modules_[i]->start(20 + i, i == 0 ? 0 : modules_[0]->port())) << "station " << i;
+    }
+    configure();
+  }
+  // Addresses every station's module, hold 3 s, all doors shown closed.
+  void configure() {
+    cMain& c = cMain::instance();
+    c.RIP0->setText("127");
+    c.RIP1->setText("0");
+    c.RIP->setText("0");
+    c.RP->setText(QString::number(modules_[0]->port()));
+    for (int i = 0; i < 6; ++i) {
+      c.GIP[i]->setText(QString::number(20 + i));
+      c.PicZu[i]->show();
+    }
+    c.R1sec->setText("3");
+    c.RelayTimeoutMs = 400;
+  }
+  void TearDown() override {
+    forms::unloadAll();
+    for (auto& m : modules_) m.reset();
+    platform::installClock(nullptr);
+    admission::OASISState = -1;
+    CentralServerFixture::TearDown();
+  }
+  IoModule& module(int station) { return *modules_[station]; }
+  QStringList allRequests() {
+    QStringList all;
+    for (int i = 0; i < 6; ++i)
+      for (const QString& r : modules_[i]->requests()) all << QString("%1 %2").arg(i).arg(r);
+    return all;
+  }
+  static bool shownOpen(int station) {
+    const cMain& c = cMain::instance();
+    return c.PicZu[station]->isHidden() && !c.PicAuf[station]->isHidden();
+  }
+
+  platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 5, 30))};
+  std::array<std::unique_ptr<IoModule>, 6> modules_;
+};
+
+TEST_F(Relays, AdmissionSwitchesTheRelayOfItsInputPoint) {
+  ASSERT_TRUE(sim::addCustomer(serverDir(), {"hall7", "kunde7", "Halle", "Kunde", {}}));
+  iniDateien::SaveINISetting(startup::clIni(), "start", "Server",
+                             QStringLiteral("127.0.0.1:%1").arg(server().port()));
+  start::instance().quendalverz = "kunde7";
+  Settings::instance().abj->setCurrentIndex(0);
+  struct Row {
+    const char* point;
+    int box;
+    int station;
+  };
+  // The counter and gate 1 share relay 1.
+  for (const Row& row : {Row{"I", 0, 1}, Row{"G1", 1, 1}, Row{"G4", 4, 4}}) {
+    SCOPED_TRACE(row.point);
+    cMain& c = cMain::instance();
+    for (QCheckBox* box : c.R1a) box->setChecked(false);
+    c.R1a[row.box]->setChecked(true);
+    c.flic = "10002";
+    c.Inputhelper->setText(row.point);
+    c.datarecord[0]->setText("MExy01021980");
+    c.datarecord[1]->setText("Meier");
+    c.datarecord[2]->setText("Anna");
+    c.datarecord[5]->setText("01.02.1980");
+    c.datarecord[15]->setText("01.01.2020 10:00:00;10003;0");
+    c.last->clear();  // the same guest again is no second admission
+    c.CheckIt_Click();
+    EXPECT_FALSE(c.TextOK->isHidden());
+    EXPECT_EQ(allRequests(), QStringList{QString("%1 %2").arg(row.station).arg(On)});
+    EXPECT_TRUE(shownOpen(row.station));
+    EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
+    EXPECT_EQ(c.status1->text(), "OK");
+    EXPECT_EQ(c.RTimer1->interval(), 3000 + row.station);
+    EXPECT_TRUE(c.RTimer1->isActive());
+
+    c.RTimer1_Timer();
+    EXPECT_EQ(module(row.station).requests(), QStringList({On, Off}));
+    EXPECT_FALSE(shownOpen(row.station));
+    EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass");
+    EXPECT_FALSE(c.RTimer1->isActive());
+    EXPECT_EQ(c.pendingRelease(), -1);
+    for (auto& m : modules_) m->clearRequests();
+  }
+}
+
+TEST_F(Relays, PendingReleaseDropsEverySwitchOnAndTheEarlyOffKeepsItPending) {
+  cMain& c = cMain::instance();
+  c.playS[3] = "1";
+  c.PicZu_Click(4);
+  EXPECT_TRUE(shownOpen(4));
+  EXPECT_EQ(c.playS[3], "0");
+  EXPECT_EQ(c.RTimer1->interval(), 3004);
+
+  // Any station, the same one too: nothing sent, nothing shown.
+  c.InputMtxt->setText("vorher");
+  c.PicZu_Click(2);
+  c.PicZu_Click(4);
+  EXPECT_EQ(allRequests(), QStringList{"4 " + On});
+  EXPECT_FALSE(shownOpen(2));
+  EXPECT_EQ(c.InputMtxt->text(), "vorher");
+
+  // The open door clicked: off at once, the door still shown open and the release pending.
+  c.PicAuf_Click(4);
+  EXPECT_EQ(module(4).requests(), QStringList({On, Off}));
+  EXPECT_TRUE(shownOpen(4));
+  EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
+  EXPECT_EQ(c.pendingRelease(), 4);
+
+  c.RTimer1_Timer();
+  EXPECT_EQ(module(4).requests(), QStringList({On, Off, Off}));
+  EXPECT_FALSE(shownOpen(4));
+
+  // Released: the next switch-on goes through; station 0 resets no bell marker.
+  c.playS.fill("1");
+  c.PicZu_Click(0);
+  EXPECT_TRUE(shownOpen(0));
+  EXPECT_EQ(c.playS, (std::array<QString, 5>{"1", "1", "1", "1", "1"}));
+  EXPECT_EQ(module(0).requests(), QStringList{On});
+}
+
+TEST_F(Relays, AFailingModuleOpensNothing) {
+  struct Case {
+    const char* name;
+    IoModule::Answer answer;
+  };
+  for (const Case& k :
+       {Case{"error page", IoModule::Answer::ErrorPage}, Case{"silence", IoModule::Answer::Silence},
+        Case{"late answer", IoModule::Answer::Late}}) {
+    SCOPED_TRACE(k.name);
+    cMain& c = cMain::instance();
+    module(3).setLateMs(1500);  // past the console's 400 ms
+    module(3).script(k.answer);
+    c.InputM->show();
+    c.PicZu_Click(3);
+    EXPECT_EQ(module(3).requests(), QStringList{On});
+    EXPECT_FALSE(shownOpen(3));
+    EXPECT_EQ(c.InputMtxt->text(), "Tür/Gate 3 Fehler !");
+    EXPECT_TRUE(c.InputM->isHidden());
+    EXPECT_NE(c.StatusEinlass->text(), "OFFEN");
+    EXPECT_FALSE(c.RTimer1->isActive());
+    EXPECT_EQ(c.pendingRelease(), -1);
+    module(3).clearRequests();
+  }
+  // After the failures the module answers again and the door opens.
+  cMain& c = cMain::instance();
+  c.PicZu_Click(3);
+  EXPECT_TRUE(shownOpen(3));
+  EXPECT_EQ(c.InputMtxt->text(), "");
+}
+
+TEST_F(Relays, HoldTimeZeroStillReleasesStationZero) {
+  cMain& c = cMain::instance();
+  c.R1sec->setText("0");
+  c.PicZu_Click(0);
+  EXPECT_TRUE(shownOpen(0));
+  EXPECT_TRUE(c.RTimer1->isActive());
+  EXPECT_EQ(c.RTimer1->interval(), 0);
+  // The timer fires at the next turn of the event loop.
+  QElapsedTimer waited;
+  waited.start();
+  while (c.pendingRelease() >= 0 && waited.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(module(0).requests(), QStringList({On, Off}));
+  EXPECT_FALSE(shownOpen(0));
+  EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass");
+}
+
+TEST_F(Relays, EditingTheHoldWhilePendingReleasesTheOpenedStation) {
+  cMain& c = cMain::instance();
+  c.PicZu_Click(5);
+  c.R1sec->setText("7");
+  c.RTimer1_Timer();
+  EXPECT_EQ(module(5).requests(), QStringList({On, Off}));
+  EXPECT_TRUE(module(0).requests().isEmpty());
+  EXPECT_FALSE(shownOpen(5));
+  EXPECT_FALSE(c.PicZu[0]->isHidden());
+  // A tick with nothing pending sends nothing.
+  c.RTimer1_Timer();
+  EXPECT_EQ(allRequests(), QStringList({"5 " + On, "5 " + Off}));
+}
+
+TEST_F(Relays, AFailedReleaseStillShowsTheDoorClosed) {
+  cMain& c = cMain::instance();
+  c.PicZu_Click(2);
+  module(2).script(IoModule::Answer::Silence);
+  c.RTimer1_Timer();
+  EXPECT_EQ(module(2).requests(), QStringList({On, Off}));
+  EXPECT_EQ(c.status1->text(), "OK");  // the switch-on's reply stays
+  EXPECT_FALSE(shownOpen(2));
+  EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass");
+}
+
+TEST_F(Relays, ClickingTheDoorPictureSwitchesItsRelay) {
+  cMain& c = cMain::instance();
+  c.show();  // the console's load runs first: the stations are set up after it
+  configure();
+  QTest::mouseClick(c.PicZu[1], Qt::LeftButton);
+  EXPECT_EQ(module(1).requests(), QStringList{On});
+  EXPECT_TRUE(shownOpen(1));
+  QTest::mouseClick(c.PicAuf[1], Qt::LeftButton);
+  EXPECT_EQ(module(1).requests(), QStringList({On, Off}));
+}
+
+TEST_F(Relays, StationFields) {
+  cMain& c = cMain::instance();
+  platform::MsgBoxScript::clear();
+  // The gate input needs an address.
+  c.GIP[0]->clear();
+  c.GI[0]->setChecked(true);
+  c.GI_Click(0);
+  EXPECT_EQ(c.GI[0]->text(), "Gate 0 Input");
+  EXPECT_FALSE(c.GI[0]->isChecked());
+  EXPECT_EQ(platform::MsgBoxScript::last().text, "Bitte geben Sie die IP-Adresse des Gates ein.");
+  EXPECT_EQ(platform::MsgBoxScript::last().title, "Hinweis");
+
+  struct Edit {
+    const char* text;
+    const char* kept;  // the field afterwards
+    const char* message;
+  };
+  for (const Edit& e : {Edit{"255", "", "Eingabefehler ! IP-Adresse von 1 bis 254"},
+                        Edit{"abc", "", "Eingabefehler ! IP-Adresse von 1 bis 254"},
+                        Edit{"0", "", "Eingabefehler ! IP-Adresse von 1 bis 254"},
+                        Edit{"22", "",
+                             "Eingabefehler ! IP-Adresse exitstiert bereits für eine andere "
+                             "Tür/Gate."},
+                        Edit{"022", "022", ""}, Edit{"12a", "12a", ""}}) {
+    SCOPED_TRACE(e.text);
+    platform::MsgBoxScript::clear();
+    c.GI[1]->setChecked(true);
+    c.GIP[1]->setText(e.text);
+    c.GIP_LostFocus(1);
+    EXPECT_EQ(c.GIP[1]->text(), e.kept);
+    EXPECT_EQ(platform::MsgBoxScript::last().text, e.message);
+    EXPECT_TRUE(c.GI[1]->isChecked());
+  }
+  c.GIP[1]->clear();
+  c.GIP_LostFocus(1);
+  EXPECT_FALSE(c.GI[1]->isChecked());
+
+  // The address pattern follows the third octet and the port.
+  Settings& s = Settings::instance();
+  c.RIP->setText("9");
+  EXPECT_EQ(s.HRIP->text(), QString("127.0.9.IP:%1").arg(module(0).port()));
+  c.RP->setText("85");
+  EXPECT_EQ(s.HRIP->text(), "127.0.9.IP:85");
+}
+
+}  // namespace

@@ -23,43 +23,6 @@ bool isStation(int index) {
   return index >= 0 && index < StationCount;
 }
 
-// A click as the console counts it: the left button pressed on the picture and released
-// over it (a double-click clicks once).
-class PictureClick : public QObject {
- public:
-  PictureClick(QWidget* watched, std::function<void()> action)
-      : QObject(watched), watched_(watched), action_(std::move(action)) {
-    watched->installEventFilter(this);
-    watched->setProperty(forms::TakesClicks, true);
-  }
-  bool eventFilter(QObject*, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        armed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-        break;
-      case QEvent::MouseButtonDblClick:
-        armed_ = false;
-        break;
-      case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) break;
-        const bool click = armed_ && watched_->rect().contains(mouse->position().toPoint());
-        armed_ = false;
-        if (click) action_();
-        break;
-      }
-      default:
-        break;
-    }
-    return false;
-  }
-
- private:
-  QWidget* watched_;
-  std::function<void()> action_;
-  bool armed_ = false;
-};
-
 }  // namespace
 
 void cMain::setupRelaysUi() {
@@ -76,8 +39,8 @@ void cMain::setupRelaysUi() {
   InputMtxt->hide();  // shown with a door's failure
 
   for (int i = 0; i < StationCount; ++i) {
-    new PictureClick(PicZu[i], [this, i] { PicZu_Click(i); });
-    new PictureClick(PicAuf[i], [this, i] { PicAuf_Click(i); });
+    forms::onClick(PicZu[i], [this, i] { PicZu_Click(i); });
+    forms::onClick(PicAuf[i], [this, i] { PicAuf_Click(i); });
     connect(GI[i], &QCheckBox::clicked, this, [this, i] { GI_Click(i); });
     forms::onLostFocus(GIP[i], [this, i] { GIP_LostFocus(i); });
   }

@@ -61,71 +61,6 @@ double numberOf(const QLabel* label) {
   return label ? platform::leadingNumber(label->text()) : 0.0;
 }
 
-// Runs an action when the watched control gets an event of the given kind.
-class EventAction : public QObject {
- public:
-  EventAction(QWidget* watched, QEvent::Type type, std::function<void()> action)
-      : QObject(watched), type_(type), action_(std::move(action)) {
-    watched->installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == type_) action_();
-    return false;
-  }
-
- private:
-  QEvent::Type type_;
-  std::function<void()> action_;
-};
-
-// A click as the system counts it: the left button pressed on the control and released
-// over it. A double-click is one click: the release that ends it does not click again,
-// and neither does a press that is dragged off the control and released elsewhere.
-class ClickAction : public QObject {
- public:
-  ClickAction(QWidget* watched, std::function<void()> action)
-      : QObject(watched), watched_(watched), action_(std::move(action)) {
-    watched->installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        armed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-        break;
-      case QEvent::MouseButtonDblClick:
-        armed_ = false;
-        break;
-      case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) break;
-        const bool click = armed_ && watched_->rect().contains(mouse->position().toPoint());
-        armed_ = false;
-        if (click) action_();
-        break;
-      }
-      default:
-        break;
-    }
-    return false;
-  }
-
- private:
-  QWidget* watched_;
-  std::function<void()> action_;
-  bool armed_ = false;
-};
-
-// A picture or label that reacts to the mouse takes input like a button: it is marked so,
-// for the layout to keep it clear of other controls.
-void onClick(QWidget* control, std::function<void()> action) {
-  new ClickAction(control, std::move(action));
-  control->setProperty(forms::TakesClicks, true);
-}
-void onDoubleClick(QWidget* control, std::function<void()> action) {
-  new EventAction(control, QEvent::MouseButtonDblClick, std::move(action));
-  control->setProperty(forms::TakesClicks, true);
-}
-
 QLabel* hiddenLabel(QWidget* parent, const QString& name, const QString& text = QString()) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
@@ -190,17 +125,17 @@ void cMain::setupHousekeepingUi() {
   connect(MessCenter, &QPushButton::clicked, this, &cMain::MessCenter_Click);
   IDpic = picture(this, QStringLiteral("IDpic"), QStringLiteral("ID"),
                   twipsRect(12960, 9480, 495, 495));
-  onClick(IDpic, [this] { IDpic_Click(); });
+  forms::onClick(IDpic, [this] { IDpic_Click(); });
   face_del = picture(this, QStringLiteral("face_del"), QStringLiteral("Gesicht löschen"),
                      twipsRect(10440, 10080, 1800, 495));
   face_del->hide();
-  onClick(face_del, [this] { face_del_Click(); });
+  forms::onClick(face_del, [this] { face_del_Click(); });
 
-  onClick(RX, [this] { RX_Click(); });
-  onClick(Down, [this] { Down_Click(); });
-  onDoubleClick(versinfo, [this] { versinfo_DblClick(); });
-  onDoubleClick(Label1, [this] { Label1_DblClick(); });
-  new EventAction(this, QEvent::WindowActivate, [this] { Form_Activate(); });
+  forms::onClick(RX, [this] { RX_Click(); });
+  forms::onClick(Down, [this] { Down_Click(); });
+  forms::onDoubleClick(versinfo, [this] { versinfo_DblClick(); });
+  forms::onDoubleClick(Label1, [this] { Label1_DblClick(); });
+  forms::onEvent(this, QEvent::WindowActivate, [this] { Form_Activate(); });
   connect(pwd, &QLineEdit::returnPressed, this, [this] { pwd_KeyPress(13); });
 
   // The administrator panel's buttons.
@@ -220,13 +155,13 @@ void cMain::setupHousekeepingUi() {
   connect(ButtUp, &QPushButton::clicked, this, &cMain::ButtUp_Click);
   setend = picture(setuppic, QStringLiteral("setend"), QStringLiteral("X"),
                    twipsRect(10920, 60, 435, 435));
-  onClick(setend, [this] { setend_Click(); });
+  forms::onClick(setend, [this] { setend_Click(); });
   Picture2 =
       picture(setuppic, QStringLiteral("Picture2"), QString(), twipsRect(6600, 200, 495, 495));
-  onClick(Picture2, [this] { Picture2_Click(); });
+  forms::onClick(Picture2, [this] { Picture2_Click(); });
   Picture8 =
       picture(setuppic, QStringLiteral("Picture8"), QString(), twipsRect(7200, 200, 495, 495));
-  onClick(Picture8, [this] { Picture8_Click(); });
+  forms::onClick(Picture8, [this] { Picture8_Click(); });
 
   for (int i = 0; i < int(Cam.size()); ++i) {
     Cam[i] = new QLineEdit(setuppic);
@@ -242,7 +177,7 @@ void cMain::setupHousekeepingUi() {
   connect(Command2, &QPushButton::clicked, this, &cMain::Command2_Click);
 
   // The photo strip and the special-character pads.
-  for (int k = 0; k < int(Pic.size()); ++k) onClick(Pic[k], [this, k] { Pic_Click(k); });
+  for (int k = 0; k < int(Pic.size()); ++k) forms::onClick(Pic[k], [this, k] { Pic_Click(k); });
   cUni = button(this, QStringLiteral("cUni"), QStringLiteral("Sonderzeichen"),
                 twipsRect(4560, 1800, 1335, 315));
   cUni->hide();

@@ -7,6 +7,7 @@
 
 #include <QFocusEvent>
 #include <QList>
+#include <QMouseEvent>
 #include <utility>
 
 namespace forms {
@@ -81,6 +82,78 @@ QObject* onLostFocus(QWidget* control, std::function<void()> action) {
     std::function<void()> action_;
   };
   return new LostFocus(control, std::move(action));
+}
+
+namespace {
+
+// Runs an action when the watched control gets an event of the given kind.
+class EventAction : public QObject {
+ public:
+  EventAction(QWidget* watched, QEvent::Type type, std::function<void()> action)
+      : QObject(watched), type_(type), action_(std::move(action)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) action_();
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  std::function<void()> action_;
+};
+
+// A click as the system counts it: the left button pressed on the control and released
+// over it. A double-click is one click: the release that ends it does not click again,
+// and neither does a press that is dragged off the control and released elsewhere.
+class ClickAction : public QObject {
+ public:
+  ClickAction(QWidget* watched, std::function<void()> action)
+      : QObject(watched), watched_(watched), action_(std::move(action)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        armed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        break;
+      case QEvent::MouseButtonDblClick:
+        armed_ = false;
+        break;
+      case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) break;
+        const bool click = armed_ && watched_->rect().contains(mouse->position().toPoint());
+        armed_ = false;
+        if (click) action_();
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* watched_;
+  std::function<void()> action_;
+  bool armed_ = false;
+};
+
+}  // namespace
+
+void onClick(QWidget* control, std::function<void()> action) {
+  new ClickAction(control, std::move(action));
+  control->setProperty(TakesClicks, true);
+}
+
+void onDoubleClick(QWidget* control, std::function<void()> action) {
+  new EventAction(control, QEvent::MouseButtonDblClick, std::move(action));
+  control->setProperty(TakesClicks, true);
+}
+
+void onEvent(QWidget* control, QEvent::Type type, std::function<void()> action) {
+  new EventAction(control, type, std::move(action));
 }
 
 bool takesInput(const QWidget* control) {

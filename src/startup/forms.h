@@ -5,6 +5,7 @@
 // showing or reference does; `Unload` destroys the instance, and the next use creates a
 // new one. Tests tear all instances down with `unloadAll()`.
 
+#include <QEvent>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -79,6 +80,15 @@ QObject* onLostFocus(QWidget* control, std::function<void()> action);
 // Dynamic property of a control that is not a button or an input box but reacts to clicks
 // (a picture, a label): true.
 inline constexpr char TakesClicks[] = "takesClicks";
+
+// Runs `action` on a click of a picture or label that reacts to the mouse: the left button
+// pressed on it and released over it (a double-click clicks once). The control is marked
+// TakesClicks. The watcher belongs to the control.
+void onClick(QWidget* control, std::function<void()> action);
+// Runs `action` on a double-click of the control (marked TakesClicks as well).
+void onDoubleClick(QWidget* control, std::function<void()> action);
+// Runs `action` whenever the control gets an event of that type.
+void onEvent(QWidget* control, QEvent::Type type, std::function<void()> action);
 
 // Whether the control takes input: a button, a text or combo box, a list, or a control
 // marked TakesClicks.

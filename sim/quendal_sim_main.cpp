@@ -11,6 +11,7 @@
 
 #include "central_server.h"
 #include "guests/guest_generator.h"
+#include "io_module.h"
 #include "platform/http.h"
 
 namespace {
@@ -79,6 +80,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("quendal-sim listening on http://%s:%d/quendal/\n", qPrintable(host), server.port());
+  // The demo station's door: its relay module answers "OK" to every switch.
+  sim::IoModule door;
+  if (seed) {
+    if (door.start(sim::DemoRelayOctet, sim::DemoRelayPort))
+      std::printf("quendal-sim: relay module on 127.0.0.%d:%d\n", sim::DemoRelayOctet,
+                  sim::DemoRelayPort);
+    else
+      std::fprintf(stderr, "quendal-sim: relay module 127.0.0.%d:%d not started\n",
+                   sim::DemoRelayOctet, sim::DemoRelayPort);
+  }
   std::fflush(stdout);
 
   int received = 0;

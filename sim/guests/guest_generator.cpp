@@ -144,8 +144,16 @@ bool seedDemoSettings(const QString& dataDir) {
     return guest::WireCodes(guest::ScrambleText(plain, 4, true).value_or(QString()));
   };
   // As the server keeps an upload: the lines joined by ",".
+  // The counter's door (relay box of station 0) is switched through the module of station 1,
+  // which the demo's simulator runs at 127.0.0.21:18085.
   const QStringList lines{QStringLiteral("[settings]"),
                           QStringLiteral("abj=0"),
+                          QStringLiteral("RIP0=127"),
+                          QStringLiteral("RIP1=0"),
+                          QStringLiteral("RIP=0"),
+                          QStringLiteral("RP=18085"),
+                          QStringLiteral("G0=0--kein%20Scanner-0-1"),
+                          QStringLiteral("G1=0-21-kein%20Scanner-0-0"),
                           QStringLiteral("[clients]"),
                           QStringLiteral("OASIS=1"),
                           QStringLiteral("OASISUser=") + stored(QStringLiteral("demo")),

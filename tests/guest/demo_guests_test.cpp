@@ -61,6 +61,12 @@ TEST(DemoGuests, TheDemoStationAsksTheRegisterFromEighteen) {
   ASSERT_TRUE(stored.has_value()) << copy.constData();
   EXPECT_EQ(platform::ini::findValue(*stored, u"clients", u"OASIS"), QByteArray("1"));
   EXPECT_EQ(platform::ini::findValue(*stored, u"settings", u"abj"), QByteArray("0"));
+  // The counter's door through the module of station 1.
+  EXPECT_EQ(platform::ini::findValue(*stored, u"settings", u"RP"),
+            QByteArray::number(sim::DemoRelayPort));
+  EXPECT_TRUE(platform::ini::findValue(*stored, u"settings", u"G1")
+                  ->startsWith("0-" + QByteArray::number(sim::DemoRelayOctet) + "-"));
+  EXPECT_TRUE(platform::ini::findValue(*stored, u"settings", u"G0")->endsWith("-1"));
   for (const char16_t* key : {u"OASISUser", u"OASISpwd"}) {
     const auto value = platform::ini::findValue(*stored, u"clients", key);
     ASSERT_TRUE(value.has_value());

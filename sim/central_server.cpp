@@ -1,11 +1,6 @@
 #include "central_server.h"
 
-#include <dirent.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "http_peer.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -155,30 +151,6 @@ IniMap parseIni(const QByteArray& bytes) {
   return ini;
 }
 
-// Cuts the TCP connection of a request without any reply: the socket of this process
-// whose local and remote ports are those of the request is shut down both ways.
-void cutConnection(int localPort, int remotePort) {
-  DIR* fds = opendir("/proc/self/fd");
-  if (!fds) return;
-  while (dirent* entry = readdir(fds)) {
-    const int fd = atoi(entry->d_name);
-    if (fd <= 2) continue;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-    sockaddr_storage local{}, peer{};
-    socklen_t localLen = sizeof local, peerLen = sizeof peer;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
-    auto portOf = [](const sockaddr_storage& a) -> int {
-      if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
-      if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
-      return -1;
-    };
-    if (portOf(local) == localPort && portOf(peer) == remotePort) shutdown(fd, SHUT_RDWR);
-  }
-  closedir(fds);
-}
-
 }  // namespace
 
 QString RecordedRequest::query() const {
@@ -188,10 +160,7 @@ QString RecordedRequest::query() const {
 struct CentralServer::Impl {
   QString dir;
   QString host = QStringLiteral("127.0.0.1");
-  int port = 0;
-  std::unique_ptr<httplib::Server> server;
-  std::thread thread;
-  std::atomic<bool> listenDone{false};
+  HttpPeer peer;
 
   mutable std::mutex filesMutex;
   mutable std::mutex logMutex;
@@ -553,66 +522,46 @@ CentralServer::~CentralServer() {
 }
 
 bool CentralServer::start(int port, const QString& host) {
-  if (d->server) return false;
+  if (d->peer.running()) return false;
   if (!platform::isLoopbackHost(host) || host.contains(QLatin1Char(':')) ||
       host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
     return false;  // an IPv4 address in 127.0.0.0/8 only
-  // A client that gives up closes its end; a late reply must not end this process.
-  ::signal(SIGPIPE, SIG_IGN);
   {
     std::lock_guard lock(d->stopMutex);
     d->stopping = false;
   }
-  auto server = std::make_unique<httplib::Server>();
-  server->set_keep_alive_max_count(1);
-  server->Get(".*",
-              [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); });
-  const std::string address = host.toStdString();
-  int bound = -1;
-  if (port == 0)
-    bound = server->bind_to_any_port(address);
-  else if (server->bind_to_port(address, port))
-    bound = port;
-  if (bound <= 0) return false;
+  if (!d->peer.start(
+          host.toStdString(), port,
+          [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); }))
+    return false;
   d->host = host;
-  d->port = bound;
-  d->server = std::move(server);
-  d->listenDone = false;
-  d->thread = std::thread([this, srv = d->server.get()] {
-    srv->listen_after_bind();
-    d->listenDone = true;
-  });
   return true;
 }
 
 void CentralServer::stop() {
-  if (!d->server) return;
+  if (!d->peer.running()) return;
   d->carryOutLate(true, false);
   {
     std::lock_guard lock(d->stopMutex);
     d->stopping = true;
   }
   d->stopSignal.notify_all();
-  // listen_after_bind may not have entered its loop yet, and stop() only ends a running
-  // loop: wait for the loop (or its early end) first.
-  while (!d->server->is_running() && !d->listenDone.load())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  d->server->stop();
-  if (d->thread.joinable()) d->thread.join();
-  d->server.reset();
-  d->port = 0;
+  d->peer.stop();
 }
 
 bool CentralServer::isRunning() const {
-  return d->server != nullptr;
+  return d->peer.running();
 }
 
 int CentralServer::port() const {
-  return d->port;
+  return d->peer.port();
 }
 
 QString CentralServer::baseUrl() const {
-  return QStringLiteral("http://%1:%2%3").arg(d->host).arg(d->port).arg(QLatin1String(kBase));
+  return QStringLiteral("http://%1:%2%3")
+      .arg(d->host)
+      .arg(d->peer.port())
+      .arg(QLatin1String(kBase));
 }
 
 QString CentralServer::dataDir() const {

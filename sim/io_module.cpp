@@ -1,18 +1,13 @@
 #include "io_module.h"
 
-#include <dirent.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
+#include "http_peer.h"
 
-#include <atomic>
+#include <httplib.h>
+
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 namespace sim {
 
@@ -22,34 +17,10 @@ const char* const ErrorPage =
     "<html><head><title>500 Internal Server Error</title></head><body>"
     "<h1>Internal Server Error</h1></body></html>";
 
-// Cuts the TCP connection of a request without any reply: the socket of this process whose
-// local and remote ports are those of the request is shut down both ways.
-void cutConnection(int localPort, int remotePort) {
-  DIR* fds = opendir("/proc/self/fd");
-  if (!fds) return;
-  while (dirent* entry = readdir(fds)) {
-    const int fd = atoi(entry->d_name);
-    if (fd <= 2) continue;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-    sockaddr_in local{}, peer{};
-    socklen_t localLen = sizeof local, peerLen = sizeof peer;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
-    if (local.sin_family != AF_INET || peer.sin_family != AF_INET) continue;
-    if (ntohs(local.sin_port) == localPort && ntohs(peer.sin_port) == remotePort)
-      shutdown(fd, SHUT_RDWR);
-  }
-  closedir(fds);
-}
-
 }  // namespace
 
 struct IoModule::Private {
-  std::unique_ptr<httplib::Server> server;
-  std::thread thread;
-  std::atomic<bool> listenDone{false};
-  int port = 0;
+  HttpPeer peer;
 
   mutable std::mutex mutex;
   std::condition_variable stopSignal;
@@ -111,52 +82,28 @@ IoModule::~IoModule() {
 }
 
 bool IoModule::start(int octet, int port) {
-  if (d->server || octet < 1 || octet > 254) return false;
-  // A client that gave up closes its end; a late reply must not end this process.
-  ::signal(SIGPIPE, SIG_IGN);
+  if (d->peer.running() || octet < 1 || octet > 254) return false;
   {
     std::lock_guard lock(d->mutex);
     d->stopping = false;
   }
-  auto server = std::make_unique<httplib::Server>();
-  server->set_keep_alive_max_count(1);
-  server->Get(".*",
-              [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); });
-  const std::string address = "127.0.0." + std::to_string(octet);
-  int bound = -1;
-  if (port == 0)
-    bound = server->bind_to_any_port(address);
-  else if (server->bind_to_port(address, port))
-    bound = port;
-  if (bound <= 0) return false;
-  d->port = bound;
-  d->server = std::move(server);
-  d->listenDone = false;
-  d->thread = std::thread([this, srv = d->server.get()] {
-    srv->listen_after_bind();
-    d->listenDone = true;
-  });
-  return true;
+  return d->peer.start(
+      "127.0.0." + std::to_string(octet), port,
+      [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); });
 }
 
 void IoModule::stop() {
-  if (!d->server) return;
+  if (!d->peer.running()) return;
   {
     std::lock_guard lock(d->mutex);
     d->stopping = true;
   }
   d->stopSignal.notify_all();
-  // stop() only ends a running loop: wait for the loop (or its early end) first.
-  while (!d->server->is_running() && !d->listenDone.load())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  d->server->stop();
-  if (d->thread.joinable()) d->thread.join();
-  d->server.reset();
-  d->port = 0;
+  d->peer.stop();
 }
 
 int IoModule::port() const {
-  return d->port;
+  return d->peer.port();
 }
 
 void IoModule::setDefault(Answer answer) {

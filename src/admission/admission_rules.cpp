@@ -4,6 +4,7 @@
 
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
+#include "guest/word_search.h"
 #include "platform/clock.h"
 
 namespace admission {
@@ -40,13 +41,6 @@ const BlockKind BlockKinds[] = {
 QString CheckText::repeatedEntry(QStringView marker) {
   return QStringLiteral("Doppelter Einlass ! Letzte Prüfung war um ") + marker.left(5).toString() +
          QStringLiteral(" Uhr.");
-}
-
-int inputPointIndex(QStringView inputPoint) {
-  if (inputPoint == u"I") return 0;
-  for (int g = 1; g <= 5; ++g)
-    if (inputPoint == QStringLiteral("G%1").arg(g)) return g;
-  return -1;
 }
 
 bool hygieneMissing(const HygienePoint& point) {
@@ -160,7 +154,7 @@ CheckResult runCheck(const CheckInput& input, const CheckSteps& steps) {
   r.status = QString();
 
   // 2. Hygiene of the input point.
-  const int point = inputPointIndex(input.inputPoint);
+  const int point = guest::inputPointIndex(input.inputPoint);
   if (point >= 0 && hygieneMissing(input.hygiene[std::size_t(point)])) {
     r.exit = Exit::Hygiene;
     r.status = CheckText::HygieneMissing;

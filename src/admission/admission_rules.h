@@ -44,10 +44,7 @@ inline constexpr int RegisterError = 11;
 inline constexpr int RepeatedEntry = 12;
 }  // namespace Screen
 
-// --- Input point and hygiene ---
-// "I" is 0, "G1" to "G5" are 1 to 5 (exact text); -1 for anything else.
-int inputPointIndex(QStringView inputPoint);
-
+// --- Hygiene ---
 struct HygienePoint {
   bool dispenser = false;      // the point has a dispenser input
   bool thermal = false;        // the point has a thermal-sensor input

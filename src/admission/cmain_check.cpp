@@ -1,8 +1,6 @@
 // The console's admission check: reads the guest on screen and the station's switches,
 // runs the entrance rules (admission_rules) and writes the verdict back onto the console,
 // the displays and the face-recognition message.
-#include <QApplication>
-#include <QPalette>
 
 #include "admission/admission_rules.h"
 #include "admission/oasis_state.h"
@@ -22,8 +20,7 @@ using startup::twipsRect;
 
 namespace {
 
-const QString FaceMessageFile = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\face\\mess.ini");
-const QColor Red(0xFF, 0x00, 0x00);  // colour value 255
+const QString FaceMessageFile = QString(DataFolder::Face) + QStringLiteral("mess.ini");
 
 bool flagSet(const QLabel* flag) {
   return flag && platform::leadingNumber(flag->text()) == 1;
@@ -186,11 +183,7 @@ void cMain::CheckIt_Click() {
       if (r.exit == admission::Exit::Repeat && mobileOnScreen())
         Mobile::instance().Meldung->setText(Meldung->text());
       for (int notice : r.notices) verdictNotice(notice);
-      if (r.redBackground) {
-        QPalette palette = backg->palette();
-        palette.setColor(QPalette::Window, Red);
-        backg->setPalette(palette);
-      }
+      if (r.redBackground) paintVerdict(false);
       CheckIt->hide();
       startResultHold();
       returnToSearch();

@@ -15,26 +15,21 @@
 #include "startup/settings_form.h"
 #include "startup/start.h"
 
-namespace {
-
-const QColor Green(0x00, 0xC0, 0x00);  // colour value &HC000
-const QColor Red(0xFF, 0x00, 0x00);    // colour value 255
-
-void paintVerdict(QWidget* area, const QColor& colour) {
-  QPalette palette = area->palette();
-  palette.setColor(QPalette::Window, colour);
-  area->setPalette(palette);
-  area->setAutoFillBackground(true);
+void cMain::paintVerdict(bool admitted) {
+  // Colour values &HC000 (green) and 255 (red).
+  QPalette palette = backg->palette();
+  palette.setColor(QPalette::Window,
+                   admitted ? QColor(0x00, 0xC0, 0x00) : QColor(0xFF, 0x00, 0x00));
+  backg->setPalette(palette);
+  backg->setAutoFillBackground(true);
 }
-
-}  // namespace
 
 void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
   Settings& settings = Settings::instance();
   const QDateTime now = platform::clock().now();
   switch (verdict.outcome) {
     case admission::Outcome::Admission: {
-      paintVerdict(backg, Green);
+      paintVerdict(true);
       repaint();
       PicNo->hide();
       TextOK->show();
@@ -86,11 +81,11 @@ void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
     }
     case admission::Outcome::RegisterError:
       Meldung->setText(admission::registerErrorText(verdict.state));
-      paintVerdict(backg, Red);
+      paintVerdict(false);
       verdictNotice(admission::Screen::RegisterError);
       break;
     case admission::Outcome::Refusal:
-      paintVerdict(backg, Red);
+      paintVerdict(false);
       repaint();
       PicOK->hide();
       TextNO->show();

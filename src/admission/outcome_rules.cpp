@@ -1,14 +1,17 @@
 #include "admission/outcome_rules.h"
 
+#include <algorithm>
+
+#include "guest/word_search.h"
 #include "platform/http.h"
 
 namespace admission {
 
 std::optional<PointDoor> doorOfPoint(const QString& inputPoint) {
-  if (inputPoint == QLatin1String("I")) return PointDoor{0, 1, 1};
-  for (int g = 1; g <= 5; ++g)
-    if (inputPoint == QStringLiteral("G%1").arg(g)) return PointDoor{g, g, g};
-  return std::nullopt;
+  const int point = guest::inputPointIndex(inputPoint);
+  if (point < 0) return std::nullopt;
+  // The counter point uses the relay and the display of gate 1.
+  return PointDoor{point, std::max(point, 1), std::max(point, 1)};
 }
 
 QString lastFiveEntry(const QTime& time, const guest::GuestFields& fields) {

@@ -463,6 +463,8 @@ class cMain : public forms::Form {
   // === private: Admission check ===
   void setupCheckUi();
   void verdictNotice(int number);
+  // The verdict background backg: green on admission, red on a refusal.
+  void paintVerdict(bool admitted);
   void returnToSearch();
   void startResultHold();
   bool checkRunning_ = false;

@@ -52,8 +52,16 @@ bool sendLcdScreen(int gate, int screen) {
   LcdPort& port = MSComm1(gate);
   bool ok = true;
   const int sector = lcdScreenSector(screen);
-  if (sector >= 0) ok = port.write(LCDSetSector(sector));
-  return port.write(LCDShowImage()) && ok;
+  if (sector >= 0) ok = port.writeNoWait(LCDSetSector(sector));
+  return port.writeNoWait(LCDShowImage()) && ok;
+}
+
+int idleScreenSector(const QString& selector) {
+  return lcdScreenSector(selector == QLatin1String("0") ? 5 : 6);
+}
+
+QString nextIdleSelector(const QString& selector) {
+  return selector == QLatin1String("0") ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 bool probeLcdPort(int gate, int port) {

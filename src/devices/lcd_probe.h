@@ -30,9 +30,16 @@ LcdPort& MSComm1(int gate);
 // Closes every gate's port (end of the run; tests).
 void closeAllLcdPorts();
 
-// Writes the screen's sector selection and the show command to the gate's port. False when
-// the port is not open or a write fails. A screen outside 0 to 15 sends no selection.
+// Writes the screen's sector selection and the show command to the gate's port, without
+// waiting for the line. False when the port is not open or a write fails; a failing write
+// does not keep the next one back. A screen outside 0 to 15 sends no selection.
 bool sendLcdScreen(int gate, int screen);
+
+// The idle screens the watchdog alternates, chosen by the idle selector (start.TComm(1)):
+// "0" selects screen 5 (sector 325), any other text screen 6 (sector 390).
+int idleScreenSector(const QString& selector);
+// The selector for the next idle cycle: "0" becomes "1", any other text "0".
+QString nextIdleSelector(const QString& selector);
 
 // The probe of one port for one gate: open at "9600,N,8,1", then LCDMediaInit and LCDClear
 // (the console then shows screen 7 and names the port). True when the gate took the port. A port

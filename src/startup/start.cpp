@@ -143,7 +143,6 @@ start::start() : forms::Form(QStringLiteral("start")) {
   Timer2->setInterval(0);
   TimerComm = new QTimer(this);
   TimerComm->setInterval(0);
-  // The display watchdog's handler (TimerComm_Timer) comes with the entrance hardware.
 
   connect(check1, &QCheckBox::clicked, this, &start::check1_Click);
   connect(Command1, &QPushButton::clicked, this, &start::Command1_Click);
@@ -151,6 +150,7 @@ start::start() : forms::Form(QStringLiteral("start")) {
   connect(RX, &QPushButton::clicked, this, &start::RX_Click);
   connect(Timer1, &QTimer::timeout, this, &start::Timer1_Timer);
   connect(Timer2, &QTimer::timeout, this, &start::Timer2_Timer);
+  connect(TimerComm, &QTimer::timeout, this, &start::TimerComm_Timer);
 }
 
 void start::FileList::setPath(const QString& folder) {

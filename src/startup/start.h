@@ -117,6 +117,16 @@ class start : public forms::Form {
   void Read_flics();
   void Check_Timestamps();
   void Load_Clientdata(const QString& branchId);
+
+  // The display watchdog (TimerComm, once a second): counts the idle counter TComm[0] up;
+  // on its sixth second shows the idle screen on every display in use and checks that each
+  // port took its data. A display that did not, or a failing step, restarts the client.
+  void TimerComm_Timer();
+  // The display fault on the console: the fault text with the port, the status line.
+  void ShowDisplayError();
+  // Logs the display fault, waits 10 s, starts the restart program and ends the client.
+  // Runs once: the client ends with it.
+  void RestartSoftware();
   // The log-in with the central server: customer folder, hall name, customer name and
   // the branch list file. False when it did not succeed.
   bool LoginCentralServer();
@@ -129,6 +139,11 @@ class start : public forms::Form {
 
  private:
   void setBalkTwips(int twips);
+  // One watchdog tick up to the fault: false when a step failed or a display did not take
+  // its data.
+  bool watchdogTick();
+  int commDisplay_ = 0;          // the display the idle cycle handles; 0 before it reaches one
+  bool restartEntered_ = false;  // RestartSoftware ran: the client is ending
   std::unique_ptr<platform::SingleInstance> instanceGuard_;
   int balkTwips_ = 15;
 };

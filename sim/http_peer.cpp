@@ -46,6 +46,13 @@ bool HttpPeer::start(const std::string& address, int port, Handler handler) {
   ::signal(SIGPIPE, SIG_IGN);
   auto server = std::make_unique<httplib::Server>();
   server->set_keep_alive_max_count(1);
+  // One server per address and port: a second peer on the same place must fail to bind
+  // instead of sharing the port (the library's default would let the kernel spread the
+  // connections over both).
+  server->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server->Get(".*", std::move(handler));
   int bound = -1;
   if (port == 0)

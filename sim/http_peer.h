@@ -31,7 +31,8 @@ class HttpPeer {
   HttpPeer& operator=(const HttpPeer&) = delete;
 
   // Binds the address at the port (0: any free port) and serves every GET through the
-  // handler on a thread of its own; false when it is running already or cannot bind.
+  // handler on a thread of its own; false when it is running already or cannot bind (also
+  // when another server listens at that address and port).
   bool start(const std::string& address, int port, Handler handler);
   // Ends the loop (also one that has not entered its loop yet) and joins the thread.
   void stop();

@@ -1,5 +1,6 @@
 // quendal-sim: the loopback peers for the demo. Runs the central server on a loopback
-// address until SIGINT or SIGTERM.
+// address until SIGINT or SIGTERM; with --seed-demo also the demo station's relay module
+// and the hall's people counter.
 //
 //   quendal-sim --host 127.0.0.1 --port N --data DIR [--seed-demo]
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include "central_server.h"
 #include "guests/guest_generator.h"
 #include "io_module.h"
+#include "people_counter.h"
 #include "platform/http.h"
 
 namespace {
@@ -89,6 +91,16 @@ int main(int argc, char** argv) {
     else
       std::fprintf(stderr, "quendal-sim: relay module 127.0.0.%d:%d not started\n",
                    sim::DemoRelayOctet, sim::DemoRelayPort);
+  }
+  // The hall's people counter, empty at the start.
+  sim::PeopleCounter counter(sim::DemoCounterMaximum);
+  if (seed) {
+    if (counter.start(sim::DemoCounterOctet))
+      std::printf("quendal-sim: people counter on 127.0.0.%d:%d\n", sim::DemoCounterOctet,
+                  counter.port());
+    else
+      std::fprintf(stderr, "quendal-sim: people counter 127.0.0.%d:%d not started\n",
+                   sim::DemoCounterOctet, sim::PeopleCounter::DefaultPort);
   }
   std::fflush(stdout);
 

@@ -145,7 +145,8 @@ bool seedDemoSettings(const QString& dataDir) {
   };
   // As the server keeps an upload: the lines joined by ",".
   // The counter's door (relay box of station 0) is switched through the module of station 1,
-  // which the demo's simulator runs at 127.0.0.21:18085.
+  // which the demo's simulator runs at 127.0.0.21:18085; its people counter runs at
+  // 127.0.0.22:8000.
   const QStringList lines{QStringLiteral("[settings]"),
                           QStringLiteral("abj=0"),
                           QStringLiteral("RIP0=127"),
@@ -158,7 +159,12 @@ bool seedDemoSettings(const QString& dataDir) {
                           QStringLiteral("OASIS=1"),
                           QStringLiteral("OASISUser=") + stored(QStringLiteral("demo")),
                           QStringLiteral("OASISpwd=") + stored(QStringLiteral("demo")),
-                          QStringLiteral("OASISSite=Demo-Halle")};
+                          QStringLiteral("OASISSite=Demo-Halle"),
+                          QStringLiteral("[PCount]"),
+                          QStringLiteral("Aktiv=1"),
+                          QStringLiteral("IP=127.0.0.%1").arg(DemoCounterOctet),
+                          QStringLiteral("QNoIP=0"),
+                          QStringLiteral("QNoIP2=2")};
   return platform::writeFileAtomic(file, platform::toAnsi(lines.join(QLatin1Char(','))));
 }
 

@@ -25,10 +25,14 @@ bool seedDemoGuests(const QString& dataDir, int perBranch);
 // The demo station's branch settings on the server (when there are none yet): the state
 // register is asked at every check (log-in "demo", password "demo", site "Demo-Halle",
 // scrambled as the settings keep them), the minimum age is 18, and the counter's door opens
-// through the relay module 127.0.0.21:18085 (DemoRelayOctet, DemoRelayPort). False when
+// through the relay module 127.0.0.21:18085 (DemoRelayOctet, DemoRelayPort). The people
+// counter is on at 127.0.0.22 (DemoCounterOctet, port 8000, maximum DemoCounterMaximum):
+// the client counts every admitted guest in, leavings are taken off by hand. False when
 // the write failed.
 inline constexpr int DemoRelayOctet = 21;
 inline constexpr int DemoRelayPort = 18085;
+inline constexpr int DemoCounterOctet = 22;
+inline constexpr int DemoCounterMaximum = 80;
 bool seedDemoSettings(const QString& dataDir);
 
 }  // namespace sim

@@ -130,7 +130,10 @@ Outcome decide(int state) {
 QString attendanceLine(const QDateTime& now, const guest::GuestFields& fields) {
   QStringList elements{now.date().toString(QStringLiteral("dd.MM.yyyy")),
                        now.time().toString(QStringLiteral("hh:mm:ss"))};
-  for (int index : {FamilyName, FirstNames, BirthDate, 9, 11, 7, 8, 10}) elements << fields[index];
+  // A ";" typed into a field would shift the elements after it (and cut the notes off the
+  // leaving line, which is built from these elements): it is written as ",".
+  for (int index : {FamilyName, FirstNames, BirthDate, 9, 11, 7, 8, 10})
+    elements << QString(fields[index]).replace(QLatin1Char(';'), QLatin1Char(','));
   elements << QStringLiteral("++EINLASS++");
   return elements.join(QLatin1Char(';'));
 }

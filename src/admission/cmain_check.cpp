@@ -3,6 +3,8 @@
 // the displays and the face-recognition message.
 
 #include "admission/admission_rules.h"
+#include "admission/attendance.h"
+#include "admission/covid3g.h"
 #include "admission/oasis_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -45,10 +47,9 @@ void cMain::setupCheckUi() {
   }
   meldung2 = placed(new QLabel(this), QStringLiteral("meldung2"), twipsRect(240, 1560, 12000, 135));
   meldung2->hide();
-  // The counter's stop sign lies on the counter panel.
-  picSTOP = placed(new QLabel(QStringLiteral("STOP"), picPCount), QStringLiteral("picSTOP"),
-                   twipsRect(3600, 120, 960, 960));
-  picSTOP->hide();
+  // The 3G proof form opens at this anchor.
+  Label27 = placed(new QLabel(this), QStringLiteral("Label27"), twipsRect(10440, 2940, 15, 15));
+  Label27->hide();
   // An open door shows in place of its closed-door picture.
   for (int i = 0; i < int(PicAuf.size()); ++i) {
     PicAuf[i] = placed(new QLabel(this), QStringLiteral("PicAuf%1").arg(i), PicZu[i]->geometry());
@@ -86,15 +87,11 @@ void cMain::startResultHold() {
 }
 
 void cMain::WriteCovidLog() {
-  const QDate today = platform::clock().now().date();
-  platform::makeFolder(DataFolder::COVIDlog);
-  platform::appendLine(QString(DataFolder::COVIDlog) +
-                           QStringLiteral("%1_%2.log").arg(today.year()).arg(today.month()),
-                       Covid19LogData);
+  admission::appendCovidLog(Covid19LogData);
 }
 
 void cMain::Covid3GProof() {
-  // The 3G proof form takes the attendance line here.
+  covid3G::instance().queue(Covid19LogData);
 }
 
 void cMain::SeveralHitsToNewGuest(const guest::GuestFields&) {

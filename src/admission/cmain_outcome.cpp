@@ -63,15 +63,8 @@ void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
       if (settings.PCountAktiv->isChecked()) {
         if (settings.PCountQNoIP[0]->isChecked()) PCountCAP(1);
         if (settings.CovidLogFile->isChecked() && settings.PCountQNoIP[3]->isChecked()) {
-          GastDaListe& present = GastDaListe::instance();
-          present.GastDaLines << Covid19LogData;
-          present.GastDa->addItem(covid19GastDa);
-          present.writeGastDa();
-          present.move(picPCount->mapToGlobal(QPoint(0, 0)));
-          const int screenWidth = width();
-          if (present.x() + present.width() > screenWidth)
-            present.move(screenWidth - present.width(), present.y());
-          present.Show();
+          GastDaListe::instance().addGuest(Covid19LogData, covid19GastDa);
+          showPresentGuests();
         }
         platform::Sleep(1500);
         PCountCAP(5);

@@ -180,6 +180,7 @@ void cMain::setupUi() {
   Pict->hide();
 
   Label21 = makeLabel(this, QStringLiteral("Label21"), twipsRect(240, 14400, 9000, 375));
+  Label21->hide();  // shown with a display fault
   RFID = makeLabel(this, QStringLiteral("RFID"), twipsRect(240, 15000, 6000, 255));
 
   InputM = makeLabel(this, QStringLiteral("InputM"), twipsRect(240, 1320, 20295, 9375));

@@ -141,12 +141,17 @@ class cMain : public forms::Form {
 
   // Seams to the device and biometric parts: the serial numbers of the connected
   // fingerprint scanners in the library's order (read by btnInit_Click), the pager
-  // look-up (-1 found, 0 not), the IP camera connection and the present-guest list.
+  // look-up (-1 found, 0 not) and the IP camera connection.
   // Empty hooks: no scanner, no pager, nothing.
   std::function<QStringList()> ConnectedScanners;
   std::function<int()> FindHIDDevice;
   std::function<void()> IPCamConnect;
-  std::function<void()> Read_GastDa;
+
+  // Loads the present-guests file into the present-guests list and shows the list beside
+  // the counter panel when it holds guests.
+  void Read_GastDa();
+  // Places the present-guests list at the counter panel, inside the screen, and shows it.
+  void showPresentGuests();
 
   // The branch settings load, the download (online start) and the countdown step.
   void LoadSettings();
@@ -158,6 +163,8 @@ class cMain : public forms::Form {
   // The display probe of one COM port for one gate, and a screen on a gate's display.
   void Check_LCDPort(int gate, int port);
   void ShowLCDScreen(int screen, int gate);
+  // Busy marker of the gate identification requests: "0" while none is being started.
+  QString Dused = QStringLiteral("0");
 
   // === Guest record: fields, clearing, key, store, delete and re-store ===
   std::array<QLineEdit*, 16> datarecord{};  // the guest on screen, fields 0 to 15
@@ -250,6 +257,7 @@ class cMain : public forms::Form {
   std::array<QLabel*, 6> PicAuf{};  // open-door picture of station i, shown while it is open
   QString Covid19LogData;           // the attendance line of the guest under check
   QString covid19GastDa;            // the present-guests row of the guest under check
+  QLabel* Label27 = nullptr;        // anchor of the 3G proof form
   // Appends Covid19LogData to the month's attendance log DataFolder\COVIDlog\<Y>_<M>.log.
   void WriteCovidLog();
   // The outcome of a decided check: admission, register-error refusal or plain refusal,
@@ -329,6 +337,12 @@ class cMain : public forms::Form {
   QPushButton* cUni = nullptr;        // special-character pad at the search
   QWidget* picPCount = nullptr;       // people-counter panel (the counter fills it in)
   QPushButton* ButtGastDa = nullptr;  // "Anwesenheitsliste" on picPCount
+  QLabel* picGO = nullptr;            // the counter's go sign (picSTOP the stop sign)
+  QLabel* txtCap = nullptr;           // persons present, as the counter said
+  QLabel* txtMAX = nullptr;           // the counter's maximum
+  QLabel* txtPCount = nullptr;        // the counter state text
+  // Count corrections "+" and "-", hidden until a double-click on a sign.
+  std::array<QPushButton*, 2> PCountPM{};
   // Seam of the entrance hardware: plays an alarm sound (1 the one chosen in KSound,
   // 2 ALERT) without waiting. Empty hook: no sound.
   std::function<void(int)> PlayAlarm;
@@ -370,7 +384,12 @@ class cMain : public forms::Form {
   void Form_Activate();
   // Seams of the gate polling and the people counter.
   void CheckGateInputs();
+  // The people counter: sends command 1 "IN", 2 "OUT", 3 "GETCAP", 4 "GETPOS" or
+  // 5 "INMAX" (another number: the bare address) and shows the reply on picPCount.
   void PCountCAP(int command);
+  void PCountPM_Click(int index);
+  void picGO_DblClick();
+  void picSTOP_DblClick();
 
   // === Door relays ===
   // Every station (0 the counter, 1 to 5 the gates) has an IO module whose relay opens its
@@ -476,6 +495,7 @@ class cMain : public forms::Form {
 
   // === private: Housekeeping, window blocker, console buttons ===
   void setupHousekeepingUi();
+  void setupCounterUi();
   QString fieldText(int index) const;  // text of a record field; empty when it is missing
   void decodeRecordFields();           // the national-letter tokens of the fields decoded
   // Writes temp.ini [temp] wb and OASISToDo.INI [SYS] ToDo = "ENDE".

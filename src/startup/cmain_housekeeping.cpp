@@ -187,7 +187,8 @@ void cMain::setupHousekeepingUi() {
   connect(cUni2, &QPushButton::clicked, this, &cMain::cUni2_Click);
   connect(makepic, &QPushButton::clicked, this, &cMain::makepic_Click);
 
-  // The people-counter panel with the present-guests button; the counter shows both.
+  // The people-counter panel with the present-guests button; the counter part fills the
+  // panel and shows both.
   picPCount = new QWidget(this);
   picPCount->setObjectName(QStringLiteral("picPCount"));
   picPCount->setGeometry(twipsRect(14640, 10800, 4680, 2400));
@@ -196,6 +197,7 @@ void cMain::setupHousekeepingUi() {
                       twipsRect(120, 1800, 4440, 495));
   ButtGastDa->hide();
   connect(ButtGastDa, &QPushButton::clicked, this, &cMain::ButtGastDa_Click);
+  setupCounterUi();
 }
 
 // --- The housekeeping tick ---
@@ -330,10 +332,6 @@ void cMain::TimerPCount_Timer() {
 void cMain::CheckGateInputs() {
   enterOperation("CheckGateInputs");
   // The gate polling is filled in by the entrance hardware module.
-}
-
-void cMain::PCountCAP(int) {
-  // The people counter query is filled in by the admission module.
 }
 
 // --- The window blocker ---
@@ -486,15 +484,17 @@ void cMain::Pic_Click(int index) {
 }
 
 void cMain::ButtGastDa_Click() {
+  showPresentGuests();
+}
+
+void cMain::showPresentGuests() {
   GastDaListe& list = GastDaListe::instance();
-  QPoint place = picPCount->mapToGlobal(QPoint(0, 0));
-  if (const QScreen* shown = screen()) {
-    const QRect area = shown->geometry();
-    if (place.x() + list.width() > area.x() + area.width())
-      place.setX(area.x() + area.width() - list.width());
-  }
-  list.move(place);
+  forms::placeAtAnchor(list, picPCount);
   list.Show();
+}
+
+void cMain::Read_GastDa() {
+  if (GastDaListe::instance().loadGastDa()) showPresentGuests();
 }
 
 void cMain::cUni_Click() {

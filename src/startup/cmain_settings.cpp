@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <iterator>
 
+#include "admission/covid3g.h"
 #include "admission/oasis_login.h"
 #include "devices/lcd_probe.h"
 #include "guest/field_scramble.h"
@@ -372,9 +373,10 @@ void cMain::Check_LCDPort(int gate, int port) {
 }
 
 void cMain::ShowLCDScreen(int screen, int gate) {
-  devices::sendLcdScreen(gate, screen);
-  // A screen change parks the watchdog's idle counter.
+  // A screen change parks the watchdog's idle counter; the caller re-arms it once its
+  // message stands.
   start::instance().TComm[0] = QStringLiteral("-1");
+  devices::sendLcdScreen(gate, screen);
 }
 
 // --- Branch settings download ---
@@ -554,6 +556,8 @@ void cMain::LoadSettings() {
   }
   set(settings.CovidVoll, value("clients", "COVIDVOLL"));
   set(settings.covid3G, value("clients", "COVID3G"));
+  // Guests still waiting for their 3G proof when the client ended come back to the form.
+  if (covid3G::hasQueuedGuests()) covid3G::instance().loadQueue();
   tick(settings.GDup,
        GetINISetting(cl, QStringLiteral("start"), QStringLiteral("GDup"), QStringLiteral("0")));
 
@@ -570,7 +574,7 @@ void cMain::LoadSettings() {
       if (auto* list = findChild<QWidget*>(QStringLiteral("ButtGastDa"))) list->show();
     } else if (out == QLatin1String("3")) {
       settings.PCountQNoIP[3]->setChecked(true);
-      if (Read_GastDa) Read_GastDa();
+      Read_GastDa();
     }
   }
 

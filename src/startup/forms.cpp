@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QList>
 #include <QMouseEvent>
+#include <QScreen>
 #include <utility>
 
 namespace forms {
@@ -59,6 +60,16 @@ void add(std::type_index type, Form* form) {
   registry().append({type, form});
 }
 }  // namespace detail
+
+void placeAtAnchor(QWidget& window, const QWidget* anchor) {
+  QPoint place = anchor->mapToGlobal(QPoint(0, 0));
+  if (const QScreen* shown = anchor->screen()) {
+    const QRect area = shown->geometry();
+    if (place.x() + window.width() > area.x() + area.width())
+      place.setX(area.x() + area.width() - window.width());
+  }
+  window.move(place);
+}
 
 void ownBy(Form& form, QWidget* owner) {
   if (form.parentWidget() != owner) form.setParent(owner, form.windowFlags() | Qt::Window);

@@ -72,6 +72,10 @@ void Unload() {
 // above the owner, and goes with it. A form that already has that owner is left alone.
 void ownBy(Form& form, QWidget* owner);
 
+// Moves the window's top left corner to the anchor's; a window that would then reach past
+// the right edge of the anchor's screen is moved left to end at that edge.
+void placeAtAnchor(QWidget& window, const QWidget* anchor);
+
 // Runs `action` when the control really loses the focus to another control: not when its
 // window is deactivated, nor when a popup opens over it. The returned watcher belongs to
 // the control; deleting it switches the action off.

@@ -3,6 +3,8 @@
 // ending every check shares.
 #include <gtest/gtest.h>
 
+#include "admission/covid3g.h"
+#include "admission/gastdaliste.h"
 #include "admission/oasis_state.h"
 #include "admission/outcome_rules.h"
 #include "platform/clock.h"
@@ -162,6 +164,93 @@ TEST_F(Outcome, ReadLogTakesThisMonthThenLastMonth) {
   c.Read_log();
   EXPECT_TRUE(c.loglist.isEmpty());
   platform::installClock(&clock_);
+}
+
+TEST_F(Outcome, AttendanceLogAndPresentGuestsFile) {
+  cMain& c = cMain::instance();
+  Settings& s = Settings::instance();
+  s.CovidLogFile->setChecked(true);
+  s.PCountAktiv->setChecked(true);
+  s.PCountIP->clear();  // no counter: its requests fail at once
+  s.PCountQNoIP[3]->setChecked(true);
+  const QString present = QString(DataFolder::COVIDlog) + "GastDa.log";
+
+  // A ";" typed into the notes would cut the leaving line: it is written as ",".
+  c.datarecord[10]->setText("Cola; Fanta");
+  check("Meier", "x;10002;0");
+  const QString entering = "15.01.2026;09:05:30;Meier;Anna;01.02.1980;;;;;Cola, Fanta;++EINLASS++";
+  EXPECT_EQ(platform::readTextFile(QString(DataFolder::COVIDlog) + "2026_1.log"),
+            entering + "\r\n");
+  EXPECT_EQ(platform::readTextFile(present), entering + "\r\n");
+  GastDaListe& list = GastDaListe::instance();
+  ASSERT_EQ(list.GastDa->count(), 1);
+  EXPECT_EQ(list.GastDa->item(0)->text(), "Meier  Anna  01.02.1980");
+  EXPECT_TRUE(list.isVisible());
+
+  // A new month starts a new log; the present-guests file is not split by month.
+  c.datarecord[10]->clear();
+  clock_.setNow(QDateTime(QDate(2026, 2, 1), QTime(0, 0, 5)));
+  check("Huber", "x;10002;0");
+  EXPECT_TRUE(platform::readTextFile(QString(DataFolder::COVIDlog) + "2026_2.log")
+                  ->startsWith("01.02.2026;00:00:05;Huber;"));
+  EXPECT_EQ(platform::readTextFile(present)->count("\r\n"), 2);
+  EXPECT_EQ(list.GastDaLines.size(), 2);
+
+  // With the 3G rule the line waits on the proof form instead of going to the log.
+  s.covid3G->setChecked(true);
+  const QString february = *platform::readTextFile(QString(DataFolder::COVIDlog) + "2026_2.log");
+  check("Weber", "x;10002;0");
+  EXPECT_EQ(platform::readTextFile(QString(DataFolder::COVIDlog) + "2026_2.log"), february);
+  covid3G& proof = covid3G::instance();
+  ASSERT_EQ(proof.GastDa->count(), 1);
+  EXPECT_EQ(proof.GastDa->item(0)->text(), "0:00 - Weber Anna");
+  EXPECT_TRUE(proof.C3GListe[0].startsWith("01.02.2026;00:00:")) << proof.C3GListe[0];
+  EXPECT_TRUE(proof.C3GListe[0].contains(";Weber;Anna;01.02.1980;"));
+  EXPECT_TRUE(proof.Timer1->isActive());
+}
+
+TEST_F(Outcome, PresentGuestsFileIsReadBackAtStart) {
+  cMain& c = cMain::instance();
+  GastDaListe& list = GastDaListe::instance();
+  const QString present = QString(DataFolder::COVIDlog) + "GastDa.log";
+  const QString a = "15.01.2026;09:05:30;Meier;Anna%20Maria;01.02.1980;;;;;;++EINLASS++";
+  const QString b = "15.01.2026;09:07:00;Huber;Karl;03.04.1970;;;;;;++EINLASS++";
+  struct Case {
+    QString file;
+    QStringList lines;
+    QStringList rows;
+    bool shown;
+  };
+  const Case cases[] = {
+      // An error page line, a short line and a blank line are skipped; "%20" reads as a blank.
+      {a + "\r\n<html><body>Fehler</body></html>\r\nkurz\r\n\r\n" + b + "\r\n",
+       {QString(a).replace("%20", " "), b},
+       {"Meier  Anna Maria  01.02.1980", "Huber  Karl  03.04.1970"},
+       true},
+      // All booked out: nothing to show.
+      {"", {}, {}, false},
+      // A line of fewer than five elements ends the rows there and the list stays hidden.
+      {b + "\r\nnur;drei;Elemente\r\n" + a + "\r\n",
+       {b, "nur;drei;Elemente", QString(a).replace("%20", " ")},
+       {"Huber  Karl  03.04.1970"},
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file.toStdString());
+    list.hide();
+    ASSERT_TRUE(platform::writeTextFileAtomic(present, k.file));
+    c.Read_GastDa();
+    EXPECT_EQ(list.GastDaLines, k.lines);
+    QStringList rows;
+    for (int i = 0; i < list.GastDa->count(); ++i) rows << list.GastDa->item(i)->text();
+    EXPECT_EQ(rows, k.rows);
+    EXPECT_EQ(list.isVisible(), k.shown);
+  }
+  // A missing file empties the lists.
+  platform::deleteFile(present);
+  c.Read_GastDa();
+  EXPECT_TRUE(list.GastDaLines.isEmpty());
+  EXPECT_EQ(list.GastDa->count(), 0);
 }
 
 }  // namespace

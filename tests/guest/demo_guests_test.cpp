@@ -67,6 +67,15 @@ TEST(DemoGuests, TheDemoStationAsksTheRegisterFromEighteen) {
   EXPECT_TRUE(platform::ini::findValue(*stored, u"settings", u"G1")
                   ->startsWith("0-" + QByteArray::number(sim::DemoRelayOctet) + "-"));
   EXPECT_TRUE(platform::ini::findValue(*stored, u"settings", u"G0")->endsWith("-1"));
+  // The people counter on, at the demo's counter simulator; admissions counted in.
+  const std::pair<const char16_t*, QByteArray> counter[] = {
+      {u"Aktiv", "1"},
+      {u"IP", "127.0.0." + QByteArray::number(sim::DemoCounterOctet)},
+      {u"QNoIP", "0"},
+      {u"QNoIP2", "2"}};
+  for (const auto& [key, value] : counter)
+    EXPECT_EQ(platform::ini::findValue(*stored, u"PCount", key), value)
+        << QString::fromUtf16(key).toStdString();
   for (const char16_t* key : {u"OASISUser", u"OASISpwd"}) {
     const auto value = platform::ini::findValue(*stored, u"clients", key);
     ASSERT_TRUE(value.has_value());

@@ -469,6 +469,20 @@ TEST(QuendalSimProgram, AnswersOnLoopbackUntilTerminated) {
     QThread::msleep(50);
   EXPECT_EQ(version, QStringLiteral("V 4.1.1"));
   EXPECT_TRUE(platform::httpGet(base + "DATA/login.cgi?demo;10002")->startsWith("OK\r\ndemo\r\n"));
+  // The demo hall's people counter, empty, 80 at most; unless another counter holds its
+  // address already (a demo running beside the tests), which the program reports.
+  QByteArray errors;
+  while (!out.contains("people counter") && !errors.contains("people counter") &&
+         !deadline.hasExpired()) {
+    sim.waitForReadyRead(200);
+    out += sim.readAllStandardOutput();
+    errors += sim.readAllStandardError();
+  }
+  if (out.contains("quendal-sim: people counter on 127.0.0.22:8000\n")) {
+    EXPECT_EQ(platform::httpGet("http://127.0.0.22:8000/INMAX", 1000), QStringLiteral("0-80"));
+  } else {
+    EXPECT_TRUE(errors.contains("people counter 127.0.0.22:8000 not started")) << out.constData();
+  }
   sim.terminate();  // SIGTERM
   ASSERT_TRUE(sim.waitForFinished(10000));
   EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);

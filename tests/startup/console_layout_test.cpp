@@ -127,7 +127,8 @@ class ConsoleLayout : public ::testing::Test {
              c.makepic,       c.chip_save[0], c.chip_save[1], c.Ergebnisse,
              c.lastfive,      c.ListLurado,   c.setuppic,     c.Restart,
              c.ButtUp,        c.pwd,          c.ButtGastDa,   c.suchfeld,
-             c.suchfeld2})
+             c.suchfeld2,     c.picGO,        c.picSTOP,      c.PCountPM[0],
+             c.PCountPM[1]})
       w->show();
   }
 
@@ -191,6 +192,43 @@ TEST_F(ConsoleLayout, NoTwoInputControlsOverlapInAnyArrangement) {
     if (HasFailure()) return;
     forms::unloadAll();
   }
+}
+
+TEST_F(ConsoleLayout, TheCounterPanelShowsEveryControlWholeAndApart) {
+  Variant v;
+  v.counter = true;
+  cMain& c = load(v);
+  ASSERT_FALSE(c.picPCount->isHidden());
+  showEveryGuestState(c);
+  const QList<QWidget*> parts = c.picPCount->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  ASSERT_GE(parts.size(), 11);
+  const QRect panel(QPoint(0, 0), c.picPCount->size());
+  // Each state's texts, the widest numbers the counter gives and the signs' words fit.
+  const std::pair<QLabel*, QStringList> texts[] = {
+      {c.txtPCount, {"Einlass gestattet.", "Kein Einlass mehr !!!", "Server nicht erreichbar!"}},
+      {c.txtCap, {"0", "-", "999"}},
+      {c.txtMAX, {"0", "-", "999"}}};
+  for (const auto& [label, list] : texts)
+    for (const QString& text : list) {
+      label->setText(text);
+      EXPECT_LE(label->sizeHint().width(), label->width()) << text.toStdString();
+      EXPECT_LE(label->sizeHint().height(), label->height()) << text.toStdString();
+    }
+  for (int i = 0; i < parts.size(); ++i) {
+    const QWidget* a = parts[i];
+    EXPECT_TRUE(panel.contains(a->geometry())) << name(a).toStdString() << " leaves the panel";
+    if (const auto* label = qobject_cast<const QLabel*>(a)) {
+      EXPECT_LE(label->sizeHint().width(), label->width()) << name(a).toStdString();
+      EXPECT_LE(label->sizeHint().height(), label->height()) << name(a).toStdString();
+    }
+    for (int k = i + 1; k < parts.size(); ++k)
+      EXPECT_FALSE(a->geometry().intersects(parts[k]->geometry()))
+          << name(a).toStdString() << " and " << name(parts[k]).toStdString() << " overlap";
+  }
+  QStringList captions;
+  for (const QLabel* label : c.picPCount->findChildren<QLabel*>()) captions << label->text();
+  for (const char* text : {"People Counter", "anwesend", "von"})
+    EXPECT_TRUE(captions.contains(QString::fromLatin1(text))) << text;
 }
 
 TEST_F(ConsoleLayout, TheSettingsMoveAndHideWhatTheyName) {

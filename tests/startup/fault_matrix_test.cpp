@@ -8,6 +8,7 @@
 
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
+#include "people_counter.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -308,6 +309,93 @@ TEST_F(FaultMatrixConsole, EntranceLogRoad) {
   const QByteArray serverLog =
       server().readFile(QStringLiteral("DATA/kunde7/log/2026_1_10002.ini")).value_or("");
   EXPECT_LT(serverLog.count("_1_10002"), lines) << serverLog.constData();
+}
+
+TEST_F(FaultMatrixConsole, PeopleCounterRoad) {
+  // Every request to the hall's people counter against each way its reply goes wrong. No
+  // fault is reported or leaves the operation: nothing empty means the counter is away
+  // (signs kept, asked again after 20 s); any other text is read as far as it goes, and its
+  // numbers decide open or full. The stop sign shows exactly when the next check is held
+  // back. A fault on "IN" or "OUT" leaves the admission or the correction standing, and the
+  // fresh "INMAX" after it shows the counter's own count.
+  using Answer = sim::PeopleCounter::Answer;
+  enum class Shown { Away, Open, Full };
+  struct CounterFault {
+    const char* name;
+    Answer answer;
+    Shown inmax;  // the panel after this reply to "INMAX" (80 shown as maximum before)
+  };
+  const CounterFault faults[] = {
+      {"empty", Answer::empty(), Shown::Away},
+      {"silence", Answer::silence(), Shown::Away},
+      {"error page", Answer::errorPage(), Shown::Open},
+      {"OK with line break", Answer::reply("OK\r\n"), Shown::Open},
+      {"error text", Answer::reply("ERROR - counter busy"), Shown::Full},
+      {"bare number", Answer::reply("12345678901"), Shown::Full},
+  };
+  const QString maximumText =
+      QStringLiteral("Maximale Personenanzahl erreicht. Keine weitere Abfrage möglich.");
+
+  sim::PeopleCounter counter(80, 23);
+  ASSERT_TRUE(counter.startOnFreeAddress(100, 199)) << "no loopback address free at :8000";
+  cMain& c = cMain::instance();
+  Settings& s = Settings::instance();
+  s.PCountAktiv->setChecked(true);
+  s.PCountIP->setText(counter.address());
+  s.PCountQNoIP[0]->setChecked(true);
+  s.abj->setCurrentIndex(0);
+  c.picPCount->show();
+  c.Inputhelper->setText(QStringLiteral("I"));
+  const auto admit = [&] {
+    typeGuest();
+    c.datarecord[15]->setText(QStringLiteral("01.01.2026 09:00:00;10002;0"));
+    c.last->clear();
+    c.CheckIt_Click();
+  };
+
+  for (const char* path : {"/INMAX", "/IN", "/OUT"}) {
+    for (const CounterFault& fault : faults) {
+      const std::string what = std::string(path) + " / " + fault.name;
+      counter.setDefault(Answer::counter());
+      counter.setPresent(23);
+      c.PCountCAP(5);
+      ASSERT_EQ(c.txtCap->text(), "23") << what;
+      ASSERT_TRUE(c.picSTOP->isHidden()) << what;
+      platform::MsgBoxScript::clear();
+      counter.clearRequests();
+      counter.script(fault.answer);
+
+      if (QLatin1String(path) == QLatin1String("/INMAX")) {
+        c.TimerPCount_Timer();
+        EXPECT_EQ(counter.requests(), QStringList{"/INMAX"}) << what;
+        const bool away = fault.inmax == Shown::Away;
+        EXPECT_EQ(c.txtPCount->text() == "Server nicht erreichbar!", away) << what;
+        EXPECT_EQ(c.TimerPCount->interval(), away ? 20000 : 5000) << what;
+        EXPECT_EQ(c.picSTOP->isHidden(), fault.inmax != Shown::Full) << what;
+      } else if (QLatin1String(path) == QLatin1String("/IN")) {
+        admit();
+        EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0x00, 0xC0, 0x00)) << what;
+        EXPECT_EQ(counter.requests(), QStringList({"/IN", "/INMAX"})) << what;
+      } else {
+        c.picGO_DblClick();
+        c.PCountPM[1]->click();
+        EXPECT_EQ(counter.requests(), QStringList({"/OUT", "/INMAX"})) << what;
+        for (const QPushButton* b : c.PCountPM) EXPECT_TRUE(b->isHidden()) << what;
+      }
+      if (QLatin1String(path) != QLatin1String("/INMAX")) {
+        EXPECT_EQ(c.txtCap->text(), QString::number(counter.present())) << what;
+        EXPECT_EQ(c.txtMAX->text(), "80") << what;
+        EXPECT_EQ(c.TimerPCount->interval(), 5000) << what;
+      }
+      EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty()) << what;
+
+      const bool stopShown = !c.picSTOP->isHidden();
+      counter.clearRequests();
+      admit();
+      EXPECT_EQ(c.Meldung->text() == maximumText, stopShown) << what;
+      EXPECT_EQ(counter.requests().isEmpty(), stopShown) << what;
+    }
+  }
 }
 
 }  // namespace

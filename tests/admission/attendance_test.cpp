@@ -1,0 +1,168 @@
+// The attendance list beyond the entering line: the 3G proof queue and its tags, the
+// present-guests list booking guests out at the people counter, and the lines they write.
+#include <gtest/gtest.h>
+
+#include "admission/attendance.h"
+#include "admission/covid3g.h"
+#include "admission/gastdaliste.h"
+#include "people_counter.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "startup/cmain.h"
+#include "startup/settings_form.h"
+
+namespace {
+
+const QString Meier =
+    "15.01.2026;09:05:30;Meier;Anna;01.02.1980;Hauptstr.;5;53111;Bonn;Cola;++EINLASS++";
+const QString Huber = "15.01.2026;10:17:00;Huber;Karl;03.04.1970;;;;;;++EINLASS++";
+const QString Weber = "15.01.2026;11:00:59;Weber;Eva;05.06.1990;;;;;0171;++EINLASS++";
+
+QStringList rows(const QListWidget* list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+  return texts;
+}
+
+QString monthLog() {
+  return platform::readTextFile(admission::covidLogPath(QDate(2026, 1, 15))).value_or("");
+}
+
+class Attendance : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::installClock(&clock_); }
+  void TearDown() override {
+    forms::unloadAll();
+    platform::installClock(nullptr);
+  }
+  platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(12, 30, 0))};
+};
+
+TEST_F(Attendance, LeavingLineAndQueueRow) {
+  EXPECT_EQ(admission::leavingLine(Meier, clock_.now()),
+            "15.01.2026;12:30:00;Meier;Anna;01.02.1980;Hauptstr.;5;53111;Bonn;Cola;;++VERLASSEN++");
+  EXPECT_EQ(admission::leavingLine(Meier, clock_.now()).split(';').size(), 12);
+  // A damaged line still gives all twelve elements, the missing ones empty.
+  EXPECT_EQ(admission::leavingLine("15.01.2026;09:05:30;Meier", clock_.now()),
+            "15.01.2026;12:30:00;Meier;;;;;;;;;++VERLASSEN++");
+  EXPECT_EQ(admission::proofQueueRow(Meier), "9:05 - Meier Anna");
+  EXPECT_EQ(admission::proofQueueRow(Weber), "11:00 - Weber Eva");
+}
+
+TEST_F(Attendance, ProofTagsTheSelectedGuestAndKeepsTheOthers) {
+  covid3G& form = covid3G::instance();
+  for (const QString& line : {Meier, Huber, Weber}) form.queue(line);
+  EXPECT_TRUE(form.Timer1->isActive());
+  EXPECT_EQ(rows(form.GastDa),
+            QStringList({"9:05 - Meier Anna", "10:17 - Huber Karl", "11:00 - Weber Eva"}));
+
+  // Without a selection a proof button does nothing.
+  form.Genesen->click();
+  EXPECT_EQ(form.C3GListe.size(), 3);
+  EXPECT_EQ(monthLog(), "");
+
+  // A check between the selection and the click rewrites the console's line: the proof
+  // still tags the selected guest.
+  form.GastDa->setCurrentRow(1);
+  form.GastDa_Click();
+  cMain::instance().Covid19LogData = "someone else's line";
+  form.Genesen->click();
+  EXPECT_EQ(monthLog(), Huber + ";--GENESEN--\r\n");
+  EXPECT_EQ(form.C3GListe, QStringList({Meier, Weber}));
+  EXPECT_EQ(rows(form.GastDa), QStringList({"9:05 - Meier Anna", "11:00 - Weber Eva"}));
+  EXPECT_EQ(form.GastDa->currentRow(), -1);
+
+  // The buttons' tags (their names do not tell them).
+  form.GastDa->setCurrentRow(0);
+  form.G_keinEinlass->click();
+  form.GastDa->setCurrentRow(0);
+  form.Show();
+  form.Picture1->click();
+  EXPECT_EQ(monthLog(), Huber + ";--GENESEN--\r\n" + Meier + ";--GETESTET--\r\n" + Weber +
+                            ";--KEIN EINLASS--\r\n");
+  // The last proof hides the form and stops its coming back.
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(form.Timer1->isActive());
+}
+
+TEST_F(Attendance, HiddenWithGuestsQueuedTheFormComesBackAndTheQueueOutlivesARestart) {
+  covid3G& form = covid3G::instance();
+  form.queue(Meier);
+  form.queue(Huber);
+  form.Show();
+  form.Hide->click();
+  EXPECT_FALSE(form.isVisible());
+  ASSERT_TRUE(form.Timer1->isActive());
+  form.Timer1_Timer();
+  EXPECT_TRUE(form.isVisible());
+  form.GastDa->setCurrentRow(0);
+  form.Geimpft->click();
+
+  // The client ends with Huber still waiting; the next run takes him up again.
+  forms::Unload<covid3G>();
+  ASSERT_TRUE(covid3G::hasQueuedGuests());
+  covid3G& next = covid3G::instance();
+  next.loadQueue();
+  EXPECT_EQ(next.C3GListe, QStringList({Huber}));
+  EXPECT_EQ(rows(next.GastDa), QStringList({"10:17 - Huber Karl"}));
+  EXPECT_TRUE(next.Timer1->isActive());
+  // A second load (the settings read again) does not queue him twice.
+  next.loadQueue();
+  EXPECT_EQ(next.C3GListe.size(), 1);
+  next.GastDa->setCurrentRow(0);
+  next.Picture3->click();
+  EXPECT_TRUE(monthLog().endsWith(Huber + ";--GETESTET Personal--\r\n"));
+  EXPECT_FALSE(covid3G::hasQueuedGuests());
+}
+
+TEST_F(Attendance, BookingOutCountsTheGuestOutAndRewritesThePresentGuests) {
+  sim::PeopleCounter counter(80, 3);
+  ASSERT_TRUE(counter.startOnFreeAddress(90, 99));
+  Settings& s = Settings::instance();
+  s.PCountAktiv->setChecked(false);  // booking out counts out all the same
+  s.PCountIP->setText(counter.address());
+  cMain& console = cMain::instance();
+
+  GastDaListe& list = GastDaListe::instance();
+  for (const QString& line : {Meier, Huber, Weber})
+    list.addGuest(line, *GastDaListe::presentRow(line));
+  const QString file = QString(DataFolder::COVIDlog) + "GastDa.log";
+  ASSERT_EQ(platform::readTextFile(file), Meier + "\r\n" + Huber + "\r\n" + Weber + "\r\n");
+
+  // Without a selection the leaving symbol does nothing.
+  EXPECT_FALSE(list.GastWeg->isEnabled());
+  list.GastWeg_Click();
+  EXPECT_TRUE(counter.requests().isEmpty());
+
+  list.GastDa->setCurrentRow(1);
+  list.GastDa_Click();
+  EXPECT_TRUE(list.GastWeg->isEnabled());
+  clock_.advance(60 * 1000);
+  console.Covid19LogData = "someone else's line";
+  list.GastWeg->click();
+  EXPECT_EQ(monthLog(), "15.01.2026;12:31:00;Huber;Karl;03.04.1970;;;;;;;++VERLASSEN++\r\n");
+  EXPECT_EQ(counter.requests(), QStringList({"/OUT", "/INMAX"}));
+  EXPECT_EQ(counter.present(), 2);
+  EXPECT_EQ(console.txtCap->text(), "2");
+  EXPECT_EQ(list.GastDaLines, QStringList({Meier, Weber}));
+  EXPECT_EQ(rows(list.GastDa), QStringList({"Meier  Anna  01.02.1980", "Weber  Eva  05.06.1990"}));
+  EXPECT_EQ(platform::readTextFile(file), Meier + "\r\n" + Weber + "\r\n");
+  EXPECT_FALSE(list.GastWeg->isEnabled());
+  EXPECT_EQ(list.GastDa->currentRow(), -1);
+
+  // The last guests out: the file is empty and the next start shows no list.
+  counter.stop();
+  for (int i = 0; i < 2; ++i) {
+    list.GastDa->setCurrentRow(0);
+    list.GastDa_Click();
+    list.GastWeg_Click();
+  }
+  EXPECT_EQ(console.txtPCount->text(), "Server nicht erreichbar!");
+  EXPECT_EQ(platform::readTextFile(file), "");
+  list.hide();
+  console.Read_GastDa();
+  EXPECT_FALSE(list.isVisible());
+}
+
+}  // namespace

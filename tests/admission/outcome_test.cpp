@@ -7,6 +7,10 @@
 #include "admission/gastdaliste.h"
 #include "admission/oasis_state.h"
 #include "admission/outcome_rules.h"
+#include "devices/lcd_probe.h"
+#include "devices/pty_port.h"
+#include "io_module.h"
+#include "people_counter.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -251,6 +255,73 @@ TEST_F(Outcome, PresentGuestsFileIsReadBackAtStart) {
   c.Read_GastDa();
   EXPECT_TRUE(list.GastDaLines.isEmpty());
   EXPECT_EQ(list.GastDa->count(), 0);
+}
+
+TEST_F(Outcome, OneAdmissionDrivesThePeersInOrder) {
+  sim::IoModule module;
+  sim::PeopleCounter counter(80, 10);
+  ASSERT_TRUE(module.start(21));
+  ASSERT_TRUE(counter.startOnFreeAddress(90, 99));
+  cMain& c = cMain::instance();
+  Settings& s = Settings::instance();
+  c.RIP0->setText("127");
+  c.RIP1->setText("0");
+  c.RIP->setText("0");
+  c.RP->setText(QString::number(module.port()));
+  c.GIP[1]->setText("21");
+  c.R1a[0]->setChecked(true);
+  c.R1sec->setText("3");
+  s.PCountAktiv->setChecked(true);
+  s.PCountIP->setText(counter.address());
+  s.PCountQNoIP[0]->setChecked(true);
+  // The point's display (display 1) on COM 3.
+  testsupport::PtyPort display(3);
+  ASSERT_TRUE(display.ok());
+  if (c.LCD[0]->count() == 0)  // the lists are filled by the console's load
+    c.LCD[0]->addItems({"No LCD", "Com1", "Com2", "Com3"});
+  c.Check_LCDPort(1, 3);
+  ASSERT_EQ(c.LCD[0]->currentIndex(), 3);
+  display.read(2 + 2 + 12);  // the probe's commands and screen 7
+
+  // What the peers had seen when the outcome waited before asking the counter again.
+  struct Seen {
+    QStringList relay, server, counter;
+  };
+  QList<Seen> atSleep;
+  clock_.setSleepHook([&](int ms) {
+    if (ms == 1500) atSleep << Seen{module.requests(), server().requestPaths(), counter.requests()};
+  });
+  server().clearRequests();
+  check("Meier", "x;10003;0");
+  clock_.setSleepHook({});
+
+  const QString on = "/outputaccess0?PW=&State=ON&";
+  ASSERT_EQ(atSleep.size(), 1);
+  EXPECT_EQ(atSleep[0].relay, QStringList({on}));
+  EXPECT_EQ(atSleep[0].server, QStringList({"DATA/kunde7/writelog.cgi"}));
+  EXPECT_EQ(server().requests().front().rawQuery,
+            "2026_1_10002.ini---MExy01021980_15.01.2026_09:05:30_1_10003");
+  EXPECT_EQ(atSleep[0].counter, QStringList({"/IN"}));
+  EXPECT_EQ(counter.requests(), QStringList({"/IN", "/INMAX"}));
+  EXPECT_EQ(c.txtCap->text(), "11");
+  EXPECT_EQ(c.txtMAX->text(), "80");
+  // Screen 9 twice on the point's display: its own and the one every display gets.
+  const QByteArray screen9 = QByteArray::fromHex("FFB800000249FFB300000000");
+  EXPECT_EQ(display.read(24, 500), screen9 + screen9);
+  // The door closes after its hold.
+  EXPECT_EQ(c.RTimer1->interval(), 3001);
+  c.RTimer1_Timer();
+  EXPECT_EQ(module.requests(), QStringList({on, "/outputaccess0?PW=&State=OFF&"}));
+
+  // A plain refusal logs "_0_" and opens nothing.
+  module.clearRequests();
+  counter.clearRequests();
+  check("Schulz", "x;10002;1;31.12.2099");
+  EXPECT_TRUE(serverLog().last().endsWith("_0_10002")) << serverLog().last().toStdString();
+  EXPECT_TRUE(module.requests().isEmpty());
+  EXPECT_TRUE(counter.requests().isEmpty());
+  EXPECT_EQ(display.read(12), QByteArray::fromHex("FFB800000208FFB300000000"));
+  devices::closeAllLcdPorts();
 }
 
 }  // namespace

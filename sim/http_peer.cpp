@@ -1,5 +1,7 @@
 #include "http_peer.h"
 
+#include <cstdio>
+
 #include <dirent.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -53,6 +55,13 @@ bool HttpPeer::start(const std::string& address, int port, Handler handler) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  if (!echo_.empty())
+    handler = [name = echo_, inner = std::move(handler)](const httplib::Request& req,
+                                                         httplib::Response& res) {
+      std::printf("%s: %s\n", name.c_str(), req.target.c_str());
+      std::fflush(stdout);
+      inner(req, res);
+    };
   server->Get(".*", std::move(handler));
   int bound = -1;
   if (port == 0)

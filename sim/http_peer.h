@@ -37,6 +37,9 @@ class HttpPeer {
   // Ends the loop (also one that has not entered its loop yet) and joins the thread.
   void stop();
   bool running() const { return server_ != nullptr; }
+  // Before start: every request is also written to standard output, "<name>: <target>"
+  // (the demo shows what the station sent its peers).
+  void echoRequests(const std::string& name) { echo_ = name; }
   int port() const { return port_; }
 
  private:
@@ -44,6 +47,7 @@ class HttpPeer {
   std::thread thread_;
   std::atomic<bool> listenDone_{false};
   int port_ = 0;
+  std::string echo_;
 };
 
 }  // namespace sim

@@ -131,4 +131,8 @@ void IoModule::clearRequests() {
   d->log.clear();
 }
 
+void IoModule::echoRequests(const QString& name) {
+  d->peer.echoRequests(name.toStdString());
+}
+
 }  // namespace sim

@@ -26,6 +26,8 @@ class IoModule {
   // Listens on 127.0.0.<octet> at the port (0: any free port); false when it cannot bind.
   bool start(int octet, int port = 0);
   void stop();
+  // Before start: every request is also written to standard output under this name.
+  void echoRequests(const QString& name);
   int port() const;
 
   // The answer for requests that find no scripted one (Ok at start).

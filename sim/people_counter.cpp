@@ -168,4 +168,8 @@ void PeopleCounter::clearRequests() {
   d->log.clear();
 }
 
+void PeopleCounter::echoRequests(const QString& name) {
+  d->peer.echoRequests(name.toStdString());
+}
+
 }  // namespace sim

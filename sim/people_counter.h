@@ -55,6 +55,8 @@ class PeopleCounter {
   // the port: for tests that need the fixed port while others run beside them.
   bool startOnFreeAddress(int first, int last, int port = DefaultPort);
   void stop();
+  // Before start: every request is also written to standard output under this name.
+  void echoRequests(const QString& name);
   int port() const;
   // "127.0.0.<octet>" while running; empty otherwise.
   QString address() const;

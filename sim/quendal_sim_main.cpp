@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   // The demo station's door: its relay module answers "OK" to every switch.
   sim::IoModule door;
   if (seed) {
+    door.echoRequests(QStringLiteral("relay module"));
     if (door.start(sim::DemoRelayOctet, sim::DemoRelayPort))
       std::printf("quendal-sim: relay module on 127.0.0.%d:%d\n", sim::DemoRelayOctet,
                   sim::DemoRelayPort);
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   // The hall's people counter, empty at the start.
   sim::PeopleCounter counter(sim::DemoCounterMaximum);
   if (seed) {
+    counter.echoRequests(QStringLiteral("people counter"));
     if (counter.start(sim::DemoCounterOctet))
       std::printf("quendal-sim: people counter on 127.0.0.%d:%d\n", sim::DemoCounterOctet,
                   counter.port());

@@ -48,6 +48,21 @@ bool hasNational(const QString& s) {
 
 }  // namespace
 
+namespace {
+
+QString wireLine(guest::GuestFields fields, const QString& loginId, QRandomGenerator& r) {
+  guest::EncodeDatensatz(fields);
+  fields[0] = guest::BuildGuestKey(fields);
+  QStringList parts;
+  for (int i = 0; i < 16; ++i) {
+    auto scrambled = guest::EncodeField(i, fields[i], loginId, r);
+    parts << guest::WireCodes(scrambled.value_or(QString()));
+  }
+  return parts.join(QStringLiteral("---"));
+}
+
+}  // namespace
+
 QStringList generatedGuestLines(int count, const QString& branchId, const QString& loginId,
                                 QRandomGenerator& r, int repeatPercent) {
   QStringList lines;
@@ -87,14 +102,7 @@ QStringList generatedGuestLines(int count, const QString& branchId, const QStrin
         QStringLiteral("xy"),
         QStringLiteral("xy"),
         status};
-    guest::EncodeDatensatz(fields);
-    fields[0] = guest::BuildGuestKey(fields);
-    QStringList parts;
-    for (int i = 0; i < 16; ++i) {
-      auto scrambled = guest::EncodeField(i, fields[i], loginId, r);
-      parts << guest::WireCodes(scrambled.value_or(QString()));
-    }
-    lines.append(parts.join(QStringLiteral("---")));
+    lines.append(wireLine(fields, loginId, r));
   }
   return lines;
 }
@@ -115,6 +123,17 @@ QStringList writeBranchFiles(const QString& folder, int guests, int files, const
   return paths;
 }
 
+guest::GuestFields demoBannedGuest() {
+  return {QString(), QStringLiteral("Sperling"), QStringLiteral("Max"), QStringLiteral("xy"),
+          QStringLiteral("xy"), QStringLiteral("12.03.1975"), QStringLiteral("Bonn"),
+          QStringLiteral("53111"), QStringLiteral("Bonn"), QStringLiteral("Hauptstr."),
+          QStringLiteral("0228123456"), QStringLiteral("7"), QStringLiteral("Personalausweis"),
+          QStringLiteral("xy"), QStringLiteral("xy"),
+          // A house ban of the demo station's own branch, in force until the end of 2099.
+          QStringLiteral("01.01.2021 10:00:00;") + DemoBranches.first() +
+              QStringLiteral(";1;31.12.2099")};
+}
+
 bool seedDemoGuests(const QString& dataDir, int perBranch) {
   QRandomGenerator r(7);
   bool ok = true;
@@ -124,7 +143,8 @@ bool seedDemoGuests(const QString& dataDir, int perBranch) {
     const QString base = dataDir + QStringLiteral("/DATA/") + DemoFolder;
     const QString file = base + QStringLiteral("/data/") + branch + QStringLiteral(".ini");
     if (QFileInfo(file).size() > 0) continue;
-    const QStringList lines = generatedGuestLines(perBranch, branch, DemoLoginId, r);
+    QStringList lines = generatedGuestLines(perBranch, branch, DemoLoginId, r);
+    if (branch == DemoBranches.first()) lines << wireLine(demoBannedGuest(), DemoLoginId, r);
     ok = platform::writeFileAtomic(
              file, platform::toAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) &&
          ok;

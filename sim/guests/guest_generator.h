@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "guest/guest_record.h"
+
 namespace sim {
 
 // `count` wire lines for guests of a branch, scrambled with the login ID; about
@@ -21,6 +23,9 @@ QStringList writeBranchFiles(const QString& folder, int guests, int files, const
 // Fills every empty guest data file of the demo customer in a simulator data folder with
 // `perBranch` guests and stamps the branch. False when a write failed.
 bool seedDemoGuests(const QString& dataDir, int perBranch);
+// The one guest the demo's first branch holds besides the generated ones: "Sperling, Max",
+// under a house ban of that branch, so that a check shows the refusal.
+guest::GuestFields demoBannedGuest();
 
 // The demo station's branch settings on the server (when there are none yet): the state
 // register is asked at every check (log-in "demo", password "demo", site "Demo-Halle",

@@ -30,7 +30,9 @@ TEST(DemoGuests, EveryBranchGetsGuestsThatDecodeWithTheDemoLogin) {
     SCOPED_TRACE(branch.toStdString());
     const QString base = dir.path() + "/DATA/" + sim::DemoFolder;
     const QStringList lines = fileLines(base + "/data/" + branch + ".ini");
-    ASSERT_EQ(lines.size(), 50);
+    // The first branch also holds the guest under its house ban.
+    const bool first = branch == sim::DemoBranches.first();
+    ASSERT_EQ(lines.size(), first ? 51 : 50);
     for (const QString& line : lines) {
       const QStringList fields =
           guest::DecodeRecordLine(line, QString(sim::DemoLoginId)).split("---");
@@ -40,16 +42,22 @@ TEST(DemoGuests, EveryBranchGetsGuestsThatDecodeWithTheDemoLogin) {
       EXPECT_EQ(fields[0], guest::BuildGuestKey(stored));
       EXPECT_EQ(fields[15].section(';', 1, 1), branch);
     }
+    if (first) {
+      const QStringList banned =
+          guest::DecodeRecordLine(lines.last(), QString(sim::DemoLoginId)).split("---");
+      EXPECT_EQ(banned.value(1), "Sperling");
+      EXPECT_EQ(banned.value(15), "01.01.2021 10:00:00;10001;1;31.12.2099");
+    }
     EXPECT_TRUE(platform::readTextFile(base + "/timestamp/" + branch + ".ini")
                     .value_or(QString())
                     .contains("%20"));
   }
   // Seeding again leaves guest files that hold guests as they are.
-  const QString first =
+  const QString firstFile =
       dir.path() + "/DATA/" + sim::DemoFolder + "/data/" + sim::DemoBranches[0] + ".ini";
-  const QByteArray before = *platform::readFileBytes(first);
+  const QByteArray before = *platform::readFileBytes(firstFile);
   ASSERT_TRUE(sim::seedDemoGuests(dir.path(), 10));
-  EXPECT_EQ(*platform::readFileBytes(first), before);
+  EXPECT_EQ(*platform::readFileBytes(firstFile), before);
 }
 
 TEST(DemoGuests, TheDemoStationAsksTheRegisterFromEighteen) {

@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev
+  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev qt6-webengine-dev
   libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth poppler-utils curl

@@ -5,10 +5,13 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev qt6-webengine-dev
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth poppler-utils curl
   libx11-dev libxtst-dev
+  libpcsclite-dev pcscd vsmartcard-vpcd
+  libfprint-2-dev libglib2.0-dev
 )
 
 missing=()

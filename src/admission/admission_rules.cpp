@@ -68,7 +68,7 @@ std::optional<QDate> checkedBirthDate(const QString& text) {
       QRegularExpression::CaseInsensitiveOption);
   const auto m = yearOnly.match(text.trimmed());
   if (!m.hasMatch()) return std::nullopt;
-  const QDate lastDay(m.capturedView(1).toInt(), 12, 31);
+  const QDate lastDay = guest::YearOnlyBirthDay(m.capturedView(1).toInt());
   return lastDay.isValid() ? std::optional<QDate>(lastDay) : std::nullopt;
 }
 

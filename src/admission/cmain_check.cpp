@@ -11,6 +11,7 @@
 #include "platform/ini.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
+#include "registration/gastneu.h"
 #include "registration/mobile.h"
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
@@ -94,8 +95,16 @@ void cMain::Covid3GProof() {
   covid3G::instance().queue(Covid19LogData);
 }
 
-void cMain::SeveralHitsToNewGuest(const guest::GuestFields&) {
-  // The new-guest form takes the guest for the comparison with the document here.
+void cMain::SeveralHitsToNewGuest(const guest::GuestFields& guest) {
+  // The new-guest form takes the guest for the comparison with the document. Its fields
+  // first: writing a field empties the form's message line.
+  GastNeu& form = GastNeu::instance();
+  forms::ownBy(form, this);
+  form.Show();
+  for (const int i : {1, 2, 5}) form.datarecord[i]->setText(guest[i]);
+  form.Meldung->setText(admission::CheckText::SeveralHitsForm);
+  form.CheckIt->show();
+  form.datarecord[6]->setFocus();
 }
 
 void cMain::CheckIt_Click() {

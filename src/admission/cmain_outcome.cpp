@@ -69,7 +69,10 @@ void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
         platform::Sleep(1500);
         PCountCAP(5);
       }
-      if (settings.Covid->isChecked()) PrintFormCorona();
+      if (settings.Covid->isChecked()) {
+        FormCorona();
+        PrintFormCorona();
+      }
       break;
     }
     case admission::Outcome::RegisterError:
@@ -121,20 +124,4 @@ void cMain::Read_log() {
     for (const QString& l : text->split(QStringLiteral("\r\n")))
       if (l.size() >= 11) loglist << l;
   }
-}
-
-void cMain::SaveSnapshot() {
-  // The entrance snapshot from the IP camera is taken here.
-}
-
-void cMain::SaveSnapshot_Webcam() {
-  // The entrance snapshot from the webcam picture is taken here.
-}
-
-void cMain::PrintFormCorona() {
-  // The printed admission confirmation is filled and printed here.
-}
-
-void cMain::QueueCardGuest(const QString&) {
-  // The card guests' confirmation list takes the entry here.
 }

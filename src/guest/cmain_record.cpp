@@ -169,6 +169,11 @@ void cMain::setupRecordUi() {
   SaveDatensatz->hide();
   connect(SaveDatensatz, &QPushButton::clicked, this, [this] { SaveDatensatz_Click(); });
 
+  // The registration forms stand over the guest fields, their top edge at this anchor.
+  Label25 = startup::placed(new QLabel(this), QStringLiteral("Label25"),
+                            startup::twipsRect(240, 2880, 15, 15));
+  Label25->hide();
+
   CheckIt = new QPushButton(QStringLiteral("Prüfen"), this);
   CheckIt->setObjectName(QStringLiteral("CheckIt"));
   CheckIt->setGeometry(startup::twipsRect(4680, 7080, 5655, 1095));
@@ -367,6 +372,7 @@ void cMain::clearfields() {
 
 void cMain::SaveDatensatz_Click() {
   lastStore_ = Outcome::Refused;
+  lastStoreEnd_ = StoreEnd::NotStored;
   // 1.
   if (Inputhelper) Inputhelper->setText(QStringLiteral("I"));
 
@@ -457,6 +463,7 @@ void cMain::CheckGuestExists() {
   std::array<QString, 16> fields = recordFields();
   guest::DecodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);
+  lastStoreEnd_ = StoreEnd::Duplicate;
   Meldung->setText(DuplicateMessage);
   Meldung->show();
   Meldung->repaint();
@@ -508,6 +515,7 @@ void cMain::Upload_Datensatz() {
 }
 
 void cMain::storeSucceeded(const QString& listLine) {
+  lastStoreEnd_ = StoreEnd::Stored;
   Meldung->setText(StoredMessage);
   std::array<QString, 16> fields = recordFields();
   guest::DecodeDatensatz(std::span<QString>(fields));
@@ -534,8 +542,8 @@ std::optional<QStringList> cMain::serverBranchLines(const QString& branch) {
 }
 
 cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
-                                const QString& wireLine) {
-  const std::optional<QString> reply = platform::httpGet(request);
+                                const QString& wireLine, int timeoutMs) {
+  const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
   if (platform::replyIs(reply, u"OK")) return Outcome::Done;
   if (reply) return Outcome::Refused;
   // No reply: the branch file tells whether the server stored the line after all. The
@@ -562,6 +570,35 @@ std::optional<QString> cMain::earlierStoreDone(const QString& branch, const QStr
     return line;
   }
   return std::nullopt;
+}
+
+cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch,
+                                 const QString& idCode, int timeoutMs) {
+  const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
+  if (platform::replyIs(reply, u"ok")) return Outcome::Done;
+  if (reply) return Outcome::Refused;
+  // No reply at all: the delete may still be carried out; the branch file tells whether
+  // the record is gone. An empty body may be a reply lost on the way as well as a file
+  // whose last guest went: it is believed when a second read gives it again.
+  std::optional<QStringList> lines = serverBranchLines(branch);
+  if (lines && lines->isEmpty()) lines = serverBranchLines(branch);
+  if (lines && std::none_of(lines->cbegin(), lines->cend(), [&idCode](const QString& line) {
+        return guest::LineHasKey(line, idCode);
+      }))
+    return Outcome::Done;
+  return Outcome::Unknown;
+}
+
+bool cMain::restoreRecord(const QString& listLine, const QString& branch) {
+  guest::GuestFields previous;
+  const QStringList parts = listLine.split(QStringLiteral("---"));
+  for (int i = 0; i < 16 && i < parts.size(); ++i)
+    previous[i] = i == 0 ? parts[i] : guest::EncodeTokens(parts[i]);
+  const QString loginId = start::instance().quendalID;
+  if (ssave.isEmpty()) ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
+  const guest::WireRecord wire = guest::BuildWireRecord(previous, loginId, random);
+  const std::optional<QString> request = guest::ClientRecordRequest(ssave, loginId, branch, wire);
+  return request && sendStore(*request, branch, wire.text) == Outcome::Done;
 }
 
 // cl.ini [temp] StampPending: the branch ids, joined by ",", whose change stamp the server
@@ -603,28 +640,14 @@ void cMain::DeleteGuestOnServer() {
     Meldung->setText(DeleteFailedMessage);
     return;
   }
-  const std::optional<QString> reply = platform::httpGet(guest::ClientDeleteRequest(
-      startup::CentralServerURL(), start::instance().quendalID, flictemp, IDCode));
-  if (platform::replyIs(reply, u"ok")) {
-    lastDelete_ = Outcome::Done;
+  lastDelete_ =
+      sendDelete(guest::ClientDeleteRequest(startup::CentralServerURL(),
+                                            start::instance().quendalID, flictemp, IDCode),
+                 flictemp, IDCode);
+  if (lastDelete_ == Outcome::Done)
     RemoveGuestFromLists();
-    return;
-  }
-  if (reply) {
-    Meldung->setText(DeleteFailedMessage);
-    return;
-  }
-  // No reply at all: no message. The delete may still be carried out; the branch file
-  // tells whether the record is gone.
-  const std::optional<QStringList> lines = serverBranchLines(flictemp);
-  if (lines && std::none_of(lines->cbegin(), lines->cend(), [this](const QString& line) {
-        return guest::LineHasKey(line, IDCode);
-      })) {
-    lastDelete_ = Outcome::Done;
-    RemoveGuestFromLists();
-    return;
-  }
-  lastDelete_ = Outcome::Unknown;
+  else if (lastDelete_ == Outcome::Refused)
+    Meldung->setText(DeleteFailedMessage);  // without any reply: no message
 }
 
 void cMain::RemoveGuestFromLists() {
@@ -709,30 +732,16 @@ void cMain::changedata_Click() {
   if (deleted && lastStore_ != Outcome::Done) {
     // The line to restore: from the search list, else from the second list.
     const QStringList& source = previousLines[0].isEmpty() ? previousLines[1] : previousLines[0];
-    bool restored = false;
-    if (!source.isEmpty()) {
-      guest::GuestFields previous;
-      const QStringList parts = source.first().split(QStringLiteral("---"));
-      for (int i = 0; i < 16 && i < parts.size(); ++i)
-        previous[i] = i == 0 ? parts[i] : guest::EncodeTokens(parts[i]);
-      const QString loginId = startForm.quendalID;
-      const guest::WireRecord wire = guest::BuildWireRecord(previous, loginId, random);
-      const std::optional<QString> request =
-          guest::ClientRecordRequest(ssave, loginId, deletedBranch, wire);
-      restored = request && sendStore(*request, deletedBranch, wire.text) == Outcome::Done;
-    }
+    const bool restored = !source.isEmpty() && restoreRecord(source.first(), deletedBranch);
     if (restored) {
       for (int n = 0; n < 2; ++n)
         for (const QString& line : previousLines[n]) spielerdata[n].append(line);
-      Meldung->setText(Meldung->text() +
-                       QStringLiteral(" Der bisherige Datensatz ist unverändert gespeichert."));
+      Meldung->setText(Meldung->text() + guest::PreviousRecordRestoredNote());
     } else {
       // The guest stays on screen with the store button, so it can be stored again. No
       // stamp: the other stations keep the guest until it is stored again.
       SaveDatensatz->show();
-      Meldung->setText(Meldung->text() +
-                       QStringLiteral(" Der Gast ist nicht mehr am Server gespeichert - bitte "
-                                      "erneut speichern !"));
+      Meldung->setText(Meldung->text() + guest::RecordNoLongerStoredNote());
     }
   }
 

@@ -53,14 +53,6 @@ double numberIn(const QLabel* label) {
   return label ? label->text().trimmed().toDouble() : 0.0;
 }
 
-// The guest picture folder: the settings folder list's current folder.
-QString guestPictureFolder() {
-  QString folder = Settings::instance().GpicP ? Settings::instance().GpicP->path() : QString();
-  if (!platform::isSystemPath(folder)) folder = QString(DataFolder::Pics);
-  while (folder.endsWith(u'\\')) folder.chop(1);
-  return folder;
-}
-
 // The result list. One pick of an entry by the user is one selection event: a click
 // released over an entry, Enter on the current entry, or a double click, whose first click
 // has already picked. Filling, clearing or selecting by code picks nothing.
@@ -418,6 +410,7 @@ void cMain::SearchGuest(int n) {
   suchfeld->setText(QString(SearchHint));
   suchfeld2->clear();
   setShown(sendmess, true);
+  setShown(PrintOASIS, true);
   setShown(cUni2, false);
   const bool mobile = mobileOnScreen();
   if (mobile) Mobile::instance().suchfeld->setText(suchfeld->text());
@@ -618,7 +611,7 @@ void cMain::afterGuestFound(const QString& storedKey) {
     };
     static constexpr Placement placements[] = {
         {".jpg", 4680, 5640, false}, {"VIZ.jpg", 5880, 3241, true}, {"FR.jpg", 5880, 3240, true}};
-    const QString folder = guestPictureFolder();
+    const QString folder = Settings::instance().GuestPictureFolder();
     for (const Placement& p : placements) {
       const QString file = folder + u'\\' + datarecord[0]->text() + QLatin1String(p.suffix);
       if (!platform::pathExists(file)) continue;

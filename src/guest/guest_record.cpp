@@ -82,6 +82,10 @@ int AgeInYears(const QDate& birth, const QDate& today) {
   return age;
 }
 
+QDate YearOnlyBirthDay(int year) {
+  return QDate(year, 12, 31);
+}
+
 std::optional<int> MinimumAge(int listIndex) {
   if (listIndex < 0 || listIndex > 5) return std::nullopt;
   return 18 + listIndex;
@@ -231,6 +235,15 @@ void PadForStore(GuestFields& fields) {
   for (int optional : {8, 9, 7})
     if (fields[optional].size() < 2) fields[optional] = QString(EmptyFieldMark);
   if (fields[11].size() < 2) fields[11] += EmptyFieldMark;
+}
+
+QString PreviousRecordRestoredNote() {
+  return QStringLiteral(" Der bisherige Datensatz ist unverändert gespeichert.");
+}
+
+QString RecordNoLongerStoredNote() {
+  return QStringLiteral(
+      " Der Gast ist nicht mehr am Server gespeichert - bitte erneut speichern !");
 }
 
 std::optional<QString> RecordRefusal(const GuestFields& stored, const WireRecord& wire) {

@@ -33,6 +33,10 @@ std::optional<QDate> AcceptableBirthDate(const QString& text);
 // Age in completed years on `today`; a birthday today counts as reached.
 int AgeInYears(const QDate& birth, const QDate& today);
 
+// The birth day the age tests take for a birth date given as a year alone: the last day
+// of that year, so that nobody passes who could still be below the minimum age.
+QDate YearOnlyBirthDay(int year);
+
 // The minimum age for a list index of the age setting (0 to 5 give 18 to 23); nullopt
 // for any other index: no minimum-age check.
 std::optional<int> MinimumAge(int listIndex);
@@ -119,6 +123,11 @@ QString ClientDeleteRequest(const QString& baseUrl, const QString& loginId, cons
 // Steps 3 and 5 of the store on a record in letter form: town, street and postcode of
 // fewer than 2 characters become "xy", a house number of fewer than 2 gets "xy" added.
 void PadForStore(GuestFields& fields);
+
+// The notes a store failure gets when the record was deleted for its replacement: the
+// previous record is back on the server, or the guest is no longer stored there.
+QString PreviousRecordRestoredNote();
+QString RecordNoLongerStoredNote();
 
 // Why a built record may not be sent: a field that carries the list separator, a field
 // that cannot be scrambled, or a status without an owning branch. nullopt: it may be sent.

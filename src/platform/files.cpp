@@ -60,14 +60,18 @@ std::optional<QString> readTextFile(const QString& systemPath) {
   return fromAnsi(*bytes);
 }
 
-bool writeFileAtomic(const QString& systemPath, const QByteArray& bytes) {
-  const QString native = mapPath(systemPath);
+namespace {
+
+// The atomic writer behind writeFileAtomic and copyFileAtomic. The file gets `newMode` when
+// given, else keeps its own (a new file: 0666 less the umask).
+bool writeAtomic(const QString& native, const QByteArray& bytes, std::optional<mode_t> newMode) {
   QDir().mkpath(QFileInfo(native).absolutePath());
   // QSaveFile copies the old file's permissions as QFileInfo reports them, which for root
   // adds owner read and write (0444 became 0644), and it gives a new file 0666 less the
   // umask. So the mode is set here, on the temporary file before any byte is in it.
   std::optional<mode_t> mode = fileMode(native);
   if (mode && !(*mode & S_IWUSR)) return false;
+  if (newMode) mode = newMode;
   if (isPrivate(native)) mode = mode ? *mode & OwnerOnly : mode_t(0600);
   QSaveFile f(native);
   if (!f.open(QIODevice::WriteOnly)) return false;
@@ -80,6 +84,27 @@ bool writeFileAtomic(const QString& systemPath, const QByteArray& bytes) {
     return false;
   }
   return f.commit();
+}
+
+}  // namespace
+
+bool writeFileAtomic(const QString& systemPath, const QByteArray& bytes) {
+  return writeAtomic(mapPath(systemPath), bytes, std::nullopt);
+}
+
+bool copyFileAtomic(const QString& fromSystemPath, const QString& toSystemPath) {
+  const QString from = mapPath(fromSystemPath);
+  const std::optional<mode_t> mode = fileMode(from);
+  if (!mode) return false;
+  const auto bytes = readFileBytes(from);
+  return bytes && writeAtomic(mapPath(toSystemPath), *bytes, *mode);
+}
+
+bool setNormalAttributes(const QString& systemPath) {
+  const QString native = mapPath(systemPath);
+  const std::optional<mode_t> mode = fileMode(native);
+  if (!mode) return false;
+  return (*mode & S_IWUSR) || ::chmod(QFile::encodeName(native).constData(), *mode | S_IWUSR) == 0;
 }
 
 bool writeTextFileAtomic(const QString& systemPath, const QString& text) {

@@ -25,6 +25,18 @@ std::optional<QString> readTextFile(const QString& systemPath);
 bool writeFileAtomic(const QString& systemPath, const QByteArray& bytes);
 bool writeTextFileAtomic(const QString& systemPath, const QString& text);
 
+// Copies a whole file into place as writeFileAtomic writes one: the target holds its old or
+// the new content, never a half-written one, and a read-only target is not replaced. The
+// copy takes the source's permission bits (a program stays a program), as a copy on the
+// station takes the source's attributes. False when the source is missing or unreadable or
+// the target cannot be written; the old target then stands unchanged.
+bool copyFileAtomic(const QString& fromSystemPath, const QString& toSystemPath);
+
+// Gives the file normal attributes: its read-only flag is cleared (its owner may write it).
+// The station's hidden and system flags have no counterpart here. False when the file is
+// missing or its mode cannot be changed.
+bool setNormalAttributes(const QString& systemPath);
+
 // Marks the file as private for the rest of the run: it holds credentials, so nobody but
 // its owner may read it. The atomic writer creates it with mode 0600 and takes group and
 // other access away on every write; an existing file loses them at once. The mark is for

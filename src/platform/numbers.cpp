@@ -66,7 +66,11 @@ double leadingNumber(QStringView text) {
 }
 
 int leadingInt(QStringView text) {
-  const double value = leadingNumber(text);
+  return wholeNumber(leadingNumber(text));
+}
+
+int wholeNumber(double value) {
+  if (std::isnan(value)) return 0;
   if (value >= double(INT_MAX)) return INT_MAX;
   if (value <= double(INT_MIN)) return INT_MIN;
   const double below = std::floor(value);

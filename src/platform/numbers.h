@@ -21,4 +21,9 @@ double leadingNumber(QStringView text);
 // INT_MIN / INT_MAX instead of overflowing.
 int leadingInt(QStringView text);
 
+// A real number stored into an integer variable: to the nearest whole number, a half to the
+// even neighbour (2.5 is 2, 3.5 is 4, -2.5 is -2); beyond the int range clamped to INT_MIN /
+// INT_MAX; not a number gives 0.
+int wholeNumber(double value);
+
 }  // namespace platform

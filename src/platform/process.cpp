@@ -6,8 +6,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 #include "platform/paths.h"
 #include "platform/singleinstance.h"
@@ -44,7 +47,7 @@ QStringList launcherFor(const QFileInfo& file) {
   return parts;
 }
 
-bool startDetached(const QFileInfo& file, const QStringList& args) {
+bool startDetached(const QFileInfo& file, const QStringList& args, qint64* processId = nullptr) {
   QStringList launcher = launcherFor(file);
   if (launcher.isEmpty()) return false;
   QProcess process;
@@ -54,7 +57,7 @@ bool startDetached(const QFileInfo& file, const QStringList& args) {
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
-  return process.startDetached();
+  return process.startDetached(processId);
 }
 
 bool isExplorer(const QString& program) {
@@ -116,6 +119,36 @@ bool startProgram(const QString& systemPath, const QStringList& args, WindowStyl
   RecorderState& r = recorder();
   if (r.installed) r.starts.append(ProgramStart{systemPath, native, args, style, started});
   return started;
+}
+
+qint64 startWatchedProgram(const QString& systemPath, const QStringList& args, WindowStyle style) {
+  const QString native = systemPath.trimmed().isEmpty() ? QString() : mapPath(systemPath);
+  const QFileInfo file(native);
+  qint64 processId = 0;
+  const bool started = !native.isEmpty() && file.isFile() && startDetached(file, args, &processId);
+  RecorderState& r = recorder();
+  if (r.installed) r.starts.append(ProgramStart{systemPath, native, args, style, started});
+  return started ? processId : 0;
+}
+
+bool programRunning(qint64 processId) {
+  if (processId <= 0) return false;
+  // The state letter follows the program name in brackets: "Z" (zombie) and "X" (dead)
+  // have ended.
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  if (close < 0 || close + 2 >= line.size()) return false;
+  const char state = line.at(close + 2);
+  return state != 'Z' && state != 'X';
+}
+
+void stopProgram(qint64 processId, int graceMs) {
+  if (!programRunning(processId)) return;
+  ::kill(pid_t(processId), SIGTERM);
+  for (int waited = 0; waited < graceMs && programRunning(processId); waited += 10) ::usleep(10000);
+  if (programRunning(processId)) ::kill(pid_t(processId), SIGKILL);
 }
 
 QStringList splitCommandLine(const QString& text) {

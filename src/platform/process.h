@@ -39,6 +39,16 @@ bool programExists(const QString& systemPath);
 bool startProgram(const QString& systemPath, const QStringList& args = {},
                   WindowStyle style = WindowStyle::Normal);
 
+// Starts the program detached as startProgram does and returns its process id, so that a
+// caller can follow it: 0 when it does not exist or cannot start.
+qint64 startWatchedProgram(const QString& systemPath, const QStringList& args = {},
+                           WindowStyle style = WindowStyle::Normal);
+// True while the process started so is running (an ended one that nobody has reaped yet
+// counts as ended).
+bool programRunning(qint64 processId);
+// Asks the process to end, and ends it at once when it is still there after `graceMs`.
+void stopProgram(qint64 processId, int graceMs = 1000);
+
 // Starts a whole command line as the station's Shell does: "c:\...\Lurado.exe 3".
 // The program is the quoted first part, else the shortest leading part (ending before a
 // blank) that names an existing file, else the first word; the rest is split into

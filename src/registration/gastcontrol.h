@@ -1,12 +1,23 @@
 #pragma once
-// The document-check form: a found guest's data are checked against a document or
-// completed for the attendance list. The registration subsystem fills in its checks and
-// its save; so far it carries the controls the console's search hands the guest over by.
+// The document-check form "QUENDAL-Spielerschutz": a guest the console's search has just
+// found is shown for a second look, to confirm the stored data against an identity
+// document or to complete the contact data the attendance list needs. Its save replaces
+// the guest's record on the central server with requests of its own (delete, change
+// stamp, create, change stamp), puts the new line into the console's search list in place
+// of the old one, lets the console search the guest again and closes.
+//
+// The save tests the record it would store before it deletes anything. A create the
+// server did not take puts the previous record back (under the rule of the console's
+// record requests for a request without reply) and keeps the form open. A chosen document
+// is written into the record's document type (field 12).
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <array>
+#include <optional>
+#include <span>
 
 #include "startup/forms.h"
 
@@ -14,18 +25,59 @@ class GastControl : public forms::Form {
   Q_OBJECT
  public:
   GastControl();
+  ~GastControl() override;
   static GastControl& instance() { return forms::instance<GastControl>(); }
+
+  // Time-out of the form's own requests to the central server.
+  static constexpr int RequestTimeoutMs = 60000;
+
+  // "Daten speichern".
+  void SaveDatensatz_Click();
+  // The steps of the save. Each tells whether the sequence goes on.
+  bool SaveGast();
+  bool DelGastServer();
+  bool ChangeGast();
+  void BuildGuestRecord();
+  bool NewGastServer();
+  // The close picture: unloads the form; nothing is saved.
+  void setend_Click();
+
+  // Field events. A leave checks the postcode (7) and the birth date (5), shows the save
+  // button, and tidies the field's text; a change empties the status line; Tab moves on in
+  // the screen order.
+  void datarecord_LostFocus(int& index);
+  void datarecord_Change(int index);
+  void datarecord_GotFocus(int index);
+  bool datarecord_KeyDown(int index, int keyCode, int shift);
 
   std::array<QLineEdit*, 17> datarecord{};  // same indexes as the console's, plus 16
   QLabel* IDCode;                           // identity of the record the save replaces
   QLabel* Meldung;                          // status line
   QComboBox* Dokument;
-  QLabel* Label16;  // "Die Daten wurden anhand ..." above Dokument
-  QLabel* Label10;  // "PLZ"
-  QLabel* Label13;  // "Wohnort"
-  QLabel* Label14;  // street and house number
-  QLabel* Label15;  // "Telefon"
+  QLabel* Label16;             // "Die Daten wurden anhand ..." above Dokument
+  QLabel* Label10;             // "PLZ"
+  QLabel* Label13;             // "Wohnort"
+  QLabel* Label14;             // street and house number
+  QLabel* Label15;             // "Telefon"
+  QPushButton* SaveDatensatz;  // "Daten speichern"
+  QLabel* setend;              // close picture
+  QLabel* Piclogo;             // logo
+
+  // Working values of the save.
+  QString flictemp;           // owning branch of the record (field 15, element 1)
+  QString codierhelper;       // the scrambled field 15 of the record built last
+  QString datatemp;           // the GuestWireRecord being built
+  QString spielerdatahelper;  // the GuestListLine being built
+  QString scontact;           // the store request; empty when none may be sent
 
  protected:
   void Form_Load() override;
+
+ private:
+  std::array<QString, 17> fieldTexts() const;
+  void setFields(std::span<const QString> texts);
+  // Why the save may not begin: what it would store cannot be stored. Tested before the
+  // record is deleted on the server.
+  std::optional<QString> saveRefusal() const;
+  QList<QObject*> leaveWatchers_;
 };

@@ -86,6 +86,10 @@ cMain::cMain() : forms::Form(QStringLiteral("cMain")) {
   setupSettingsUi();
   setupCheckUi();
   setupRelaysUi();
+  setupChipCardUi();
+  setupPrintUi();
+  setupFingerprintUi();
+  setupSnapshotUi();
   // The controls that take input lie above the pictures, captions and bands the parts put
   // around them (a picture over a button would take its clicks); the administrator panel
   // and the gate-event overlay lie above everything when they show.
@@ -349,17 +353,7 @@ void cMain::restorePhotoStrip() {
       continue;
     }
     lp[k] = GetINISetting(lastGuestsFile(), QStringLiteral("LP"), QString::number(k), QString());
-    if (lp[k].isEmpty()) continue;
-    // A picture that cannot be read leaves the slot empty; nothing of an earlier slot's
-    // picture may end up in it.
-    Pict->clear();
-    const auto bytes = platform::readFileBytes(lp[k]);
-    QImage image;
-    if (!bytes || !image.loadFromData(*bytes) || image.isNull()) continue;
-    Pict->setPixmap(QPixmap::fromImage(image));
-    const int slotTwips = image.width() < image.height() ? 1500 : 2055;
-    Pic[k]->resize(twipsToPixels(slotTwips), Pic[k]->height());
-    StretchPicture(Pict, Pic[k]);
+    if (!lp[k].isEmpty()) PaintStripSlot(k);
   }
 }
 
@@ -413,9 +407,7 @@ void cMain::SaveLastGuests() {
     SaveINISetting(file, listSection, QString::number(n), QStringLiteral("-"));
   for (int n = 0; n < lastfive->count(); ++n)
     SaveINISetting(file, listSection, QString::number(n), lastfive->item(n)->text());
-  for (int n = 0; n < 5; ++n)
-    SaveINISetting(file, QStringLiteral("LP"), QString::number(n),
-                   lp[n].size() > 3 ? lp[n] : QString());
+  SaveStripPaths();
 }
 
 void cMain::StretchPicture(const QLabel* source, QLabel* destination) {

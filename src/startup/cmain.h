@@ -22,6 +22,9 @@
 
 #include "admission/admission_rules.h"
 #include "guest/guest_list.h"
+#include "platform/camera_viewer.h"
+#include "platform/fingerprint.h"
+#include "registration/printed_forms.h"
 #include "startup/forms.h"
 
 class cMain : public forms::Form {
@@ -57,6 +60,22 @@ class cMain : public forms::Form {
   std::array<QLabel*, 5> Pic;  // the photo slots, slot 0 the newest
   std::array<QString, 5> lp;   // the picture path of each slot; empty for an empty slot
   QLabel* Pict;                // hidden work picture a photo is loaded into first
+
+  // === Entrance snapshots, photo strip and IP camera (biometrics) ===
+  platform::CameraViewer* LiveX1 = nullptr;  // the IP camera viewer
+  QLabel* lastpic = nullptr;                 // path of the newest snapshot file
+  QLabel* Picture1 = nullptr;                // hidden: the newest snapshot
+  // Sets up the viewer from the camera settings, connects it and shows it.
+  void IPCamConnect();
+  // The entrance snapshot of an admission: the viewer's picture, or the guest picture shown
+  // in GBild; pushed into the photo strip once its file is written.
+  void SaveSnapshot();
+  void SaveSnapshot_Webcam();
+  // Loads the file of lp[k] and paints it into slot k with the slot's width; a file that
+  // cannot be loaded leaves the slot empty (false).
+  bool PaintStripSlot(int k);
+  // Writes the strip's paths into ltemp.ini [LP].
+  void SaveStripPaths();
 
   // --- Administrator panel ---
   QWidget* setuppic;               // the panel, hidden until opened
@@ -139,13 +158,8 @@ class cMain : public forms::Form {
   QStringList FPFileList;             // the fingerprint databases copied at start
   int PagerDetected = 0;              // -1 pager found, 0 not
 
-  // Seams to the device and biometric parts: the serial numbers of the connected
-  // fingerprint scanners in the library's order (read by btnInit_Click), the pager
-  // look-up (-1 found, 0 not) and the IP camera connection.
-  // Empty hooks: no scanner, no pager, nothing.
-  std::function<QStringList()> ConnectedScanners;
+  // Seam to the device parts: the pager look-up (-1 found, 0 not). Empty hook: no pager.
   std::function<int()> FindHIDDevice;
-  std::function<void()> IPCamConnect;
 
   // Loads the present-guests file into the present-guests list and shows the list beside
   // the counter panel when it holds guests.
@@ -195,6 +209,35 @@ class cMain : public forms::Form {
   void RemoveGuestFromLists();
   // Sends the change stamps left pending by stores whose stamp request got no "OK".
   void SendPendingStamps();
+  QLabel* Label25 = nullptr;  // anchor of the new-guest and document-check forms
+
+  // How the last SaveDatensatz_Click ended: stored on the server, refused as a guest whose
+  // key is in the search list already, or not stored (input missing, nothing sent, failed).
+  enum class StoreEnd { NotStored, Stored, Duplicate };
+  StoreEnd lastStoreEnd() const { return lastStoreEnd_; }
+
+  // The record requests, shared with the document-check form, which replaces a guest's
+  // record with requests of its own. What became of a store or delete request: a request
+  // without any reply may still be carried out by the server, so its outcome is settled by
+  // reading the branch file the request changes; Unknown when even that does not tell.
+  // A time-out of 0 is the HTTP layer's default.
+  enum class Outcome { Done, Refused, Unknown };
+  // Sends a store request for `wireLine` into `branch`'s file.
+  Outcome sendStore(const QString& request, const QString& branch, const QString& wireLine,
+                    int timeoutMs = 0);
+  // Sends a delete request for the record `idCode` in `branch`'s file.
+  Outcome sendDelete(const QString& request, const QString& branch, const QString& idCode,
+                     int timeoutMs = 0);
+  // The line of an earlier store of this IDCode into `branch` whose outcome stayed
+  // unknown, when the branch file now holds it (the store was carried out after all).
+  std::optional<QString> earlierStoreDone(const QString& branch, const QString& idCode);
+  // Stores the record of a search-list line (token text, the four German letters as
+  // letters) into `branch` again: what puts a deleted record back when its replacement was
+  // not stored. True when the server took it.
+  bool restoreRecord(const QString& listLine, const QString& branch);
+  // Sends the change stamps of `branches` and of the stamps still pending; remembers those
+  // without a reply "OK" (cl.ini [temp] StampPending) for the next start or store.
+  void sendChangeStamps(const QStringList& branches);
   // The 16 fields as texts, and back onto the screen.
   std::array<QString, 16> recordFields() const;
   void setRecordFields(const std::array<QString, 16>& fields);
@@ -272,12 +315,9 @@ class cMain : public forms::Form {
   QStringList loglist;                        // the entrance log lines Read_log loaded
   QString nocard = QStringLiteral("nocard");  // "card" while a card's search runs
   QLabel* meldung2 = nullptr;                 // second status line, emptied at the end of a check
-  // Seams of the parts the outcome drives (the door relay of a station is the relays'
-  // PicZu_Click): the entrance snapshot (webcam picture or IP camera), the printed admission
-  // confirmation and the confirmation list of a card guest checked at a gate.
-  void SaveSnapshot();
-  void SaveSnapshot_Webcam();
-  void PrintFormCorona();
+  // Seam of the parts the outcome drives (the door relay of a station is the relays'
+  // PicZu_Click, the entrance snapshot is the biometrics part's): the confirmation list of a
+  // card guest checked at a gate.
   void QueueCardGuest(const QString& cardGuestEntry);
   // Seams of the parts that take over from the check: the 3G proof form that takes the
   // attendance line, and the new-guest form that takes a guest the register found several
@@ -297,18 +337,70 @@ class cMain : public forms::Form {
     if (OperationEntered) OperationEntered(operation);
   }
 
-  // === Fingerprint start-up (filled in by the biometrics subsystem) ===
+  // === Fingerprints: scanners, template databases, identification, enrolment, deletion ===
   // The handles of the current scanner, the open template database and the matcher; 0: none.
   std::int32_t hScanner = 0;
   std::int32_t hDatabase = 0;
   std::int32_t hMatcher = 0;
+  int FPError = 0;      // 1 after the last scanner choice or matcher creation failed
+  QString FPErrorText;  // the last error text of the scanner library
+  platform::fingerprint::Record FPRecord;  // the one record buffer of all fingerprint work
+  QWidget* FPpic = nullptr;                // the fingerprint panel, up while a finger is expected
+  QListWidget* BIOMINI = nullptr;          // per scanner: the last six characters of its id
+  QListWidget* databaselist = nullptr;     // per listed database: its handle at the listing
+  QLabel* localDatabase = nullptr;         // the handle text of the own branch's database
+  class QPlainTextEdit* txtMessage = nullptr;  // log of the scanner library's calls
+  QLabel* FPmeldung = nullptr;                 // why the scanner library did not start
+  QLabel* FPend = nullptr;                     // close picture of the panel
+  QLabel* Label32 = nullptr;                   // quality of the last finger read
+  QLabel* pbImageFrame = nullptr;              // the scanner's picture of the last finger
+  QPushButton* btnInit = nullptr;
+  QPushButton* btnUninit = nullptr;
+  QPushButton* btnIdentify = nullptr;  // hidden "Identify"
+  QPushButton* btnEnroll = nullptr;    // hidden "Enroll"
+  // How long the console waits for the enrolment companion before it ends it.
+  int EnrollTimeoutMs = 180000;
+
   // Ends the scanner library, closes an open database and matcher, empties lvDatabaseList.
   void btnUninit_Click();
   // Lists the records of every fingerprint database in lvDatabaseList.
   void LoadFPDatabases();
   // Starts the scanner library and appends the six-character id of every connected scanner
-  // (ConnectedScanners, in the library's order) to each FPSN list.
+  // to BIOMINI and each FPSN list.
   void btnInit_Click();
+  void OpenFPDatabase(const QString& fileName);
+  void CloseFPDatabase();
+  void UpdateDatabaseList();
+  void AddRow(std::int32_t serial, const QString& userId, std::int32_t fingerIndex, bool template1,
+              bool template2, const QString& memo);
+  void AddMessage(const QString& text);
+  void ClearMessage();
+  void InitScanner();
+  void FPend_Click();
+  // Identification: the button, the counter's start, a scanner chosen, the screen prepared,
+  // the run. OpenScanner and StartIdentify are also the gate requests' entry.
+  void FPIdent_Click();
+  void IdentifyFinger();
+  void OpenScanner(int index);
+  void StartIdentify();
+  void btnIdentify_Click();
+  // Reads a finger on hScanner: compared with the gallery when one is given, else as a new
+  // print; the print goes to `print`. True when a print of enough quality was read.
+  bool ExtractTemplate(QByteArray& print, const QList<QByteArray>* gallery = nullptr);
+  // Enrolment through the companion, and the in-process enrolments.
+  void FPenroll_Click();
+  void WaitForEnroll();
+  void EnrollFinger();
+  void btnEnroll_Click();
+  // Deletion of the shown guest's fingers, and the record operations on the selected row.
+  void btnSelectionDelete_Click();
+  void FPdelete();
+  void RemoveAllFPData();
+  void UpdateUserInfo();
+  void UpdateTemplate();
+  void VerifyFinger();
+  void GetMatcherSettings(std::int32_t matcher);
+  void pbImageFrame_Paint();
 
   // === Housekeeping, window blocker, console buttons, administrator panel ===
   QLabel* LabelRestart = nullptr;     // seconds since the load; the restart counter
@@ -391,6 +483,34 @@ class cMain : public forms::Form {
   void picGO_DblClick();
   void picSTOP_DblClick();
 
+  // === Printed forms ===
+  // The line buffer: a fill procedure clears it and adds the lines of its form, a page
+  // printer prints it.
+  QStringList printtext;
+  QPushButton* Print1 = nullptr;      // prints the template chosen in ListLurado (via Lurado)
+  QPushButton* Print2 = nullptr;      // prints the ban application (with the house-ban form)
+  QPushButton* PrintOASIS = nullptr;  // prints the player-protection declaration of the guest
+  // Fill procedures: the admission confirmation and the declaration of the guest on screen,
+  // the blank ban application and house-ban form.
+  void FormCorona();
+  void FormVersicherung();
+  void FormSpielersperre();
+  void FormHausverbot();
+  // Page printers, one print job each: printtext as flowing text (ban application, house
+  // ban), or line below line (confirmation, declaration).
+  void PrintFormText();
+  void PrintFormCorona();
+  void PrintFormOASIS();
+  // The house-ban form as a job of its own, with its result hold.
+  void PrintHausverbot();
+  // Prints a text of CR LF lines in a block of the page, with word wrap and new pages (see
+  // platform::PrintMultilineText).
+  void PrintMultilineText(const QString& sText, qint32 xPos, qint32 yPos, qint32 MaxWidth,
+                          qint32 MaxHeight, bool sUmbruch, qint16 tAlign);
+  void Print1_Click();
+  void Print2_Click();
+  void PrintOASIS_Click();
+
   // === Door relays ===
   // Every station (0 the counter, 1 to 5 the gates) has an IO module whose relay opens its
   // door. A switch-on arms the one release the console keeps for all stations together.
@@ -415,6 +535,11 @@ class cMain : public forms::Form {
   void GIP_LostFocus(int index);
   void RIP_Change();
   void RP_Change();
+
+  // === Card reader: the card buttons ===
+  // Button 0 arms the assignment of the next card read to the guest on screen; button 1
+  // deletes the guest's card number on its second click.
+  void chip_save_Click(int index);
 
  protected:
   void Form_Load() override;
@@ -441,28 +566,17 @@ class cMain : public forms::Form {
   // === private: Guest record ===
   void setupRecordUi();
   void Upload_Datensatz();
-  // What became of a store or delete request. A request without any reply may still be
-  // carried out by the server: its outcome is settled by reading the branch file the
-  // request changes; Unknown when even that does not tell.
-  enum class Outcome { Done, Refused, Unknown };
-  // Sends a store request for `wireLine` into `branch`'s file.
-  Outcome sendStore(const QString& request, const QString& branch, const QString& wireLine);
   // The lines of a branch's guest file on the server; nullopt when it cannot be read.
   std::optional<QStringList> serverBranchLines(const QString& branch);
-  // The line of an earlier store of this IDCode into `branch` whose outcome stayed
-  // unknown, when the branch file now holds it (the store was carried out after all).
-  std::optional<QString> earlierStoreDone(const QString& branch, const QString& idCode);
   // The success road of a store, with the list line to add (token text).
   void storeSucceeded(const QString& listLine);
-  // Sends the change stamps of `branches` and of the stamps still pending; remembers those
-  // without a reply "OK" (cl.ini [temp] StampPending) for the next start or store.
-  void sendChangeStamps(const QStringList& branches);
   // Why the change of the shown guest must not begin (it could not be stored again).
   std::optional<QString> changeRefusal();
   QString recordRefusal_;                 // why the last BuildGuestRecord left no request to send
   QString storeBranch_;                   // owning branch of the last built record
   QString storeWire_;                     // its wire record, the line the server's branch file gets
   Outcome lastStore_ = Outcome::Refused;  // outcome of the last Upload_Datensatz
+  StoreEnd lastStoreEnd_ = StoreEnd::NotStored;
   Outcome lastDelete_ = Outcome::Refused;  // outcome of the last DeleteGuestOnServer
   // Stores whose outcome stayed unknown: branch and the line sent.
   QList<std::pair<QString, QString>> unresolvedStores_;
@@ -487,6 +601,32 @@ class cMain : public forms::Form {
   void returnToSearch();
   void startResultHold();
   bool checkRunning_ = false;
+
+  // === private: Card reader ===
+  void setupChipCardUi();
+
+  // === private: Fingerprints ===
+  void setupFingerprintUi();
+  // The five console timers off, and on again.
+  void stopConsoleTimers();
+  void startConsoleTimers();
+  // Position of the counter's scanner in BIOMINI; -1 when none is chosen or found.
+  int counterScanner() const;
+  // Makes the counter's scanner current (OpenScanner); false, with "Scanner nicht gefunden"
+  // and the panel hidden, when there is none.
+  bool openCounterScanner();
+  bool fingerprintBusy_ = false;  // an identification or enrolment runs
+  qint64 enrollProcess_ = 0;      // the running enrolment companion
+
+  // === private: Printed forms ===
+  void setupPrintUi();
+  registration::FormContext printContext() const;
+
+  // === private: Entrance snapshots ===
+  void setupSnapshotUi();
+  // Loads the snapshot just written and pushes it into the strip; nothing changes when
+  // the file cannot be loaded.
+  void pushSnapshot(const QString& path);
 
   // === private: Door relays ===
   void setupRelaysUi();

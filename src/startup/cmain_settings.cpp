@@ -596,7 +596,7 @@ void cMain::LoadSettings() {
   auto* liveX1 = findChild<QWidget*>(QStringLiteral("LiveX1"));
   if (value("settings", "SK") == QLatin1String("1")) {
     settings.SKaktiv->setChecked(true);
-    if (IPCamConnect) IPCamConnect();
+    IPCamConnect();
   } else if (liveX1) {
     liveX1->hide();
   }

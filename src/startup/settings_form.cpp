@@ -97,6 +97,13 @@ QString FolderList::chosenPath() const {
   return base + item->text();
 }
 
+QString Settings::GuestPictureFolder() const {
+  QString folder = GpicP ? GpicP->path() : QString();
+  if (!platform::isSystemPath(folder)) folder = QString(DataFolder::Pics);
+  while (folder.endsWith(u'\\')) folder.chop(1);
+  return folder;
+}
+
 Settings::Settings() : forms::Form(QStringLiteral("Settings")) {
   setWindowTitle(QStringLiteral("QUENDAL-Spielerschutz"));
   setupUi();

@@ -98,6 +98,9 @@ class Settings : public forms::Form {
   FolderList* Dir1;
   DriveList* Drive1;  // guest pictures
   FolderList* GpicP;
+  // The guest picture folder: the folder GpicP shows, without a final "\" (the data
+  // folder's pics when it shows none).
+  QString GuestPictureFolder() const;
   DriveList* FoDrive;  // paper forms
   FolderList* FoPath;
 

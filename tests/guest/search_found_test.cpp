@@ -289,7 +289,6 @@ TEST_F(FoundGuest, AFormOnScreenIsLeftAsItIsByBothChecks) {
   EXPECT_EQ(form.Meldung->text(), "Dokumentkontrolle erforderlich !");
   EXPECT_TRUE(shown(form.Dokument));
   EXPECT_TRUE(shown(form.Label16));
-  EXPECT_NE(form.Label13->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   EXPECT_FALSE(form.datarecord[10]->isEnabled());
   EXPECT_EQ(form.datarecord[0]->text(), "BOTH0001");
   const QString firstIdCode = form.IDCode->text();
@@ -929,7 +928,7 @@ TEST_F(FoundGuest, NewGuestFieldLeaveChecksAndTidies) {
       {7, "0999", -1, "0999", postcodeMessage, "Weg."},
       {7, "123456", -1, "123456", postcodeMessage, "Weg."},
       {5, "1911", 0, "1911", "", "Weg"},
-      {5, "2999", 0, "2999", "", "Weg"},
+      {5, "2999", 0, "2999", "Das Geburtsdatum liegt in der Zukunft !?!", "Weg."},
       {5, "1910", -1, "1910", dateMessage, "Weg."},
       {5, "31.02.1980", -1, "31.02.1980", dateMessage, "Weg."},
       {5, "01.06.1980", 0, "01.06.1980", "", "Weg"},

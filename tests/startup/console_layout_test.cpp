@@ -128,7 +128,7 @@ class ConsoleLayout : public ::testing::Test {
              c.lastfive,      c.ListLurado,   c.setuppic,     c.Restart,
              c.ButtUp,        c.pwd,          c.ButtGastDa,   c.suchfeld,
              c.suchfeld2,     c.picGO,        c.picSTOP,      c.PCountPM[0],
-             c.PCountPM[1]})
+             c.PCountPM[1],   c.PrintOASIS,   c.Print1,       c.Print2})
       w->show();
   }
 

@@ -16,6 +16,7 @@
 #include "platform/network.h"
 #include "platform/paths.h"
 #include "platform/windows.h"
+#include "registration/gastcontrol.h"
 #include "startup/branch_settings.h"
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
@@ -261,6 +262,70 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
       const guest::GuestFields stored = guest::DecodeRecordFields(lines.front(), u"hall7").fields;
       EXPECT_EQ(stored[15], "01.01.2026 09:00:00;10002;2") << what;  // the ban stays
       EXPECT_LE(c.spielerdata[0].size(), 1) << what;
+      server().clearFailures();
+    }
+  }
+}
+
+TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
+  // The document-check form's save: delete, stamp, create, stamp, and the reads of the
+  // branch file that settle a delete or a create without reply (reached when that request
+  // itself gets none). Whatever one of them meets, the guest is on the server once at the
+  // end, with the ban kept: the new record when the form closed, otherwise the previous one
+  // with the form open and the road's message.
+  const QString del = QStringLiteral("DATA/delclientF.cgi");
+  const QString add = QStringLiteral("DATA/addclientF.cgi");
+  const QString stamp = QStringLiteral("DATA/timestampF.cgi");
+  const QString read = QStringLiteral("DATA/kunde7/data/10002.ini");
+  const QString status = QStringLiteral("01.01.2026 09:00:00;10002;2");
+  const QString deleteFailed = QStringLiteral("Fehler beim löschen ! Internetverbindung ?");
+  const std::pair<QString, QString> roads[] = {
+      {del, {}}, {add, {}}, {stamp, {}}, {read, del}, {read, add}};
+  Settings::instance().DC->setChecked(true);
+  for (const auto& [path, refusedBefore] : roads) {
+    for (const Fault& fault : Faults) {
+      const std::string what = path.toStdString() + (refusedBefore.isEmpty() ? "" : " after ") +
+                               refusedBefore.toStdString() + " / " + fault.name;
+      cMain& c = cMain::instance();
+      c.spielerdata[0].clear();
+      server().writeFile(read, "");
+      typeGuest();
+      c.datarecord[15]->setText(status);
+      c.SaveDatensatz_Click();
+      ASSERT_EQ(c.Meldung->text(), StoredMessage) << what;
+      const QString key = c.datarecord[0]->text();
+      c.clearfields();
+      c.suchfeld->setText(key);
+      c.suchen_Click();
+      ASSERT_TRUE(forms::exists<GastControl>()) << what;
+      GastControl& form = GastControl::instance();
+      for (const auto& [i, text] :
+           {std::pair{7, "53111"}, {8, "Bonn"}, {9, "Markt"}, {10, "0228123"}, {11, "5"}})
+        form.datarecord[i]->setText(text);
+      form.Dokument->setCurrentIndex(1);
+
+      server().clearRequests();
+      if (!refusedBefore.isEmpty()) server().failNext(refusedBefore, sim::Failure::refuse());
+      server().failNext(path, fault.failure);
+      form.SaveDatensatz_Click();
+
+      const QStringList lines = serverLines();
+      ASSERT_EQ(lines.size(), 1) << what;
+      const guest::GuestFields stored = guest::DecodeRecordFields(lines.front(), u"hall7").fields;
+      EXPECT_EQ(stored[15], status) << what;
+      EXPECT_EQ(c.spielerdata[0].size(), 1) << what;
+      if (!forms::exists<GastControl>()) {
+        EXPECT_EQ(stored[12], "Personalausweis") << what;
+        EXPECT_EQ(c.datarecord[0]->text(), key) << what;  // searched again
+      } else {
+        const QString message = form.Meldung->text();
+        EXPECT_TRUE(message == deleteFailed ||
+                    message == StoreFailed + guest::PreviousRecordRestoredNote())
+            << what << ": " << message.toStdString();
+        EXPECT_EQ(stored[12], "xy") << what;  // the previous record
+        forms::Unload<GastControl>();
+      }
+      SaveINISetting(startup::clIni(), "temp", "StampPending", "");
       server().clearFailures();
     }
   }

@@ -116,7 +116,9 @@ TEST_F(HousekeepingTick, RecallThatCannotBeDeletedIsNotSearchedEverySecond) {
 // The tick hands a document to the new-guest form: it opens the form, or hands an open
 // form the file. What these tests see of the form is only that the files are gone once it
 // has them (reading them into its fields is the new-guest form's own, built elsewhere); a
-// file left lying would be taken up again every second.
+// file left lying would be taken up again every second. The document photo of a form that
+// opened with its document stays until the form unloads: the form's store keeps it under
+// the guest's key.
 
 TEST_F(HousekeepingTick, MrzHandOffOpensTheNewGuestFormAndNoHandOffFileIsLeft) {
   putFile(Mrz, "P<D<<MUSTERMANN<<MAX\r\n");
@@ -130,9 +132,11 @@ TEST_F(HousekeepingTick, MrzHandOffOpensTheNewGuestFormAndNoHandOffFileIsLeft) {
   EXPECT_TRUE(GastNeu::instance().isVisible());
   EXPECT_FALSE(exists(Mrz));
   EXPECT_FALSE(exists(Viz));
-  EXPECT_FALSE(exists(VizImage));
+  EXPECT_TRUE(exists(VizImage));
   // The VIZ step found no file: no search ran.
   EXPECT_EQ(console().Meldung->text(), QStringLiteral("unverändert"));
+  forms::Unload<GastNeu>();
+  EXPECT_FALSE(exists(VizImage));
 }
 
 TEST_F(HousekeepingTick, HandOffsReachAnAlreadyOpenNewGuestForm) {
@@ -175,10 +179,13 @@ TEST_F(HousekeepingTick, VizHandOffForNobodyGoesToTheNewGuestForm) {
 
   console().TimerRestart_Timer();
 
-  // The tick emptied the five fields it filled and opened the form; no file is left.
+  // The tick emptied the five fields it filled and opened the form; no file is left but
+  // the photo, until the form unloads.
   for (int i : {1, 2, 3, 5, 6}) EXPECT_EQ(field(i), QString()) << i;
   EXPECT_TRUE(gastNeuOpen());
   EXPECT_FALSE(exists(Viz));
+  EXPECT_TRUE(exists(VizImage));
+  forms::Unload<GastNeu>();
   EXPECT_FALSE(exists(VizImage));
 }
 

@@ -14,6 +14,7 @@
 #include "startup/start.h"
 #include "startup/twips.h"
 #include "support/data_root.h"
+#include "support/fingerprint_double.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -166,11 +167,13 @@ class StationLoad : public ::testing::Test {
   }
   cMain& load(const QStringList& scanners, int pager = 0) {
     cMain& c = cMain::instance();
-    c.ConnectedScanners = [scanners] { return scanners; };
+    scanners_.reset();  // the double of an earlier load goes first
+    scanners_ = std::make_unique<testsupport::FingerprintDouble>(scanners);
     c.FindHIDDevice = [pager] { return pager; };
     c.Load();
     return c;
   }
+  std::unique_ptr<testsupport::FingerprintDouble> scanners_;  // the connected scanners
 };
 
 TEST_F(StationLoad, EntriesFillTheStationControls) {

@@ -16,6 +16,7 @@
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
+#include "support/fingerprint_double.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -46,6 +47,7 @@ class SettingsCycle : public testsupport::CentralServerFixture {
     startup::OfflineMode = 0;
     CentralServerFixture::TearDown();
   }
+  std::unique_ptr<testsupport::FingerprintDouble> scanners_;  // the connected scanners
 
   // A start of the console as far as the settings go: the load with the station load.
   cMain& startConsole() {
@@ -54,7 +56,8 @@ class SettingsCycle : public testsupport::CentralServerFixture {
     st.Kunde = Customer;
     st.wait = QStringLiteral("0");  // started by the updater: no countdown
     cMain& console = cMain::instance();
-    console.ConnectedScanners = [] { return Scanners; };
+    scanners_.reset();  // the double of an earlier start goes first
+    scanners_ = std::make_unique<testsupport::FingerprintDouble>(Scanners);
     console.Load();
     // The window blocker would act on the machine's real windows: it stays still in a test.
     console.TimerWinBlock->stop();

@@ -1,7 +1,9 @@
 #include "support/reset.h"
 
 #include "platform/clock.h"
+#include "platform/fingerprint.h"
 #include "platform/msgbox.h"
+#include "platform/pcsc.h"
 #include "platform/process.h"
 
 namespace testsupport {
@@ -17,6 +19,10 @@ void resetPlatform() {
   // never carried out; no hook of an earlier test stays set.
   platform::ProcessRecorder::install();
   platform::ProcessRecorder::clear();
+  // The card readers' real PC/SC calls (no test double left installed).
+  platform::pcsc::install(nullptr);
+  // The real scanner library (no double left installed).
+  platform::fingerprint::install(nullptr);
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <memory>
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   qputenv("QUENDAL_LOOPBACK_ONLY", "1");
+  // The PC/SC calls of every test go to a socket of this test program's own, where no
+  // daemon listens unless a test starts its private one: the machine's smart-card daemon is
+  // never asked. (pcsc-lite reads the name once, at the first call.)
+  QTemporaryDir pcscFolder;
+  qputenv("PCSCLITE_CSOCK_NAME",
+          QFile::encodeName(pcscFolder.filePath(QStringLiteral("pcscd.comm"))));
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshDataRoot);

@@ -1,0 +1,217 @@
+// Fingerprint identification: a finger on the counter's (or a gate's) scanner is compared
+// with the stored prints of every branch database; exactly one guest found runs the
+// console's search with that guest's key.
+//
+// The scanner compares a finger with the stored prints while it reads it, so the run reads
+// the prints of the listed databases first (each opened, listed and closed in turn), takes
+// the one touch, and then goes through the databases in list order as a matcher per file
+// would: the first match in each file, its record read by the serial that matched.
+
+#include <QCoreApplication>
+
+#include "biometrics/fingerprint_rules.h"
+#include "platform/clock.h"
+#include "platform/numbers.h"
+#include "startup/cmain.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+
+namespace fp = platform::fingerprint;
+
+void cMain::FPIdent_Click() {
+  if (fingerprintBusy_) return;
+  fingerprintBusy_ = true;
+  const bool lastFive = Settings::instance().lfive->isChecked();
+  if (lastFive) lastfive->hide();
+  stopConsoleTimers();
+  IdentifyFinger();
+  startConsoleTimers();
+  if (lastFive) lastfive->show();
+  fingerprintBusy_ = false;
+}
+
+void cMain::IdentifyFinger() {
+  Inputhelper->setText(QStringLiteral("I"));
+  if (!FPaktiv->isChecked() || !openCounterScanner()) return;
+  platform::Sleep(99);
+  if (FPError == 0) StartIdentify();
+}
+
+void cMain::OpenScanner(int index) {
+  if (fp::library().scannerHandle(index, hScanner) != fp::status::Ok) {
+    Meldung->setText(QStringLiteral("UFS_Init ERROR"));
+    FPError = 1;
+    return;
+  }
+  FPError = 0;
+}
+
+void cMain::StartIdentify() {
+  CreditRestart(120);
+  for (const QLabel* door : PicAuf)
+    if (door && !door->isHidden()) return;
+  clearfields();
+  if (SuppressFlag == 1) InputM->show();
+  nolost = QStringLiteral("1");
+  FPpic->show();
+  FPpic->raise();
+  FPIdent->hide();
+  repaint();
+  FPpic->repaint();
+  btnIdentify_Click();
+}
+
+bool cMain::ExtractTemplate(QByteArray& print, const QList<QByteArray>* gallery) {
+  fp::Library& lib = fp::library();
+  Meldung->setText(QStringLiteral("Finger auflegen"));
+  Meldung->repaint();
+  print.clear();
+  const fp::Status taken = gallery ? lib.capture(hScanner, *gallery) : lib.enroll(hScanner);
+  platform::Sleep(99);
+  if (taken != fp::status::Ok) {
+    FPErrorText = fp::errorText(taken);
+    Meldung->setText(QStringLiteral("Finger aufgelegt ? Fehler aufgetreten."));
+    FPIdent->show();
+    Label32->setText(QStringLiteral("0"));
+    return false;
+  }
+  int quality = 0;
+  const fp::Status extracted = lib.extract(hScanner, print, quality);
+  Label32->setText(QString::number(quality));
+  pbImageFrame_Paint();
+  platform::Sleep(99);
+  const int minimum = biometrics::minimumQuality(FPQ->currentIndex(), FPQ->currentText());
+  if (biometrics::qualityTooLow(quality, minimum)) {
+    Meldung->setText(biometrics::qualityMessage(quality, minimum));
+    FPIdent->show();
+    return false;
+  }
+  if (extracted != fp::status::Ok) {
+    FPErrorText = fp::errorText(extracted);
+    Meldung->setText(biometrics::placementHint(FPErrorText));
+    FPIdent->show();
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// What the run knows of one listed database before the touch.
+struct FileGallery {
+  QString name;
+  int first = 0;  // its prints' first position in the gallery
+  int count = 0;
+  QList<std::int32_t> serials;  // the record of each print
+};
+
+// Where the reading of the databases stopped.
+enum class ReadFailure { None, Count, List };
+
+}  // namespace
+
+void cMain::btnIdentify_Click() {
+  // The stored prints of every listed database, up to the first that cannot be read.
+  QList<FileGallery> files;
+  QList<QByteArray> gallery;
+  ReadFailure failure = ReadFailure::None;
+  const int listed = databaselist->count();
+  for (int f = 0; f < listed && failure == ReadFailure::None; ++f) {
+    FileGallery file;
+    file.name = FPFileList.value(f);
+    file.first = int(gallery.size());
+    OpenFPDatabase(file.name);
+    int n = 0;
+    QList<fp::StoredTemplate> prints;
+    if (fp::templateNumber(hDatabase, n) != fp::status::Ok) {
+      failure = ReadFailure::Count;
+    } else if (fp::templateList(hDatabase, prints) != fp::status::Ok) {
+      failure = ReadFailure::List;
+    } else {
+      for (const fp::StoredTemplate& t : std::as_const(prints)) {
+        gallery.append(t.print);
+        file.serials.append(t.serial);
+      }
+      file.count = int(prints.size());
+      files.append(file);
+    }
+    CloseFPDatabase();
+  }
+
+  QByteArray print;
+  if (!ExtractTemplate(print, &gallery)) {
+    FPIdent->show();
+    ScreenBroadcast(1);
+    if (Meldung->text().contains(QLatin1String("Schlechter Fingerscan"))) ScreenBroadcast(13);
+    start::instance().TComm[0] = QStringLiteral("0");
+    FPpic->hide();
+    return;
+  }
+  FPpic->hide();
+  if (SuppressFlag != 1) clearfields();
+  Meldung->setText(QStringLiteral("Scan ok."));
+  int hits = 0;
+  auto showSearch = [this] {
+    suchfeld->show();
+    suchfeld2->show();
+    suchfeldbesch->show();
+  };
+
+  for (const FileGallery& file : std::as_const(files)) {
+    OpenFPDatabase(file.name);
+    int index = -1;
+    if (fp::library().identify(hMatcher, hScanner, file.first, file.count, index) !=
+        fp::status::Ok) {
+      CloseFPDatabase();
+      Meldung->setText(QStringLiteral("Fingerprint Fehler aufgetretet."));
+      return;
+    }
+    if (index < 0) {
+      CloseFPDatabase();
+      continue;
+    }
+    nolost = QStringLiteral("1");
+    FPRecord.userId.clear();
+    FPRecord.memo.clear();
+    fp::dataBySerial(hDatabase, file.serials.value(index), FPRecord);
+    CloseFPDatabase();
+    if (!biometrics::isGuestHit(FPRecord.userId)) continue;
+    ++hits;
+    FPpic->hide();
+    Meldung->setText(QStringLiteral("Finger Identifiziert, Daten gefunden."));
+    suchfeld->setText(FPRecord.userId);
+    suchfeld->hide();
+    suchfeld2->hide();
+    suchfeldbesch->hide();
+    platform::Sleep(100);
+    if (!FPD->isChecked()) {
+      suchen_Click();
+      showSearch();
+      return;
+    }
+  }
+
+  // A database that could not be read ends the run after the ones before it.
+  if (failure != ReadFailure::None) {
+    FPpic->hide();
+    if (failure == ReadFailure::Count) {
+      clearfields();
+      Meldung->setText(QStringLiteral("Fehler aufgetretet."));
+    }
+    if (SuppressFlag != 1) clearfields();
+    Meldung->setText(QStringLiteral("Fingerprint Fehler aufgetretet."));
+    return;
+  }
+  if (hits == 1) {
+    CloseFPDatabase();
+    suchen_Click();
+    showSearch();
+    return;
+  }
+  if (SuppressFlag != 1) clearfields();
+  Meldung->setText(hits == 0 ? QStringLiteral("Finger NICHT gefunden.")
+                             : QStringLiteral("Mehrere Finger gefunden."));
+  showSearch();
+  ScreenBroadcast(2);
+  start::instance().TComm[0] = QStringLiteral("0");
+}

@@ -1,0 +1,68 @@
+#include "biometrics/pictures.h"
+
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+
+namespace pictures {
+
+QString GuestPictureFile(const QString& folder, const QString& key) {
+  return folder + QLatin1Char('\\') + key + QStringLiteral(".jpg");
+}
+
+Store StoreGuestPicture(const QString& source, const QString& folder, const QString& key) {
+  // A key that is empty or would name another folder stores nothing.
+  if (key.trimmed().isEmpty() || key.contains(QLatin1Char('\\')) || key.contains(QLatin1Char('/')))
+    return Store::NoGuest;
+  if (source.isEmpty() || !platform::pathExists(source)) return Store::NoPicture;
+  if (!platform::copyFileAtomic(source, GuestPictureFile(folder, key))) return Store::CopyFailed;
+  return Store::Stored;
+}
+
+QString storeMessage(Store result) {
+  switch (result) {
+    case Store::Stored:
+      return QString();
+    case Store::NoGuest:
+      return QStringLiteral("Kein Gast ausgewählt - das Bild wurde nicht gespeichert.");
+    case Store::NoPicture:
+      return QStringLiteral("Bitte Bilddatei auswählen.");
+    case Store::CopyFailed:
+      break;
+  }
+  return QStringLiteral("Das Bild konnte nicht gespeichert werden.");
+}
+
+void ShowStoreMessage(Store result) {
+  if (result == Store::Stored) return;
+  const bool failed = result == Store::CopyFailed;
+  platform::MsgBox(storeMessage(result), platform::MsgButtons::OK,
+                   failed ? platform::MsgIcon::Critical : platform::MsgIcon::Exclamation,
+                   failed ? platform::MsgTitle::QuendalError : platform::MsgTitle::QuendalNote);
+}
+
+std::optional<QImage> LoadPicture(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  const auto bytes = platform::readFileBytes(path);
+  QImage image;
+  if (!bytes || !image.loadFromData(*bytes) || image.isNull()) return std::nullopt;
+  return image;
+}
+
+std::optional<QString> SnapshotPath(const QDateTime& moment,
+                                    const std::function<bool(const QString&)>& taken) {
+  const QString stamp =
+      SnapshotFolder + QLatin1Char('\\') + moment.toString(QStringLiteral("yyyyMMddHHmmss"));
+  QString path = stamp + QStringLiteral("snap.jpg");
+  for (int suffix = 2; taken && taken(path); ++suffix) {
+    if (suffix > 99) return std::nullopt;
+    path = stamp + QStringLiteral("snap_%1.jpg").arg(suffix, 2, 10, QLatin1Char('0'));
+  }
+  return path;
+}
+
+int SlotWidthTwips(const QSize& picture) {
+  return picture.width() < picture.height() ? 1500 : 2055;
+}
+
+}  // namespace pictures

@@ -1,0 +1,55 @@
+#pragma once
+// Guest pictures and entrance snapshots: the names of their files, storing a guest's picture,
+// loading a picture file and the width of a photo slot.
+
+#include <QDateTime>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace pictures {
+
+// --- Guest pictures ---
+
+// The guest's picture: <folder>\<key>.jpg.
+QString GuestPictureFile(const QString& folder, const QString& key);
+
+// How storing a guest's picture ended.
+enum class Store {
+  Stored,      // copied whole over any earlier picture of the guest
+  NoGuest,     // no guest key (or one that is no file name): nothing stored
+  NoPicture,   // no picture file to copy: nothing stored
+  CopyFailed,  // the copy failed: an earlier picture of the guest stands unchanged
+};
+// Copies the picture file `source` byte for byte to the guest's picture in `folder`.
+Store StoreGuestPicture(const QString& source, const QString& folder, const QString& key);
+// The message for a store that did not happen; empty for Stored.
+QString storeMessage(Store result);
+// Shows that message in a box ("QUENDAL - Fehler" for a failed copy, else "QUENDAL
+// Hinweis"); nothing for Stored.
+void ShowStoreMessage(Store result);
+
+// --- Picture files ---
+
+// The picture in the file; nullopt when it is missing or no readable picture.
+std::optional<QImage> LoadPicture(const QString& path);
+
+// --- Entrance snapshots and the photo strip ---
+
+// The folder of the entrance snapshots.
+inline const QString SnapshotFolder = QStringLiteral("c:\\snapshot");
+
+// The name of a snapshot taken at `moment`: c:\snapshot\<YYYYMMDDhhmmss>snap.jpg, every part
+// padded, so that the names sort as the moments do. A name that `taken` reports as used
+// gets a suffix after "snap": "_02" to "_99", in that order, which sorts after the plain
+// name. nullopt when all are used.
+std::optional<QString> SnapshotPath(const QDateTime& moment,
+                                    const std::function<bool(const QString&)>& taken);
+
+// The width of a photo slot in twips for a picture of that size: 1500 for a picture
+// narrower than high, 2055 for any other.
+int SlotWidthTwips(const QSize& picture);
+
+}  // namespace pictures

@@ -1,0 +1,110 @@
+// A station's whole fingerprint road through libfprint's virtual reader: two fingers of a
+// guest enrolled by the companion program, then identifications at the counter.
+#include <gtest/gtest.h>
+
+#include "biometrics/fingerprint_fixture.h"
+#include "biometrics/virtual_reader.h"
+#include "support/data_root.h"
+#include "support/qt_print.h"
+
+namespace {
+
+namespace fp = platform::fingerprint;
+using testsupport::Branch;
+using testsupport::fingerRecord;
+using testsupport::KeyA;
+
+const QString Found = QStringLiteral(
+    "Datensatz gefunden. Bitte vergleichen Sie die Daten mit dem Personalausweis und starten "
+    "dann die Prüfung ?");
+
+class VirtualStation : public testsupport::FingerprintConsole {
+ protected:
+  void SetUp() override {
+    fp::install(nullptr);  // the real library, which finds the virtual reader
+    FingerprintConsole::SetUp();
+    platform::installClock(nullptr);
+    // The companion reads a virtual reader of its own.
+    testsupport::putFile(
+        DataFolder::file("Tessivo.exe"),
+        QStringLiteral("#!/bin/sh\nFP_VIRTUAL_DEVICE_STORAGE='%1' exec '%2' \"$@\"\n")
+            .arg(QString::fromLocal8Bit(companionReader_.path()), QStringLiteral(TESSIVO_EXE))
+            .toUtf8());
+    cMain& c = console();
+    c.EnrollTimeoutMs = 60000;
+    ASSERT_EQ(c.BIOMINI->count(), 1);
+    guest(KeyA, "Müller", "Jürgen");
+    database("FP10001.mdb", {});
+    database("FP20002.mdb", {});
+    c.LoadFPDatabases();
+  }
+  void TearDown() override {
+    EXPECT_EQ(fp::library().openMatchers(), 0);
+    FingerprintConsole::TearDown();
+  }
+
+  // The companion takes the finger in five touches.
+  void enrol(const QString& finger) {
+    cMain& c = console();
+    c.suchfeld->setText(KeyA);
+    c.suchen_Click();
+    ASSERT_EQ(c.datarecord[0]->text(), KeyA);
+    auto sent = companionReader_.sendLater(QList<QByteArray>(5, "SCAN " + finger.toUtf8()), 30000);
+    c.FPenroll_Click();
+    EXPECT_TRUE(sent.get());
+    EXPECT_EQ(c.Meldung->text(), "Finger gescannt. Bitte Identifikation prüfen.");
+  }
+  void identify(const QList<QByteArray>& commands) {
+    cMain& c = console();
+    c.clearfields();
+    auto sent = reader_.sendLater(commands);
+    c.FPIdent_Click();
+    EXPECT_TRUE(sent.get());
+  }
+
+  testsupport::VirtualReader reader_;
+  testsupport::VirtualReader companionReader_{"QUENDAL_COMPANION_READER"};
+};
+
+TEST_F(VirtualStation, TwoFingersEnrolledByTheCompanionAreFoundAtTheCounter) {
+  cMain& c = console();
+  enrol("finger-1");
+  enrol("finger-2");
+  const QString local = biometrics::localDatabasePath("FP10001.mdb");
+  EXPECT_EQ(users(local), QStringList({KeyA, KeyA}));
+  EXPECT_EQ(users(biometrics::sharedDatabasePath(testsupport::SharedFolder, "FP10001.mdb")),
+            QStringList({KeyA, KeyA}));
+
+  // The prints the companion enrolled live in its reader; the counter's reader is told.
+  identify({"INSERT finger-1", "INSERT finger-2", "SCAN finger-2"});
+  EXPECT_EQ(c.datarecord[0]->text(), KeyA);
+  EXPECT_EQ(c.Meldung->text(), Found);
+  EXPECT_EQ(c.FPNOEXIST->text(), "2");
+  identify({"SCAN finger-1"});
+  EXPECT_EQ(c.datarecord[0]->text(), KeyA);
+
+  identify({"SCAN nobody"});
+  EXPECT_EQ(c.Meldung->text(), "Finger NICHT gefunden.");
+  identify({"RETRY 2"});
+  EXPECT_EQ(c.Meldung->text(), "Finger mittig auflegen");
+
+  // The same print in a second branch's file: two hits.
+  fp::Handle db = 0;
+  ASSERT_EQ(fp::openDatabase(local, db), fp::status::Ok);
+  fp::Record first;
+  ASSERT_EQ(fp::dataByIndex(db, 0, first), fp::status::Ok);
+  fp::Record second;
+  ASSERT_EQ(fp::dataByIndex(db, 1, second), fp::status::Ok);
+  fp::closeDatabase(db);
+  // The second finger was enrolled for a guest who had one already.
+  EXPECT_EQ(first.fingerIndex, 0);
+  EXPECT_EQ(second.fingerIndex, 1);
+  database("FP20002.mdb", {fingerRecord(KeyA, first.template1, "20002")});
+  c.LoadFPDatabases();
+  c.FPD->setChecked(true);
+  identify({"SCAN finger-1"});
+  EXPECT_EQ(c.Meldung->text(), "Mehrere Finger gefunden.");
+  EXPECT_EQ(c.datarecord[0]->text(), "");
+}
+
+}  // namespace

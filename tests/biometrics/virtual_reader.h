@@ -1,0 +1,78 @@
+#pragma once
+// libfprint's virtual reader with storage, on a socket of the test's own: the environment
+// variable makes the scanner library find it at its next start. Scans are scripted as text
+// commands ("SCAN <finger>", "RETRY <n>", "ERROR <n>", "INSERT <finger>"), one command per
+// connection; the reader closes the connection once it has taken the command. The reader
+// takes commands only while the scanner library runs an operation on it, so commands are
+// sent from a thread of their own (sendLater) while the test calls the library. The reader
+// keeps the prints it enrolled in its memory: a print enrolled by another program must be
+// INSERTed before the reader can match it.
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstring>
+#include <future>
+
+namespace testsupport {
+
+class VirtualReader {
+ public:
+  explicit VirtualReader(const char* variable = "FP_VIRTUAL_DEVICE_STORAGE")
+      : variable_(variable), path_(dir_.filePath(QStringLiteral("reader.sock")).toLocal8Bit()) {
+    qputenv(variable_, path_);
+  }
+  ~VirtualReader() { qunsetenv(variable_); }
+  VirtualReader(const VirtualReader&) = delete;
+  VirtualReader& operator=(const VirtualReader&) = delete;
+
+  const QByteArray& path() const { return path_; }
+
+  // Sends the commands one after the other from a thread of their own; true when the
+  // reader took them all.
+  std::future<bool> sendLater(QList<QByteArray> commands, int waitMs = 10000) const {
+    return std::async(std::launch::async, [this, commands = std::move(commands), waitMs] {
+      for (const QByteArray& command : commands)
+        if (!send(command, waitMs)) return false;
+      return true;
+    });
+  }
+
+  // Sends one command and waits until the reader has taken it; false when no reader took
+  // a connection within `waitMs` (a reader in another program may still be starting).
+  bool send(const QByteArray& command, int waitMs = 10000) const {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, path_.constData(), sizeof address.sun_path - 1);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const bool sent =
+            ::write(fd, command.constData(), size_t(command.size())) == ssize_t(command.size());
+        char reply[256];
+        while (::read(fd, reply, sizeof reply) > 0) {
+        }
+        ::close(fd);
+        return sent;
+      }
+      ::close(fd);
+      if (waited.elapsed() > waitMs) return false;
+      QThread::msleep(20);
+    }
+  }
+
+ private:
+  QTemporaryDir dir_;
+  const char* variable_;
+  QByteArray path_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,274 @@
+// The document-check form against the loopback central server: the guest the console's
+// search opens it with, its save (delete, change stamp, create, change stamp), the list
+// line it replaces, the tests that refuse a save before anything is deleted, a create the
+// server does not take, and its field events.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "guest/guest_record.h"
+#include "registration/gastcontrol.h"
+#include "registration/registration_fixture.h"
+
+namespace {
+
+const QString Key = QStringLiteral("AMMrAaxy01021980Bnxyxyxy");
+const QString Status = QStringLiteral("01.01.2026 09:00:00;10002;2");
+const QString Missing = QStringLiteral("Es fehlen Eingaben. Bitte überprüfen !");
+const QString Stamp = QStringLiteral("hall7---10002---15.01.2026%2010:00:00");
+
+class DocumentCheckForm : public testsupport::RegistrationFixture {
+ protected:
+  void SetUp() override {
+    RegistrationFixture::SetUp();
+    Settings::instance().DC->setChecked(true);
+    // The guest as the console stored it: no document type, no contact data, under a
+    // house ban of the branch.
+    cMain& c = console();
+    c.clearfields();
+    const std::pair<int, QString> fields[] = {
+        {1, "Meier"}, {2, "Anna"}, {5, "01.02.1980"}, {6, "Bonn"}, {15, Status}};
+    for (const auto& [i, text] : fields) c.datarecord[i]->setText(text);
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(serverGuests().size(), 1u);
+    before_ = serverGuests().front();
+    c.clearfields();
+    server().clearRequests();
+  }
+
+  // The console's search finds the guest and opens the form for the document check.
+  GastControl& found() {
+    console().suchfeld->setText(Key);
+    console().suchen_Click();
+    EXPECT_TRUE(forms::exists<GastControl>() && GastControl::instance().isVisible());
+    return GastControl::instance();
+  }
+  // The staff complete the contact data and choose the document.
+  GastControl& completed(int document = 1) {
+    GastControl& form = found();
+    const std::pair<int, const char*> fields[] = {
+        {7, "53111"}, {8, "Bonn"}, {9, "Markt"}, {10, "0228123"}, {11, "5"}};
+    for (const auto& [i, text] : fields) form.datarecord[i]->setText(text);
+    form.Dokument->setCurrentIndex(document);
+    return form;
+  }
+
+  guest::GuestFields before_;
+};
+
+TEST_F(DocumentCheckForm, LoadAndLayout) {
+  GastControl& form = found();
+  EXPECT_EQ(form.windowTitle(), "QUENDAL-Spielerschutz");
+  EXPECT_EQ(form.Meldung->text(), "Dokumentkontrolle erforderlich !");
+  EXPECT_EQ(form.datarecord[0]->text(), Key);
+  EXPECT_EQ(form.IDCode->text(), console().IDCode);
+  EXPECT_EQ(form.pos(), QPoint(0, console().Label25->mapToGlobal(QPoint(0, 0)).y()));
+  EXPECT_FALSE(shown(form.SaveDatensatz));
+  for (const int hidden : {0, 12, 13, 14, 15, 16}) EXPECT_TRUE(form.datarecord[hidden]->isHidden());
+  expectTidyLayout(form);
+}
+
+TEST_F(DocumentCheckForm, SaveReplacesTheRecordWithItsOwnRequests) {
+  GastControl& form = completed();
+  const QString idCode = form.IDCode->text();
+  form.datarecord[1]->setText("Meier-Schulz");  // a corrected name keeps the key
+  form.SaveDatensatz_Click();
+
+  // delete, stamp, create, stamp: all for the record's own branch.
+  const auto requests = server().requests();
+  ASSERT_EQ(server().requestPaths(), (QStringList{DeletePath, StampPath, AddPath, StampPath}));
+  EXPECT_EQ(requests[0].rawQuery, "hall7---10002---" + idCode.toLatin1());
+  EXPECT_EQ(requests[1].rawQuery, Stamp.toLatin1());
+  ASSERT_TRUE(requests[2].rawQuery.startsWith("hall7;10002;"));
+  EXPECT_EQ(requests[3].rawQuery, Stamp.toLatin1());
+
+  guest::GuestFields expected = before_;
+  expected[1] = "Meier-Schulz";
+  expected[7] = "53111";
+  expected[8] = "Bonn";
+  expected[9] = "Markt";
+  expected[10] = "0228123";
+  expected[11] = "5xy";
+  expected[12] = "Personalausweis";  // the chosen document
+  const guest::GuestFields sent =
+      guest::DecodeRecordFields(QString::fromLatin1(requests[2].rawQuery.mid(12)), LoginId).fields;
+  EXPECT_EQ(sent, expected);
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front(), expected);
+  EXPECT_EQ(QString::fromLatin1(requests[2].rawQuery.mid(12)).section("---", 0, 0), idCode);
+
+  // The list holds the new line in place of the old; the console found the guest again,
+  // and with a document type the check does not come back.
+  ASSERT_EQ(console().spielerdata[0].size(), 1);
+  EXPECT_EQ(console().spielerdata[0].at(0), guest::GuestListLineOf(expected));
+  EXPECT_FALSE(forms::exists<GastControl>());
+  EXPECT_EQ(console().datarecord[0]->text(), Key);
+  EXPECT_EQ(console().datarecord[1]->text(), "Meier-Schulz");
+  EXPECT_EQ(console().Meldung->text(), FoundMessage);
+}
+
+TEST_F(DocumentCheckForm, TheDriversLicenceStillCallsForTheCheck) {
+  completed(3).SaveDatensatz_Click();
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(guest::DecodeRecordField(12, serverGuests().front()[12]), "Führerschein");
+  // The save's own search found the guest while the form was still shown.
+  EXPECT_FALSE(forms::exists<GastControl>());
+  console().clearfields();
+  found();
+}
+
+TEST_F(DocumentCheckForm, RefusalsBeforeAnythingIsDeleted) {
+  struct Case {
+    const char* name;
+    std::function<void(GastControl&)> prepare;
+    QString message;
+  };
+  const Case cases[] = {
+      {"console on another guest",
+       [this](GastControl&) {
+         console().datarecord[0]->setText("ANDERER");
+         console().datarecord[1]->setText("Anderer");
+       },
+       "Es läuft gerade eine Abfrage. Bitte warten Sie einen Moment."},
+      {"empty phone", [](GastControl& f) { f.datarecord[10]->clear(); },
+       "Telefonnummer muss mit Vorwahl 0* beginnen !"},
+      {"phone with +", [](GastControl& f) { f.datarecord[10]->setText("+49228"); },
+       "Telefonnummer muss mit Vorwahl 0* beginnen !"},
+      {"no house number", [](GastControl& f) { f.datarecord[11]->clear(); }, Missing},
+      {"short birth place", [](GastControl& f) { f.datarecord[6]->setText("B"); }, Missing},
+      {"status without branch", [](GastControl& f) { f.datarecord[15]->setText("01.01.2026"); },
+       "Datensatz nicht gespeichert: der Status nennt keine Filiale. Bitte überprüfen !"},
+      {"separator in a field", [](GastControl& f) { f.datarecord[9]->setText("Markt---1"); },
+       "Datensatz nicht gespeichert: Feld 9 enthält \"---\" oder beginnt oder endet mit \"-\". "
+       "Bitte überprüfen !"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    GastControl& form = completed();
+    const QString consoleKey = console().datarecord[0]->text();
+    k.prepare(form);
+    form.SaveDatensatz->show();
+    server().clearRequests();
+    form.SaveDatensatz_Click();
+
+    EXPECT_EQ(form.Meldung->text(), k.message);
+    EXPECT_TRUE(server().requestPaths().isEmpty());
+    EXPECT_EQ(serverGuests().size(), 1u);
+    EXPECT_TRUE(shown(form.SaveDatensatz));
+    // The console is left as it was.
+    if (std::string(k.name) != "console on another guest")
+      EXPECT_EQ(console().datarecord[0]->text(), consoleKey);
+    form.setend_Click();
+    console().clearfields();
+  }
+}
+
+TEST_F(DocumentCheckForm, TheConsoleShowingThisGuestIsNotBusy) {
+  GastControl& form = completed();
+  ASSERT_EQ(console().datarecord[0]->text(), Key);
+  ASSERT_EQ(console().datarecord[1]->text(), "Meier");
+  form.SaveDatensatz_Click();
+  EXPECT_EQ(server().requestPaths().size(), 4);
+}
+
+TEST_F(DocumentCheckForm, AFailedDeleteChangesNothingOnTheServer) {
+  GastControl& form = completed();
+  server().failNext(DeletePath, sim::Failure::replyWith("OK"));
+  form.SaveDatensatz_Click();
+  EXPECT_EQ(server().requestPaths(), QStringList{DeletePath});
+  EXPECT_EQ(form.Meldung->text(), "Fehler beim löschen ! Internetverbindung ?");
+  EXPECT_TRUE(form.isVisible());
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front(), before_);
+  EXPECT_EQ(console().datarecord[0]->text(), "");  // cleared before the delete
+}
+
+TEST_F(DocumentCheckForm, AFailedCreatePutsThePreviousRecordBack) {
+  const std::pair<const char*, sim::Failure> faults[] = {
+      {"error text", sim::Failure::replyWith("ERROR unknown login ID")},
+      {"refused", sim::Failure::refuse()},
+      {"error page", sim::Failure::htmlErrorUpper()},
+  };
+  for (const auto& [name, fault] : faults) {
+    SCOPED_TRACE(name);
+    GastControl& form = completed();
+    const QString listBefore = console().spielerdata[0].at(0);
+    server().failNext(AddPath, fault);
+    form.SaveDatensatz_Click();
+
+    ASSERT_TRUE(forms::exists<GastControl>() && form.isVisible());
+    EXPECT_EQ(form.Meldung->text(), StoreFailed + guest::PreviousRecordRestoredNote());
+    ASSERT_EQ(serverGuests().size(), 1u);
+    EXPECT_EQ(serverGuests().front(), before_);
+    EXPECT_EQ(console().spielerdata[0].lines(), QStringList{listBefore});
+    // The fields show the guest in letters again, the house number without its padding.
+    EXPECT_EQ(form.datarecord[11]->text(), "5");
+    EXPECT_EQ(form.datarecord[8]->text(), "Bonn");
+    // A second save goes through and leaves one record.
+    form.SaveDatensatz_Click();
+    EXPECT_FALSE(forms::exists<GastControl>());
+    ASSERT_EQ(serverGuests().size(), 1u);
+    EXPECT_EQ(serverGuests().front()[12], "Personalausweis");
+    // Back to the stored guest for the next fault.
+    server().writeFile(BranchFile, "");
+    console().spielerdata[0].clear();
+    console().clearfields();
+    const std::pair<int, QString> fields[] = {
+        {1, "Meier"}, {2, "Anna"}, {5, "01.02.1980"}, {6, "Bonn"}, {15, Status}};
+    for (const auto& [i, text] : fields) console().datarecord[i]->setText(text);
+    console().SaveDatensatz_Click();
+    console().clearfields();
+  }
+}
+
+TEST_F(DocumentCheckForm, FieldEvents) {
+  Settings::instance().abj->setCurrentIndex(0);
+  GastControl& form = completed();
+  // The fields the staff may change (the opener leaves the document check's locked).
+  for (int i = 1; i <= 11; ++i) form.datarecord[i]->setEnabled(true);
+  // A change empties the status line and types no dots.
+  form.Meldung->setText("alt");
+  form.datarecord[5]->setText("01");
+  EXPECT_EQ(form.datarecord[5]->text(), "01");
+  EXPECT_EQ(form.Meldung->text(), "");
+  // The focus event leaves the status line alone.
+  form.Meldung->setText("Dokumentkontrolle erforderlich !");
+  form.datarecord_GotFocus(5);
+  EXPECT_EQ(form.Meldung->text(), "Dokumentkontrolle erforderlich !");
+
+  // A wrongly written date keeps the focus; a minor's year alone is refused.
+  form.datarecord[5]->setText("1.2.1980");
+  int index = 5;
+  form.datarecord[8]->setFocus();
+  form.datarecord_LostFocus(index);
+  EXPECT_EQ(form.focusWidget(), form.datarecord[5]);
+  EXPECT_EQ(form.Meldung->text(),
+            QStringLiteral("Bitte Geburtsdatum überprüfen. Format DD.MM.YYYY  oder nur "
+                           "Jahreszahl wenn so im Ausweis - Beispiel - 01.06.1980"));
+  form.datarecord[5]->setText("2010");
+  form.datarecord_LostFocus(index);
+  EXPECT_EQ(form.Meldung->text(), "Der Gast ist noch keine 18 Jahre alt !");
+  EXPECT_FALSE(shown(form.SaveDatensatz));
+  form.datarecord[5]->setText("01.02.1980");
+  form.datarecord_LostFocus(index);
+  EXPECT_TRUE(shown(form.SaveDatensatz));
+
+  // The street keeps its final dot here; every field is tidied, the phone included.
+  form.datarecord[9]->setText("markt.");
+  form.datarecord[10]->setText("0228 anrufen");
+  for (int i : {9, 10}) form.datarecord_LostFocus(i);
+  EXPECT_EQ(form.datarecord[9]->text(), "Markt.");
+  EXPECT_EQ(form.datarecord[10]->text(), "0228 Anrufen");
+
+  // Tab in the screen order.
+  QTest::keyClick(form.datarecord[11], Qt::Key_Tab);
+  EXPECT_EQ(form.focusWidget(), form.datarecord[7]);
+
+  // The restart credit: 100 seconds above 6000.
+  console().LabelRestart->setText("6500");
+  index = 4;
+  form.datarecord_LostFocus(index);
+  EXPECT_EQ(console().LabelRestart->text(), "6400");
+}
+
+}  // namespace

@@ -1,0 +1,387 @@
+// The updater's window: the installation of an update, its refusals, the template rule,
+// the ticks up to the client start, and the copies that fail.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <csignal>
+#include <optional>
+
+#include "cl_up.h"
+#include "platform/clock.h"
+#include "platform/msgbox.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/singleinstance.h"
+#include "updater_fixture.h"
+
+namespace {
+
+using namespace updatertest;
+using platform::MsgBoxScript;
+using platform::ProcessRecorder;
+using platform::WindowStyle;
+
+const QString kReader = kData + QStringLiteral("VIZ\\Vossum.exe");
+const QString kTemplateFolder = QStringLiteral("C:\\QUENDAL\\");
+const QStringList kTemplates = {QStringLiteral("1_Gast_erfassen.docx"),
+                                QStringLiteral("2_Spielersperre.docx"),
+                                QStringLiteral("3_Hausverbot.docx")};
+
+// The templates and an installed, read-only stand-in client.
+void installStation() {
+  put(kClient, standInClient("old"), 0555);
+  for (const QString& name : kTemplates) put(kData + name, "template " + name.toLatin1());
+}
+
+// An update of three files: a new client, a readme and the updater's own file.
+void leaveSmallUpdate() {
+  put(kTemp + QStringLiteral("quendal_cl.exe"), standInClient("new"), 0755);
+  put(kTemp + QStringLiteral("liesmich.txt"), "neu");
+  put(kTemp + QStringLiteral("mervane.exe"), "updater new", 0755);
+}
+
+// The registry value the updater writes at every start.
+std::optional<QVariant> exclusionValue() {
+  return Registry::ReadRegValue(Registry::Root::HKEY_LOCAL_MACHINE,
+                                "SYSTEM\\CurrentControlSet\\Services\\luafv\\Parameters",
+                                "ExcludedExtensionsAdd");
+}
+
+bool clientStarted() {
+  for (const auto& start : ProcessRecorder::starts())
+    if (start.systemPath.endsWith(QStringLiteral("quendal_cl.exe"))) return true;
+  return false;
+}
+
+// Empties the data root between the rows of a table.
+void freshRoot() {
+  const QString root = platform::rootFolder();
+  QDir(root).removeRecursively();
+  QDir().mkpath(root);
+}
+
+void tickToTheEnd(cl_up& form) {
+  for (int tick = 0; tick < 6 && !form.ended(); ++tick) form.Timer1_Timer();
+}
+
+TEST(UpdaterRun, InstallsTheUpdateAndStartsTheClientAtTheSixthTick) {
+  installStation();
+  put(kReader, "reader old", 0444);
+  put(kData + QStringLiteral("mervane.exe"), "updater old", 0755);
+  put(kData + QStringLiteral("Kiosk.exe"), "kiosk old", 0444);
+  leaveSmallUpdate();
+  put(kTemp + QStringLiteral("Vossum.exe"), "reader new", 0755);
+  put(kTemp + QStringLiteral("Kiosk.exe"), "kiosk new", 0644);
+  put(kTemp + QStringLiteral("Brantik.exe"), "#!/bin/sh\n", 0755);  // new on the station
+  put(kTemp + QStringLiteral(".versteckt"), "hidden");
+
+  cl_up form;
+  form.Load();
+
+  EXPECT_EQ(exclusionValue(), QVariant(QStringLiteral("mdb ini")));
+  EXPECT_TRUE(MsgBoxScript::shown().isEmpty());
+  // The read-only files were overwritten; the updater's own file was not copied.
+  EXPECT_EQ(contentOf(kClient), standInClient("new"));
+  EXPECT_EQ(contentOf(kData + QStringLiteral("Kiosk.exe")), "kiosk new");
+  EXPECT_EQ(modeOf(kData + QStringLiteral("Kiosk.exe")), 0644);
+  EXPECT_EQ(contentOf(kData + QStringLiteral("liesmich.txt")), "neu");
+  EXPECT_EQ(contentOf(kData + QStringLiteral("mervane.exe")), "updater old");
+  // A program new on the station can start: it keeps its mode.
+  EXPECT_EQ(modeOf(kData + QStringLiteral("Brantik.exe")), 0755);
+  // The reader program twice: into VIZ and into the data folder.
+  EXPECT_EQ(contentOf(kReader), "reader new");
+  EXPECT_EQ(contentOf(kData + QStringLiteral("Vossum.exe")), "reader new");
+  // A new template folder gets the three templates.
+  for (const QString& name : kTemplates)
+    EXPECT_EQ(contentOf(kTemplateFolder + name), "template " + name.toLatin1());
+  // What was listed is gone from temp, the updater's own file too; the hidden file stays.
+  EXPECT_TRUE(platform::listFiles(kTemp).isEmpty())
+      << platform::listFiles(kTemp).join(' ').toStdString();
+  EXPECT_TRUE(platform::pathExists(kTemp + QStringLiteral(".versteckt")));
+  EXPECT_FALSE(platform::pathExists(kLog));
+  // The companion installer was started minimised; the client not yet.
+  ASSERT_EQ(ProcessRecorder::starts().size(), 1);
+  EXPECT_EQ(ProcessRecorder::starts()[0].systemPath,
+            QStringLiteral("C:\\ProgramData\\Qor\\quendal\\Himbrek.exe"));
+  EXPECT_EQ(ProcessRecorder::starts()[0].style, WindowStyle::Minimized);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.Timer1->isActive());
+  EXPECT_EQ(form.Timer1->interval(), 500);
+
+  // Five ticks of progress; meanwhile no client can come up.
+  QString dots = QStringLiteral("Moment bitte.");
+  for (int tick = 1; tick <= 5; ++tick) {
+    form.Timer1_Timer();
+    dots += QLatin1Char('.');
+    EXPECT_EQ(form.Label2->text(), dots);
+    EXPECT_EQ(form.Label1->text(), QString::number(tick));
+  }
+  EXPECT_FALSE(clientStarted());
+  EXPECT_TRUE(ProcessRecorder::exits().isEmpty());
+  EXPECT_TRUE(platform::SingleInstance(QStringLiteral("quendal_cl")).isAnotherRunning());
+
+  // The sixth tick starts the new client with "0", maximised, and ends the updater.
+  form.Timer1_Timer();
+  EXPECT_EQ(form.Label2->text(), dots + QLatin1Char('.'));
+  ASSERT_EQ(ProcessRecorder::starts().size(), 2);
+  const platform::ProgramStart client = ProcessRecorder::starts()[1];
+  EXPECT_EQ(client.systemPath, QStringLiteral("c:\\ProgramData\\Qor\\quendal\\quendal_cl.exe"));
+  EXPECT_EQ(client.args, QStringList{QStringLiteral("0")});
+  EXPECT_EQ(client.style, WindowStyle::Maximized);
+  EXPECT_TRUE(client.started);
+  EXPECT_EQ(ProcessRecorder::exits(), (QList<platform::ExitCall>{{platform::ExitKind::End, 0}}));
+  EXPECT_TRUE(form.ended());
+  EXPECT_FALSE(form.Timer1->isActive());
+  EXPECT_EQ(clientRan(), "new 0");
+}
+
+// Each refusal shows its text and ends the program before anything is copied; the registry
+// value is written all the same.
+TEST(UpdaterRun, RefusesWithoutCopying) {
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    QString text;  // empty: no refusal
+    QString title;
+  };
+  const QString note = QStringLiteral("QUENDAL Update Hinweis");
+  std::optional<platform::SingleInstance> runningClient;
+  const Case cases[] = {
+      {"the client runs", [&] { runningClient.emplace(QStringLiteral("quendal_cl")); },
+       QStringLiteral("Bitte beenden Sie zuerst die QUENDAL Software !"),
+       QStringLiteral("Hinweis")},
+      {"two update files", [] { platform::deleteFile(kTemp + QStringLiteral("liesmich.txt")); },
+       QStringLiteral("Installationsdateien nicht gefunden."), note},
+      {"a hidden third file does not count",
+       [] {
+         platform::deleteFile(kTemp + QStringLiteral("liesmich.txt"));
+         put(kTemp + QStringLiteral(".liesmich.txt"), "neu");
+       },
+       QStringLiteral("Installationsdateien nicht gefunden."), note},
+      {"no client installed", [] { platform::deleteFile(kClient); },
+       QStringLiteral("Bitte installieren Sie zuerst die Vollversion."), note},
+      {"three update files are enough", [] {}, QString(), QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    runningClient.reset();
+    freshRoot();
+    MsgBoxScript::clear();
+    ProcessRecorder::clear();
+    installStation();
+    leaveSmallUpdate();
+    c.setUp();
+    const QByteArray clientBefore = contentOf(kClient);
+
+    cl_up form;
+    form.Load();
+
+    EXPECT_EQ(exclusionValue(), QVariant(QStringLiteral("mdb ini")));
+    if (c.text.isEmpty()) {
+      EXPECT_TRUE(MsgBoxScript::shown().isEmpty());
+      EXPECT_FALSE(form.ended());
+      EXPECT_EQ(contentOf(kClient), standInClient("new"));
+      continue;
+    }
+    ASSERT_EQ(MsgBoxScript::shown().size(), 1);
+    EXPECT_EQ(MsgBoxScript::last().text, c.text);
+    EXPECT_EQ(MsgBoxScript::last().title, c.title);
+    EXPECT_EQ(MsgBoxScript::last().buttons, platform::MsgButtons::OK);
+    EXPECT_EQ(ProcessRecorder::exits(), (QList<platform::ExitCall>{{platform::ExitKind::End, 0}}));
+    EXPECT_TRUE(form.ended());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.Timer1->isActive());
+    // Nothing copied, nothing started, the update left where it was.
+    EXPECT_EQ(contentOf(kClient), clientBefore);
+    EXPECT_FALSE(platform::pathExists(kData + QStringLiteral("liesmich.txt")));
+    EXPECT_TRUE(platform::pathExists(kTemp + QStringLiteral("mervane.exe")));
+    EXPECT_TRUE(ProcessRecorder::starts().isEmpty());
+    EXPECT_TRUE(platform::listFiles(kTemplateFolder).isEmpty());
+  }
+}
+
+// The templates go into the template folder only while it holds no file.
+TEST(UpdaterRun, TemplatesOnlyIntoATemplateFolderWithoutFiles) {
+  struct Case {
+    const char* what;
+    QStringList present;  // files in C:\QUENDAL before
+    bool templatesCopied;
+  };
+  const Case cases[] = {
+      {"no template folder", {}, true},
+      {"an empty template folder", {QString()}, true},
+      {"only a hidden file", {QStringLiteral(".notiz")}, true},
+      {"another file", {QStringLiteral("notiz.txt")}, false},
+      {"one of the templates", {QStringLiteral("2_Spielersperre.docx")}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshRoot();
+    installStation();
+    leaveSmallUpdate();
+    for (const QString& name : c.present) {
+      if (name.isEmpty())
+        platform::makeFolder(kTemplateFolder);
+      else
+        put(kTemplateFolder + name, "kept");
+    }
+
+    cl_up form;
+    form.Load();
+
+    for (const QString& name : kTemplates) {
+      SCOPED_TRACE(name.toStdString());
+      const QByteArray expected = c.templatesCopied          ? "template " + name.toLatin1()
+                                  : c.present.contains(name) ? QByteArray("kept")
+                                                             : QByteArray("<missing>");
+      EXPECT_EQ(contentOf(kTemplateFolder + name), expected);
+    }
+  }
+}
+
+// An update without a reader program leaves the installed one alone; a missing companion
+// installer does not stop the client start.
+TEST(UpdaterRun, MissingOptionalFilesAreNoFailure) {
+  installStation();
+  put(kReader, "reader old", 0444);
+  leaveSmallUpdate();
+
+  cl_up form;
+  form.Load();
+  tickToTheEnd(form);
+
+  EXPECT_EQ(contentOf(kReader), "reader old");
+  EXPECT_FALSE(platform::pathExists(kLog));
+  ASSERT_EQ(ProcessRecorder::starts().size(), 2);
+  EXPECT_FALSE(ProcessRecorder::starts()[0].started);  // no Himbrek here
+  EXPECT_TRUE(ProcessRecorder::starts()[1].started);
+  EXPECT_EQ(clientRan(), "new 0");
+}
+
+// ---- Copies that fail ----
+
+enum class Fault { UnwritableDataFolder, WriteCutOffMidway };
+
+std::string faultName(Fault fault) {
+  return fault == Fault::UnwritableDataFolder ? "UnwritableDataFolder" : "WriteCutOffMidway";
+}
+void PrintTo(Fault fault, std::ostream* os) {
+  *os << faultName(fault);
+}
+
+// Makes a folder unwritable, for root too (which passes over permission bits): read-only
+// bits and, where the file system has it, the immutable flag. Puts it back on destruction.
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(const QString& native) : native_(native) {
+    const QByteArray path = QFile::encodeName(native_);
+    ::chmod(path.constData(), 0555);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &oldFlags_) == 0) {
+      int flags = oldFlags_ | FS_IMMUTABLE_FL;
+      immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~UnwritableFolder() {
+    const QByteArray path = QFile::encodeName(native_);
+    if (immutable_) {
+      const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
+      if (fd >= 0) {
+        ::ioctl(fd, FS_IOC_SETFLAGS, &oldFlags_);
+        ::close(fd);
+      }
+    }
+    ::chmod(path.constData(), 0755);
+  }
+  // Whether a new file really cannot be made in it.
+  bool holds() const {
+    QFile probe(native_ + QStringLiteral("/probe"));
+    if (!probe.open(QIODevice::WriteOnly)) return true;
+    probe.remove();
+    return false;
+  }
+
+ private:
+  QString native_;
+  int oldFlags_ = 0;
+  bool immutable_ = false;
+};
+
+// Files written by this process end at the limit (for root too), as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldSignal_)(int) = nullptr;
+};
+
+class FailedCopy : public ::testing::TestWithParam<Fault> {};
+
+// The old client stays whole and starts, the log names what was not copied, the rest of
+// the update is installed as far as it can be.
+TEST_P(FailedCopy, KeepsTheOldFileLogsItAndStillStartsTheClient) {
+  platform::ManualClock clock;
+  platform::ClockGuard clockGuard(&clock);
+  installStation();
+  // The new client is larger than what the cut-off write lets through.
+  put(kTemp + QStringLiteral("quendal_cl.exe"),
+      standInClient("new") + "# " + QByteArray(64 * 1024, 'x') + "\n", 0755);
+  put(kTemp + QStringLiteral("liesmich.txt"), "neu");
+  put(kTemp + QStringLiteral("mervane.exe"), "updater new", 0755);
+  platform::makeFolder(kData + QStringLiteral("log"));
+
+  cl_up form;
+  QStringList notCopied;
+  if (GetParam() == Fault::UnwritableDataFolder) {
+    const UnwritableFolder unwritable(platform::mapPath(kData));
+    if (!unwritable.holds()) GTEST_SKIP() << "no folder here can be made unwritable";
+    form.Load();
+    notCopied = {kData + QStringLiteral("liesmich.txt"), kClient};  // in the order listed
+  } else {
+    const FileSizeLimit limit(16 * 1024);
+    form.Load();
+    notCopied = {kClient};
+    EXPECT_EQ(contentOf(kData + QStringLiteral("liesmich.txt")), "neu");
+  }
+
+  EXPECT_EQ(contentOf(kClient), standInClient("old"));
+  EXPECT_EQ(modeOf(kClient), 0755);  // made writable for the copy, still a program
+  // Nothing half-written beside it.
+  for (const QString& name :
+       QDir(platform::mapPath(kData)).entryList(QDir::Files | QDir::Hidden | QDir::System))
+    EXPECT_FALSE(platform::isWriteLeftover(name, u"quendal_cl.exe")) << name.toStdString();
+  QStringList lines;
+  for (const QString& target : notCopied)
+    lines << QStringLiteral("15.01.2026_10:00:00_Update nicht kopiert: ") + target;
+  EXPECT_EQ(platform::readTextFile(kLog).value_or(QString()),
+            lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+  EXPECT_TRUE(platform::listFiles(kTemp).isEmpty());
+
+  tickToTheEnd(form);
+  EXPECT_EQ(clientRan(), "old 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedCopy,
+                         ::testing::Values(Fault::UnwritableDataFolder, Fault::WriteCutOffMidway),
+                         [](const auto& info) { return faultName(info.param); });
+
+}  // namespace

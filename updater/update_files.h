@@ -1,0 +1,112 @@
+#pragma once
+// What the updater installs and checks: its fixed paths, the files the client needs, the
+// copies of an update and the log of the copies that failed.
+
+#include <QLatin1String>
+#include <QString>
+#include <QStringList>
+#include <span>
+
+#include "platform/paths.h"
+
+namespace updater {
+
+// Paths below are relative to the data folder where they do not start with a drive.
+
+// The folder where an update leaves its files, and the updater's own file among them, which
+// it does not copy (the name compared exactly, case included).
+inline constexpr QLatin1String UpdateFolder{"temp"};
+inline constexpr QLatin1String UpdatePrefix{"temp\\"};
+inline constexpr QLatin1String OwnFile{"mervane.exe"};
+// Fewer update files than this are no installation.
+inline constexpr int MinimumUpdateFiles = 3;
+
+// The document reader program, installed into VIZ from the update folder as well.
+inline constexpr QLatin1String ReaderProgram{"VIZ\\Vossum.exe"};
+inline constexpr QLatin1String ReaderUpdate{"temp\\Vossum.exe"};
+
+// The companion installer, started after the copies and not waited for.
+inline constexpr QLatin1String CompanionInstaller{"C:\\ProgramData\\Qor\\quendal\\Himbrek.exe"};
+
+// The paper-form templates: kept in the data folder, put into the template folder while it
+// holds no file.
+inline constexpr QLatin1String TemplateFolder{"C:\\QUENDAL"};
+inline constexpr QLatin1String TemplateFolderToCreate{"c:\\QUENDAL"};
+inline constexpr QLatin1String Templates[] = {QLatin1String("1_Gast_erfassen.docx"),
+                                              QLatin1String("2_Spielersperre.docx"),
+                                              QLatin1String("3_Hausverbot.docx")};
+inline constexpr QLatin1String TemplateTargets[] = {
+    QLatin1String("C:\\QUENDAL\\1_Gast_erfassen.docx"),
+    QLatin1String("C:\\QUENDAL\\2_Spielersperre.docx"),
+    QLatin1String("C:\\QUENDAL\\3_Hausverbot.docx")};
+
+// The client, started with the argument "0" when the update is done. While it runs it
+// holds its single-instance guard of this name.
+inline constexpr QLatin1String ClientFile{"quendal_cl.exe"};
+inline constexpr QLatin1String ClientCommandLine{"c:\\ProgramData\\Qor\\quendal\\quendal_cl.exe 0"};
+inline constexpr QLatin1String ClientGuard{"quendal_cl"};
+
+// The registry value written at every start: files with these extensions below the data
+// folder are not redirected to a per-user store.
+inline constexpr QLatin1String VirtualisationKey{
+    "SYSTEM\\CurrentControlSet\\Services\\luafv\\Parameters"};
+inline constexpr QLatin1String VirtualisationValue{"ExcludedExtensionsAdd"};
+inline constexpr QLatin1String VirtualisationText{"mdb ini"};
+
+// Where the copies an update could not make are written down.
+inline constexpr QLatin1String FailureLog{"log\\update.log"};
+
+// A file the client cannot run without: in the data folder, or a shared library the
+// client's program loads (found the way the loader finds it).
+struct RequiredFile {
+  enum class Place { DataFolder, SystemLibrary };
+  Place place;
+  QLatin1String name;
+};
+
+// What a full installation gives the client, in the order tested: the client program
+// first, then the libraries its program is linked against beyond the C and C++ runtime
+// (a test holds the list against the built client).
+inline constexpr RequiredFile RequiredFiles[] = {
+    {RequiredFile::Place::DataFolder, ClientFile},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libQt6Core.so.6")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libQt6Gui.so.6")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libQt6Widgets.so.6")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libQt6Network.so.6")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libQt6PrintSupport.so.6")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libQt6SerialPort.so.6")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libQt6Sql.so.6")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libQt6Multimedia.so.6")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libcurl.so.4")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libX11.so.6")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libXtst.so.6")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libpcsclite.so.1")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libfprint-2.so.2")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libglib-2.0.so.0")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libgobject-2.0.so.0")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libgio-2.0.so.0")},
+};
+
+// Whether the file is there: a data-folder file as a plain, visible file of the folder
+// (hidden files count as missing, as a file list shows the folder).
+bool isPresent(const QString& dataFolder, const RequiredFile& file);
+
+// The first of the files that is missing; nullptr when all are there.
+const RequiredFile* firstMissing(const QString& dataFolder, std::span<const RequiredFile> files);
+
+// How one copy went.
+enum class CopyResult { Copied, NoSource, Failed };
+
+// Copies the file over the target, never leaving a half-written target: the old target
+// stays whole when the copy fails. NoSource when there is nothing to copy.
+CopyResult copyOver(const QString& fromSystemPath, const QString& toSystemPath);
+
+// Writes one line into the failure log of the data folder: date, time and the target that
+// was not copied, joined by "_".
+void logFailedCopy(const QString& dataFolder, const QString& targetSystemPath);
+
+// A pause of a fixed count, as the station makes between its copy steps; how long it takes
+// depends on the machine.
+void countPause();
+
+}  // namespace updater

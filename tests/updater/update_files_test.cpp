@@ -70,6 +70,9 @@ TEST(RequiredFiles, ShippedListIsFoundOnAFullInstallation) {
 // list: a client linked against a library the list lacks would pass the check of a station
 // where it cannot start.
 TEST(RequiredFiles, NameEveryLibraryTheBuiltClientNeeds) {
+#ifdef QUENDAL_SANITIZED_BUILD
+  GTEST_SKIP() << "the sanitized client is not the shipped one";
+#endif
   QProcess objdump;
   objdump.start(QStringLiteral("objdump"), {QStringLiteral("-p"), QStringLiteral(QUENDAL_CL_EXE)});
   ASSERT_TRUE(objdump.waitForFinished(30000));
@@ -86,10 +89,11 @@ TEST(RequiredFiles, NameEveryLibraryTheBuiltClientNeeds) {
        needed.globalMatch(QString::fromLocal8Bit(objdump.readAllStandardOutput())))
     libraries << match.captured(1);
   ASSERT_FALSE(libraries.isEmpty());
-  for (const QString& library : libraries)
-    if (!runtime.match(library).hasMatch())
-      EXPECT_TRUE(listed.contains(library))
-          << library.toStdString() << " is missing from RequiredFiles in updater/update_files.h";
+  for (const QString& library : libraries) {
+    if (runtime.match(library).hasMatch()) continue;
+    EXPECT_TRUE(listed.contains(library))
+        << library.toStdString() << " is missing from RequiredFiles in updater/update_files.h";
+  }
 }
 
 TEST(RequiredFiles, TheFirstMissingInOrderIsNamed) {

@@ -9,6 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth poppler-utils curl
+  fonts-liberation2
   libx11-dev libxtst-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
   libfprint-2-dev libglib2.0-dev

@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "registration/datenblatt.h"
 #include "registration/gastneu.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
   form.Load();
   for (std::size_t i = 1; i < form.datarecord.size(); ++i) form.datarecord[i]->setText(guest[i]);
   form.Dokument->setCurrentIndex(2);  // "Reisepass"
-  datenblatt::Print1_Click(form);
+  form.Print1_Click();
 
   forms::unloadAll();
   for (const QString& pdf : out.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))

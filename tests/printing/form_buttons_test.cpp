@@ -14,7 +14,6 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "registration/datenblatt.h"
 #include "registration/gastneu.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
@@ -213,13 +212,13 @@ TEST_F(PrintButtons, DataCaptureSheetNeedsADocument) {
   form.Load();
   form.datarecord[1]->setText("Meier");
   form.Dokument->setCurrentIndex(0);
-  datenblatt::Print1_Click(form);
+  form.Print1_Click();
   EXPECT_EQ(form.Meldung->text(), "Bitte Dokument auswählen.");
   EXPECT_TRUE(jobs().isEmpty());
 
   form.Dokument->setCurrentIndex(2);
-  datenblatt::Print1_Click(form);
-  datenblatt::Print1_Click(form);
+  form.Print1_Click();
+  form.Print1_Click();
   EXPECT_EQ(form.Meldung->text(), "Es wird ein Datenerfassungs - Formular ausgedruckt...");
   EXPECT_EQ(form.datarecord[1]->text(), "Meier");  // the fields stay as typed
   // Printed twice, the same lines twice.

@@ -13,7 +13,6 @@
 #include "pdf_reader.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
-#include "registration/datenblatt.h"
 #include "registration/gastneu.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
@@ -249,7 +248,7 @@ TEST_F(FormsOnPaper, DataCaptureSheetRunsItsRulesPastTheEdge) {
     shown[i] = form.datarecord[i]->text();
   }
   form.Dokument->setCurrentIndex(1);
-  datenblatt::Print1_Click(form);
+  form.Print1_Click();
   const QStringList printed = jobs();
   ASSERT_EQ(printed.size(), 1);
   expectLinePage(

@@ -4,6 +4,7 @@
 #include "platform/fingerprint.h"
 #include "platform/msgbox.h"
 #include "platform/pcsc.h"
+#include "platform/printing.h"
 #include "platform/process.h"
 
 namespace testsupport {
@@ -19,6 +20,8 @@ void resetPlatform() {
   // never carried out; no hook of an earlier test stays set.
   platform::ProcessRecorder::install();
   platform::ProcessRecorder::clear();
+  // No print job of a test before stays open.
+  platform::printer().killDoc();
   // The card readers' real PC/SC calls (no test double left installed).
   platform::pcsc::install(nullptr);
   // The real scanner library (no double left installed).

@@ -18,12 +18,15 @@ class FreshDataRoot : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     dir_ = std::make_unique<QTemporaryDir>();
     qputenv("QUENDAL_ROOT", dir_->path().toLocal8Bit());
+    // No test prints on paper: print jobs go to PDF files in the root.
+    qputenv("QUENDAL_PRINT_PDF", (dir_->path() + QStringLiteral("/prints")).toLocal8Bit());
     testsupport::resetPlatform();
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
     testsupport::resetPlatform();
     dir_.reset();
     qunsetenv("QUENDAL_ROOT");
+    qunsetenv("QUENDAL_PRINT_PDF");
   }
 
  private:

@@ -35,22 +35,6 @@ void expectLines(const QStringList& buffer, const QList<Row>& rows, int count,
   }
 }
 
-guest::GuestFields fullGuest() {
-  guest::GuestFields g;
-  g[1] = QString::fromUtf8("Dvořák-Łukasiewicz");  // letters outside the ANSI code page
-  g[2] = QString::fromUtf8("Anna Zoë");
-  g[3] = QString::fromUtf8("Weiß");
-  g[4] = "Ani";
-  g[5] = "07.03.1961";
-  g[6] = QString::fromUtf8("Gießen");
-  g[7] = "35390";
-  g[8] = QString::fromUtf8("Gießen");
-  g[9] = "Seltersweg";
-  g[10] = "0641 123456";
-  g[11] = "12a";
-  return g;
-}
-
 class FormLines : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,7 +79,7 @@ TEST_F(FormLines, ConfirmationAndDeclarationOfTheGuestOnScreen) {
   };
   cMain& c = cMain::instance();
   for (const Case& k : cases) {
-    guest::GuestFields g = fullGuest();
+    guest::GuestFields g = formtables::fullGuest();
     k.edit(g);
     c.setRecordFields(g);
     c.FormHausverbot();  // something else in the buffer first: each fill starts afresh
@@ -116,7 +100,7 @@ TEST_F(FormLines, TheEdgeCasesReadAsTheFormsSay) {
   c.FormCorona();
   EXPECT_EQ(c.printtext[15], "Name* : __ Meier __  Vorname* : __  __ ");
 
-  g = fullGuest();
+  g = formtables::fullGuest();
   g[11].clear();
   c.setRecordFields(g);
   c.FormCorona();
@@ -148,7 +132,7 @@ TEST_F(FormLines, BanApplicationAndHouseBanNameStaffHallAndDate) {
 TEST_F(FormLines, DataCaptureSheetOfTheNewGuestForm) {
   GastNeu& form = GastNeu::instance();
   form.Load();
-  const guest::GuestFields g = fullGuest();
+  const guest::GuestFields g = formtables::fullGuest();
   for (const bool typed : {true, false}) {
     guest::GuestFields shown;
     for (int i = 1; i <= 11; ++i) {

@@ -167,22 +167,6 @@ void expectFlowingPages(const QString& file, const QList<Row>& rows, const QStri
   EXPECT_EQ(pages.size(), pageOf(piece - 1)) << what;
 }
 
-guest::GuestFields guestOnScreen() {
-  guest::GuestFields g;
-  g[1] = QString::fromUtf8("Dvořák-Łukasiewicz");
-  g[2] = QString::fromUtf8("Anna Zoë");
-  g[3] = QString::fromUtf8("Weiß");
-  g[4] = "Ani";
-  g[5] = "07.03.1961";
-  g[6] = QString::fromUtf8("Gießen");
-  g[7] = "35390";
-  g[8] = QString::fromUtf8("Gießen");
-  g[9] = "Seltersweg";
-  g[10] = "0641 123456";
-  g[11] = "12a";
-  return g;
-}
-
 class FormsOnPaper : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -192,7 +176,7 @@ class FormsOnPaper : public ::testing::Test {
     cMain& c = cMain::instance();
     c.NP->setText("Anna Berger");
     c.HalleName->setText("Spielhalle Nord");
-    c.setRecordFields(guestOnScreen());
+    c.setRecordFields(formtables::fullGuest());
   }
   void TearDown() override {
     forms::unloadAll();
@@ -217,9 +201,9 @@ TEST_F(FormsOnPaper, ConfirmationAndDeclarationStandLineBelowLine) {
   c.PrintFormOASIS();
   const QStringList printed = jobs();
   ASSERT_EQ(printed.size(), 2);
-  expectLinePage(printed[0], formtables::corona(values(guestOnScreen())), 9,
+  expectLinePage(printed[0], formtables::corona(values(formtables::fullGuest())), 9,
                  formtables::coronaLarge, "confirmation");
-  expectLinePage(printed[1], formtables::versicherung(values(guestOnScreen())), 9,
+  expectLinePage(printed[1], formtables::versicherung(values(formtables::fullGuest())), 9,
                  formtables::versicherungLarge, "declaration");
 }
 
@@ -244,7 +228,7 @@ TEST_F(FormsOnPaper, DataCaptureSheetRunsItsRulesPastTheEdge) {
   form.Load();
   guest::GuestFields shown;
   for (int i = 1; i <= 11; ++i) {
-    form.datarecord[i]->setText(guestOnScreen()[i]);
+    form.datarecord[i]->setText(formtables::fullGuest()[i]);
     shown[i] = form.datarecord[i]->text();
   }
   form.Dokument->setCurrentIndex(1);
@@ -273,7 +257,7 @@ TEST_F(FormsOnPaper, PagesLookTheSameAt300And1200Dpi) {
   const QStringList printed = jobs();
   ASSERT_EQ(printed.size(), 2);
   for (const QString& file : printed)
-    expectLinePage(file, formtables::versicherung(values(guestOnScreen())), 9,
+    expectLinePage(file, formtables::versicherung(values(formtables::fullGuest())), 9,
                    formtables::versicherungLarge, QFileInfo(file).fileName().toStdString());
 
   const QImage low = pdfreader::pageImage(printed[0], 1, 50);
@@ -315,7 +299,7 @@ TEST_F(FormsOnPaper, AJobThePrinterRefusesLeavesNothingAndTheNextOnePrints) {
   qputenv("QUENDAL_PRINT_PDF", prints_.toLocal8Bit());
   c.PrintOASIS_Click();
   ASSERT_EQ(jobs().size(), 1);
-  expectLinePage(jobs()[0], formtables::versicherung(values(guestOnScreen())), 9,
+  expectLinePage(jobs()[0], formtables::versicherung(values(formtables::fullGuest())), 9,
                  formtables::versicherungLarge, "declaration after a refused job");
 }
 

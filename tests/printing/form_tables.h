@@ -11,6 +11,23 @@
 
 namespace formtables {
 
+// The guest the forms are printed for: every field filled, letters outside the ANSI code page.
+inline guest::GuestFields fullGuest() {
+  guest::GuestFields g;
+  g[1] = QString::fromUtf8("Dvořák-Łukasiewicz");  // letters outside the ANSI code page
+  g[2] = QString::fromUtf8("Anna Zoë");
+  g[3] = QString::fromUtf8("Weiß");
+  g[4] = "Ani";
+  g[5] = "07.03.1961";
+  g[6] = QString::fromUtf8("Gießen");
+  g[7] = "35390";
+  g[8] = QString::fromUtf8("Gießen");
+  g[9] = "Seltersweg";
+  g[10] = "0641 123456";
+  g[11] = "12a";
+  return g;
+}
+
 struct Row {
   int line;      // index in the form's line buffer
   QString text;  // the whole line; for a paragraph row its beginning (may be empty)

@@ -118,7 +118,11 @@ Status openDatabase(const QString& systemPath, Handle& database) {
       // A file from outside: its schema runs nothing of its own, damaged pages are found.
       q.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
       q.exec(QStringLiteral("PRAGMA cell_size_check = ON"));
-      usable = q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+      // A file damaged in copying (pages cut off, rows out of order) would answer a scan
+      // and a look-up differently: it is refused as a whole.
+      usable = q.exec(QStringLiteral("PRAGMA quick_check(1)")) && q.next() &&
+               q.value(0).toString() == QLatin1String("ok") &&
+               q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name = 'Fingerprints'")) &&
                q.next() && q.value(0).toInt() == 1 &&
                q.exec(QStringLiteral("SELECT %1 FROM Fingerprints LIMIT 0").arg(Columns));

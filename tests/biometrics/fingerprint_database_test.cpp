@@ -151,6 +151,28 @@ TEST_F(FingerprintDatabase, AnOpenRefusesWhatIsNoTemplateDatabaseAndCreatesNothi
   EXPECT_FALSE(fp::createDatabase(File));  // exists: replaced by nothing
 }
 
+TEST_F(FingerprintDatabase, AFileWithRowsOutOfOrderIsRefused) {
+  // Three small records on the table's one page (page 2); swapping the first two cell
+  // pointers puts serial 2 before serial 1: a scan still lists both while the look-up of
+  // serial 2 finds nothing.
+  fp::Handle db = 0;
+  ASSERT_EQ(fp::openDatabase(File, db), Ok);
+  for (const char* user : {"A", "B", "C"}) ASSERT_EQ(fp::addData(db, record(user, 0, user)), Ok);
+  fp::closeDatabase(db);
+  QFile file(platform::mapPath(File));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  constexpr qint64 CellPointers = 4096 + 8;
+  ASSERT_TRUE(file.seek(CellPointers));
+  const QByteArray pointers = file.read(4);
+  ASSERT_TRUE(file.seek(CellPointers));
+  file.write(pointers.mid(2, 2) + pointers.left(2));
+  file.close();
+
+  EXPECT_EQ(fp::openDatabase(File, db), fp::status::DatabaseOpen);
+  EXPECT_EQ(db, 0);
+  EXPECT_EQ(fp::openDatabases(), 0);
+}
+
 TEST_F(FingerprintDatabase, ADamagedRecordIsReportedAndTheRestStaysReadable) {
   fp::Handle db = 0;
   ASSERT_EQ(fp::openDatabase(File, db), Ok);

@@ -374,6 +374,8 @@ struct CentralServer::Impl {
     return ok("OK");
   }
 
+  // --- the message centre's scripts (readmess, delmess, addmess) ---------------------
+
   Reply listMessages(const QByteArray& q) {
     const auto folder = folderOf(decoded(q));
     if (!folder) return error("unknown login ID");
@@ -407,17 +409,9 @@ struct CentralServer::Impl {
     if (!folder) return error("unknown login ID");
     const QByteArray name = decoded(parts[1]);
     if (!safeName(name)) return error("bad message name");
-    // Message files hold "_" for a line break and "%20" for a blank; a line break that the
-    // text carries besides its "_" is dropped, a bare one becomes "_".
-    QByteArray text;
-    for (char c : decoded(parts[2])) {
-      if (c == '\r' || c == '\n') {
-        if (!text.endsWith('_')) text += '_';
-      } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
-        text += c;
-      }
-    }
-    text = storedForm(text);
+    // The text is stored as it arrived, escapes and all: "_" stands for a line break and
+    // "%20" for a blank, and whoever reads the file decodes the other escapes.
+    QByteArray text = parts[2];
     const QString file = "DATA/" + *folder + "/mess/" + nameText(name) + ".ini";
     // A second message under the same name (same minute) is added to the first.
     const auto existing = read(file);
@@ -678,6 +672,11 @@ bool seedDemo(const QString& dataDir) {
   }
   seed("DATA/" + DemoFolder + "/mess/2024_3_1_9:5_10001_0_.ini",
        "Willkommen%20im%20Message%20Center._Bitte%20lesen%20und%20als%20gelesen%20markieren.");
+  // The newer message: by date it is the one the message centre opens with, although its
+  // name comes first as text.
+  seed("DATA/" + DemoFolder + "/mess/2024_10_2_8:15_10001_0_.ini",
+       "Ab%20Montag%20gilt%20die%20neue%20Hausordnung._Bitte%20alle%20Mitarbeiter%20"
+       "informieren%20und%20mit%20%22Nachricht%20an%20Zentrale%22%20best%E4tigen.");
   return good;
 }
 

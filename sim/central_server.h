@@ -140,7 +140,7 @@ inline const QStringList DemoBranches{QStringLiteral("10001"), QStringLiteral("1
                                       QStringLiteral("10003")};
 
 // Seeds a demo data folder: the version file "V 4.1.1", the customer "demo" with three
-// branches, empty guest files and change stamps for them, and one unread message for the
+// branches, empty guest files and change stamps for them, and two unread messages for the
 // first branch. Files that exist already are left as they are. False when a write failed.
 bool seedDemo(const QString& dataDir);
 

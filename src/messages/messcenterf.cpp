@@ -1,13 +1,263 @@
 #include "messages/messcenterf.h"
 
+#include <QPixmap>
+#include <QTextDocument>
+
+#include "messages/message_rules.h"
+#include "platform/clock.h"
+#include "platform/http.h"
+#include "platform/msgbox.h"
+#include "registration/printed_forms.h"
+#include "startup/cmain.h"
+#include "startup/start.h"
+#include "startup/twips.h"
+
+using startup::placed;
+using startup::twipsRect;
+
+namespace {
+
+constexpr int WidthTwips = 9720;
+constexpr int HeightTwips = 7080;
+
+const QString NextMessage = QStringLiteral("nächste Filial Nachricht abrufen");
+const QString FirstMessage = QStringLiteral("Filial Nachricht 1 abrufen");
+const QString ToHeadOffice = QStringLiteral("Nachricht an Zentrale senden.");
+const QString NewMessageText = QStringLiteral("von (Name):");
+
+// The red of the count and of the selection label.
+const QString RedText = QStringLiteral("color: #FF0000;");
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& place) {
+  return placed(new QLabel(text, parent), name, place);
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption,
+                    const QRect& place) {
+  return placed(new QPushButton(caption, parent), name, place);
+}
+
+QString serverUrl() {
+  return startup::CentralServerURL();
+}
+
+// One request of the window. An offline station asks the server nothing: as a request
+// without a reply.
+std::optional<QString> request(const QString& url) {
+  if (startup::OfflineMode == 1) return std::nullopt;
+  return platform::httpGet(url);
+}
+
+}  // namespace
+
 MessCenterF::MessCenterF() : forms::Form(QStringLiteral("MessCenterF")) {
-  setWindowTitle(QStringLiteral("Message Center"));
+  setWindowTitle(QStringLiteral("QUENDAL-Spielerschutz"));
+  resize(startup::twipsToPixels(WidthTwips), startup::twipsToPixels(HeightTwips));
+
+  logo_ = registration::FormLogo();
+  Piclogo = label(this, QStringLiteral("Piclogo"), QString(), twipsRect(120, 120, 3600, 840));
+  Piclogo->setPixmap(QPixmap::fromImage(
+      logo_.scaled(Piclogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  Piclogo->setAlignment(Qt::AlignCenter);
+
+  Meldung = label(this, QStringLiteral("Meldung"), QString(), twipsRect(3960, 120, 4800, 360));
+  Meldung->setStyleSheet(RedText);
+  Licname = label(this, QStringLiteral("Licname"), QStringLiteral("- - -"),
+                  twipsRect(3960, 540, 4800, 360));
+  Combo1 = placed(new QComboBox(this), QStringLiteral("Combo1"), twipsRect(3960, 960, 3000, 315));
+  Combo1->setPlaceholderText(QStringLiteral("Empfänger wählen..."));
+  setend = label(this, QStringLiteral("setend"), QStringLiteral("X"),
+                 twipsRect(WidthTwips - 600, 120, 480, 360));
+  setend->setAlignment(Qt::AlignCenter);
+
+  Text1 =
+      placed(new QPlainTextEdit(this), QStringLiteral("Text1"), twipsRect(120, 1440, 7560, 4320));
+  Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setText1Text(NewMessageText + QStringLiteral("\r\n"));
+
+  messnr = label(this, QStringLiteral("messnr"), QString(), twipsRect(7800, 1440, 1800, 960));
+  messnr->setAlignment(Qt::AlignCenter);
+  messnr->setStyleSheet(RedText);
+  druck = label(this, QStringLiteral("druck"), QStringLiteral("Drucken"),
+                twipsRect(8040, 2640, 1320, 720));
+  druck->setAlignment(Qt::AlignCenter);
+  druck->setFrameShape(QFrame::Box);
+
+  lookfilial =
+      button(this, QStringLiteral("lookfilial"), QStringLiteral("Filial Nachrichten abrufen"),
+             twipsRect(120, 5940, 2880, 495));
+  messread = button(this, QStringLiteral("messread"), QStringLiteral("Nachgricht gelesen"),
+                    twipsRect(3120, 5940, 2160, 495));
+  messread->hide();
+  Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("neue Nachricht"),
+                    twipsRect(5400, 5940, 1800, 495));
+  sendmess = button(this, QStringLiteral("sendmess"), QStringLiteral("abschicken"),
+                    twipsRect(7320, 5940, 2160, 495));
+
+  List2 = placed(new QListWidget(this), QStringLiteral("List2"), twipsRect(7800, 3600, 1800, 1200));
+  List2->hide();
+
   Timer1 = new QTimer(this);
   Timer1->setInterval(1000);
+
+  connect(lookfilial, &QPushButton::clicked, this, [this] { lookfilial_Click(); });
+  connect(messread, &QPushButton::clicked, this, [this] { messread_Click(); });
+  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  connect(sendmess, &QPushButton::clicked, this, [this] { sendmess_Click(); });
+  connect(Combo1, &QComboBox::currentIndexChanged, this, [this] { Combo1_Click(); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+  forms::onClick(druck, [this] { druck_Click(); });
+  forms::onClick(setend, [this] { setend_Click(); });
+}
+
+QString MessCenterF::Text1Text() const {
+  QString text = Text1->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+  text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+  return text;
+}
+
+void MessCenterF::setText1Text(const QString& text) {
+  Text1->setPlainText(text);
 }
 
 void MessCenterF::Form_Load() {
-  // No messages are read yet: the form puts itself away.
-  stayHiddenAfterLoad();
+  {
+    const QSignalBlocker quiet(Combo1);
+    Combo1->addItem(QStringLiteral(" - ALLE Filialen - "));
+    Combo1->addItem(QStringLiteral(" - MAIN - "));
+    Combo1->setCurrentIndex(-1);
+  }
+  Combo1->setCurrentIndex(1);
+  Combo1->hide();
+  Read_Mess();
+  if (List2->count() == 0) {
+    setend_Click();
+    // The console's showing after the load leaves it closed while there is nothing to read.
+    stayHiddenAfterLoad();
+  }
+}
+
+void MessCenterF::selectMessage(int row) {
+  if (List2->currentRow() == row) return;
+  List2->setCurrentRow(row);
+  List2_Click();
+}
+
+void MessCenterF::Read_Mess() {
+  List2->clear();
+  const auto reply = request(messages::ListUrl(serverUrl(), start::instance().quendalID));
+  cMain& console = cMain::instance();
+  const QStringList names = messages::BranchMessages(reply.value_or(QString()), console.flic);
+  List2->addItems(names);
+  const int count = int(names.size());
+  Meldung->setText(messages::UnreadText(count));
+  const QString caption = messages::ButtonCaption(count);
+
+  if (count == 0) {
+    Command2_Click();
+    console.MessCenter->setText(caption);
+    Timer1->start();
+    hide();
+    return;
+  }
+  // The same number as the button shows: nothing changes that the staff could see.
+  if (console.MessCenter->text() == caption) return;
+
+  console.MessCenter->setText(caption);
+  selectMessage(count - 2);
+  lookfilial_Click();  // advances to the newest
+  Timer1->stop();
+  Licname->setText(QStringLiteral("Neueste Nachricht wird angezeigt."));
+  forms::ownBy(*this, &console);
+  show();
+}
+
+void MessCenterF::lookfilial_Click() {
+  const int count = List2->count();
+  if (count == 0) return;
+  Text1->clear();
+  const int shown = List2->currentRow();
+  if (shown == count - 1 || shown < 0) {
+    selectMessage(0);
+    lookfilial->setText(NextMessage);
+  } else {
+    selectMessage(shown + 1);
+    lookfilial->setText(shown + 2 == count ? FirstMessage : NextMessage);
+  }
+  const QString name = List2->currentItem()->text();
+  const QString separator = messages::SeparatorLine() + QStringLiteral("\r\n");
+  QString text = separator;
+  if (const auto header = messages::HeaderLine(name))
+    text += *header + QStringLiteral("\r\n") + separator;
+  const auto reply = request(messages::FetchUrl(serverUrl(), start::instance().quendalverz, name));
+  // A message whose text did not arrive cannot be marked read: the staff would take it off
+  // the list unread.
+  const bool fetched = !messages::FetchFailed(reply);
+  if (fetched) text += messages::ShownText(*reply);
+  text += QStringLiteral("\r\n") + separator;
+  setText1Text(text);
+  messread->setVisible(fetched);
+}
+
+void MessCenterF::List2_Click() {
+  messnr->setText(QStringLiteral("Nachricht \r\nNr. ") + QString::number(List2->currentRow() + 1) +
+                  QStringLiteral("\r\n wird angezeigt."));
+}
+
+void MessCenterF::messread_Click() {
+  // Without a message shown there is nothing to mark: an empty name is not sent.
+  if (const QListWidgetItem* shown = List2->currentItem(); shown && List2->currentRow() >= 0)
+    request(messages::MarkReadUrl(serverUrl(), start::instance().quendalverz, shown->text()));
+  Read_Mess();
+}
+
+void MessCenterF::Command2_Click() {
+  messread->hide();
+  setText1Text(NewMessageText);
+  Licname->setText(ToHeadOffice);
+  messnr->clear();
+}
+
+void MessCenterF::Combo1_Click() {
+  if (Combo1->currentIndex() == 0) Licname->setText(QStringLiteral("Message für alle Filialen"));
+  if (Combo1->currentIndex() == 1) Licname->setText(ToHeadOffice);
+}
+
+void MessCenterF::setend_Click() {
+  Timer1->start();
   hide();
+}
+
+void MessCenterF::Timer1_Timer() {
+  ++nextlook;
+  if (nextlook > messages::PollTicks) {
+    nextlook = 0;
+    Read_Mess();
+  }
+}
+
+void MessCenterF::sendmess_Click() {
+  if (Licname->text().isEmpty()) {
+    platform::MsgBox(QStringLiteral("Bitte zuerst Filiale wählen oder  - Alle - "),
+                     platform::MsgButtons::OK, platform::MsgIcon::None, platform::MsgTitle::Note);
+    return;
+  }
+  if (Text1Text().isEmpty()) {
+    platform::MsgBox(QStringLiteral("Bitte schreiben Sie noch eine Nachricht:"),
+                     platform::MsgButtons::OK, platform::MsgIcon::None, platform::MsgTitle::Note);
+    return;
+  }
+  setText1Text(messages::WithSenderLine(cMain::instance().HalleName->text(), Text1Text()));
+  const QString query =
+      messages::PostQuery(start::instance().quendalID, platform::clock().now(), Text1Text());
+  const auto reply = request(messages::PostUrl(serverUrl(), query));
+  Licname->setText(platform::replyIs(reply, u"OK") ? QStringLiteral("Nachricht wurde versendet.")
+                                                   : QStringLiteral("Fehler beim versenden !!!"));
+}
+
+void MessCenterF::druck_Click() {
+  messages::PrintMessage(Text1Text(), logo_);
 }

@@ -196,16 +196,17 @@ TEST_F(CentralServerTest, MessagesAreListedFetchedMarkedReadAndPosted) {
   EXPECT_TRUE(get(QStringLiteral("DATA/delmess.cgi?kunde1;")).startsWith(QLatin1String("ERROR")));
   EXPECT_TRUE(get(QStringLiteral("DATA/readmess.cgi?nobody")).startsWith(QLatin1String("ERROR")));
 
-  // A branch's message to the head office: "_" and the line feed after it become one "_",
-  // blanks are stored as "%20"; a second message of the same minute is added to it.
+  // A branch's message to the head office is stored as its query arrived: "_" for a line
+  // break, the line feed after it and every other escape as on the wire, blanks as "%20";
+  // a second message of the same minute is added to it.
   const QString name = QStringLiteral("2024_3_7_9:5_MAIN_0_");
-  EXPECT_EQ(get("DATA/addmess.cgi?K123;" + name + ";von Filiale: Halle Nord_\nZeile; eins"),
+  EXPECT_EQ(get("DATA/addmess.cgi?K123;" + name + ";von Filiale: Halle Nord_\nZeile; 50%25"),
             QStringLiteral("OK"));
   EXPECT_EQ(file("DATA/kunde1/mess/" + name + ".ini"),
-            "von%20Filiale:%20Halle%20Nord_Zeile;%20eins");
+            "von%20Filiale:%20Halle%20Nord_%0AZeile;%2050%25");
   EXPECT_EQ(get("DATA/addmess.cgi?K123;" + name + ";Nachtrag"), QStringLiteral("OK"));
   EXPECT_EQ(file("DATA/kunde1/mess/" + name + ".ini"),
-            "von%20Filiale:%20Halle%20Nord_Zeile;%20eins_Nachtrag");
+            "von%20Filiale:%20Halle%20Nord_%0AZeile;%2050%25_Nachtrag");
   EXPECT_TRUE(get(QStringLiteral("DATA/addmess.cgi?nobody;2024_1_1_1:1_MAIN_0_;x"))
                   .startsWith(QLatin1String("ERROR")));
   EXPECT_TRUE(

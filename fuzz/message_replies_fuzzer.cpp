@@ -1,0 +1,86 @@
+// The central server's replies to the message centre: the fuzz bytes are a list reply or a
+// fetched message text (ANSI, as the HTTP layer converts it).
+//
+// - List reply: the names are the entries of a plain reading (split at "<br>", the rest
+//   after the last one dropped, at most 15000 entries, each without its last four
+//   characters); the branch's messages are exactly the names addressed to it, each once, in
+//   date order, and a header line exists for each.
+// - Message text: a text without "_" and "%" is shown as it is; whatever a branch sends
+//   (the fuzz text as lines typed into the window) reads back as it was written.
+// - Printed page: no printed line holds a ";" or a line end.
+
+#include <algorithm>
+
+#include "fuzz_check.h"
+#include "messages/message_rules.h"
+
+namespace {
+
+QStringList plainNames(const QString& reply) {
+  QStringList pieces = reply.split(QStringLiteral("<br>"));
+  pieces.removeLast();
+  QStringList names;
+  for (qsizetype i = 0; i < std::min<qsizetype>(pieces.size(), messages::MaxListEntries); ++i)
+    if (pieces[i].size() >= 4) names << pieces[i].chopped(4);
+  return names;
+}
+
+void checkList(const QString& reply) {
+  const QStringList names = messages::ListEntries(reply);
+  FUZZ_CHECK(names == plainNames(reply), "the names of a plain reading");
+  // The branch: the recipient field of the first name, or a fixed one.
+  QString branch = QStringLiteral("12");
+  if (!names.isEmpty() && names.first().split(u'_').size() > 4)
+    branch = names.first().split(u'_')[4];
+  const QStringList mine = messages::BranchMessages(reply, branch);
+  QStringList want;
+  for (const QString& name : names)
+    if (name.size() > 8 && !name.contains(QStringLiteral("MAIN")) && name.split(u'_').size() > 4 &&
+        name.split(u'_')[4] == branch)
+      want << name;
+  QStringList sortedMine = mine, sortedWant = want;
+  sortedMine.sort();
+  sortedWant.sort();
+  FUZZ_CHECK(sortedMine == sortedWant, "exactly the names addressed to the branch");
+  for (qsizetype i = 0; i + 1 < mine.size(); ++i)
+    FUZZ_CHECK(!messages::ComesBefore(mine[i + 1], mine[i]), "in date order");
+  for (const QString& name : mine)
+    FUZZ_CHECK(messages::HeaderLine(name).has_value(), "a listed name has a header line");
+}
+
+void checkText(const QString& reply) {
+  if (!reply.contains(u'_') && !reply.contains(u'%'))
+    FUZZ_CHECK(messages::ShownText(reply) == reply, "a plain text is shown as it is");
+
+  // The text as typed lines: the window gives them joined by CR LF.
+  QStringList lines = reply.split(u'\n');
+  for (QString& line : lines) line.remove(u'\r');
+  const QString typed = lines.join(QStringLiteral("\r\n"));
+  const QString query =
+      messages::PostQuery(QStringLiteral("id"), QDateTime(QDate(2024, 3, 7), QTime(9, 5)), typed);
+  const QString sent = query.section(u';', 2);
+  FUZZ_CHECK(!sent.contains(u'#') && !sent.contains(u'&') && !sent.contains(u' '),
+             "nothing that breaks a request goes out raw");
+  // Read back: the letters written out, and a "_" typed into the text a line break (the
+  // mark of the message files).
+  QString expected = messages::WrittenOut(typed);
+  expected.replace(u'_', QStringLiteral("\r\n"));
+  FUZZ_CHECK(messages::ShownText(sent) == expected, "a branch's message reads back as written");
+}
+
+void checkPrinted(const QString& reply) {
+  for (const QString& line : messages::PrintedLines(reply))
+    FUZZ_CHECK(!line.contains(u';') && !line.contains(u'\r') && !line.startsWith(u'\n'),
+               "no printed line holds a \";\" or a line end");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QString reply = fuzz::ansiText(data, size);
+  checkList(reply);
+  checkText(reply);
+  checkPrinted(reply);
+  (void)messages::FetchFailed(reply);
+  return 0;
+}

@@ -1,0 +1,19 @@
+// The console's side of the message centre: the button "Nachricht an Zentrale" opens the
+// message centre with a note about the guest on screen, for the staff to complete and send.
+#include "messages/message_rules.h"
+#include "messages/messcenterf.h"
+#include "startup/cmain.h"
+
+void cMain::setupMessagesUi() {
+  connect(sendmess, &QPushButton::clicked, this, [this] { sendmess_Click(); });
+}
+
+void cMain::sendmess_Click() {
+  MessCenterF& centre = MessCenterF::instance();
+  centre.Load();
+  centre.Timer1->stop();
+  forms::ownBy(centre, this);
+  centre.Show();
+  centre.show();
+  centre.setText1Text(messages::GuestNote(fieldText(0)));
+}

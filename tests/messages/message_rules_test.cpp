@@ -1,0 +1,168 @@
+// The message rules without a window: which names of a list reply are the branch's and in
+// which order they come, how a stored text is shown, the query of a branch's own message and
+// the lines of a printed message.
+#include <gtest/gtest.h>
+
+#include "messages/message_rules.h"
+#include "support/qt_print.h"
+
+namespace {
+
+using messages::BranchMessages;
+
+TEST(MessageList, EntriesAreTheNamesBeforeEachBreakWithoutTheirExtension) {
+  EXPECT_EQ(messages::ListEntries("a_12_x.ini<br>2024_1_2_3:4_12_0_.ini<br>rest without break"),
+            QStringList({"a_12_x", "2024_1_2_3:4_12_0_"}));
+  // An entry too short to carry ".ini" gives no name; the entries after it still count.
+  EXPECT_EQ(messages::ListEntries("<br>ab<br>abcd<br>x.ini<br>"), QStringList({"", "x"}));
+  EXPECT_TRUE(messages::ListEntries("no break at all").isEmpty());
+
+  // Only the first 15000 entries are looked at, listed or not.
+  QString reply;
+  for (int i = 0; i < 15000; ++i) reply += QStringLiteral("skip.ini<br>");
+  reply += QStringLiteral("2024_1_1_1:1_12_0_.ini<br>");
+  EXPECT_EQ(messages::ListEntries(reply).size(), 15000);
+  EXPECT_TRUE(BranchMessages(reply, "12").isEmpty());
+}
+
+TEST(MessageList, OnlyNamesWhoseRecipientIsTheBranchItself) {
+  struct Case {
+    const char* name;
+    const char* branch;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"2024_5_17_9:5_12_0_", "12", true},
+      {"2024_5_17_9:5_12", "12", true},
+      // Branch 20: the year 2024 holds "20", but the recipient is another branch.
+      {"2024_5_17_9:5_12_0_", "20", false},
+      {"2021_2_3_4:5_7_0_", "20", false},
+      {"2024_5_17_9:5_20_0_", "20", true},
+      // The branch id elsewhere in the name: month, day, time, a longer branch id.
+      {"2024_12_1_8:0_7_0_", "12", false},
+      {"2024_1_12_8:0_7_0_", "12", false},
+      {"2024_1_1_12:12_7_0_", "12", false},
+      {"2024_1_1_8:0_120_0_", "12", false},
+      {"2012_1_1_8:0_1_0_12", "12", false},
+      // To the head office, or "MAIN" anywhere.
+      {"2024_3_12_9:5_MAIN_0_", "12", false},
+      {"2024_3_1_9:5_12_MAIN", "12", false},
+      // Eight characters or fewer, or fewer than five fields.
+      {"1_1_1_12", "12", false},
+      {"1_1_1_1_", "", false},
+      {"2024_1_1_1:1", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(messages::IsForBranch(c.name, c.branch), c.listed) << c.name << " / " << c.branch;
+}
+
+TEST(MessageList, NewestByDateComesLastWhateverTheTextOrder) {
+  // As text "2024_10_1" sorts before "2024_9_30" and "2024_1_1_10:0" before "2024_1_1_9:59".
+  const QString reply = QStringLiteral(
+      "2024_10_1_8:0_12_0_.ini<br>2024_9_30_23:59_12_0_.ini<br>2023_12_31_9:0_12_0_.ini<br>"
+      "2024_1_1_10:0_12_0_.ini<br>2024_1_1_9:59_12_0_.ini<br>2024_1_1_9:59_12_1_.ini<br>"
+      "x_y_z_w_12_0.ini<br>");
+  EXPECT_EQ(BranchMessages(reply, "12"),
+            QStringList({"x_y_z_w_12_0", "2023_12_31_9:0_12_0_", "2024_1_1_9:59_12_0_",
+                         "2024_1_1_9:59_12_1_", "2024_1_1_10:0_12_0_", "2024_9_30_23:59_12_0_",
+                         "2024_10_1_8:0_12_0_"}));
+}
+
+TEST(MessageShown, HeaderLineAndCounts) {
+  EXPECT_EQ(messages::HeaderLine("2024_5_17_9:5_12"), QStringLiteral("17.5.2024 - 9:5  an  12"));
+  EXPECT_EQ(messages::HeaderLine("2024_5_17_9:5_12_0_"), QStringLiteral("17.5.2024 - 9:5  an  12"));
+  EXPECT_FALSE(messages::HeaderLine("2024_5_17_9:5").has_value());
+  EXPECT_EQ(messages::SeparatorLine(), QString(74, u'-'));
+  EXPECT_EQ(messages::UnreadText(1), QStringLiteral("Sie haben 1 ungelesene Nachrichten."));
+  EXPECT_EQ(messages::ButtonCaption(0), QStringLiteral("Message Center\r\n0 Nachrichten"));
+}
+
+TEST(MessageShown, StoredTextIsDecoded) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+  };
+  const Case cases[] = {
+      // The head office's form: "_" a line break, "%20" a blank.
+      {"Bitte_melden%20.", "Bitte\r\nmelden ."},
+      {"__", "\r\n\r\n"},
+      // A branch's message: every escape decoded, the line feed after "_" part of the break.
+      {"von%20Filiale:%20Nord_%0A50%25%20%26%20mehr%20%231", "von Filiale: Nord\r\n50% & mehr #1"},
+      {"a_\nb", "a\r\nb"},
+      {"a_%0A%0Ab", "a\r\n\nb"},
+      // An escaped "_" is a character; "%2520" the text "%20"; a "%" without two hex digits
+      // stays.
+      {"a%5Fb%2520", "a_b%20"},
+      {"100%_%4", "100%\r\n%4"},
+      // Bytes from 0x80 are ANSI.
+      {"Gr%FC%DFe%80", "Grüße€"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(messages::ShownText(QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown))
+        << c.stored;
+  EXPECT_TRUE(messages::FetchFailed(std::nullopt));
+  EXPECT_TRUE(messages::FetchFailed(QStringLiteral("<HTML><HEAD><TITLE>404 File Not Found")));
+  EXPECT_FALSE(messages::FetchFailed(QString()));
+  EXPECT_FALSE(messages::FetchFailed(QStringLiteral("OK\r\n")));
+}
+
+TEST(MessageSent, QueryOfTheBranchsOwnMessage) {
+  const QDateTime at(QDate(2024, 3, 7), QTime(9, 5, 59));
+  EXPECT_EQ(messages::OwnMessageName(at), QStringLiteral("2024_3_7_9:5_MAIN_0_"));
+  EXPECT_EQ(messages::OwnMessageName(QDateTime(QDate(2024, 12, 31), QTime(23, 59))),
+            QStringLiteral("2024_12_31_23:59_MAIN_0_"));
+
+  struct Case {
+    const char* id;
+    const char* text;
+    const char* query;
+  };
+  const Case cases[] = {
+      // Two lines: the sender line, "_" and a line feed, the first line, "_", a line feed.
+      {"hall7", "von Filiale: Nord\r\nZeile eins\r\nZeile zwei",
+       "hall7;2024_3_7_9:5_MAIN_0_;von%20Filiale:%20Nord_%0AZeile%20eins_%0AZeile%20zwei"},
+      // The letters written out, "/" gone.
+      {"hall7", "Größe/Maß ÄÖÜäöü", "hall7;2024_3_7_9:5_MAIN_0_;GroesseMass%20AeOeUeaeoeue"},
+      // What would break the request is escaped; ";" and ":" and "_" stay.
+      {"hall7", "50% & mehr #1; +2_x",
+       "hall7;2024_3_7_9:5_MAIN_0_;50%25%20%26%20mehr%20%231;%20%2B2_x"},
+      {"h#1/a", "é", "h%231a;2024_3_7_9:5_MAIN_0_;%E9"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(messages::PostQuery(QString::fromUtf8(c.id), at, QString::fromUtf8(c.text)),
+              QString::fromUtf8(c.query))
+        << c.text;
+
+  // Whatever the branch sends reads back as it was written (letters written out).
+  const QString text = QStringLiteral("Tisch 3: 100%20 & 5% #2\r\n\r\nEnde?");
+  const QString query = messages::PostQuery("id", at, text);
+  EXPECT_EQ(messages::ShownText(query.section(u';', 2)), text);
+}
+
+TEST(MessageSent, SenderLineAndGuestNote) {
+  EXPECT_EQ(messages::WithSenderLine("Halle Nord", "Text"),
+            QStringLiteral("von Filiale: Halle Nord\r\nText"));
+  EXPECT_EQ(messages::GuestNote("4711"),
+            QStringLiteral("von (NAME):\r\n\r\nBei dem Gast mit der ID:   4711\r\n"
+                           "ist folgendes aufgefallen:\r\n\r\n"));
+}
+
+TEST(MessagePrinted, EveryLineIsPrintedAndSemicolonsBreak) {
+  struct Case {
+    const char* text;
+    QStringList lines;
+  };
+  const Case cases[] = {
+      // A typed text without a final line break keeps its last line.
+      {"eins\r\nzwei", {"eins", "zwei"}},
+      {"nur eine Zeile", {"nur eine Zeile"}},
+      // A shown message ends with a line break: no empty line after it.
+      {"eins\r\nzwei\r\n", {"eins", "zwei"}},
+      {"eins\r\n\r\ndrei", {"eins", "", "drei"}},
+      {"a;b\r\nc;", {"a", "b", "c"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(messages::PrintedLines(c.text), c.lines) << c.text;
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// The message centre against the loopback central server: a branch's unread messages are
+// listed, shown newest first and marked read; the poll; a branch's own message goes out as
+// the exact escaped query and reads back as written; the console's note; the printed page.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "messages/message_rules.h"
+#include "messages/messcenterf.h"
+#include "platform/clock.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "printing/pdf_reader.h"
+#include "startup/cmain.h"
+#include "startup/start.h"
+#include "support/central_server_fixture.h"
+#include "support/qt_print.h"
+
+namespace {
+
+const QString Folder = QStringLiteral("kunde7");
+const QString ListPath = QStringLiteral("DATA/readmess.cgi");
+const QString MarkPath = QStringLiteral("DATA/delmess.cgi");
+const QString PostPath = QStringLiteral("DATA/addmess.cgi");
+const QString Rule = QString(74, u'-') + QStringLiteral("\r\n");
+
+class MessageCentre : public testsupport::CentralServerFixture {
+ protected:
+  void SetUp() override {
+    CentralServerFixture::SetUp();
+    platform::installClock(&clock_);
+    ASSERT_TRUE(sim::addCustomer(serverDir(), {"hall7", Folder, "Halle Mitte", "Nord GmbH", {}}));
+    iniDateien::SaveINISetting(startup::clIni(), "start", "Server",
+                               QStringLiteral("127.0.0.1:%1").arg(server().port()));
+    start& s = start::instance();
+    s.quendalID = QStringLiteral("hall7");
+    s.quendalverz = Folder;
+    cMain& c = cMain::instance();
+    c.flic = QStringLiteral("12");
+    c.HalleName->setText(QStringLiteral("Halle Mitte"));
+  }
+  void TearDown() override {
+    startup::OfflineMode = 0;
+    forms::unloadAll();
+    platform::installClock(nullptr);
+    CentralServerFixture::TearDown();
+  }
+
+  void putMessage(const QString& name, const QByteArray& text) {
+    ASSERT_TRUE(server().writeFile("DATA/" + Folder + "/mess/" + name + ".ini", text));
+  }
+  // The unread messages on the server.
+  QStringList unread() {
+    QStringList names = QDir(serverDir() + "/DATA/" + Folder + "/mess")
+                            .entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
+    for (QString& name : names) name.chop(4);
+    return names;
+  }
+  QStringList listed() {
+    QStringList names;
+    for (int i = 0; i < centre().List2->count(); ++i) names << centre().List2->item(i)->text();
+    return names;
+  }
+  int requestsTo(const QString& path) { return int(server().requestPaths().count(path)); }
+  // The console's showing of the message centre at the end of its load.
+  MessCenterF& opened() {
+    centre().Show();
+    return centre();
+  }
+  static MessCenterF& centre() { return MessCenterF::instance(); }
+  static QString caption() { return cMain::instance().MessCenter->text(); }
+
+  platform::ManualClock clock_{QDateTime(QDate(2024, 3, 7), QTime(9, 5, 30))};
+};
+
+TEST_F(MessageCentre, BranchListsOnlyItsOwnMessagesAndShowsTheNewestFirst) {
+  putMessage("2024_9_30_9:5_12_0_", "Bitte%20melden_Danke");
+  putMessage("2024_10_1_17:45_12_0_", "Neue%20Sperrliste");
+  // Other branches' messages that hold "12" elsewhere, and the branch's own to the head
+  // office.
+  putMessage("2024_5_17_9:5_120_0_", "x");
+  putMessage("2012_1_1_8:0_20_0_", "x");
+  putMessage("2024_12_1_8:0_7_0_", "x");
+  putMessage("2024_3_12_9:5_MAIN_0_", "x");
+
+  MessCenterF& m = opened();
+  EXPECT_EQ(listed(), QStringList({"2024_9_30_9:5_12_0_", "2024_10_1_17:45_12_0_"}));
+  EXPECT_EQ(m.Meldung->text(), QStringLiteral("Sie haben 2 ungelesene Nachrichten."));
+  EXPECT_EQ(caption(), QStringLiteral("Message Center\r\n2 Nachrichten"));
+  EXPECT_TRUE(m.isVisible());
+  EXPECT_EQ(m.parentWidget(), &cMain::instance());
+  EXPECT_FALSE(m.Timer1->isActive());
+  EXPECT_EQ(m.Licname->text(), QStringLiteral("Neueste Nachricht wird angezeigt."));
+  // The newest by date, although its name sorts first as text.
+  EXPECT_EQ(m.List2->currentRow(), 1);
+  EXPECT_EQ(m.Text1Text(),
+            Rule + "1.10.2024 - 17:45  an  12\r\n" + Rule + "Neue Sperrliste\r\n" + Rule);
+  EXPECT_EQ(m.messnr->text(), QStringLiteral("Nachricht \r\nNr. 2\r\n wird angezeigt."));
+  EXPECT_EQ(m.lookfilial->text(), QStringLiteral("Filial Nachricht 1 abrufen"));
+  EXPECT_TRUE(m.messread->isVisible());
+  EXPECT_TRUE(m.Combo1->isHidden());
+  EXPECT_EQ(server().requests().front().rawQuery, "hall7");
+
+  // The fetch button wraps around to the first entry.
+  m.lookfilial->click();
+  EXPECT_EQ(m.List2->currentRow(), 0);
+  EXPECT_EQ(m.Text1Text(),
+            Rule + "30.9.2024 - 9:5  an  12\r\n" + Rule + "Bitte melden\r\nDanke\r\n" + Rule);
+  EXPECT_EQ(m.lookfilial->text(), QStringLiteral("nächste Filial Nachricht abrufen"));
+  EXPECT_EQ(m.messnr->text(), QStringLiteral("Nachricht \r\nNr. 1\r\n wird angezeigt."));
+}
+
+TEST_F(MessageCentre, MessageIsReadAndMarkedRead) {
+  putMessage("2024_9_30_9:5_12_0_", "Erste");
+  putMessage("2024_10_1_17:45_12_0_", "Zweite");
+  MessCenterF& m = opened();
+  ASSERT_EQ(m.List2->currentItem()->text(), QStringLiteral("2024_10_1_17:45_12_0_"));
+
+  server().clearRequests();
+  m.messread->click();
+  const auto requests = server().requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[0].path, MarkPath);
+  EXPECT_EQ(requests[0].rawQuery, "kunde7;2024_10_1_17:45_12_0_");
+  EXPECT_EQ(requests[1].path, ListPath);
+  EXPECT_EQ(unread(), QStringList{"2024_9_30_9:5_12_0_"});
+  // One left: the count changed, so it is shown.
+  EXPECT_EQ(caption(), QStringLiteral("Message Center\r\n1 Nachrichten"));
+  EXPECT_TRUE(m.isVisible());
+  EXPECT_TRUE(m.Text1Text().contains(QStringLiteral("\r\nErste\r\n")));
+  EXPECT_EQ(m.lookfilial->text(), QStringLiteral("nächste Filial Nachricht abrufen"));
+
+  // The last one read: the window closes and polls.
+  m.messread->click();
+  EXPECT_TRUE(unread().isEmpty());
+  EXPECT_EQ(caption(), QStringLiteral("Message Center\r\n0 Nachrichten"));
+  EXPECT_EQ(m.Meldung->text(), QStringLiteral("Sie haben 0 ungelesene Nachrichten."));
+  EXPECT_FALSE(m.isVisible());
+  EXPECT_TRUE(m.Timer1->isActive());
+  EXPECT_EQ(m.Text1Text(), QStringLiteral("von (Name):"));
+  EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht an Zentrale senden."));
+  EXPECT_TRUE(m.messread->isHidden());
+  EXPECT_TRUE(m.messnr->text().isEmpty());
+}
+
+TEST_F(MessageCentre, PollEvery121TicksAndNoMarkReadWithoutAMessageShown) {
+  // Start-up without a message: closed and polling.
+  MessCenterF& m = opened();
+  EXPECT_FALSE(m.isVisible());
+  EXPECT_TRUE(m.Timer1->isActive());
+  EXPECT_EQ(caption(), QStringLiteral("Message Center\r\n0 Nachrichten"));
+
+  putMessage("2024_3_7_9:0_12_0_", "Eins");
+  server().clearRequests();
+  for (int tick = 0; tick < 120; ++tick) m.Timer1_Timer();
+  EXPECT_EQ(requestsTo(ListPath), 0);
+  EXPECT_EQ(m.nextlook, 120);
+  m.Timer1_Timer();
+  EXPECT_EQ(requestsTo(ListPath), 1);
+  EXPECT_EQ(m.nextlook, 0);
+  EXPECT_TRUE(m.isVisible());  // 0 -> 1
+  EXPECT_FALSE(m.Timer1->isActive());
+
+  // Closed again; the next poll finds the same number: nothing opens, the list is rebuilt
+  // without a selection.
+  m.setend_Click();
+  // Another message in place of the first: the number is the same.
+  putMessage("2024_3_7_9:1_12_0_", "Zwei");
+  ASSERT_TRUE(QFile::remove(serverDir() + "/DATA/kunde7/mess/2024_3_7_9:0_12_0_.ini"));
+  for (int tick = 0; tick < 121; ++tick) m.Timer1_Timer();
+  EXPECT_EQ(requestsTo(ListPath), 2);
+  EXPECT_FALSE(m.isVisible());
+  EXPECT_EQ(m.List2->currentRow(), -1);
+
+  // Opened from the console: "Nachgricht gelesen" has no message to mark and sends nothing.
+  cMain::instance().MessCenter_Click();
+  EXPECT_TRUE(m.isVisible());
+  EXPECT_FALSE(m.Timer1->isActive());
+  m.messread_Click();
+  EXPECT_EQ(requestsTo(MarkPath), 0);
+  EXPECT_EQ(unread(), QStringList{"2024_3_7_9:1_12_0_"});
+  // The fetch button starts again at the first entry.
+  m.lookfilial_Click();
+  EXPECT_EQ(m.List2->currentRow(), 0);
+  EXPECT_TRUE(m.Text1Text().contains(QStringLiteral("\r\nZwei\r\n")));
+
+  // A change of the number opens the window again with the newest.
+  m.setend_Click();
+  putMessage("2024_3_7_10:0_12_0_", "Drei");
+  for (int tick = 0; tick < 121; ++tick) m.Timer1_Timer();
+  EXPECT_TRUE(m.isVisible());
+  EXPECT_EQ(m.List2->currentItem()->text(), QStringLiteral("2024_3_7_10:0_12_0_"));
+}
+
+TEST_F(MessageCentre, SendingBuildsTheEscapedQueryAndReadsBackAsWritten) {
+  MessCenterF& m = opened();
+  cMain::instance().MessCenter_Click();
+  m.Command2_Click();
+  m.setText1Text(QStringLiteral("Größe/Maß: 50% & mehr #1\r\nTisch 3; 100%20 sicher"));
+  server().clearRequests();
+  m.sendmess->click();
+
+  const QByteArray text =
+      "von%20Filiale:%20Halle%20Mitte_%0AGroesseMass:%2050%25%20%26%20mehr%20%231_%0A"
+      "Tisch%203;%20100%2520%20sicher";
+  ASSERT_EQ(requestsTo(PostPath), 1);
+  EXPECT_EQ(server().requests().back().rawQuery, "hall7;2024_3_7_9:5_MAIN_0_;" + text);
+  EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet."));
+  EXPECT_EQ(m.Text1Text(), QStringLiteral("von Filiale: Halle Mitte\r\nGröße/Maß: 50% & mehr "
+                                          "#1\r\nTisch 3; 100%20 sicher"));
+  // The server keeps it as it came; read as a message it shows what was written.
+  const auto stored = server().readFile("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini");
+  ASSERT_EQ(stored, text);
+  EXPECT_EQ(messages::ShownText(QString::fromLatin1(*stored)),
+            QStringLiteral("von Filiale: Halle Mitte\r\nGroesseMass: 50% & mehr #1\r\n"
+                           "Tisch 3; 100%20 sicher"));
+
+  // Only "OK" is success; a second press puts a second sender line in front.
+  struct Reply {
+    sim::Failure failure;
+    const char* result;
+  };
+  const Reply replies[] = {
+      {sim::Failure::replyWith("OK\r\n"), "Fehler beim versenden !!!"},
+      {sim::Failure::replyWith("ok"), "Fehler beim versenden !!!"},
+      {sim::Failure::empty(), "Fehler beim versenden !!!"},
+      {sim::Failure::none(), "Nachricht wurde versendet."},
+  };
+  for (const Reply& r : replies) {
+    m.setText1Text(QStringLiteral("Hallo"));
+    if (r.failure.kind != sim::Failure::Kind::None) server().failNext(PostPath, r.failure);
+    m.sendmess_Click();
+    EXPECT_EQ(m.Licname->text(), QString::fromUtf8(r.result)) << r.failure.reply.constData();
+  }
+  m.sendmess_Click();
+  EXPECT_TRUE(m.Text1Text().startsWith(
+      QStringLiteral("von Filiale: Halle Mitte\r\nvon Filiale: Halle Mitte\r\nHallo")));
+
+  // Nothing to send, or no recipient: a note, and no request.
+  server().clearRequests();
+  platform::MsgBoxScript::clear();
+  m.setText1Text(QString());
+  m.sendmess_Click();
+  m.setText1Text(QStringLiteral("x"));
+  m.Licname->clear();
+  m.sendmess_Click();
+  EXPECT_EQ(requestsTo(PostPath), 0);
+  const auto& boxes = platform::MsgBoxScript::shown();
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Bitte schreiben Sie noch eine Nachricht:"));
+  EXPECT_EQ(boxes[0].title, QStringLiteral("Hinweis"));
+  EXPECT_EQ(boxes[1].text, QStringLiteral("Bitte zuerst Filiale wählen oder  - Alle - "));
+  EXPECT_EQ(boxes[1].title, QStringLiteral("Hinweis"));
+  EXPECT_EQ(boxes[1].buttons, platform::MsgButtons::OK);
+
+  // The recipient choice.
+  m.Combo1->setCurrentIndex(0);
+  EXPECT_EQ(m.Licname->text(), QStringLiteral("Message für alle Filialen"));
+  m.Combo1->setCurrentIndex(1);
+  EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht an Zentrale senden."));
+}
+
+TEST_F(MessageCentre, OfflineStationAsksTheServerNothing) {
+  putMessage("2024_3_7_9:0_12_0_", "Eins");
+  startup::OfflineMode = 1;
+  MessCenterF& m = opened();
+  EXPECT_FALSE(m.isVisible());
+  EXPECT_EQ(caption(), QStringLiteral("Message Center\r\n0 Nachrichten"));
+  cMain::instance().MessCenter_Click();
+  m.setText1Text(QStringLiteral("Hallo"));
+  m.sendmess_Click();
+  EXPECT_EQ(m.Licname->text(), QStringLiteral("Fehler beim versenden !!!"));
+  EXPECT_TRUE(server().requests().empty());
+}
+
+TEST_F(MessageCentre, ConsoleNoteAboutTheGuestOnScreen) {
+  putMessage("2024_3_7_9:0_12_0_", "Eins");
+  cMain& c = cMain::instance();
+  c.datarecord[0]->setText(QStringLiteral("4711-0815"));
+  c.sendmess->click();
+  MessCenterF& m = centre();
+  EXPECT_TRUE(m.isLoadDone());
+  EXPECT_TRUE(m.isVisible());
+  EXPECT_EQ(m.parentWidget(), &c);
+  EXPECT_FALSE(m.Timer1->isActive());
+  EXPECT_EQ(m.Text1Text(), QStringLiteral("von (NAME):\r\n\r\nBei dem Gast mit der ID:   4711-0815"
+                                          "\r\nist folgendes aufgefallen:\r\n\r\n"));
+  EXPECT_EQ(requestsTo(PostPath), 0);
+}
+
+TEST_F(MessageCentre, PrintedPageHoldsEveryLine) {
+  const QString prints = qEnvironmentVariable("QUENDAL_PRINT_PDF");
+  MessCenterF& m = opened();
+  // Typed without a final line break; a ";" starts a line of its own.
+  m.setText1Text(QStringLiteral("Erste Zeile\r\nZweite; dritte\r\nLetzte Zeile"));
+  m.druck_Click();
+  // A message as shown ends with a line break.
+  putMessage("2024_3_7_9:0_12_0_", "Kasse_pr%FCfen");
+  m.Read_Mess();
+  m.druck_Click();
+
+  const QStringList jobs = pdfreader::jobsIn(prints);
+  ASSERT_EQ(jobs.size(), 2);
+  const auto texts = [](const QString& file) {
+    QStringList lines;
+    const QList<pdfreader::Page> pages = pdfreader::readPages(file);
+    if (pages.size() == 1)
+      for (const pdfreader::Line& line : pages[0].lines) lines << line.text;
+    return lines;
+  };
+  EXPECT_EQ(texts(jobs[0]), QStringList({"Message Center - Nachricht:", "Erste Zeile", "Zweite",
+                                         "dritte", "Letzte Zeile", "Ende:"}));
+  EXPECT_EQ(texts(jobs[1]),
+            QStringList({"Message Center - Nachricht:", QString(74, u'-'), "7.3.2024 - 9:0 an 12",
+                         QString(74, u'-'), "Kasse", "prüfen", QString(74, u'-'), "Ende:"}));
+
+  // Lines 100 dots apart, "Ende:" 200 dots below the last line (dots of 600 dpi).
+  const QList<pdfreader::Line> lines = pdfreader::readPages(jobs[0]).value(0).lines;
+  ASSERT_EQ(lines.size(), 6);
+  constexpr double PointsPerDot = 72.0 / 600;
+  EXPECT_NEAR(lines[2].top - lines[1].top, 100 * PointsPerDot, 0.5);
+  EXPECT_NEAR(lines[1].top - lines[0].top, 150 * PointsPerDot, 0.5);
+  EXPECT_NEAR(lines[5].top - lines[4].top, 200 * PointsPerDot, 0.5);
+  EXPECT_NEAR(lines[0].left, 5 * 72 / 25.4 + 500 * PointsPerDot, 0.5);
+}
+
+}  // namespace

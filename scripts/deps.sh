@@ -13,6 +13,7 @@ PACKAGES=(
   libx11-dev libxtst-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
   libfprint-2-dev libglib2.0-dev
+  libhidapi-dev
 )
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 
@@ -29,6 +30,11 @@ struct IoModule::Private {
   std::deque<Answer> queued;
   int lateMs = 1000;
   QStringList log;
+  int releases = 0;  // how often release() ended the held requests
+  int held = 0;
+  std::string status = "0;0;0;0";
+  std::deque<std::string> statusQueue;
+  std::string echo;
 
   Answer next() {
     std::lock_guard lock(mutex);
@@ -36,6 +42,17 @@ struct IoModule::Private {
     const Answer answer = queued.front();
     queued.pop_front();
     return answer;
+  }
+
+  // The body of a status reply: the next scripted status, else the standing one; true in
+  // `scripted` when it was a scripted one.
+  std::string nextStatus(bool& scripted) {
+    std::lock_guard lock(mutex);
+    scripted = !statusQueue.empty();
+    if (!scripted) return status;
+    std::string line = statusQueue.front();
+    statusQueue.pop_front();
+    return line;
   }
 
   void handle(const httplib::Request& req, httplib::Response& res) {
@@ -49,6 +66,9 @@ struct IoModule::Private {
       std::lock_guard lock(mutex);
       log << entry;
     }
+    const bool statusRequest = req.path == "/allout";
+    // The demo shows the switches and the scripted events, not the standing polls.
+    if (!statusRequest) print(target, "");
     switch (next()) {
       case Answer::Silence:
         cutConnection(req.local_port, req.remote_port);
@@ -67,11 +87,38 @@ struct IoModule::Private {
         }
         break;
       }
+      case Answer::Hold: {
+        std::unique_lock lock(mutex);
+        const int ticket = releases;
+        ++held;
+        stopSignal.wait(lock, [&] { return stopping || releases != ticket; });
+        --held;
+        lock.unlock();
+        cutConnection(req.local_port, req.remote_port);
+        return;
+      }
       case Answer::Ok:
         break;
     }
     res.status = 200;
-    res.set_content("OK", "text/plain");
+    if (!statusRequest) {
+      res.set_content("OK", "text/plain");
+      return;
+    }
+    // A scripted status goes out only with a reply: a request cut or held keeps it queued.
+    bool scripted = false;
+    const std::string line = nextStatus(scripted);
+    if (scripted) print(target, line);
+    res.set_content(line, "text/plain");
+  }
+
+  void print(const std::string& target, const std::string& reported) {
+    if (echo.empty()) return;
+    if (reported.empty())
+      std::printf("%s: %s\n", echo.c_str(), target.c_str());
+    else
+      std::printf("%s: %s -> %s\n", echo.c_str(), target.c_str(), reported.c_str());
+    std::fflush(stdout);
   }
 };
 
@@ -131,8 +178,31 @@ void IoModule::clearRequests() {
   d->log.clear();
 }
 
+void IoModule::release() {
+  {
+    std::lock_guard lock(d->mutex);
+    ++d->releases;
+  }
+  d->stopSignal.notify_all();
+}
+
+int IoModule::held() const {
+  std::lock_guard lock(d->mutex);
+  return d->held;
+}
+
+void IoModule::setStatus(const QString& line) {
+  std::lock_guard lock(d->mutex);
+  d->status = line.toStdString();
+}
+
+void IoModule::scriptStatus(const QString& line) {
+  std::lock_guard lock(d->mutex);
+  d->statusQueue.push_back(line.toStdString());
+}
+
 void IoModule::echoRequests(const QString& name) {
-  d->peer.echoRequests(name.toStdString());
+  d->echo = name.toStdString();
 }
 
 }  // namespace sim

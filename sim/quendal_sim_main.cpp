@@ -1,6 +1,7 @@
 // quendal-sim: the loopback peers for the demo. Runs the central server on a loopback
-// address until SIGINT or SIGTERM; with --seed-demo also the demo station's relay module
-// and the hall's people counter.
+// address until SIGINT or SIGTERM; with --seed-demo also the demo station's relay and IO
+// module (gate 1) and the hall's people counter. SIGUSR1 presses gate 1's bell: the module's
+// next status reply reports it.
 //
 //   quendal-sim --host 127.0.0.1 --port N --data DIR [--seed-demo]
 #include <signal.h>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   sigemptyset(&endSignals);
   sigaddset(&endSignals, SIGINT);
   sigaddset(&endSignals, SIGTERM);
+  sigaddset(&endSignals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
 
   QCoreApplication app(argc, argv);
@@ -82,7 +84,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("quendal-sim listening on http://%s:%d/quendal/\n", qPrintable(host), server.port());
-  // The demo station's door: its relay module answers "OK" to every switch.
+  // The demo station's door: its relay module answers "OK" to every switch; as gate 1's IO
+  // module it reports the door closed and no event, until a bell is pressed (SIGUSR1).
   sim::IoModule door;
   if (seed) {
     door.echoRequests(QStringLiteral("relay module"));
@@ -107,7 +110,11 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   int received = 0;
-  sigwait(&endSignals, &received);
+  while (sigwait(&endSignals, &received) == 0 && received == SIGUSR1) {
+    door.scriptStatus(QStringLiteral("0;1;0;0"));
+    std::printf("quendal-sim: bell pressed at gate 1\n");
+    std::fflush(stdout);
+  }
   server.stop();
   return 0;
 }

@@ -85,6 +85,7 @@ inline constexpr RequiredFile RequiredFiles[] = {
     {RequiredFile::Place::SystemLibrary, QLatin1String("libglib-2.0.so.0")},
     {RequiredFile::Place::SystemLibrary, QLatin1String("libgobject-2.0.so.0")},
     {RequiredFile::Place::SystemLibrary, QLatin1String("libgio-2.0.so.0")},
+    {RequiredFile::Place::SystemLibrary, QLatin1String("libhidapi-hidraw.so.0")},
 };
 
 // Whether the file is there: a data-folder file as a plain, visible file of the folder

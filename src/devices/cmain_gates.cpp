@@ -1,0 +1,283 @@
+// The console's gate polling: at every tick of TimerInputs the status of the hygiene modules
+// and of the gates' IO modules, the bell and manipulation reactions, the door state, and the
+// identification requests and camera turn at a gate.
+//
+// The status requests run beside the console, every module at once; the tick handles the
+// replies in the system's order (sensors, then gates 1 to 5) once every module that answered
+// last time has answered again. A module that gave no answer reads "Fehler" and is not
+// waited for: the gates behind it are still handled, and its own reply is taken up at the
+// first tick after it came. No tick starts while one runs.
+
+#include <QVariant>
+
+#include "devices/gate_inputs.h"
+#include "devices/pager.h"
+#include "devices/qn_chipcard.h"
+#include "platform/camera_viewer.h"
+#include "platform/clock.h"
+#include "platform/http_async.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "startup/cmain.h"
+#include "startup/forms.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+#include "startup/twips.h"
+
+using devices::IoPoll;
+using startup::placed;
+using startup::twipsRect;
+
+namespace {
+
+constexpr int Gates = 5;
+constexpr int HygienePoints = 6;
+
+bool isGate(int gate) {
+  return gate >= 1 && gate <= Gates;
+}
+
+devices::RelayAddress moduleAddress(const cMain& console, const QString& lastOctet) {
+  return {console.RIP0->text(), console.RIP1->text(), console.RIP->text(), lastOctet,
+          console.RP->text()};
+}
+
+}  // namespace
+
+void cMain::setupGatesUi() {
+  // The manipulation warning beside the gate panel: "Manipulation" twice, the time and the
+  // gate; hidden until an alarm, hidden again by a click on any of them.
+  for (int k = 0; k < int(Mani1.size()); ++k) {
+    Mani1[k] =
+        placed(new QLabel(QStringLiteral("Manipulation"), this), QStringLiteral("Mani1_%1").arg(k),
+               twipsRect(14640, 4080 + k * 300, 4200, 285));
+    QPalette palette = Mani1[k]->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
+    Mani1[k]->setPalette(palette);
+    Mani1[k]->hide();
+    forms::onClick(Mani1[k], [this, k] { Mani1_Click(k); });
+  }
+  for (int i = 0; i < int(Ruf.size()); ++i)
+    connect(Ruf[i], &QPushButton::clicked, this, [this, i] { Ruf_Click(i); });
+  FindHIDDevice = [] { return USB_HID_Functions::FindHIDDevice(); };
+  PlayAlarm = [this](int kind) { playAlarmSound(kind); };
+}
+
+void cMain::Mani1_Click(int) {
+  for (QLabel* label : Mani1) label->hide();
+}
+
+// --- The tick ---
+
+void cMain::CheckGateInputs() {
+  enterOperation("CheckGateInputs");
+  // The tick before has not handled its replies yet: this one is skipped.
+  if (gatePoll_.open) return;
+  if (nocard == QLatin1String("card")) return;
+  gatePoll_.open = true;
+
+  // The modules this tick polls, with the addresses as the settings read now.
+  std::array<QString, IoPoll::Slots> urls;
+  const Settings& settings = Settings::instance();
+  for (int i = 0; i < HygienePoints; ++i) {
+    if (!settings.HS[i]->isChecked() && !settings.HT[i]->isChecked()) continue;
+    if (settings.HIP[i]->text().isEmpty()) continue;
+    urls[IoPoll::hygieneSlot(i)] =
+        devices::ioStatusUrl(moduleAddress(*this, settings.HIP[i]->text()));
+  }
+  for (int g = 1; g <= Gates; ++g) {
+    if (!GI[g]->isChecked() || !(platform::leadingNumber(GIP[g]->text()) > 0)) continue;
+    urls[IoPoll::gateSlot(g)] = devices::ioStatusUrl(moduleAddress(*this, GIP[g]->text()));
+  }
+  for (int slot = 0; slot < IoPoll::Slots; ++slot) {
+    devices::IoPollSlot& s = gatePoll_.modules[slot];
+    if (urls[slot].isEmpty()) {
+      s.reply.reset();  // a module no longer polled: what it said last is stale
+      continue;
+    }
+    s.planned = true;
+    // A module with a request on its way, or with a reply not yet handled, is not asked again.
+    if (s.inFlight || s.reply) continue;
+    s.inFlight = true;
+    platform::httpGetAsync(
+        urls[slot], GatePollTimeoutMs, this,
+        [this, slot](const std::optional<QString>& reply) { gatePollReplied(slot, reply); });
+  }
+  gatePoll_.waiting = true;
+  if (gatePoll_.complete()) runGatePoll();
+}
+
+void cMain::gatePollReplied(int slot, const std::optional<QString>& reply) {
+  gatePoll_.replied(slot, reply);
+  if (gatePoll_.waiting && gatePoll_.complete()) runGatePoll();
+}
+
+void cMain::runGatePoll() {
+  gatePoll_.waiting = false;
+  // A card search or a fingerprint run that began while the replies were on their way: the
+  // tick is skipped, as it would have been had it started then.
+  if (nocard == QLatin1String("card") || fingerprintBusy_) {
+    gatePoll_.skip();
+    return;
+  }
+  CheckHygiene();
+  for (int g = 1; g <= Gates; ++g) {
+    const int slot = IoPoll::gateSlot(g);
+    if (!gatePoll_.modules[slot].planned) continue;
+    const std::optional<QString> reply = gatePoll_.take(slot);
+    if (!devices::moduleAnswered(reply)) {
+      // Marked; the gates behind it are handled all the same.
+      GI[g]->setText(QStringLiteral("Fehler"));
+      continue;
+    }
+    if (GI[g]->text() == QLatin1String("Fehler")) GI[g]->setText(QStringLiteral("OK-war Fehler"));
+    const devices::IOStatusReply status = devices::readIOStatusReply(reply);
+    if (const std::optional<bool> open = status.doorOpen()) PicAuf[g]->setVisible(*open);
+    const devices::IoEvent event = status.event();
+    if (event == devices::IoEvent::First && !bellReaction(g)) break;
+    if (event == devices::IoEvent::Second) manipulationAlarm(g);
+  }
+  gatePoll_.close();
+}
+
+// --- Bell and manipulation ---
+
+void cMain::showInputText() {
+  // The text belongs to the indicator, which lies above the console's other controls.
+  InputMtxt->show();
+  InputMtxt->raise();
+}
+
+bool cMain::bellReaction(int gate) {
+  GateCamera(gate);
+  Timer1->start();
+  T1helper->setText(QStringLiteral("0"));
+  InputM->show();
+
+  Settings& settings = Settings::instance();
+  bool ring = true;
+  if (settings.K2->isChecked()) {
+    // The first press of a gate is silent; its marker is cleared when its door opens.
+    QString& marker = playS[gate - 1];
+    ring = platform::leadingNumber(marker) == 1.0;
+    if (!ring) marker = QStringLiteral("1");
+  }
+  if (ring) {
+    if (PlayAlarm) PlayAlarm(1);
+    if (Pager->text() == QLatin1String("QUENDAL-Pager AKTIV")) Ruf_Click(gate);
+  }
+  Meldung->setText(QStringLiteral("Es hat geklingel ! Einlass %1").arg(gate));
+  InputMtxt->setText(QStringLiteral("Klingel an Einlass %1").arg(gate));
+  showInputText();
+
+  if (devices::hygieneCount(settings.HS[gate]->isChecked(), settings.HT[gate]->isChecked(),
+                            settings.H1[gate]->text(), settings.H2[gate]->text()) > 0) {
+    Meldung->setText(QStringLiteral("Fehlende Hygienemaßnamen Tür/Gate %1").arg(gate));
+    for (int n = 1; n <= Gates; ++n)
+      if (LCD[n - 1]->currentIndex() > 0) ShowLCDScreen(6, n);
+    return false;
+  }
+
+  openGateAtOnce(gate);
+  Inputhelper->setText(QStringLiteral("G%1").arg(gate));
+  if (platform::leadingNumber(Dused) == 0) {
+    // Each request decides by itself whether it applies.
+    GateFingerprint(gate);
+    Dused = QStringLiteral("0");
+    GateChipcard(gate);
+    Dused = QStringLiteral("0");
+  }
+  return true;
+}
+
+void cMain::openGateAtOnce(int gate) {
+  // Gates 1 to 4 may open at the bell; gate 5 has no such switch.
+  if (gate < 1 || gate > int(GIS.size()) || !GIS[gate - 1]->isChecked()) return;
+  Settings& settings = Settings::instance();
+  auto consume = [&settings](int point) {
+    settings.H1[point]->setText(QStringLiteral("0"));
+    settings.H2[point]->setText(QStringLiteral("0"));
+    settings.TimerH[point]->stop();
+  };
+  consume(gate);
+  // One sensor for two doors: the partner's confirmations go with this opening.
+  if (settings.S1T2->isChecked() && (gate == 1 || gate == 2)) consume(3 - gate);
+  PicZu_Click(gate);
+}
+
+void cMain::manipulationAlarm(int gate) {
+  Meldung->setText(QStringLiteral("MANIPULATION  an Einlass %1").arg(gate));
+  if (!Ruf[0]->isHidden()) {
+    Rufx = QString::number(gate + 5);
+    PagerRuf();
+  }
+  for (QLabel* label : Mani1) {
+    label->show();
+    label->raise();
+  }
+  Mani1[2]->setText(platform::nowTime());
+  Mani1[3]->setText(QStringLiteral("an Einlass %1").arg(gate));
+  InputMtxt->setText(QStringLiteral("MANIPULATION"));
+  Timer1->start();
+  T1helper->setText(QStringLiteral("0"));
+  InputM->show();
+  showInputText();
+  GateCamera(gate);
+  if (!kGA->isChecked() && PlayAlarm) PlayAlarm(2);
+}
+
+// --- Identification requests and camera ---
+
+void cMain::GateFingerprint(int gate) {
+  if (!isGate(gate) || FPSN[gate]->currentIndex() <= 0) return;
+  SuppressFlag = 1;
+  const QString chosen = FPSN[gate]->currentText();
+  int scanner = -1;
+  for (int k = 0; k < BIOMINI->count(); ++k) {
+    if (BIOMINI->item(k)->text() == chosen) {
+      scanner = k;
+      break;
+    }
+  }
+  if (scanner >= 0) {
+    OpenScanner(scanner);
+    platform::Sleep(99);
+    Dused = QStringLiteral("1");
+    // The fingerprint screen goes to every display, not only the gate's.
+    for (int n = 1; n <= Gates; ++n)
+      if (LCD[n - 1]->currentIndex() > 0) ShowLCDScreen(4, n);
+    StartIdentify();
+    start::instance().TComm[0] = QStringLiteral("0");
+  } else {
+    Meldung->setText(QStringLiteral("Scanner nicht gefunden"));
+    FPpic->hide();
+  }
+  SuppressFlag = 0;
+}
+
+void cMain::GateChipcard(int) {
+  // With the document reader program the guests are identified by their documents.
+  if (platform::programExists(QStringLiteral("C:\\ProgramData\\Qor\\quendal\\VIZ\\Vossum.exe")))
+    return;
+  QN_chipcard& reader = QN_chipcard::instance();
+  reader.Load();
+  if (reader.cbReader->count() < 2) return;
+  Dused = QStringLiteral("1");
+  for (int n = 1; n <= Gates; ++n)
+    if (LCD[n - 1]->currentIndex() > 0) ShowLCDScreen(15, n);
+  start::instance().TComm[0] = QStringLiteral("0");
+  reader.Timer3->start(5000);
+  Meldung->setText(QStringLiteral("Warte auf Chipcard."));
+}
+
+void cMain::GateCamera(int gate) {
+  if (!Settings::instance().SKaktiv->isChecked() || !LiveX1) return;
+  const std::optional<QVariant> connected = LiveX1->get(platform::viewer::Connected);
+  if (connected && connected->toBool() && gate >= 0 && gate < int(Cam.size())) {
+    // A station without a camera number (or a number below 1) has no channel to turn to.
+    if (const std::optional<int> channel = devices::cameraChannel(Cam[gate]->text()))
+      LiveX1->call(platform::viewer::SelectChannel, {QVariant::fromValue(qint16(*channel))});
+  }
+  LiveX1->call(platform::viewer::FollowUp);
+}

@@ -1,0 +1,372 @@
+// The gate poll against the gates' IO modules on loopback: a bell press and its reaction in
+// order, the door state, a silent module that neither stops the gates behind it nor freezes
+// the console, the first silent press, a missing hygiene confirmation, the opening at once
+// with one sensor for two doors, the busy marker, and the manipulation alarm.
+#include <QTest>
+
+#include "gate_fixture.h"
+#include "support/qt_print.h"
+
+namespace {
+
+using devicestest::GateSide;
+using devicestest::waitFor;
+using testsupport::PtyPort;
+
+const QString Acr = QStringLiteral("ACS ACR122U PICC Interface 00 00");
+const QString Hid = QStringLiteral("HID Global veriCLASS Reader 01 00");
+const QStringList AllGates{"g1", "g2", "g3", "g4", "g5"};
+
+class GatePoll : public GateSide {};
+
+TEST_F(GatePoll, BellAtGate1RunsTheReactionInOrderThenTheGatesBehindIt) {
+  cMain& c = console();
+  Settings::instance().SKaktiv->setChecked(true);
+  viewerConnected_ = true;
+  c.Cam[1]->setText("3");
+  c.GIS[0]->setChecked(true);
+  c.FPSN[1]->setCurrentIndex(2);  // the second scanner, "BBBBBB"
+  pcsc_.setReaders({Acr, Hid});
+  PtyPort com2(2), com5(5);
+  addDisplay(com2, 1, 2);
+  addDisplay(com5, 3, 5);
+  gate(1).scriptStatus("0;1;0;0");
+  gate(3).scriptStatus("0;0;0;1");  // door 3 stands open
+
+  tick();
+  EXPECT_EQ(events(), QStringList({"camera connected?", "camera channel 2", "camera follow-up",
+                                   "sound Ring01.wav", "page 2", "ON 1",
+                                   "fingerprint 1 at G1: Es hat geklingel ! Einlass 1"}));
+  // The fingerprint screen, then the card screen, on every configured display.
+  EXPECT_EQ(screensOn(com2), QList<int>({4, 15}));
+  EXPECT_EQ(screensOn(com5), QList<int>({4, 15}));
+  EXPECT_EQ(c.Meldung->text(), "Warte auf Chipcard.");
+  EXPECT_EQ(QN_chipcard::instance().Timer3->interval(), 5000);
+  EXPECT_TRUE(QN_chipcard::instance().Timer3->isActive());
+  EXPECT_TRUE(c.Timer1->isActive());
+  EXPECT_EQ(c.Inputhelper->text(), "G1");
+  EXPECT_EQ(c.Dused, "0");
+  EXPECT_EQ(start::instance().TComm[0], "0");
+  EXPECT_EQ(c.hScanner, 101);
+  // The gates behind gate 1 were polled and handled in the same tick.
+  EXPECT_EQ(polledGates(), AllGates);
+  EXPECT_FALSE(c.PicAuf[3]->isHidden());
+  EXPECT_FALSE(c.PicAuf[1]->isHidden());  // opened by the relay
+}
+
+TEST_F(GatePoll, ABellOpensAtOnceOnlyWhereItsGateIsSetSo) {
+  struct Case {
+    int gate;
+    int openSwitch;  // GIS index ticked, -1 none
+    QStringList switched;
+  };
+  const Case cases[] = {
+      {1, 0, {"ON 1"}}, {4, 3, {"ON 4"}}, {1, -1, {}}, {2, 0, {}},  // another gate's switch
+      {5, 3, {}},                                                   // gate 5 has no switch
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.gate);
+    cMain& c = console();
+    c.RTimer1_Timer();  // no release pending from the case before
+    for (QCheckBox* box : c.GIS) box->setChecked(false);
+    if (k.openSwitch >= 0) c.GIS[k.openSwitch]->setChecked(true);
+    clearRequests();
+    clearEvents();
+    gate(k.gate).scriptStatus("0;1;0;0");
+    tick();
+    EXPECT_EQ(switches(), k.switched);
+    EXPECT_EQ(c.Inputhelper->text(), QStringLiteral("G%1").arg(k.gate));
+    EXPECT_EQ(events().filter("page"), QStringList{QStringLiteral("page %1").arg(k.gate + 1)});
+    EXPECT_EQ(c.Meldung->text(), QStringLiteral("Es hat geklingel ! Einlass %1").arg(k.gate));
+    // The door's switch-on takes the bell's indicator and text away again.
+    EXPECT_EQ(c.InputMtxt->text(),
+              k.switched.isEmpty() ? QStringLiteral("Klingel an Einlass %1").arg(k.gate) : "");
+    EXPECT_EQ(c.InputM->isHidden(), !k.switched.isEmpty());
+    EXPECT_EQ(polledGates(), AllGates);
+  }
+}
+
+TEST_F(GatePoll, DoorStateAndEventsAreReadFieldByField) {
+  struct Case {
+    const char* reply;
+    bool doorShown;
+    bool bell;
+  };
+  const Case cases[] = {
+      {"7;0;9;1", true, false},    {"7;0;9;0", false, false}, {"0; 1;0;1", true, false},
+      {"0;01;0;1.0", true, false}, {"0;1;0;1x", true, true},  {"0;3;0;2", false, false},
+  };
+  cMain& c = console();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.reply);
+    clearEvents();
+    c.Meldung->clear();
+    c.PicAuf[2]->setVisible(!k.doorShown);
+    gate(2).scriptStatus(k.reply);
+    tick();
+    EXPECT_EQ(!c.PicAuf[2]->isHidden(), k.doorShown);
+    EXPECT_EQ(events().contains("page 3"), k.bell);
+    EXPECT_EQ(c.Meldung->text() == "Es hat geklingel ! Einlass 2", k.bell);
+  }
+  // A reply without a door field leaves the door as it is shown.
+  c.PicAuf[2]->show();
+  gate(2).scriptStatus("0;0");
+  tick();
+  EXPECT_FALSE(c.PicAuf[2]->isHidden());
+}
+
+// A module that does not answer is marked and the tick goes on: the gates behind it are
+// handled, the console handles clicks and timers while the module keeps the tick waiting
+// for the first time, no second tick starts meanwhile, and later ticks do not wait for it.
+TEST_F(GatePoll, ASilentModuleStopsNeitherTheOtherGatesNorTheConsole) {
+  cMain& c = console();
+  gate(1).setDefault(sim::IoModule::Answer::Hold);
+  gate(2).scriptStatus("0;1;0;0");
+
+  c.TimerInputs_Timer();
+  EXPECT_TRUE(c.gatePollRunning());  // returned at once, the replies still out
+  ASSERT_TRUE(waitFor([&] { return gate(1).held() == 1 && gate(2).requests().size() == 1; }));
+  // A tick of the timer meanwhile starts nothing.
+  c.TimerInputs_Timer();
+  c.TimerInputs_Timer();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(gate(2).requests().size(), 1);
+  EXPECT_EQ(gate(1).requests().size(), 1);
+  // The console takes a click on a call button meanwhile.
+  c.Ruf[0]->click();
+  EXPECT_EQ(events(), QStringList{"page 1"});
+  EXPECT_TRUE(c.gatePollRunning());
+
+  // Gate 1 never answers: marked, and gate 2's bell still reaches the pager.
+  gate(1).release();
+  ASSERT_TRUE(waitFor([&] { return !c.gatePollRunning(); }));
+  EXPECT_EQ(c.GI[1]->text(), "Fehler");
+  EXPECT_EQ(events(), QStringList({"page 1", "sound Ring01.wav", "page 3"}));
+  EXPECT_EQ(polledGates(), AllGates);
+
+  // The next tick does not wait for gate 1, whose request is held again.
+  clearEvents();
+  clearRequests();
+  gate(2).scriptStatus("0;1;0;0");
+  tick();
+  EXPECT_EQ(events(), QStringList({"sound Ring01.wav", "page 3"}));
+  EXPECT_TRUE(waitFor([&] { return gate(1).held() == 1; }));
+  EXPECT_EQ(c.GI[1]->text(), "Fehler");
+  EXPECT_EQ(polledGates(), AllGates);
+
+  // Gate 1 answers again: "OK-war Fehler", until the box is clicked.
+  gate(1).setDefault(sim::IoModule::Answer::Ok);
+  gate(1).release();
+  ASSERT_TRUE(waitFor([&] {
+    c.TimerInputs_Timer();
+    return c.GI[1]->text() == "OK-war Fehler";
+  }));
+  ASSERT_TRUE(waitFor([&] { return !c.gatePollRunning(); }));
+  c.GI_Click(1);
+  EXPECT_EQ(c.GI[1]->text(), "Gate 1 Input");
+}
+
+TEST_F(GatePoll, ErrorPagesAndCutConnectionsAreNoAnswer) {
+  cMain& c = console();
+  for (auto answer : {sim::IoModule::Answer::ErrorPage, sim::IoModule::Answer::Silence}) {
+    gate(3).script(answer);
+    tick();
+    EXPECT_EQ(c.GI[3]->text(), "Fehler");
+    // The module marked is not waited for: its next reply is taken up by a later tick.
+    EXPECT_TRUE(waitFor([&] {
+      c.TimerInputs_Timer();
+      return c.GI[3]->text() == "OK-war Fehler";
+    }));
+    ASSERT_TRUE(waitFor([&] { return !c.gatePollRunning(); }));
+    c.GI[3]->setText("Gate 3 Input");
+  }
+}
+
+TEST_F(GatePoll, NothingIsPolledWhileACardRunsNorAtGatesWithoutAddress) {
+  cMain& c = console();
+  Settings& s = Settings::instance();
+  s.HS[0]->setChecked(true);
+  c.nocard = "card";
+  tick();
+  EXPECT_TRUE(polledGates().isEmpty());
+  EXPECT_TRUE(point(0).requests().isEmpty());
+  c.nocard = "nocard";
+
+  c.GIP[3]->clear();
+  c.GIP[4]->setText("0");
+  c.GI[5]->setChecked(false);
+  tick();
+  EXPECT_EQ(polledGates(), QStringList({"g1", "g2"}));
+  EXPECT_EQ(point(0).requests(), QStringList{"/allout?PW=&"});
+}
+
+TEST_F(GatePoll, WithTheSecondPressSettingTheFirstPressOfAGateIsSilent) {
+  cMain& c = console();
+  Settings::instance().K2->setChecked(true);
+  c.GIS[3]->setChecked(true);  // gate 4 opens at the bell
+  auto press = [&](int g) {
+    clearEvents();
+    gate(g).scriptStatus("0;1;0;0");
+    tick();
+    c.RTimer1_Timer();  // the door's release
+    return events().filter(QRegularExpression("^(sound|page)"));
+  };
+  c.GIS[3]->setChecked(false);
+  EXPECT_TRUE(press(4).isEmpty());
+  EXPECT_EQ(c.playS[3], "1");
+  EXPECT_EQ(c.Meldung->text(), "Es hat geklingel ! Einlass 4");  // the texts all the same
+  EXPECT_TRUE(press(1).isEmpty());                               // gate 1's own marker was "0"
+  EXPECT_EQ(c.playS[0], "1");
+  c.GIS[3]->setChecked(true);
+  EXPECT_EQ(press(4), QStringList({"sound Ring01.wav", "page 5"}));
+  EXPECT_EQ(c.playS[3], "0");  // cleared by the opening
+  EXPECT_EQ(c.playS[0], "1");
+  EXPECT_TRUE(press(4).isEmpty());
+}
+
+TEST_F(GatePoll, AMissingHygieneConfirmationEndsTheTickAfterBellAndTexts) {
+  cMain& c = console();
+  Settings& s = Settings::instance();
+  s.HS[3]->setChecked(true);
+  s.H1[3]->setText("0");
+  c.GIS[2]->setChecked(true);
+  c.FPSN[3]->setCurrentIndex(1);
+  pcsc_.setReaders({Acr, Hid});
+  PtyPort com2(2), com5(5);
+  addDisplay(com2, 1, 2);
+  addDisplay(com5, 4, 5);
+  gate(3).scriptStatus("0;1;0;0");
+  gate(4).scriptStatus("0;1;0;0");
+  c.Inputhelper->setText("I");
+
+  tick();
+  EXPECT_EQ(events(), QStringList({"sound Ring01.wav", "page 4"}));
+  EXPECT_EQ(c.Meldung->text(), "Fehlende Hygienemaßnamen Tür/Gate 3");
+  EXPECT_EQ(c.InputMtxt->text(), "Klingel an Einlass 3");
+  EXPECT_EQ(screensOn(com2), QList<int>{6});
+  EXPECT_EQ(screensOn(com5), QList<int>{6});
+  EXPECT_EQ(c.Inputhelper->text(), "I");  // no identification request
+  EXPECT_TRUE(switches().isEmpty());
+  // Gate 4's bell waits for the next tick, which takes it without asking again.
+  clearEvents();
+  clearRequests();
+  tick();
+  EXPECT_EQ(events(), QStringList({"sound Ring01.wav", "page 5"}));
+  EXPECT_FALSE(gate(4).requests().contains("/allout?PW=&"));
+  EXPECT_EQ(c.Inputhelper->text(), "G4");
+
+  // With the confirmation the same press goes on.
+  clearEvents();
+  s.H1[3]->setText("1");
+  gate(3).scriptStatus("0;1;0;0");
+  tick();
+  EXPECT_EQ(switches(), QStringList{"ON 3"});
+  EXPECT_EQ(s.H1[3]->text(), "0");  // consumed by the opening
+  EXPECT_TRUE(events().contains("fingerprint 0 at G3: Es hat geklingel ! Einlass 3"));
+}
+
+TEST_F(GatePoll, OneSensorForTwoDoorsConsumesBothPointsWhenTheDoorOpens) {
+  cMain& c = console();
+  Settings& s = Settings::instance();
+  s.S1T2->setChecked(true);
+  s.HT[2]->setChecked(true);
+  c.GIS[1]->setChecked(true);
+  for (int point : {1, 2}) {
+    s.H1[point]->setText("1");
+    s.H2[point]->setText("1");
+    s.TimerH[point]->start(60000);
+  }
+  gate(2).scriptStatus("0;1;0;0");
+  tick();
+  EXPECT_EQ(switches(), QStringList{"ON 2"});
+  for (int point : {1, 2}) {
+    EXPECT_EQ(s.H1[point]->text(), "0") << point;
+    EXPECT_EQ(s.H2[point]->text(), "0") << point;
+    EXPECT_FALSE(s.TimerH[point]->isActive()) << point;
+  }
+}
+
+TEST_F(GatePoll, WhileARequestIsBeingStartedNoSecondOneStarts) {
+  cMain& c = console();
+  c.FPSN[2]->setCurrentIndex(1);
+  c.FPSN[3]->setCurrentIndex(1);
+  pcsc_.setReaders({Acr, Hid});
+  // A busy marker left standing: bell and texts, no request.
+  c.Dused = "1";
+  gate(2).scriptStatus("0;1;0;0");
+  tick();
+  EXPECT_EQ(events(), QStringList({"sound Ring01.wav", "page 3"}));
+  EXPECT_EQ(c.Meldung->text(), "Es hat geklingel ! Einlass 2");
+  EXPECT_EQ(c.Inputhelper->text(), "G2");
+  EXPECT_FALSE(QN_chipcard::instance().Timer3->isActive());
+
+  // While the gate's scanner waits for a finger, the console's timers run on: their ticks
+  // start no poll, so no second request.
+  c.Dused = "0";
+  clearEvents();
+  clearRequests();
+  int pollsDuringTouch = -1;
+  scanners_.duringTouch = [&] {
+    EXPECT_EQ(c.Dused, "1");
+    c.TimerInputs_Timer();
+    QCoreApplication::processEvents();
+    pollsDuringTouch = int(polledGates().size());
+  };
+  gate(2).scriptStatus("0;1;0;0");
+  gate(3).scriptStatus("0;1;0;0");
+  tick();
+  scanners_.duringTouch = nullptr;
+  EXPECT_EQ(pollsDuringTouch, 5);  // only the tick's own requests
+  EXPECT_EQ(polledGates(), AllGates);
+  // Both gates' bells were handled, each with its own requests.
+  EXPECT_EQ(events().filter("fingerprint"),
+            QStringList({"fingerprint 0 at G2: Es hat geklingel ! Einlass 2",
+                         "fingerprint 0 at G3: Es hat geklingel ! Einlass 3"}));
+  EXPECT_EQ(c.Dused, "0");
+}
+
+TEST_F(GatePoll, ManipulationAlarm) {
+  struct Case {
+    bool noSiren;
+    bool callButton;
+    QStringList heard;
+  };
+  const Case cases[] = {
+      {true, true, {"page 7"}},
+      {false, true, {"page 7", "sound ALERT.wav"}},
+      {false, false, {"sound ALERT.wav"}},
+  };
+  cMain& c = console();
+  Settings::instance().SKaktiv->setChecked(true);
+  viewerConnected_ = true;
+  c.Cam[3]->setText("5");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.heard.join(", ").toStdString());
+    c.kGA->setChecked(k.noSiren);
+    c.Ruf[0]->setVisible(k.callButton);
+    for (QLabel* label : c.Mani1) label->hide();
+    clearEvents();
+    clock_.setNow(QDateTime(QDate(2026, 1, 15), QTime(22, 7, 3)));
+    gate(3).scriptStatus("0;2;0;0");
+    tick();
+    EXPECT_EQ(c.Meldung->text(), "MANIPULATION  an Einlass 3");
+    EXPECT_EQ(c.Rufx, k.callButton ? "8" : "0");
+    for (QLabel* label : c.Mani1) EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(c.Mani1[0]->text(), "Manipulation");
+    EXPECT_EQ(c.Mani1[2]->text(), "22:07:03");
+    EXPECT_EQ(c.Mani1[3]->text(), "an Einlass 3");
+    EXPECT_EQ(c.InputMtxt->text(), "MANIPULATION");
+    EXPECT_FALSE(c.InputM->isHidden());
+    QStringList expected = k.callButton ? QStringList{"page 7"} : QStringList{};
+    expected << "camera connected?"
+             << "camera channel 4"
+             << "camera follow-up";
+    if (!k.noSiren) expected << "sound ALERT.wav";
+    EXPECT_EQ(events(), expected);
+    c.Rufx = "0";
+  }
+  QTest::mouseClick(c.Mani1[1], Qt::LeftButton);
+  for (QLabel* label : c.Mani1) EXPECT_TRUE(label->isHidden());
+}
+
+}  // namespace

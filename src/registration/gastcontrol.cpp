@@ -45,8 +45,8 @@ guest::GuestFields storedRecord(std::span<const QString> fields, const QString& 
 // The line of the key in the console's lists (the search list first); nullopt for none.
 std::optional<QString> listLineOf(const cMain& console, const QString& key) {
   for (const guest::GuestList& list : console.spielerdata)
-    for (const QString& line : list.lines())
-      if (guest::LineHasKey(line, key)) return line;
+    if (const std::vector<qsizetype> found = list.positionsOfKey(key); !found.empty())
+      return list.at(found.front());
   return std::nullopt;
 }
 
@@ -213,11 +213,9 @@ bool GastControl::SaveGast() {
 
   // 4. The new line in place of the old one.
   guest::GuestList& list = console.spielerdata[0];
-  for (qsizetype i = 0; i < list.size(); ++i) {
-    if (!guest::LineHasKey(list.at(i), key)) continue;
-    list.removeAt(i);
+  if (const std::vector<qsizetype> found = list.positionsOfKey(key); !found.empty()) {
+    list.removeAt(found.front());
     list.append(spielerdatahelper);
-    break;
   }
 
   // 5. - 6. The console searches the guest by the key; this form is still shown, so the

@@ -24,11 +24,13 @@ const QString ChooseDocumentMessage = QStringLiteral("Bitte Dokument auswählen.
 const QColor Grey(0x80, 0x80, 0x80);
 const QColor BandBlue(0x00, 0x33, 0x99);
 
-// Layout in twips: the heading band, the message line, the field column, then the row of
-// the save, check and print buttons.
-constexpr int FormWidth = 9960;
+// Layout in twips: the heading band, the message line, the field column with the
+// special-character keys to its right (gastneu_keypad.cpp), then the row of the save,
+// check and print buttons.
+constexpr int FormWidth = 16800;
 constexpr int FieldsTop = 1200;
 constexpr int DocumentLeft = 6000;
+constexpr int DocumentWidth = 3720;
 
 QString makerFile(const char* name) {
   return QString(DataFolder::MakerFolder) + QLatin1String(name);
@@ -69,7 +71,7 @@ GastNeu::GastNeu() : forms::Form(QStringLiteral("GastNeu")) {
   auto* documentCaption = startup::placed(
       new QLabel(QStringLiteral("ausgewiesen durch - Dokument"), this), QStringLiteral("Label16"),
       QRect(startup::twipsToPixels(DocumentLeft), captions.of[10]->y(),
-            startup::twipsToPixels(FormWidth - DocumentLeft - 240), captions.of[10]->height()));
+            startup::twipsToPixels(DocumentWidth), captions.of[10]->height()));
   registration::setTextColour(documentCaption, registration::Red);
   Dokument = startup::placed(
       new QComboBox(this), QStringLiteral("Dokument"),
@@ -104,6 +106,8 @@ GastNeu::GastNeu() : forms::Form(QStringLiteral("GastNeu")) {
   handlers.caretMove = [this](int i) { datarecord_CaretMove(i); };
   handlers.lostFocus = [this](int i) { datarecord_LostFocus(i); };
   leaveWatchers_ = registration::routeFieldEvents(datarecord, handlers);
+  setupKeypad(DocumentLeft, FieldsTop + 360);
+  setupHandOffUi();
 }
 
 GastNeu::~GastNeu() {
@@ -135,21 +139,7 @@ void GastNeu::Form_Load() {
     Meldung->show();
   }
   // 5. - 6. The hand-off files waiting for the form when it loads.
-  loading_ = true;
-  Read_MRZ();
-  Read_VIZ();
-  loading_ = false;
-}
-
-void GastNeu::Read_MRZ() {
-  if (!platform::pathExists(MrzFile)) return;
-  platform::deleteFile(MrzFile);
-}
-
-void GastNeu::Read_VIZ() {
-  if (!platform::pathExists(VizFile)) return;
-  platform::deleteFile(VizFile);
-  if (!loading_) platform::deleteFile(VizImage);
+  takeHandOffsAtLoad();
 }
 
 void GastNeu::Form_Unload() {

@@ -11,11 +11,15 @@
 // here; the console is cleared for the next attempt. Every unload deletes the document
 // reader's hand-off files.
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
+#include <QListWidget>
 #include <QPushButton>
 #include <array>
+#include <optional>
 
 #include "startup/forms.h"
 
@@ -26,13 +30,19 @@ class GastNeu : public forms::Form {
   ~GastNeu() override;
   static GastNeu& instance() { return forms::instance<GastNeu>(); }
 
-  // Takes C:\ProgramData\Qor\MRZ.ini: removes it (its fields are not read yet); no file,
-  // no change.
+  // The document reader's hand-off files (gastneu_handoff.cpp, formats in
+  // registration/document_handoff.h). The load takes a file that is complete by its
+  // content; the console's housekeeping tick hands the form any other once it has stopped
+  // changing.
+  //
+  // C:\ProgramData\Qor\MRZ.ini: its MRZ lines into List1, the file deleted, then family
+  // name, first names and birth date into fields 1, 2 and 5 ("<" as a blank in 1 and 2).
+  // A file that cannot be read stays for the next tick; no file, no change.
   void Read_MRZ();
-  // Takes C:\ProgramData\Qor\VIZ.ini: removes it (the fields are not read yet); no file,
-  // no change. The document photo VIZImage.jpg stays for the store while the form is open
-  // with the document it came with; one that comes to the open form with a later document
-  // is removed with it, so that no guest is stored with another document's photo.
+  // C:\ProgramData\Qor\VIZ.ini: fields 1, 2, 3, 6 and 5 from its elements ("<" as a blank
+  // in 1 and 2), the document-text conversion, then VIZ.ini and VIZImage.jpg deleted: the
+  // reader program's hand-off never brings a document photo. Without a file only the
+  // conversion runs.
   void Read_VIZ();
 
   // "Abfrage starten": the admission check of the typed guest on the console, nothing
@@ -64,6 +74,10 @@ class GastNeu : public forms::Form {
   // shortened and capital initials. A refused postcode or date, or a text that would carry
   // the guest list's separator ("---", a "-" at either end), stops before the tidy-up.
   void datarecord_LostFocus(int& index);
+  // A special-character key: its letter into the field that got the focus last, at the
+  // caret position posh2 (registration::keypad::insertAtCaret); nothing before any field
+  // got the focus. The focus stays where it is; the caret goes behind the letter.
+  void ZeichenU_Click(int index);
 
   std::array<QLineEdit*, 12> datarecord{};  // the guest, indexes as the console's 0 to 11
   // 0 "Bitte auswählen.", 1 "Personalausweis", 2 "Reisepass", 3 "ohne gültiges Dokument",
@@ -77,16 +91,27 @@ class GastNeu : public forms::Form {
   QPushButton* scan;                        // hidden; nothing shows it
   QString poshelper = QStringLiteral("0");  // index of the field that last got the focus
   QString posh2 = QStringLiteral("0");      // caret position in the field last typed in
+  QList<QAbstractButton*> ZeichenU;         // the special-character keys
+  QListWidget* List1;                       // hidden; the MRZ lines while Read_MRZ works
 
  protected:
   void Form_Load() override;
 
  private:
+  // Places the special-character keys with their top left corner at (left, top) twips.
+  void setupKeypad(int leftTwips, int topTwips);
   // The field texts 0 to 11.
   std::array<QString, 12> fieldTexts() const;
   // The field labels the COVID mode turns red.
   std::array<QLabel*, 4> contactCaptions_{};
   QList<QObject*> leaveWatchers_;  // gone before the fields, so no leave runs while unloading
-  bool loading_ = false;           // the load is reading the hand-off files
+  // The document reader's hand-off (gastneu_handoff.cpp): the hidden list, the files
+  // waiting at the load, each file's bytes taken, and the document-text conversion of the
+  // fields 1 to 6 with the field checks of 1, 2, 5, 6 and 3.
+  void setupHandOffUi();
+  void takeHandOffsAtLoad();
+  void takeMrz(const std::optional<QByteArray>& content);
+  void takeViz(const std::optional<QByteArray>& content);
+  void Convert_VIZ_Zeichen();
   bool typingDate_ = false;        // the change event is writing the birth date's dots
 };

@@ -72,9 +72,10 @@ TEST_F(NewGuestForm, LoadsOverTheConsoleAndUnloadsWithTheHandOffFiles) {
         << caption;
   expectTidyLayout(form);
 
-  // The load took the reader's files; the photo stays for the store until the unload.
-  EXPECT_FALSE(platform::pathExists(MrzFile));
-  EXPECT_FALSE(platform::pathExists(VizFile));
+  // The load leaves files that are not complete documents (the reader program may still
+  // be writing them) to the console's housekeeping tick; the unload deletes them all.
+  EXPECT_TRUE(platform::pathExists(MrzFile));
+  EXPECT_TRUE(platform::pathExists(VizFile));
   EXPECT_TRUE(platform::pathExists(VizImage));
   form.setend_Click();
   EXPECT_FALSE(forms::exists<GastNeu>());

@@ -1,0 +1,67 @@
+// The console's part of the document reader's hand-off: the step of the housekeeping tick
+// that takes up MRZ.ini and VIZ.ini (registration/document_handoff.h).
+//
+// A file is taken once it is complete, never while the reader program may still be writing
+// it. MRZ.ini goes to the new-guest form. VIZ.ini is first searched on the console; only a
+// document whose guest is not found goes to the new-guest form, otherwise both the file and
+// the document photo beside it are deleted.
+
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "registration/document_handoff.h"
+#include "registration/gastneu.h"
+#include "startup/cmain.h"
+#include "startup/housekeeping_rules.h"
+
+namespace ho = registration::handoff;
+using Kind = ho::HandOffWatch::Kind;
+
+namespace {
+
+// The bytes of a hand-off file; nullopt when it is missing or cannot be read.
+std::optional<QByteArray> handOffContent(const QString& file) {
+  if (!platform::pathExists(file)) return std::nullopt;
+  return platform::readFileBytes(file);
+}
+
+// Shows the new-guest form, whose first load reads the hand-off files. A form that is open
+// already, or a file that the load left because it was not complete by its content, is
+// handed over here; showing the form alone would leave the file lying.
+void handToNewGuestForm(const QString& file, void (GastNeu::*read)()) {
+  GastNeu& form = GastNeu::instance();
+  form.Show();
+  if (platform::pathExists(file)) (form.*read)();
+}
+
+}  // namespace
+
+void cMain::takeUpDocumentHandOffs() {
+  // MRZ hand-off.
+  if (documentHandOffs_.ready(Kind::Mrz, handOffContent(ho::MrzFile)))
+    handToNewGuestForm(ho::MrzFile, &GastNeu::Read_MRZ);
+
+  // VIZ hand-off: fill the fields, decode them, build the search text and search.
+  const std::optional<QByteArray> viz = handOffContent(ho::VizFile);
+  if (!documentHandOffs_.ready(Kind::Viz, viz)) return;
+  // An element the file lacks is empty: the search text never takes the name or birth
+  // date of the guest who was on screen before.
+  const ho::FieldFill fill = ho::ReadViz(platform::fromAnsi(*viz));
+  static constexpr int targets[] = {1, 2, 3, 6, 5};
+  for (const int index : targets)
+    if (datarecord[index]) datarecord[index]->setText(fill[index].value_or(QString()));
+  for (const int index : {1, 2})
+    if (QLineEdit* field = datarecord[index]) field->setText(field->text().replace(u'<', u' '));
+  decodeRecordFields();
+  suchfeld->setText(startup::housekeeping::vizSearchText(fieldText(1), fieldText(2), fieldText(5)));
+  for (const int index : targets)
+    if (QLineEdit* field = datarecord[index]) field->clear();
+  suchen_Click();
+  const bool found = (Ergebnisse && Ergebnisse->count() > 0) || !fieldText(5).isEmpty();
+  if (!found) {
+    handToNewGuestForm(ho::VizFile, &GastNeu::Read_VIZ);
+    return;
+  }
+  platform::deleteFile(ho::VizFile);
+  platform::deleteFile(ho::VizImage);
+}

@@ -1,24 +1,35 @@
-// Guest list load and word search at the scale of a large customer: 100,000 guests in 10
-// branch files. Run: search_bench [--benchmark_repetitions=...]
+// Guest list load and word search at the scale of a large customer.
+// Run: search_bench [guests [branch files]] [--benchmark_...]
+// (default 100,000 guests in 10 branch files; e.g. "search_bench 1000000 100").
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "guest/guest_files.h"
 #include "guest/guest_list.h"
+#include "guest/result_list.h"
 #include "guest/word_search.h"
 #include "guests/guest_generator.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "startup/guest_file.h"
 
 namespace {
 
-constexpr int Guests = 100000;
-constexpr int Files = 10;
+int Guests = 100000;
+int Files = 10;
 const QString LoginId = QStringLiteral("ab3xyz");
 
 struct Data {
@@ -31,23 +42,27 @@ struct Data {
 Data& data() {
   static Data* d = [] {
     auto* d = new Data;
+    if (qEnvironmentVariableIsSet("CACHEDIR")) {
+      const QString c = qEnvironmentVariable("CACHEDIR");
+      QDir dd(c);
+      if (dd.exists()) { for (const QString& f : dd.entryList({"*.ini"}, QDir::Files, QDir::Name)) d->files << c + "/" + f; return d; }
+      d->files = sim::writeBranchFiles(c, Guests, Files, LoginId);
+      return d;
+    }
     d->files = sim::writeBranchFiles(d->dir.path() + "/data", Guests, Files, LoginId);
     return d;
   }();
   return *d;
 }
 
-// What the console's start-up load does per branch file: read, filter, de-duplicate,
-// unscramble, decode, append.
+// What the console's start-up load does: the branch files read, filtered, de-duplicated,
+// unscrambled and decoded side by side, then appended in their order.
 void loadLists(guest::GuestList& list) {
   list.clear();
-  for (const QString& path : data().files) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    QStringList raw = guest::acceptedGuestFileLines(file.readAll());
-    guest::removeRepeatedLines(raw);
-    list.append(guest::guestListLinesFromWire(raw, LoginId));
-  }
+  for (std::optional<guest::GuestList>& file :
+       guest::guestListsOfFiles(data().files, true, LoginId))
+    if (file) list.append(std::move(*file));
+  platform::releaseFreedMemory();
 }
 
 long residentKb() {
@@ -82,7 +97,8 @@ guest::GuestList& loaded() {
     d.decodedFile = d.dir.path() + "/decoded.txt";
     QFile out(d.decodedFile);
     out.open(QIODevice::WriteOnly);
-    out.write(d.list.lines().join(u'\n').toUtf8() + '\n');
+    for (qsizetype i = 0; i < d.list.size(); ++i) out.write(d.list.at(i).toUtf8() + '\n');
+    platform::releaseFreedMemory();
   }
   return d.list;
 }
@@ -134,25 +150,40 @@ BENCHMARK(BM_GrepFci)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// A one-letter search that lists every hit, filling the result list.
+// The client's own work on a downloaded branch file of 10,000 guests (about 6.6 MB): the
+// check that it is a guest file and the two stored copies (the working copy and the
+// branch's file), as the start-up does it after the transfer.
+void BM_StoreDownloadedFile(benchmark::State& state) {
+  QTemporaryDir dir;
+  QRandomGenerator random(11);
+  const QByteArray reply = platform::toAnsi(
+      sim::generatedGuestLines(10000, QStringLiteral("10001"), LoginId, random).join("\r\n"));
+  for (auto _ : state) {
+    if (!startup::isGuestFileReply(reply)) state.SkipWithError("no guest file");
+    const QByteArray content = reply + "\r\n";
+    platform::writeFileAtomic(dir.path() + "/clientdata.ini", content);
+    platform::writeFileAtomic(dir.path() + "/10001.ini", content);
+  }
+  state.counters["MB"] = double(reply.size()) / 1e6;
+}
+BENCHMARK(BM_StoreDownloadedFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A one-letter search that lists every hit, filling the result list as the console does.
 void BM_OneLetterListAll(benchmark::State& state) {
   const guest::GuestList& list = loaded();
   QListWidget results;
   results.setUniformItemSizes(true);
   size_t hits = 0;
   for (auto _ : state) {
-    const auto found = list.findAll({QStringLiteral("e")});
-    QStringList entries;
-    entries.reserve(qsizetype(found.size()));
-    for (const qsizetype i : found) {
-      QString entry = guest::resultEntry(list.at(i));
-      if (!entry.isEmpty()) entries.append(std::move(entry));
-    }
-    results.clear();
-    results.addItems(entries);
-    hits = found.size();
+    const QStringList lines = list.linesAt(list.findAll({QStringLiteral("e")}));
+    guest::fillResultList(results, lines);
+    hits = lines.size();
   }
   state.counters["hits"] = double(hits);
+  state.counters["listed"] = double(results.count());
 }
 BENCHMARK(BM_OneLetterListAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -162,6 +193,11 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  // What the benchmark library left: the sizes.
+  if (argc > 1) Guests = std::max(1, std::atoi(argv[1]));
+  if (argc > 2) Files = std::max(1, std::atoi(argv[2]));
+  benchmark::AddCustomContext("guests", std::to_string(Guests));
+  benchmark::AddCustomContext("branch files", std::to_string(Files));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -27,6 +27,15 @@ QStringList plainAcceptedLines(const QByteArray& bytes) {
 }
 
 void checkLines(const QByteArray& bytes, const QString& loginId) {
+  // The whole file as the load reads it: the composition of the steps below.
+  for (const bool removeRepeated : {false, true}) {
+    QStringList raw = guest::acceptedGuestFileLines(bytes);
+    if (removeRepeated) guest::removeRepeatedLines(raw);
+    FUZZ_CHECK(guest::guestListLinesOfFile(bytes, removeRepeated, loginId) ==
+                   guest::guestListLinesFromWire(raw, loginId),
+               "a file's search list lines are those of its steps one after the other");
+  }
+
   QStringList lines = guest::acceptedGuestFileLines(bytes);
   FUZZ_CHECK(lines == plainAcceptedLines(bytes), "the accepted lines of a plain reading");
 

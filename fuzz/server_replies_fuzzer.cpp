@@ -196,7 +196,7 @@ bool isRecordLine(const QString& line) {
   return fields == 16 || (fields == 17 && line.endsWith(QStringLiteral("---")));
 }
 
-void checkGuestFile(const QString& reply) {
+void checkGuestFile(const QByteArray& bytes, const QString& reply) {
   std::optional<QStringList> want = QStringList();
   for (QString line : reply.split(u'\n')) {
     if (line.endsWith(u'\r')) line.chop(1);
@@ -210,7 +210,7 @@ void checkGuestFile(const QString& reply) {
   const std::optional<QStringList> lines = guest::BranchFileLines(reply);
   FUZZ_CHECK(lines == want, "the branch file lines of a plain reading");
   FUZZ_CHECK(!guest::BranchFileLines(std::nullopt), "no reply has no lines");
-  FUZZ_CHECK(startup::isGuestFileReply(reply) == (want && !want->isEmpty()),
+  FUZZ_CHECK(startup::isGuestFileReply(bytes) == (want && !want->isEmpty()),
              "a guest file: at least one line, every line not blank a guest record");
   if (lines)
     for (const QString& line : *lines)
@@ -266,7 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto stored = startup::storedSettingsFromReply(reply)) checkMerge(*stored, bytes);
   checkBranchList(reply, size);
   checkLoginNames(reply);
-  checkGuestFile(reply);
+  checkGuestFile(bytes, reply);
   checkChangeStamp(reply);
   FUZZ_CHECK(startup::isVersionText(reply) == isVersion(reply),
              "a version text: V, numbers with dots, a line end after them allowed");

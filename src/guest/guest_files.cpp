@@ -1,17 +1,22 @@
 #include "guest/guest_files.h"
 
-#include <QSet>
+#include <QMultiHash>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "guest/char_token_code.h"
 #include "guest/field_scramble.h"
+#include "guest/parallel.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 
 namespace guest {
 
@@ -30,44 +35,46 @@ const std::array<char16_t, 256>& ansiUnits() {
   return units;
 }
 
-// Runs work(t, begin, end) for `parts` consecutive slices [begin, end) of [0, count) on as
-// many threads (the calling thread runs the last one). `parts` is at least 1.
-template <class Work>
-void runInParts(qsizetype count, qsizetype parts, const Work& work) {
-  if (parts <= 1) {
-    work(0, 0, count);
-    return;
-  }
-  const qsizetype chunk = (count + parts - 1) / parts;
-  std::vector<std::thread> pool;
-  pool.reserve(std::size_t(parts - 1));
-  for (qsizetype t = 0; t + 1 < parts; ++t)
-    pool.emplace_back(work, t, std::min(count, t * chunk), std::min(count, (t + 1) * chunk));
-  work(parts - 1, std::min(count, (parts - 1) * chunk), count);
-  for (std::thread& thread : pool) thread.join();
+// How many threads for `count` items of which each thread should get at least
+// `perThread`, at most `threads` (0: one per core).
+qsizetype threadsFor(qsizetype count, qsizetype perThread, int threads = 0) {
+  const qsizetype limit = threads > 0 ? qsizetype(threads) : cores();
+  return std::clamp<qsizetype>(std::min(limit, count / perThread), 1, 16);
 }
 
-// How many threads `count` items of which each thread should get at least `perThread`.
-qsizetype threadsFor(qsizetype count, qsizetype perThread) {
-  const qsizetype cores = std::max<qsizetype>(1, qsizetype(std::thread::hardware_concurrency()));
-  return std::clamp<qsizetype>(std::min(cores, count / perThread), 1, 16);
-}
+// An accepted line of a guest file: its bytes, and, when they are not plain ASCII without
+// "%" (bytes that are their own text), its text as acceptedGuestFileLines gives it.
+struct AcceptedLine {
+  const char* bytes = nullptr;
+  qsizetype size = 0;
+  QString text;  // null for a plain line
+  bool plain() const { return text.isNull(); }
+};
 
-// The accepted line of bytes [p, p + n), appended to `out` (see acceptedGuestFileLines).
-void acceptLine(const char* p, qsizetype n, QStringList& out) {
-  if (n < MinimumLineLength) return;
+// Whether bytes [p, p + n) make an accepted line; `plain` tells whether they are their
+// own text.
+bool accepted(const char* p, qsizetype n, bool& plain) {
+  if (n < MinimumLineLength) return false;
+  unsigned char any = 0;
   bool percent = false;
   for (qsizetype k = 0; k < n; ++k) {
     const char c = p[k];
-    if (c == '<' || c == '>') return;
+    if (c == '<' || c == '>') return false;
     percent = percent || c == '%';
+    any |= static_cast<unsigned char>(c);
   }
+  plain = !percent && any < 0x80;
+  return true;
+}
+
+// The text of an accepted line's bytes: ANSI converted, "%20" as one blank.
+QString acceptedText(const char* p, qsizetype n) {
   const std::array<char16_t, 256>& units = ansiUnits();
   QString line(n, Qt::Uninitialized);
   auto* d = reinterpret_cast<char16_t*>(line.data());
   qsizetype w = 0;
   for (qsizetype k = 0; k < n;) {
-    if (percent && p[k] == '%' && k + 3 <= n && p[k + 1] == '2' && p[k + 2] == '0') {
+    if (p[k] == '%' && k + 3 <= n && p[k + 1] == '2' && p[k + 2] == '0') {
       d[w++] = u' ';  // "%20", replaced left to right like QString::replace
       k += 3;
     } else {
@@ -75,22 +82,29 @@ void acceptLine(const char* p, qsizetype n, QStringList& out) {
     }
   }
   if (w != n) line.truncate(w);
-  out.append(std::move(line));
+  return line;
 }
 
-// The accepted lines of bytes [begin, end) of `data` (of `size` bytes); `begin` is where a
-// line starts and `end` is where one starts or the end of the data.
-void acceptLines(const char* data, qsizetype begin, qsizetype end, qsizetype size,
-                 QStringList& out) {
+// Calls take(p, n) for each line of bytes [begin, end) of `data` (of `size` bytes), without
+// its line end; `begin` is where a line starts and `end` is where one starts or the end of
+// the data.
+template <class Take>
+void forEachLine(const char* data, qsizetype begin, qsizetype end, qsizetype size,
+                 const Take& take) {
   qsizetype lineBegin = begin;
   for (qsizetype i = begin; i < end; ++i) {
+    // To the next line end: a guest line runs to hundreds of bytes, found by memchr.
+    const auto* lf = static_cast<const char*>(std::memchr(data + i, '\n', std::size_t(end - i)));
+    const qsizetype next = lf ? qsizetype(lf - data) : end;
+    const auto* cr = static_cast<const char*>(std::memchr(data + i, '\r', std::size_t(next - i)));
+    i = cr ? qsizetype(cr - data) : next;
+    if (i >= end) break;
     const char c = data[i];
-    if (c != '\n' && c != '\r') continue;
-    acceptLine(data + lineBegin, i - lineBegin, out);
+    take(data + lineBegin, i - lineBegin);
     if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
     lineBegin = i + 1;
   }
-  if (lineBegin < end) acceptLine(data + lineBegin, end - lineBegin, out);
+  if (lineBegin < end) take(data + lineBegin, end - lineBegin);
 }
 
 // The first line start at or after `from`: behind the first line end there (a CR LF
@@ -104,18 +118,65 @@ qsizetype nextLineStart(const char* data, qsizetype from, qsizetype size) {
   return size;
 }
 
+// Removes every later copy of an item from `items` (a random-access sequence), keeping
+// the order: the hashes first, on several threads (a file of 100,000 guests holds over a
+// hundred megabytes of text), then one pass that keeps each item not kept before,
+// comparing items only where the hashes agree.
+template <class Items, class Hash, class Same>
+void keepFirstCopies(Items& items, const Hash& hashOf, const Same& same) {
+  const qsizetype count = qsizetype(items.size());
+  std::vector<std::size_t> hashes(static_cast<std::size_t>(count));
+  runInParts(count, std::clamp<qsizetype>(count / 5000, 1, cores()),
+             [&](qsizetype, qsizetype begin, qsizetype end) {
+               for (qsizetype i = begin; i < end; ++i) hashes[std::size_t(i)] = hashOf(items[i]);
+             });
+  QMultiHash<std::size_t, qsizetype> kept;  // hash -> position of a kept item
+  kept.reserve(count);
+  qsizetype next = 0;  // items before this position are kept and stay where they are
+  for (qsizetype i = 0; i < count; ++i) {
+    const std::size_t hash = hashes[std::size_t(i)];
+    bool repeated = false;
+    for (auto it = kept.constFind(hash); it != kept.cend() && it.key() == hash && !repeated; ++it)
+      repeated = same(items[it.value()], items[i]);
+    if (repeated) continue;
+    if (next != i) items[next] = std::move(items[i]);
+    kept.insert(hash, next);
+    ++next;
+  }
+  items.resize(next);
+}
+
+// Where the slices of file bytes begin that the threads cut into lines: line starts, about
+// a megabyte or more apart, at most `threads` slices (0: one per core); the last entry is
+// the end of the data.
+std::vector<qsizetype> lineSlices(const QByteArray& fileBytes, int threads) {
+  const char* data = fileBytes.constData();
+  const qsizetype size = fileBytes.size();
+  const qsizetype parts = threadsFor(size, qsizetype(1) << 20, threads);
+  std::vector<qsizetype> bounds(std::size_t(parts) + 1, size);
+  bounds[0] = 0;
+  for (qsizetype t = 1; t < parts; ++t)
+    bounds[std::size_t(t)] =
+        std::max(bounds[std::size_t(t - 1)], nextLineStart(data, t * (size / parts), size));
+  return bounds;
+}
+
 // A piece of a wire field ("-"-separated) as its code, as WireCodesToText reads it; -1
 // when it gives no character. One to three plain digits are read directly (by far the
 // usual piece); everything else goes through LeadingNumber like the plain decoder.
-int wirePieceCode(const char16_t* p, qsizetype n) {
+template <class Char>
+int wirePieceCode(const Char* p, qsizetype n) {
   if (n >= 1 && n <= 3) {
     int value = 0;
     qsizetype k = 0;
-    for (; k < n && p[k] >= u'0' && p[k] <= u'9'; ++k) value = value * 10 + (p[k] - u'0');
+    for (; k < n && p[k] >= '0' && p[k] <= '9'; ++k) value = value * 10 + (p[k] - '0');
     if (k == n) return value <= 255 ? value : -1;
   }
-  const double code =
-      std::nearbyint(LeadingNumber(QStringView(reinterpret_cast<const QChar*>(p), n)));
+  double code = 0;
+  if constexpr (std::is_same_v<Char, char>)
+    code = std::nearbyint(LeadingNumber(QString::fromLatin1(p, n)));
+  else
+    code = std::nearbyint(LeadingNumber(QStringView(reinterpret_cast<const QChar*>(p), n)));
   if (code < 0 || code > 255) return -1;
   return static_cast<unsigned char>(code);
 }
@@ -127,22 +188,27 @@ int digitValue(char16_t c) {
 }  // namespace
 
 QStringList acceptedGuestFileLines(const QByteArray& fileBytes) {
+  return acceptedGuestFileLines(fileBytes, 0);
+}
+
+QStringList acceptedGuestFileLines(const QByteArray& fileBytes, int threads) {
   // Files of 100,000 guests run to tens of megabytes: the lines are cut and converted
   // straight from the bytes (every ANSI byte is one UTF-16 unit, and line ends, "<", ">"
   // and "%20" are plain ASCII, so this equals converting the whole text first), on
   // several threads for slices that begin at line starts.
   const char* data = fileBytes.constData();
   const qsizetype size = fileBytes.size();
-  const qsizetype parts = threadsFor(size, qsizetype(1) << 20);
-  std::vector<qsizetype> bounds(std::size_t(parts) + 1, size);
-  bounds[0] = 0;
-  for (qsizetype t = 1; t < parts; ++t)
-    bounds[std::size_t(t)] =
-        std::max(bounds[std::size_t(t - 1)], nextLineStart(data, t * (size / parts), size));
+  const std::vector<qsizetype> bounds = lineSlices(fileBytes, threads);
+  const qsizetype parts = qsizetype(bounds.size()) - 1;
   std::vector<QStringList> found(static_cast<std::size_t>(parts));
   runInParts(parts, parts, [&](qsizetype t, qsizetype, qsizetype) {
-    acceptLines(data, bounds[std::size_t(t)], bounds[std::size_t(t) + 1], size,
-                found[std::size_t(t)]);
+    QStringList& out = found[std::size_t(t)];
+    forEachLine(data, bounds[std::size_t(t)], bounds[std::size_t(t) + 1], size,
+                [&](const char* p, qsizetype n) {
+                  bool plain = false;
+                  if (accepted(p, n, plain))
+                    out.append(plain ? QString::fromLatin1(p, n) : acceptedText(p, n));
+                });
   });
   if (parts == 1) return std::move(found[0]);
   qsizetype total = 0;
@@ -154,16 +220,9 @@ QStringList acceptedGuestFileLines(const QByteArray& fileBytes) {
 }
 
 void removeRepeatedLines(QStringList& lines) {
-  QSet<QString> seen;
-  seen.reserve(lines.size());
-  qsizetype kept = 0;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (seen.contains(lines[i])) continue;
-    seen.insert(lines[i]);
-    if (kept != i) lines[kept] = std::move(lines[i]);
-    ++kept;
-  }
-  lines.resize(kept);
+  keepFirstCopies(
+      lines, [](const QString& line) { return std::size_t(qHash(line)); },
+      std::equal_to<QString>());
 }
 
 bool duplicateRemovalOn(const QString& gdupValue) {
@@ -176,10 +235,13 @@ bool duplicateRemovalOn(const QString& gdupValue) {
 // every branch, so this walks the line once: the codes of a field into a small buffer,
 // unscrambled straight into the list line, the German letters restored in place, and one
 // QString made at the end.
-QString guestListLineFromWire(QStringView wireLine, QStringView loginId) {
+namespace {
+
+// The list line of a wire line of `size` units at `wire`: UTF-16 units, or bytes of plain
+// ASCII (which are their own units).
+template <class Char>
+QString listLineFromWire(const Char* wire, qsizetype size, QStringView loginId) {
   const std::array<char16_t, 256>& units = ansiUnits();
-  const auto* wire = reinterpret_cast<const char16_t*>(wireLine.data());
-  const qsizetype size = wireLine.size();
   // Field 0 is unscrambled with the login ID's third character as its key digit.
   const char16_t fieldZeroKey = loginId.size() >= 3 ? loginId[2].unicode() : u'0';
 
@@ -192,8 +254,7 @@ QString guestListLineFromWire(QStringView wireLine, QStringView loginId) {
     codes.clear();
     if (more) {
       qsizetype sep = pos;
-      while (sep + 3 <= size &&
-             !(wire[sep] == u'-' && wire[sep + 1] == u'-' && wire[sep + 2] == u'-'))
+      while (sep + 3 <= size && !(wire[sep] == '-' && wire[sep + 1] == '-' && wire[sep + 2] == '-'))
         ++sep;
       if (sep + 3 > size) sep = -1;
       const qsizetype end = sep < 0 ? size : sep;
@@ -201,7 +262,7 @@ QString guestListLineFromWire(QStringView wireLine, QStringView loginId) {
       if (end > pos) {
         qsizetype piece = pos;
         for (qsizetype i = pos; i <= end; ++i) {
-          if (i < end && wire[i] != u'-') continue;
+          if (i < end && wire[i] != '-') continue;
           const int code = wirePieceCode(wire + piece, i - piece);
           if (code >= 0) codes.append(static_cast<unsigned char>(code));
           piece = i + 1;
@@ -267,18 +328,27 @@ QString guestListLineFromWire(QStringView wireLine, QStringView loginId) {
   return QString(reinterpret_cast<const QChar*>(d), w);
 }
 
-QStringList guestListLinesFromWire(const QStringList& rawLines, const QString& loginId) {
+}  // namespace
+
+QString guestListLineFromWire(QStringView wireLine, QStringView loginId) {
+  return listLineFromWire(reinterpret_cast<const char16_t*>(wireLine.data()), wireLine.size(),
+                          loginId);
+}
+
+QStringList guestListLinesFromWire(const QStringList& rawLines, const QString& loginId,
+                                   int threads) {
   const qsizetype count = rawLines.size();
   std::vector<QString> decoded(static_cast<std::size_t>(count));
   std::vector<char> skipped(static_cast<std::size_t>(count), 0);
-  runInParts(count, threadsFor(count, 2000), [&](qsizetype, qsizetype begin, qsizetype end) {
-    for (qsizetype i = begin; i < end; ++i) {
-      if (isFileNotFoundLine(rawLines[i]))
-        skipped[std::size_t(i)] = 1;
-      else
-        decoded[std::size_t(i)] = guestListLineFromWire(rawLines[i], loginId);
-    }
-  });
+  runInParts(count, threadsFor(count, 2000, threads),
+             [&](qsizetype, qsizetype begin, qsizetype end) {
+               for (qsizetype i = begin; i < end; ++i) {
+                 if (isFileNotFoundLine(rawLines[i]))
+                   skipped[std::size_t(i)] = 1;
+                 else
+                   decoded[std::size_t(i)] = guestListLineFromWire(rawLines[i], loginId);
+               }
+             });
   QStringList lines;
   lines.reserve(count);
   for (qsizetype i = 0; i < count; ++i)
@@ -288,6 +358,130 @@ QStringList guestListLinesFromWire(const QStringList& rawLines, const QString& l
 
 bool isFileNotFoundLine(QStringView line) {
   return line.contains(QStringView(u"File Not"), Qt::CaseSensitive);
+}
+
+}  // namespace guest
+
+namespace guest {
+
+namespace {
+
+// A hash of an accepted line's text, the same for a plain line as for a converted one of
+// the same text: a text of ASCII units is hashed as its bytes; any other text cannot equal
+// a plain line and is hashed as it is.
+std::size_t textHash(const AcceptedLine& line) {
+  if (line.plain()) return qHashBits(line.bytes, std::size_t(line.size));
+  const QString& text = line.text;
+  QByteArray ascii(text.size(), Qt::Uninitialized);
+  for (qsizetype k = 0; k < text.size(); ++k) {
+    const char16_t unit = text[k].unicode();
+    if (unit >= 0x80) return qHash(text);
+    ascii[k] = char(unit);
+  }
+  return qHashBits(ascii.constData(), std::size_t(ascii.size()));
+}
+
+bool sameText(const AcceptedLine& a, const AcceptedLine& b) {
+  if (a.plain() && b.plain())
+    return a.size == b.size && std::memcmp(a.bytes, b.bytes, std::size_t(a.size)) == 0;
+  if (!a.plain() && !b.plain()) return a.text == b.text;
+  const AcceptedLine& bytes = a.plain() ? a : b;
+  const QString& text = a.plain() ? b.text : a.text;
+  if (text.size() != bytes.size) return false;
+  for (qsizetype k = 0; k < bytes.size; ++k)
+    if (text[k].unicode() != static_cast<unsigned char>(bytes.bytes[k])) return false;
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The decoded lines of a file's bytes, in file order, handed to sinks: the work is cut into
+// `parts` runs of consecutive lines, run t fills sinks[t] through add(sink, line).
+// The same as decoding removeRepeatedLines(acceptedGuestFileLines(...)) with
+// guestListLinesFromWire, without making every raw line a string first: a wire line is
+// plain ASCII as a rule, and its bytes are decoded where they lie in the file.
+template <class Sink, class Add>
+std::vector<Sink> decodeFile(const QByteArray& fileBytes, bool removeRepeated,
+                             const QString& loginId, int threads, const Add& add) {
+  const char* data = fileBytes.constData();
+  const qsizetype size = fileBytes.size();
+  const std::vector<qsizetype> bounds = lineSlices(fileBytes, threads);
+  const qsizetype slices = qsizetype(bounds.size()) - 1;
+  std::vector<std::vector<AcceptedLine>> found(static_cast<std::size_t>(slices));
+  runInParts(slices, slices, [&](qsizetype t, qsizetype, qsizetype) {
+    std::vector<AcceptedLine>& out = found[std::size_t(t)];
+    forEachLine(data, bounds[std::size_t(t)], bounds[std::size_t(t) + 1], size,
+                [&](const char* p, qsizetype n) {
+                  bool plain = false;
+                  if (!accepted(p, n, plain)) return;
+                  out.push_back({p, n, plain ? QString() : acceptedText(p, n)});
+                });
+  });
+  std::vector<AcceptedLine> lines;
+  {
+    std::size_t total = 0;
+    for (const auto& part : found) total += part.size();
+    lines.reserve(total);
+    for (auto& part : found)
+      for (AcceptedLine& line : part) lines.push_back(std::move(line));
+  }
+  if (removeRepeated) keepFirstCopies(lines, textHash, sameText);
+
+  const qsizetype count = qsizetype(lines.size());
+  const qsizetype parts = threadsFor(count, 2000, threads);
+  std::vector<Sink> sinks(static_cast<std::size_t>(parts));
+  runInParts(count, parts, [&](qsizetype t, qsizetype begin, qsizetype end) {
+    Sink& sink = sinks[std::size_t(t)];
+    for (qsizetype i = begin; i < end; ++i) {
+      const AcceptedLine& line = lines[std::size_t(i)];
+      if (line.plain()) {
+        if (std::string_view(line.bytes, std::size_t(line.size)).find("File Not") ==
+            std::string_view::npos)
+          add(sink, listLineFromWire(line.bytes, line.size, loginId));
+      } else if (!isFileNotFoundLine(line.text)) {
+        add(sink, guestListLineFromWire(line.text, loginId));
+      }
+    }
+  });
+  return sinks;
+}
+
+}  // namespace
+
+QStringList guestListLinesOfFile(const QByteArray& fileBytes, bool removeRepeated,
+                                 const QString& loginId, int threads) {
+  std::vector<QStringList> parts = decodeFile<QStringList>(
+      fileBytes, removeRepeated, loginId, threads,
+      [](QStringList& out, QString&& line) { out.append(std::move(line)); });
+  QStringList out;
+  for (QStringList& part : parts) out.append(std::move(part));
+  return out;
+}
+
+GuestList guestListOfFile(const QByteArray& fileBytes, bool removeRepeated,
+                          const QString& loginId) {
+  // Each thread puts its lines straight into a list of its own; the lists are joined in
+  // order, so no decoded line is kept as a string.
+  std::vector<GuestList> parts =
+      decodeFile<GuestList>(fileBytes, removeRepeated, loginId, 0,
+                            [](GuestList& list, QString&& line) { list.append(line); });
+  GuestList list;
+  for (GuestList& part : parts) list.append(std::move(part));
+  return list;
+}
+
+std::vector<std::optional<GuestList>> guestListsOfFiles(const QStringList& systemPaths,
+                                                        bool removeRepeated,
+                                                        const QString& loginId) {
+  // One file after the other, each on all cores: files side by side would hold the
+  // bytes and lines of all of them at once, hundreds of megabytes at a chain's scale.
+  std::vector<std::optional<GuestList>> lists(static_cast<std::size_t>(systemPaths.size()));
+  for (qsizetype i = 0; i < systemPaths.size(); ++i)
+    if (const std::optional<QByteArray> bytes = platform::readFileBytes(systemPaths[i]))
+      lists[std::size_t(i)] = guestListOfFile(*bytes, removeRepeated, loginId);
+  return lists;
 }
 
 }  // namespace guest

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
+#include <vector>
+
+#include "guest/guest_list.h"
 
 namespace guest {
 
@@ -14,6 +18,9 @@ namespace guest {
 // dropped; "%20" becomes one blank in every accepted line (the length test counts the line
 // before that).
 QStringList acceptedGuestFileLines(const QByteArray& fileBytes);
+
+// The accepted lines of file bytes, cut on at most `threads` threads (0: one per core).
+QStringList acceptedGuestFileLines(const QByteArray& fileBytes, int threads);
 
 // Removes every later copy of a line (case-sensitive, character for character); the first
 // copy of each line stays where it was and the rest keep their order.
@@ -29,9 +36,28 @@ QString guestListLineFromWire(QStringView wireLine, QStringView loginId);
 
 // The search list lines of raw lines, in their order, without the "File Not" lines. The
 // lines are decoded on several threads; the result is the same as one after another.
-QStringList guestListLinesFromWire(const QStringList& rawLines, const QString& loginId);
+QStringList guestListLinesFromWire(const QStringList& rawLines, const QString& loginId,
+                                   int threads = 0);
 
 // Whether a raw line is an error text of the server rather than a guest ("File Not").
 bool isFileNotFoundLine(QStringView line);
+
+// The search list lines of one guest data file's bytes, as reading the file and decoding
+// its lines give them: the accepted lines, later copies of a line removed when
+// `removeRepeated`, decoded. `threads` caps the threads the file's work runs on (0: as many
+// as the machine has cores), for callers that run several files side by side.
+QStringList guestListLinesOfFile(const QByteArray& fileBytes, bool removeRepeated,
+                                 const QString& loginId, int threads = 0);
+
+// The search list of one guest data file's bytes: the lines guestListLinesOfFile gives,
+// put into the list on the machine's cores.
+GuestList guestListOfFile(const QByteArray& fileBytes, bool removeRepeated, const QString& loginId);
+
+// The search lists of several guest data files, one list per file in the order of
+// `files` (nullopt where a file could not be read); each file's list holds the lines that
+// guestListLinesOfFile gives. The work of each file is spread over the machine's cores.
+std::vector<std::optional<GuestList>> guestListsOfFiles(const QStringList& systemPaths,
+                                                        bool removeRepeated,
+                                                        const QString& loginId);
 
 }  // namespace guest

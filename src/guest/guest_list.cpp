@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "guest/parallel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,29 +16,68 @@ namespace {
 
 constexpr char LineEnd = '\n';
 
-// Each UTF-16 unit (surrogates one by one) as 1, 2 or 3 bytes. The code is prefix-free
-// and self-synchronising, so a text occurs in another exactly when its bytes occur in the
-// other's bytes at a unit boundary, and every occurrence of the bytes is at one.
-void appendFolded(std::string& out, QStringView text) {
+// Each UTF-16 unit (surrogates one by one) as 1, 2 or 3 bytes, case-folded when `Fold`.
+// The code is prefix-free and self-synchronising, so a text occurs in another exactly when
+// its bytes occur in the other's bytes at a unit boundary, and every occurrence of the
+// bytes is at one.
+template <bool Fold>
+void appendUnits(std::string& out, QStringView text) {
+  // The length first, so that the bytes are written in place without a check per byte.
+  std::size_t bytes = 0;
+  for (const QChar c : text) {
+    char16_t u = c.unicode();
+    if (u >= 0x80 && Fold && !c.isSurrogate()) u = c.toCaseFolded().unicode();
+    bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+  }
+  const std::size_t at = out.size();
+  out.resize(at + bytes);
+  char* d = out.data() + at;
   for (const QChar c : text) {
     char16_t u = c.unicode();
     if (u < 0x80) {
-      if (u >= 'A' && u <= 'Z') u += 'a' - 'A';
-      out.push_back(char(u));
+      if (Fold && u >= 'A' && u <= 'Z') u += 'a' - 'A';
+      *d++ = char(u);
       continue;
     }
-    if (!c.isSurrogate()) u = c.toCaseFolded().unicode();
+    if (Fold && !c.isSurrogate()) u = c.toCaseFolded().unicode();
     if (u < 0x80) {
-      out.push_back(char(u));
+      *d++ = char(u);
     } else if (u < 0x800) {
-      out.push_back(char(0xC0 | (u >> 6)));
-      out.push_back(char(0x80 | (u & 0x3F)));
+      *d++ = char(0xC0 | (u >> 6));
+      *d++ = char(0x80 | (u & 0x3F));
     } else {
-      out.push_back(char(0xE0 | (u >> 12)));
-      out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (u & 0x3F)));
+      *d++ = char(0xE0 | (u >> 12));
+      *d++ = char(0x80 | ((u >> 6) & 0x3F));
+      *d++ = char(0x80 | (u & 0x3F));
     }
   }
+}
+
+void appendFolded(std::string& out, QStringView text) {
+  appendUnits<true>(out, text);
+}
+
+// The text of bytes written by appendUnits<false>.
+QString unitsText(const char* p, std::size_t n) {
+  QString text(qsizetype(n), Qt::Uninitialized);
+  auto* d = reinterpret_cast<char16_t*>(text.data());
+  qsizetype w = 0;
+  for (std::size_t k = 0; k < n;) {
+    const auto b = static_cast<unsigned char>(p[k]);
+    if (b < 0x80) {
+      d[w++] = b;
+      k += 1;
+    } else if (b < 0xE0) {
+      d[w++] = char16_t(((b & 0x1F) << 6) | (static_cast<unsigned char>(p[k + 1]) & 0x3F));
+      k += 2;
+    } else {
+      d[w++] = char16_t(((b & 0x0F) << 12) | ((static_cast<unsigned char>(p[k + 1]) & 0x3F) << 6) |
+                        (static_cast<unsigned char>(p[k + 2]) & 0x3F));
+      k += 3;
+    }
+  }
+  text.truncate(w);
+  return text;
 }
 
 // First occurrence of needle (size >= 1) in [from, to), or nullptr. Compares the first and
@@ -79,63 +121,168 @@ std::string GuestList::folded(QStringView text) {
   return out;
 }
 
+std::size_t& GuestList::parallelSearchBytes() {
+  static std::size_t bytes = std::size_t(4) << 20;
+  return bytes;
+}
+
+QString GuestList::at(qsizetype i) const {
+  const std::size_t begin = textStarts_[std::size_t(i)];
+  const std::size_t end =
+      std::size_t(i) + 1 < textStarts_.size() ? textStarts_[std::size_t(i) + 1] : text_.size();
+  return unitsText(text_.data() + begin, end - begin);
+}
+
+QStringList GuestList::linesAt(const std::vector<qsizetype>& positions) const {
+  const qsizetype count = qsizetype(positions.size());
+  std::vector<QString> made(positions.size());
+  runInParts(count, std::clamp<qsizetype>(count / 20000, 1, cores()),
+             [&](qsizetype, qsizetype begin, qsizetype end) {
+               for (qsizetype k = begin; k < end; ++k)
+                 made[std::size_t(k)] = at(positions[std::size_t(k)]);
+             });
+  QStringList out;
+  out.reserve(count);
+  for (QString& line : made) out.append(std::move(line));
+  return out;
+}
+
+QStringList GuestList::lines() const {
+  std::vector<qsizetype> all(textStarts_.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = qsizetype(i);
+  return linesAt(all);
+}
+
+qsizetype GuestList::indexOf(const QString& line) const {
+  std::string bytes;
+  bytes.reserve(std::size_t(line.size()));
+  appendUnits<false>(bytes, line);
+  const std::size_t count = textStarts_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t begin = textStarts_[i];
+    const std::size_t end = i + 1 < count ? textStarts_[i + 1] : text_.size();
+    if (end - begin == bytes.size() &&
+        std::memcmp(text_.data() + begin, bytes.data(), bytes.size()) == 0)
+      return qsizetype(i);
+  }
+  return -1;
+}
+
+std::vector<qsizetype> GuestList::positionsOfKey(const QString& key) const {
+  std::string bytes;
+  appendUnits<false>(bytes, key);
+  std::vector<qsizetype> found;
+  const std::size_t count = textStarts_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* line = text_.data() + textStarts_[i];
+    const std::size_t n = (i + 1 < count ? textStarts_[i + 1] : text_.size()) - textStarts_[i];
+    const std::string_view view(line, n);
+    const std::size_t sep = view.find("---");
+    if ((sep == std::string_view::npos ? view : view.substr(0, sep)) == bytes)
+      found.push_back(qsizetype(i));
+  }
+  return found;
+}
+
 void GuestList::append(const QString& line) {
-  lines_.append(line);
+  textStarts_.push_back(text_.size());
+  appendUnits<false>(text_, line);
   starts_.push_back(folded_.size());
   appendFolded(folded_, line);
   folded_.push_back(LineEnd);
 }
 
 void GuestList::append(const QStringList& lines) {
-  // Room for the whole batch at once (a line folds to about one byte per unit), doubling
-  // at least, so a load of many lines copies the buffer seldom; capacity not yet written
-  // costs no memory. Folding is quick next to decoding, so it stays on this thread.
+  // Room for the whole batch at once (a line takes about one byte per unit), doubling at
+  // least, so a load of many lines copies the buffers seldom; capacity not yet written
+  // costs no memory.
   std::size_t units = 0;
   for (const QString& line : lines) units += std::size_t(line.size()) + 1;
-  const std::size_t need = folded_.size() + units;
-  if (folded_.capacity() < need) folded_.reserve(std::max(need, folded_.capacity() * 2));
+  auto grow = [](std::string& buffer, std::size_t need) {
+    if (buffer.capacity() < need) buffer.reserve(std::max(need, buffer.capacity() * 2));
+  };
+  grow(text_, text_.size() + units);
+  grow(folded_, folded_.size() + units);
+  textStarts_.reserve(textStarts_.size() + std::size_t(lines.size()));
   starts_.reserve(starts_.size() + std::size_t(lines.size()));
-  for (const QString& line : lines) {
-    starts_.push_back(folded_.size());
-    appendFolded(folded_, line);
-    folded_.push_back(LineEnd);
+  for (const QString& line : lines) append(line);
+}
+
+void GuestList::append(GuestList&& other) {
+  if (isEmpty()) {
+    *this = std::move(other);
+    other.clear();
+    return;
   }
-  lines_.append(lines);
+  const std::size_t textShift = text_.size();
+  const std::size_t foldedShift = folded_.size();
+  text_.append(other.text_);
+  folded_.append(other.folded_);
+  textStarts_.reserve(textStarts_.size() + other.textStarts_.size());
+  starts_.reserve(starts_.size() + other.starts_.size());
+  for (const std::size_t at : other.textStarts_) textStarts_.push_back(at + textShift);
+  for (const std::size_t at : other.starts_) starts_.push_back(at + foldedShift);
+  other.clear();
 }
 
 void GuestList::removeAt(qsizetype i) {
-  if (i < 0 || i >= lines_.size()) return;
-  const std::size_t begin = starts_[i];
-  const std::size_t end = std::size_t(i) + 1 < starts_.size() ? starts_[i + 1] : folded_.size();
-  const std::size_t removed = end - begin;
-  folded_.erase(begin, removed);
-  starts_.erase(starts_.begin() + i);
-  for (std::size_t k = std::size_t(i); k < starts_.size(); ++k) starts_[k] -= removed;
-  lines_.removeAt(i);
+  if (i < 0 || i >= size()) return;
+  auto cut = [i](std::string& buffer, std::vector<std::size_t>& starts) {
+    const std::size_t begin = starts[std::size_t(i)];
+    const std::size_t end =
+        std::size_t(i) + 1 < starts.size() ? starts[std::size_t(i) + 1] : buffer.size();
+    buffer.erase(begin, end - begin);
+    starts.erase(starts.begin() + i);
+    for (std::size_t k = std::size_t(i); k < starts.size(); ++k) starts[k] -= end - begin;
+  };
+  cut(text_, textStarts_);
+  cut(folded_, starts_);
 }
 
 void GuestList::clear() {
-  lines_.clear();
-  folded_.clear();
-  starts_.clear();
+  // Released, not only emptied: a list of a million lines holds hundreds of megabytes.
+  std::string().swap(text_);
+  std::string().swap(folded_);
+  std::vector<std::size_t>().swap(textStarts_);
+  std::vector<std::size_t>().swap(starts_);
 }
 
-void GuestList::reserve(qsizetype lines, std::size_t foldedBytes) {
-  lines_.reserve(lines);
-  starts_.reserve(std::size_t(lines));
-  folded_.reserve(foldedBytes);
+std::size_t GuestList::lineEnd(qsizetype i) const {
+  return std::size_t(i) + 1 < starts_.size() ? starts_[std::size_t(i) + 1] - 1 : folded_.size() - 1;
 }
 
 bool GuestList::lineHasAll(qsizetype i, const std::vector<std::string>& words,
                            std::size_t skip) const {
-  const char* begin = folded_.data() + starts_[i];
-  const char* end = folded_.data() +
-                    (std::size_t(i) + 1 < starts_.size() ? starts_[i + 1] - 1 : folded_.size() - 1);
+  const char* begin = folded_.data() + starts_[std::size_t(i)];
+  const char* end = folded_.data() + lineEnd(i);
   for (std::size_t w = 0; w < words.size(); ++w) {
     if (w == skip) continue;
     if (!findBytes(begin, end, words[w])) return false;
   }
   return true;
+}
+
+void GuestList::findInLines(const std::vector<std::string>& needles, std::size_t lead,
+                            qsizetype first, qsizetype last, std::vector<qsizetype>& hits) const {
+  // Scan the lines' bytes for the longest word; test the others in the lines it is in.
+  if (first >= last) return;
+  const char* const base = folded_.data();
+  const char* const end = base + lineEnd(last - 1) + 1;
+  const char* p = base + starts_[std::size_t(first)];
+  qsizetype from = first;  // hits come in list order: the next one lies at or after this line
+  while (p < end) {
+    const char* found = findBytes(p, end, needles[lead]);
+    if (!found) break;
+    const std::size_t offset = std::size_t(found - base);
+    const qsizetype line =
+        qsizetype(std::upper_bound(starts_.begin() + from, starts_.begin() + last, offset) -
+                  starts_.begin()) -
+        1;
+    if (needles.size() == 1 || lineHasAll(line, needles, lead)) hits.push_back(line);
+    from = line + 1;
+    if (from >= last) break;
+    p = base + starts_[std::size_t(from)];
+  }
 }
 
 std::vector<qsizetype> GuestList::findAll(const QStringList& words) const {
@@ -147,17 +294,21 @@ std::vector<qsizetype> GuestList::findAll(const QStringList& words) const {
     needles.push_back(folded(word));
     if (needles.back().find(LineEnd) != std::string::npos) slow = true;
   }
-  const qsizetype count = lines_.size();
+  const qsizetype count = size();
+  auto nonEmpty = [this](qsizetype i) {
+    return (std::size_t(i) + 1 < textStarts_.size() ? textStarts_[std::size_t(i) + 1]
+                                                    : text_.size()) > textStarts_[std::size_t(i)];
+  };
   if (needles.empty()) {
     for (qsizetype i = 0; i < count; ++i)
-      if (!lines_[i].isEmpty()) hits.push_back(i);
+      if (nonEmpty(i)) hits.push_back(i);
     return hits;
   }
   if (slow) {
     // A word with a line break in it: compare line by line, as the lines stand.
     for (qsizetype i = 0; i < count; ++i) {
-      const QString& line = lines_[i];
-      if (line.isEmpty()) continue;
+      if (!nonEmpty(i)) continue;
+      const QString line = at(i);
       if (std::all_of(words.begin(), words.end(),
                       [&](const QString& w) { return line.contains(w, Qt::CaseInsensitive); }))
         hits.push_back(i);
@@ -165,28 +316,26 @@ std::vector<qsizetype> GuestList::findAll(const QStringList& words) const {
     return hits;
   }
 
-  // Scan the whole buffer for the longest word; test the others in the lines it is in.
   const std::size_t lead = std::size_t(
       std::max_element(needles.begin(), needles.end(),
                        [](const auto& a, const auto& b) { return a.size() < b.size(); }) -
       needles.begin());
-  const char* const base = folded_.data();
-  const char* const end = base + folded_.size();
-  const char* p = base;
-  qsizetype from = 0;  // hits come in list order: the next one lies at or after this line
-  while (p < end) {
-    const char* found = findBytes(p, end, needles[lead]);
-    if (!found) break;
-    const std::size_t offset = std::size_t(found - base);
-    const qsizetype line =
-        qsizetype(std::upper_bound(starts_.begin() + from, starts_.end(), offset) -
-                  starts_.begin()) -
-        1;
-    if (needles.size() == 1 || lineHasAll(line, needles, lead)) hits.push_back(line);
-    from = line + 1;
-    if (from >= count) break;
-    p = base + starts_[from];
+  // A large list is cut into slices of whole lines, one per core, searched side by side;
+  // their hits, one slice after the other, are the hits in list order.
+  const qsizetype parts = std::clamp<qsizetype>(
+      qsizetype(folded_.size() / std::max<std::size_t>(1, parallelSearchBytes())), 1, cores());
+  if (parts == 1) {
+    findInLines(needles, lead, 0, count, hits);
+    return hits;
   }
+  std::vector<std::vector<qsizetype>> found(static_cast<std::size_t>(parts));
+  runInParts(count, parts, [&](qsizetype t, qsizetype begin, qsizetype end) {
+    findInLines(needles, lead, begin, end, found[std::size_t(t)]);
+  });
+  std::size_t total = 0;
+  for (const auto& part : found) total += part.size();
+  hits.reserve(total);
+  for (const auto& part : found) hits.insert(hits.end(), part.begin(), part.end());
   return hits;
 }
 

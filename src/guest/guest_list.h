@@ -4,10 +4,13 @@
 // guest key). Every change goes through this class, so the search can keep what it needs
 // beside the lines.
 //
-// Beside the lines the list keeps a case-folded copy of all of them in one buffer (each
-// line's UTF-16 units folded one by one and written as 1 to 3 bytes, a line break after
-// every line), so the word search scans one contiguous block instead of folding every line
-// on every search. The list has no fixed limit on the number of lines.
+// A chain's customer runs to a million guests, so the lines are not kept as a million
+// strings: each line is stored as bytes in one buffer (every UTF-16 unit, surrogates one
+// by one, written as 1 to 3 bytes; a line of plain letters takes one byte per character),
+// and a line is made a string again when it is asked for. Beside them the list keeps a
+// case-folded copy of all lines in the same code (a line break after every line), so the
+// word search scans one contiguous block, on several cores when it is large, instead of
+// folding every line on every search. The list has no fixed limit on the number of lines.
 
 #include <QString>
 #include <QStringList>
@@ -19,17 +22,28 @@ namespace guest {
 
 class GuestList {
  public:
-  qsizetype size() const { return lines_.size(); }
-  bool isEmpty() const { return lines_.isEmpty(); }
-  const QString& at(qsizetype i) const { return lines_.at(i); }
-  const QStringList& lines() const { return lines_; }
+  qsizetype size() const { return qsizetype(textStarts_.size()); }
+  bool isEmpty() const { return textStarts_.empty(); }
+  // Line i as a string (made from the stored bytes).
+  QString at(qsizetype i) const;
+  // The lines at the given positions, in that order (made on several threads for many).
+  QStringList linesAt(const std::vector<qsizetype>& positions) const;
+  // Every line, in list order.
+  QStringList lines() const;
+  // The position of the first line equal to `line` (case-sensitive), or -1.
+  qsizetype indexOf(const QString& line) const;
+  bool contains(const QString& line) const { return indexOf(line) >= 0; }
+  // The positions, in list order, of the lines whose guest key (the text before the first
+  // "---", the whole line without one) is `key`.
+  std::vector<qsizetype> positionsOfKey(const QString& key) const;
 
   void append(const QString& line);
   // The same as appending the lines one by one, with room made for all of them at once.
   void append(const QStringList& lines);
+  // The same as appending the other list's lines one by one; the other list is left empty.
+  void append(GuestList&& other);
   void removeAt(qsizetype i);
   void clear();
-  void reserve(qsizetype lines, std::size_t foldedBytes);
 
   // The positions, in list order, of the non-empty lines in which every word occurs,
   // compared without regard to case (QString::contains with Qt::CaseInsensitive). An
@@ -39,12 +53,20 @@ class GuestList {
   // The folded form in which the list keeps a text (exposed for the benchmark and tests).
   static std::string folded(QStringView text);
 
- private:
-  bool lineHasAll(qsizetype i, const std::vector<std::string>& words, std::size_t skip) const;
+  // From how many bytes of folded lines on a search is split over several threads
+  // (exposed so that tests can run the split on small lists).
+  static std::size_t& parallelSearchBytes();
 
-  QStringList lines_;
-  std::string folded_;               // folded lines, each followed by '\n'
-  std::vector<std::size_t> starts_;  // where each line begins in folded_
+ private:
+  std::size_t lineEnd(qsizetype i) const;  // where line i's folded bytes end (its '\n')
+  bool lineHasAll(qsizetype i, const std::vector<std::string>& words, std::size_t skip) const;
+  void findInLines(const std::vector<std::string>& needles, std::size_t lead, qsizetype first,
+                   qsizetype last, std::vector<qsizetype>& hits) const;
+
+  std::string text_;                     // the lines, one after another, no separators
+  std::vector<std::size_t> textStarts_;  // where each line begins in text_
+  std::string folded_;                   // folded lines, each followed by '\n'
+  std::vector<std::size_t> starts_;      // where each line begins in folded_
 };
 
 }  // namespace guest

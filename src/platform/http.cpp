@@ -193,6 +193,12 @@ bool hostAllowed(const QString& url) {
 }
 
 std::optional<QString> httpGet(const QString& url, int timeoutMs) {
+  std::optional<QByteArray> body = httpGetBytes(url, timeoutMs);
+  if (!body) return std::nullopt;
+  return fromAnsi(*body);
+}
+
+std::optional<QByteArray> httpGetBytes(const QString& url, int timeoutMs) {
   const bool guard = loopbackOnly();
   if (guard && !isLoopbackAllowed(url)) return std::nullopt;
   if (timeoutMs <= 0) timeoutMs = DefaultHttpTimeoutMs;
@@ -232,7 +238,7 @@ std::optional<QString> httpGet(const QString& url, int timeoutMs) {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collectBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
   if (curl_easy_perform(h) != CURLE_OK) return std::nullopt;
-  return fromAnsi(body);
+  return body;
 }
 
 bool replyIs(const std::optional<QString>& reply, QStringView word) {

@@ -26,6 +26,10 @@ inline constexpr int DefaultHttpTimeoutMs = 5000;
 // as it is. A time-out of 0 or less means DefaultHttpTimeoutMs.
 std::optional<QString> httpGet(const QString& url, int timeoutMs = DefaultHttpTimeoutMs);
 
+// The same GET with the reply body as the bytes that came (no ANSI conversion), for replies
+// that are stored as they are, such as the branch guest files of several megabytes.
+std::optional<QByteArray> httpGetBytes(const QString& url, int timeoutMs = DefaultHttpTimeoutMs);
+
 // Whether a reply is the confirmation word of a server script ("OK", "ok"): exactly that
 // text, case and all; a line break after it, or anything else, is a failure.
 bool replyIs(const std::optional<QString>& reply, QStringView word);

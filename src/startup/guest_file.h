@@ -1,7 +1,7 @@
 #pragma once
 // Recognising a downloaded branch guest data file.
 
-#include <QString>
+#include <QByteArray>
 
 namespace startup {
 
@@ -9,6 +9,7 @@ namespace startup {
 // copy: every line that is not blank is a guest record and there is at least one. An
 // empty reply is no guest file: a branch file without any guest cannot be told from a
 // reply lost on the way, so the station keeps its copy (and its stamp, so it asks again).
-bool isGuestFileReply(const QString& reply);
+// The reply is taken as the ANSI bytes that came, in one pass and without copying a line.
+bool isGuestFileReply(const QByteArray& reply);
 
 }  // namespace startup

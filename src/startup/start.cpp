@@ -459,21 +459,24 @@ void start::Check_Timestamps() {
     const QDateTime station = platform::parseDateTime(
         GetINISetting(startup::clIni(), "temp", QStringLiteral("timestamp") + id, "01.01.2000"));
     if (!station.isValid()) continue;
-    if (server.toSecsSinceEpoch() - station.toSecsSinceEpoch() >= 1) flicsalltoload << id;
+    // A branch already queued (its file is missing) is downloaded once all the same.
+    if (server.toSecsSinceEpoch() - station.toSecsSinceEpoch() >= 1 && !flicsalltoload.contains(id))
+      flicsalltoload << id;
   }
 }
 
 void start::Load_Clientdata(const QString& branchId) {
+  // The file is stored as the bytes that came (ANSI, as the station's copies are kept).
   const auto reply =
-      platform::httpGet(startup::CentralServerURL() + QStringLiteral("DATA/") + quendalverz +
-                        QStringLiteral("/data/") + branchId + QStringLiteral(".ini"));
+      platform::httpGetBytes(startup::CentralServerURL() + QStringLiteral("DATA/") + quendalverz +
+                             QStringLiteral("/data/") + branchId + QStringLiteral(".ini"));
   // Only a real guest file replaces the station's copy; a failed request, an error page or
   // an empty reply keep the copy and its stamp, so no guest data is lost.
   if (!reply || !startup::isGuestFileReply(*reply)) return;
-  const QString content = *reply + QStringLiteral("\r\n");
-  if (!platform::writeTextFileAtomic(DataFolder::file(QStringLiteral("clientdata.ini")), content))
+  const QByteArray content = *reply + "\r\n";
+  if (!platform::writeFileAtomic(DataFolder::file(QStringLiteral("clientdata.ini")), content))
     return;
-  if (!platform::writeTextFileAtomic(DataFolder::Data + branchId + QStringLiteral(".ini"), content))
+  if (!platform::writeFileAtomic(DataFolder::Data + branchId + QStringLiteral(".ini"), content))
     return;
   SaveINISetting(startup::clIni(), "temp", QStringLiteral("timestamp") + branchId,
                  platform::nowDateTime());

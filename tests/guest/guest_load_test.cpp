@@ -4,7 +4,10 @@
 // gives: random inputs with a fixed seed, compared with the plain composition.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QListWidget>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <cstring>
 #include <random>
 
@@ -12,6 +15,9 @@
 #include "guest/field_scramble.h"
 #include "guest/guest_files.h"
 #include "guest/guest_list.h"
+#include "guest/result_list.h"
+#include "guest/word_search.h"
+#include "guests/guest_generator.h"
 #include "platform/codepage.h"
 #include "support/qt_print.h"
 
@@ -74,6 +80,39 @@ TEST(GuestFileLines, CutFromTheBytesLikeTheConvertedText) {
   // Line ends only, and a last line without one.
   for (const char* text : {"\r\n\r\n", "\r\r\n\n", "abcdefghijk", "abcdefghijk\r", "\n\n\r"})
     EXPECT_EQ(guest::acceptedGuestFileLines(text), plainAcceptedLines(text)) << text;
+}
+
+// A file's search list lines, taken from its bytes in one go, are those of its steps one
+// after the other: lines accepted, later copies removed (a "%20" and a blank are one
+// text), decoded, the error lines left out.
+TEST(GuestFileLines, TheWholeFileEqualsItsStepsInTurn) {
+  std::mt19937 rng(0x5EED);
+  const QString login = QStringLiteral("ab3xyz");
+  QByteArray wire;
+  for (int k = 0; k < 40; ++k)
+    wire += (QByteArray::number(65 + k % 7) + "-66---67-68" + QByteArray("---69").repeated(14));
+  const QByteArray fixed = "65-66---%20abcdefghij\r\n65-66--- abcdefghij\r\n\xe4bc-65---66-67\r\n" +
+                           wire.left(40) + " File Not Found\r\n" + wire + "\r\n" + wire + "\n";
+  std::vector<QByteArray> files = {fixed, {}, "abcdefghijk"};
+  for (const qsizetype size : {200, 5000, (3 << 20) + 5}) {
+    QByteArray bytes = randomFile(rng, size);
+    bytes += "\r\n" + bytes.left(size / 2);  // lines that come again
+    files.push_back(bytes);
+  }
+  for (const QByteArray& bytes : files) {
+    for (const bool removeRepeated : {false, true}) {
+      for (const int threads : {1, 0}) {
+        QStringList raw = guest::acceptedGuestFileLines(bytes);
+        if (removeRepeated) guest::removeRepeatedLines(raw);
+        EXPECT_EQ(guest::guestListLinesOfFile(bytes, removeRepeated, login, threads),
+                  guest::guestListLinesFromWire(raw, login))
+            << bytes.size() << " " << removeRepeated << " " << threads;
+      }
+    }
+  }
+  QStringList raw = guest::acceptedGuestFileLines(fixed);
+  guest::removeRepeatedLines(raw);
+  EXPECT_EQ(raw.size(), 4);  // "%20" and the blank are one line; the wire line came twice
 }
 
 // Wire pieces: usual codes, codes out of range, pieces LeadingNumber reads in its own way
@@ -194,6 +233,75 @@ TEST(GuestListBulkAppend, EqualsAppendingLineByLine) {
   bulk.removeAt(1);
   single.removeAt(1);
   EXPECT_EQ(bulk.findAll({"\u00E4"}), single.findAll({"\u00E4"}));
+}
+
+// A generated customer loaded as the console loads it gives the lines of the plain path
+// (each file's accepted lines, later copies removed, each decoded by the plain decoder, one
+// file after the other), and every search over it the hits of QString::contains, also
+// when the search is split over threads.
+TEST(GeneratedCustomer, LoadsAndFindsWhatThePlainPathDoes) {
+  QTemporaryDir dir;
+  const QString login = QStringLiteral("ab3xyz");
+  const QStringList files = sim::writeBranchFiles(dir.path(), 12000, 4, login);
+  ASSERT_EQ(files.size(), 4);
+
+  QStringList reference;
+  for (const QString& path : files) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList raw = plainAcceptedLines(file.readAll());
+    QStringList unique;
+    for (const QString& line : raw)
+      if (!unique.contains(line)) unique << line;
+    for (const QString& line : unique)
+      if (!guest::isFileNotFoundLine(line))
+        reference << guest::RestoreGermanLetters(guest::DecodeRecordLine(line, login));
+  }
+
+  guest::GuestList list;
+  for (std::optional<guest::GuestList>& file : guest::guestListsOfFiles(files, true, login)) {
+    ASSERT_TRUE(file.has_value());
+    list.append(std::move(*file));
+  }
+  ASSERT_EQ(list.size(), reference.size());
+  ASSERT_EQ(list.lines(), reference);
+
+  const QStringList queries = {"Schneider", "müller anna", "schmidt peter berlin",
+                               "JÜRGEN",    "e",           "zzzz",
+                               "ue1",       "1980 köln",   "Ömer",
+                               "---",       "x y"};
+  const std::size_t wholeList = guest::GuestList::parallelSearchBytes();
+  for (const std::size_t split : {wholeList, std::size_t(4096)}) {
+    guest::GuestList::parallelSearchBytes() = split;
+    for (const QString& query : queries) {
+      const QStringList words = guest::searchWords(query);
+      std::vector<qsizetype> expected;
+      for (qsizetype i = 0; i < reference.size(); ++i)
+        if (std::all_of(words.begin(), words.end(), [&](const QString& w) {
+              return reference[i].contains(w, Qt::CaseInsensitive);
+            }))
+          expected.push_back(i);
+      EXPECT_EQ(list.findAll(words), expected) << query.toStdString() << " split " << split;
+    }
+  }
+  guest::GuestList::parallelSearchBytes() = wholeList;
+
+  // The result list of the widest search: one entry per line that has one, in order,
+  // each with its line.
+  const QStringList hits = list.linesAt(list.findAll({QStringLiteral("e")}));
+  QListWidget results;
+  guest::fillResultList(results, hits);
+  int row = 0;
+  for (const QString& line : hits) {
+    const QString entry = guest::resultEntry(line);
+    if (entry.isEmpty()) continue;
+    ASSERT_LT(row, results.count());
+    EXPECT_EQ(results.item(row)->text(), entry);
+    EXPECT_EQ(results.item(row)->data(guest::ResultLineRole).toString(), line);
+    ++row;
+  }
+  EXPECT_EQ(row, results.count());
+  EXPECT_GT(row, 10000);
 }
 
 }  // namespace

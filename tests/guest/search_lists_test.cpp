@@ -7,6 +7,7 @@
 #include "guest/field_scramble.h"
 #include "guest/guest_files.h"
 #include "guest/guest_list.h"
+#include "guest/guest_record.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -138,18 +139,23 @@ TEST_F(LocalGuestLists, FillDecodesRestoresGermanLettersButNotTheKeyAndSkipsFile
 
 // The search list's matching equals QString::contains without regard to case, line by line.
 TEST(GuestListMatching, AgreesWithPlainCaseInsensitiveContains) {
-  const QStringList alphabet = {"a", "B", "ä", "Ä", "ß", "ue1",    "---", " ", "é",
-                                "É", "x", "Ω", "ω", "k", "\u212A", "1",   "-"};
+  // Letters stored in one, two and three bytes, a letter outside the 16-bit range (two
+  // units), a line break.
+  const QStringList alphabet = {"a", "B", "ä", "Ä", "ß",      "ue1", "---", " ", "é", "É",
+                                "x", "Ω", "ω", "k", "\u212A", "1",   "-",   "😀", "\n"};
   QRandomGenerator random(42);
-  guest::GuestList list;
+  guest::GuestList list, secondHalf;
   QStringList reference;
   for (int i = 0; i < 400; ++i) {
     QString line;
     const int n = random.bounded(0, 12);
     for (int k = 0; k < n; ++k) line += alphabet[random.bounded(alphabet.size())];
-    list.append(line);
+    (i < 200 ? list : secondHalf).append(line);
     reference.append(line);
   }
+  // A list appended whole equals its lines appended one by one.
+  list.append(std::move(secondHalf));
+  EXPECT_TRUE(secondHalf.isEmpty());
   // Removing keeps the folded copy in step.
   for (int r = 0; r < 50; ++r) {
     const int i = random.bounded(int(reference.size()));
@@ -157,7 +163,19 @@ TEST(GuestListMatching, AgreesWithPlainCaseInsensitiveContains) {
     reference.removeAt(i);
   }
   ASSERT_EQ(list.lines(), reference);
-  for (int q = 0; q < 300; ++q) {
+  for (qsizetype i = 0; i < reference.size(); i += 7) {
+    EXPECT_EQ(list.indexOf(reference[i]), reference.indexOf(reference[i]));
+    const QString key = reference[i].section(QStringLiteral("---"), 0, 0);
+    std::vector<qsizetype> withKey;
+    for (qsizetype k = 0; k < reference.size(); ++k)
+      if (guest::LineHasKey(reference[k], key)) withKey.push_back(k);
+    EXPECT_EQ(list.positionsOfKey(key), withKey) << key.toStdString();
+  }
+  EXPECT_EQ(list.indexOf(QStringLiteral("no such line at all")), -1);
+  // The search split into slices of a few lines gives the same hits as one scan.
+  const std::size_t wholeList = guest::GuestList::parallelSearchBytes();
+  for (int q = 0; q < 600; ++q) {
+    guest::GuestList::parallelSearchBytes() = q % 2 ? 64 : wholeList;
     QStringList words;
     const int w = random.bounded(0, 4);
     for (int k = 0; k < w; ++k) {
@@ -176,6 +194,7 @@ TEST(GuestListMatching, AgreesWithPlainCaseInsensitiveContains) {
     }
     EXPECT_EQ(list.findAll(words), expected) << words.join('|').toStdString();
   }
+  guest::GuestList::parallelSearchBytes() = wholeList;
   list.clear();
   EXPECT_TRUE(list.findAll({"a"}).empty());
   EXPECT_TRUE(list.isEmpty());

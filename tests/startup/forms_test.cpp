@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 
+#include "guest/guest_record.h"
+#include "platform/codepage.h"
 #include "startup/forms.h"
 #include "startup/guest_file.h"
 
@@ -67,16 +69,18 @@ TEST(Forms, LostFocusRunsOnALeaveButNotWhileTheFormIsDestroyed) {
 
 TEST(GuestFileReply, OnlyARealGuestFileCounts) {
   // Guest records of 16 fields; the second stored with a closing "---".
-  const QString a = QStringLiteral("65-66-67---68-69") + QStringLiteral("---70").repeated(14);
-  const QString b = QStringLiteral("71-72") + QStringLiteral("---73").repeated(15) + "---";
+  const QByteArray a = QByteArray("65-66-67---68-69") + QByteArray("---70").repeated(14);
+  const QByteArray b = QByteArray("71-72") + QByteArray("---73").repeated(15) + "---";
   struct Case {
-    QString reply;
+    QByteArray reply;
     bool guestFile;
   } cases[] = {
       {a, true},
       {a + "\r\n" + b + "\r\n", true},
-      {a + "\n\n" + b, true},  // blank lines between records
-      {"", false},             // an empty branch file cannot be told from a lost reply
+      {a + "\n\n" + b, true},             // blank lines between records
+      {a + "\r\n \t\xa0\r\n" + b, true},  // a line of white space (0xA0: no-break space)
+      {a + "\r\r\n" + b, false},          // a stray CR is part of the line
+      {"", false},                        // an empty branch file cannot be told from a lost reply
       {"\r\n", false},
       {"<HTML><BODY>404 File Not Found</BODY></HTML>", false},
       {"<html><body>Internal Server Error</body></html>", false},
@@ -84,13 +88,17 @@ TEST(GuestFileReply, OnlyARealGuestFileCounts) {
       {"ERROR unknown login ID", false},
       {"12345678901", false},          // digits, but no record
       {a + "\r\n12345678901", false},  // one line that is no record
-      {QStringLiteral("65-66") + QStringLiteral("---70").repeated(14), false},  // 15 fields
-      {QStringLiteral("65-66") + QStringLiteral("---70").repeated(16), false},  // 17 fields
-      {"---" + a, false},                                                       // no key
+      {QByteArray("65-66") + QByteArray("---70").repeated(14), false},  // 15 fields
+      {QByteArray("65-66") + QByteArray("---70").repeated(16), false},  // 17 fields
+      {"---" + a, false},                                               // no key
       {a + " ", false},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(startup::isGuestFileReply(c.reply), c.guestFile) << c.reply.toStdString();
+    // The byte check agrees with the record check of the converted text.
+    const auto lines = guest::BranchFileLines(platform::fromAnsi(c.reply));
+    EXPECT_EQ(lines && !lines->isEmpty(), c.guestFile) << c.reply.toStdString();
+  }
 }
 
 }  // namespace

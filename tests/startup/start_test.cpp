@@ -153,8 +153,8 @@ TEST_F(StartTest, AutomaticLogInOpensTheConsoleAndLoadsTheBranches) {
   EXPECT_EQ(s.HalleName->text(), "Halle Mitte");
   EXPECT_EQ(s.Kunde, "Spielhallen Nord GmbH");
   EXPECT_EQ(s.flicsall, (QStringList{"10001", "10002", "10003"}));
-  // 10002 is missing on the station and has no stamp: it is queued twice.
-  EXPECT_EQ(s.flicsalltoload, (QStringList{"10002", "10002", "10003"}));
+  // 10002 is missing on the station and has no stamp: it is queued once for both reasons.
+  EXPECT_EQ(s.flicsalltoload, (QStringList{"10002", "10003"}));
   EXPECT_EQ(s.flicstoload, (QStringList{"Sued---10003", "Mitte---10002", "Nord---10001"}));
   EXPECT_TRUE(s.flics.isEmpty());
   EXPECT_FALSE(s.Timer1->isActive());
@@ -186,13 +186,18 @@ TEST_F(StartTest, AutomaticLogInOpensTheConsoleAndLoadsTheBranches) {
   for (const QString& path : server().requestPaths()) EXPECT_FALSE(path.contains("/data/")) << path;
 }
 
-TEST_F(StartTest, BranchWithoutFileAndWithOlderStampIsDownloadedTwice) {
+TEST_F(StartTest, AFirstStartDownloadsEveryBranchFileOnce) {
+  // No file on the station, and an older stamp for one branch besides: every reason to
+  // download a branch queues it once.
   autoLogin("hall7");
   SaveINISetting(cl_, "temp", "timestamp10002", "01.01.2026 00:00:00");
   server().clearRequests();
   start& s = runStart();
-  EXPECT_EQ(s.flicsalltoload.count("10002"), 2);
-  EXPECT_EQ(server().requestPaths().count("DATA/kunde7/data/10002.ini"), 2);
+  EXPECT_EQ(s.flicsalltoload, (QStringList{"10001", "10002", "10003"}));
+  for (const char* id : {"10001", "10002", "10003"}) {
+    EXPECT_EQ(server().requestPaths().count(QString("DATA/kunde7/data/%1.ini").arg(id)), 1) << id;
+    EXPECT_EQ(stationFile(id), kGuestLine + "-" + id + "\r\n");
+  }
 }
 
 TEST_F(StartTest, StampRepliesThatAreNoDateLeaveTheBranchAlone) {

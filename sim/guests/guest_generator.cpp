@@ -165,7 +165,8 @@ bool seedDemoSettings(const QString& dataDir) {
   };
   // As the server keeps an upload: the lines joined by ",".
   // The counter's door (relay box of station 0) is switched through the module of station 1,
-  // which the demo's simulator runs at 127.0.0.21:18085; its people counter runs at
+  // which the demo's simulator runs at 127.0.0.21:18085; gate 1's input is polled there too
+  // (its bell rings when the simulator is sent SIGUSR1). Its people counter runs at
   // 127.0.0.22:8000.
   const QStringList lines{QStringLiteral("[settings]"),
                           QStringLiteral("abj=0"),
@@ -174,7 +175,7 @@ bool seedDemoSettings(const QString& dataDir) {
                           QStringLiteral("RIP=0"),
                           QStringLiteral("RP=18085"),
                           QStringLiteral("G0=0--kein%20Scanner-0-1"),
-                          QStringLiteral("G1=0-21-kein%20Scanner-0-0"),
+                          QStringLiteral("G1=1-21-kein%20Scanner-0-0"),
                           QStringLiteral("[clients]"),
                           QStringLiteral("OASIS=1"),
                           QStringLiteral("OASISUser=") + stored(QStringLiteral("demo")),

@@ -30,7 +30,8 @@ guest::GuestFields demoBannedGuest();
 // The demo station's branch settings on the server (when there are none yet): the state
 // register is asked at every check (log-in "demo", password "demo", site "Demo-Halle",
 // scrambled as the settings keep them), the minimum age is 18, and the counter's door opens
-// through the relay module 127.0.0.21:18085 (DemoRelayOctet, DemoRelayPort). The people
+// through the relay module 127.0.0.21:18085 (DemoRelayOctet, DemoRelayPort), which is also
+// gate 1's IO module, whose input the station polls. The people
 // counter is on at 127.0.0.22 (DemoCounterOctet, port 8000, maximum DemoCounterMaximum):
 // the client counts every admitted guest in, leavings are taken off by hand. False when
 // the write failed.

@@ -166,6 +166,7 @@ void cMain::CheckIt_Click() {
     PicOK->show();
     TextNO->hide();
     TextOK->hide();
+    if (Mobile* touch = Mobile::onScreen()) touch->hideVerdictTexts();
     repaint();
     admission::OASISState = -1;
   };

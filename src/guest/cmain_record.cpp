@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/numbers.h"
+#include "registration/mobile.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
 #include "startup/settings_form.h"
@@ -366,6 +367,7 @@ void cMain::clearfields() {
   // 15. - 16.
   if (!Settings::instance().lfive->isChecked()) lastfive->hide();
   for (const char* name : {"PicNo", "PicOK"}) setShown(this, QLatin1String(name), true);
+  if (Mobile* touch = Mobile::onScreen()) touch->consoleCleared(Meldung->text());
 }
 
 // --- Store ------------------------------------------------------------------------------
@@ -449,14 +451,13 @@ void cMain::BuildGuestRecord() {
 
   // 9.
   if (!(Sa[0] && Sa[0]->isChecked())) CheckIt->show();
+  if (Mobile* touch = Mobile::onScreen()) touch->CheckIt->show();
 }
 
 void cMain::CheckGuestExists() {
   const QString key = datarecord[0]->text();
   const guest::GuestList& list = spielerdata[0];
-  bool found = false;
-  for (qsizetype i = 0; i < list.size() && !found; ++i) found = guest::LineHasKey(list.at(i), key);
-  if (!found) {
+  if (list.positionsOfKey(key).empty()) {
     Upload_Datensatz();
     return;
   }
@@ -470,6 +471,10 @@ void cMain::CheckGuestExists() {
   SaveDatensatz->hide();
   for (const char* name : {"TextOK", "TextNO", "PicNo", "PicOK"})
     setShown(this, QLatin1String(name), false);
+  if (Mobile* touch = Mobile::onScreen()) {
+    touch->Meldung->setText(Meldung->text());
+    touch->hideVerdictTexts();
+  }
   repaint();
 }
 
@@ -655,8 +660,8 @@ void cMain::RemoveGuestFromLists() {
   if (key.isEmpty()) return;
   for (guest::GuestList& list : spielerdata) {
     // Every line of the key goes, also two in a row.
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-      if (!list.at(i).isEmpty() && guest::LineHasKey(list.at(i), key)) list.removeAt(i);
+    const std::vector<qsizetype> found = list.positionsOfKey(key);
+    for (auto i = found.rbegin(); i != found.rend(); ++i) list.removeAt(*i);
   }
 }
 
@@ -692,8 +697,8 @@ void cMain::changedata_Click() {
   const QString key = datarecord[0]->text();
   std::array<QStringList, 2> previousLines;
   for (int n = 0; n < 2; ++n)
-    for (const QString& line : spielerdata[n].lines())
-      if (!key.isEmpty() && guest::LineHasKey(line, key)) previousLines[n] << line;
+    if (!key.isEmpty())
+      previousLines[n] = spielerdata[n].linesAt(spielerdata[n].positionsOfKey(key));
 
   // 2. - 4.
   DeleteGuestOnServer();

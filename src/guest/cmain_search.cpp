@@ -14,11 +14,13 @@
 #include "guest/field_scramble.h"
 #include "guest/guest_files.h"
 #include "guest/record_codec.h"
+#include "guest/result_list.h"
 #include "guest/search_text.h"
 #include "guest/word_search.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "registration/gastcontrol.h"
 #include "registration/gastneu.h"
@@ -38,7 +40,7 @@ namespace {
 const QColor ContactRed(0xFF, 0x00, 0x00);  // colour value 255
 
 // Where an entry of the result list keeps the search-list line it was made from.
-constexpr int HitLineRole = Qt::UserRole;
+constexpr int HitLineRole = guest::ResultLineRole;
 
 bool on(const QCheckBox* box) {
   return box && box->isChecked();
@@ -162,6 +164,32 @@ void cMain::FillGuestLists(int n) {
   guest::GuestList& list = spielerdata[n];
   list.append(guest::guestListLinesFromWire(List1, loginId));
   ListLoading = 0;
+}
+
+void cMain::LoadGuestLists(const QStringList& branchIds) {
+  // What Read_Files and FillGuestLists do for each file, without the working copy
+  // clientdata.ini in between (nothing else reads it) and with the load stamped once.
+  QStringList paths;
+  for (const QString& branchId : branchIds)
+    paths << QString(DataFolder::Data) + branchId + QStringLiteral(".ini");
+  const QString gdup = GetINISetting(startup::clIni(), QStringLiteral("start"),
+                                     QStringLiteral("GDup"), QStringLiteral("0"));
+  ListLoading = 1;
+  std::vector<std::optional<guest::GuestList>> lists =
+      guest::guestListsOfFiles(paths, guest::duplicateRemovalOn(gdup), start::instance().quendalID);
+  bool read = false;
+  for (std::optional<guest::GuestList>& list : lists) {
+    if (!list) continue;
+    read = true;
+    spielerdata[0].append(std::move(*list));
+  }
+  lists.clear();
+  ListLoading = 0;
+  List1.clear();
+  if (read)
+    SaveINISetting(startup::clIni(), QStringLiteral("temp"), QStringLiteral("timestamp"),
+                   platform::nowDateTime());
+  platform::releaseFreedMemory();
 }
 
 void cMain::CheckNewData() {
@@ -392,12 +420,10 @@ void cMain::SearchGuest(int n) {
   // 7. A picked result entry is its own line, as long as the list still holds it.
   const guest::GuestList& list = spielerdata[n];
   const std::optional<QString> picked = std::exchange(pickedLine_, std::nullopt);
-  if (picked && list.lines().contains(*picked)) {
+  if (picked && list.contains(*picked)) {
     suchenergebnis.append(*picked);
   } else {
-    const std::vector<qsizetype> hits = list.findAll(words);
-    suchenergebnis.reserve(qsizetype(hits.size()));
-    for (const qsizetype i : hits) suchenergebnis.append(list.at(i));
+    suchenergebnis = list.linesAt(list.findAll(words));
   }
   // 8.
   if (suchenergebnis.size() > 1) {
@@ -446,13 +472,7 @@ void cMain::listSeveralHits() {
   Ergebnisse->clear();
   if (mobile) Mobile::instance().Ergebnisse->clear();
   // 14. Each entry keeps its line for the pick.
-  for (const QString& line : std::as_const(suchenergebnis)) {
-    QString entry = guest::resultEntry(line);
-    if (entry.isEmpty()) continue;
-    auto* item = new QListWidgetItem(std::move(entry));
-    item->setData(HitLineRole, line);
-    Ergebnisse->addItem(item);
-  }
+  guest::fillResultList(*Ergebnisse, suchenergebnis);
   // 15. - 16.
   Ergebnisse->show();
   FPIdent->hide();

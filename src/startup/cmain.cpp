@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/windows.h"
+#include "registration/mobile.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
 #include "startup/twips.h"
@@ -86,10 +87,12 @@ cMain::cMain() : forms::Form(QStringLiteral("cMain")) {
   setupSettingsUi();
   setupCheckUi();
   setupRelaysUi();
+  setupGatesUi();
   setupChipCardUi();
   setupPrintUi();
   setupFingerprintUi();
   setupSnapshotUi();
+  setupMessagesUi();
   // The controls that take input lie above the pictures, captions and bands the parts put
   // around them (a picture over a button would take its clicks); the administrator panel
   // and the gate-event overlay lie above everything when they show.
@@ -186,6 +189,9 @@ void cMain::setupUi() {
   Label21 = makeLabel(this, QStringLiteral("Label21"), twipsRect(240, 14400, 9000, 375));
   Label21->hide();  // shown with a display fault
   RFID = makeLabel(this, QStringLiteral("RFID"), twipsRect(240, 15000, 6000, 255));
+  // The document reader form's load tells here whether it found its scanner.
+  ARHScanner = makeLabel(this, QStringLiteral("ARHScanner"), twipsRect(240, 15300, 6000, 255),
+                         QStringLiteral("ARH Ausweisleser nicht gefunden"));
 
   InputM = makeLabel(this, QStringLiteral("InputM"), twipsRect(240, 1320, 20295, 9375));
   paintBackground(InputM, NoticeRed);
@@ -278,6 +284,9 @@ void cMain::Form_Load() {
 
   // 17. - 19.
   startDocumentInput();
+  // The touch front end: asking for it creates it, hidden; on screen it takes the console's
+  // place, and the console shrinks to a speck.
+  if (Mobile::instance().isVisible()) resize(twipsToPixels(15), twipsToPixels(15));
   TimerRestart->start(1000);
   showUpdateNotice();
 }

@@ -21,7 +21,9 @@
 #include <optional>
 
 #include "admission/admission_rules.h"
+#include "devices/gate_inputs.h"
 #include "guest/guest_list.h"
+#include "registration/document_handoff.h"
 #include "platform/camera_viewer.h"
 #include "platform/fingerprint.h"
 #include "registration/printed_forms.h"
@@ -46,6 +48,9 @@ class cMain : public forms::Form {
   QLabel* InputM;     // red overlay of a gate event
   QLabel* Label21;    // display fault text
   QLabel* RFID;       // card reader state
+
+  // The document scanner's state; the document reader form's load writes it.
+  QLabel* ARHScanner;
 
   // --- Search ---
   QLineEdit* suchfeld;    // search box (family name)
@@ -158,7 +163,8 @@ class cMain : public forms::Form {
   QStringList FPFileList;             // the fingerprint databases copied at start
   int PagerDetected = 0;              // -1 pager found, 0 not
 
-  // Seam to the device parts: the pager look-up (-1 found, 0 not). Empty hook: no pager.
+  // The pager look-up (-1 found, 0 not): USB_HID_Functions.FindHIDDevice; tests may put
+  // another in its place. Empty: no pager.
   std::function<int()> FindHIDDevice;
 
   // Loads the present-guests file into the present-guests list and shows the list beside
@@ -247,6 +253,10 @@ class cMain : public forms::Form {
   void Read_Files();
   // Adds the decoded lines of List1 to element n of spielerdata.
   void FillGuestLists(int n);
+  // The start-up load of the search list: the guest data file of each branch, in the given
+  // order, read and decoded as Read_Files and FillGuestLists do, appended to
+  // spielerdata(0). The files are read side by side; a branch without a file is skipped.
+  void LoadGuestLists(const QStringList& branchIds);
   // The search command.
   void suchen_Click();
   // The guest data refresh hook of the record upload and the admission check: no effect.
@@ -435,8 +445,8 @@ class cMain : public forms::Form {
   QLabel* txtPCount = nullptr;        // the counter state text
   // Count corrections "+" and "-", hidden until a double-click on a sign.
   std::array<QPushButton*, 2> PCountPM{};
-  // Seam of the entrance hardware: plays an alarm sound (1 the one chosen in KSound,
-  // 2 ALERT) without waiting. Empty hook: no sound.
+  // Plays an alarm sound (1 the one chosen in KSound, 2 ALERT) without waiting; tests may
+  // put another in its place. Empty: no sound.
   std::function<void(int)> PlayAlarm;
 
   void Timer1_Timer();
@@ -474,7 +484,7 @@ class cMain : public forms::Form {
   void Command2_Click();
   // The console activated: a visible Settings form is shown again so that it stays in front.
   void Form_Activate();
-  // Seams of the gate polling and the people counter.
+  // One tick of the gate polling (the entrance hardware's).
   void CheckGateInputs();
   // The people counter: sends command 1 "IN", 2 "OUT", 3 "GETCAP", 4 "GETPOS" or
   // 5 "INMAX" (another number: the bare address) and shows the reply on picPCount.
@@ -536,10 +546,40 @@ class cMain : public forms::Form {
   void RIP_Change();
   void RP_Change();
 
+  // === Gate input polling, hygiene sensors, gate identification requests ===
+  // Every TimerInputs tick asks the hygiene modules of the input points and the IO modules
+  // of gates 1 to 5 for their status. The requests run beside the console; the tick handles
+  // the replies in order (sensors, then gates 1 to 5) once they are in. A module that does
+  // not answer is marked and does not hold up the others; no tick starts before the last
+  // one has ended.
+  std::array<QLabel*, 4> Mani1{};  // the manipulation warning: two words, the time, the gate
+  int GatePollTimeoutMs = 2000;    // time-out of one status request
+  // The sensor replies of the running tick: the hygiene flags and the sensors' texts.
+  void CheckHygiene();
+  // The identification requests at gate g (1 to 5) and its camera.
+  void GateFingerprint(int gate);
+  void GateChipcard(int gate);
+  void GateCamera(int gate);
+  // A click on a manipulation warning hides all four.
+  void Mani1_Click(int index);
+  // True from the start of a tick until its replies are handled.
+  bool gatePollRunning() const { return gatePoll_.open; }
+
+  // === Staff pager and alarm sounds ===
+  QString Rufx;  // station number of the page: 0 the counter, 1 to 5 the gates, 6 to 10 alarms
+  // The call button of a station: pages it.
+  void Ruf_Click(int index);
+  // Pages the station of Rufx.
+  void PagerRuf();
+
   // === Card reader: the card buttons ===
   // Button 0 arms the assignment of the next card read to the guest on screen; button 1
   // deletes the guest's card number on its second click.
   void chip_save_Click(int index);
+
+  // === Message centre: the note to the head office ===
+  // "Nachricht an Zentrale": shows the message centre with a note about the guest on screen.
+  void sendmess_Click();
 
  protected:
   void Form_Load() override;
@@ -605,6 +645,9 @@ class cMain : public forms::Form {
   // === private: Card reader ===
   void setupChipCardUi();
 
+  // === private: Message centre ===
+  void setupMessagesUi();
+
   // === private: Fingerprints ===
   void setupFingerprintUi();
   // The five console timers off, and on again.
@@ -628,6 +671,18 @@ class cMain : public forms::Form {
   // the file cannot be loaded.
   void pushSnapshot(const QString& path);
 
+  // === private: Gate input polling, pager and sounds ===
+  void setupGatesUi();
+  void gatePollReplied(int slot, const std::optional<QString>& reply);
+  void runGatePoll();
+  // The bell at a gate; false when it ends the tick (a hygiene confirmation is missing).
+  bool bellReaction(int gate);
+  void manipulationAlarm(int gate);
+  void openGateAtOnce(int gate);
+  void showInputText();
+  void playAlarmSound(int kind);
+  devices::IoPoll gatePoll_;
+
   // === private: Door relays ===
   void setupRelaysUi();
   void sendRelayOff(int station);
@@ -642,6 +697,10 @@ class cMain : public forms::Form {
   void writeEndHandOffs();
   // The housekeeping tick's two halves: the hand-off files, then the restart counter.
   void takeUpHandOffs();
+  // The document reader's MRZ.ini and VIZ.ini, each taken once it is complete
+  // (registration/cmain_handoff.cpp).
+  void takeUpDocumentHandOffs();
+  registration::handoff::HandOffWatch documentHandOffs_;
   void countRestartTick();
   bool handOffBusy_ = false;  // a tick is taking up hand-offs (a nested tick skips them)
 };

@@ -17,7 +17,6 @@
 #include "guest/record_codec.h"
 #include "messages/messcenterf.h"
 #include "platform/clock.h"
-#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
@@ -44,9 +43,6 @@ namespace {
 // Hand-off files.
 QString recallFile() {
   return DataFolder::file(QStringLiteral("ldatrec.ini"));
-}
-QString makerFile(const char* name) {
-  return QString(DataFolder::MakerFolder) + QLatin1String(name);
 }
 
 const QString FaceDeleteQuestion =
@@ -232,41 +228,8 @@ void cMain::takeUpHandOffs() {
     }
   }
 
-  // 2. MRZ hand-off: the new-guest form takes it up. A form that is open already is
-  // handed the file; showing it alone would leave the file lying.
-  if (platform::pathExists(makerFile("MRZ.ini"))) {
-    const bool open = forms::exists<GastNeu>() && GastNeu::instance().isLoadDone();
-    GastNeu::instance().Show();
-    if (open) GastNeu::instance().Read_MRZ();
-  }
-
-  // 3. VIZ hand-off: fill the fields, build the search text and search.
-  if (const QString viz = makerFile("VIZ.ini"); platform::pathExists(viz)) {
-    if (const auto bytes = platform::readFileBytes(viz)) {
-      const QStringList parts = hk::vizParts(platform::fromAnsi(*bytes));
-      static constexpr int targets[] = {1, 2, 3, 6, 5};
-      for (int i = 0; i < 5 && i < parts.size(); ++i)
-        if (QLineEdit* field = datarecord[targets[i]]) field->setText(parts[i]);
-      for (int index : {1, 2})
-        if (QLineEdit* field = datarecord[index]) field->setText(field->text().replace(u'<', u' '));
-      decodeRecordFields();
-      suchfeld->setText(hk::vizSearchText(fieldText(1), fieldText(2), fieldText(5)));
-      for (int index : targets)
-        if (QLineEdit* field = datarecord[index]) field->clear();
-      suchen_Click();
-      const bool found = (Ergebnisse && Ergebnisse->count() > 0) || !fieldText(5).isEmpty();
-      if (found) {
-        platform::deleteFile(viz);
-        platform::deleteFile(makerFile("VIZImage.jpg"));
-      } else {
-        // Nobody found: the new-guest form takes the document. An open form is handed
-        // it; otherwise its load takes it.
-        const bool open = forms::exists<GastNeu>() && GastNeu::instance().isLoadDone();
-        GastNeu::instance().Show();
-        if (open) GastNeu::instance().Read_VIZ();
-      }
-    }
-  }
+  // 2. - 3. The document reader's MRZ and VIZ hand-offs (registration/cmain_handoff.cpp).
+  takeUpDocumentHandOffs();
 }
 
 void cMain::countRestartTick() {
@@ -327,11 +290,6 @@ void cMain::TimerInputs_Timer() {
 
 void cMain::TimerPCount_Timer() {
   PCountCAP(5);
-}
-
-void cMain::CheckGateInputs() {
-  enterOperation("CheckGateInputs");
-  // The gate polling is filled in by the entrance hardware module.
 }
 
 // --- The window blocker ---
@@ -430,6 +388,7 @@ void cMain::CovidListe_Click() {
 
 void cMain::MessCenter_Click() {
   MessCenterF& centre = MessCenterF::instance();
+  centre.Load();  // a first reference loads the window, which may start its poll
   centre.Timer1->stop();
   forms::ownBy(centre, this);
   centre.Show();

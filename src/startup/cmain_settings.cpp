@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "registration/mobile.h"
 #include "startup/branch_list.h"
 #include "startup/branch_settings.h"
 #include "startup/cmain.h"
@@ -153,9 +154,11 @@ void cMain::setupSettingsUi() {
   for (int k = 0; k < 4; ++k)
     GIS[k] = box(panel, QStringLiteral("GIS%1").arg(k), QStringLiteral("Gate %1").arg(k + 1),
                  twipsRect(240 + k * 1200, 4320, 1100, 285));
+  placed(new QLabel(QStringLiteral("Bei Klingel Gate/Tür sofort öffnen"), panel),
+         QStringLiteral("LabelGIS"), twipsRect(5100, 4320, 3600, 285));
   HV = box(panel, QStringLiteral("HV"), QStringLiteral("Sperrantrag mit Hausverbot"),
            twipsRect(240, 4680, 3000, 285));
-  kGA = box(panel, QStringLiteral("kGA"), QStringLiteral("kein Gate Alarm"),
+  kGA = box(panel, QStringLiteral("kGA"), QStringLiteral("kein eVarno Alarm"),
             twipsRect(3360, 4680, 2400, 285));
   FPC = box(panel, QStringLiteral("FPC"), QStringLiteral("Center Erkennung aktivieren"),
             twipsRect(240, 5040, 3000, 285));
@@ -227,23 +230,14 @@ void cMain::Read_Settings() {
   spielerdata[0].clear();
   Meldung->setText(QStringLiteral("Moment bitte..."));
 
-  const QString clientData = DataFolder::file(QStringLiteral("clientdata.ini"));
-  // A branch whose guest file is missing is skipped: reading the clientdata.ini left from
-  // the branch before would list that branch's guests twice.
-  auto loadGuests = [&](const QString& branchId) {
-    if (!copyFile(QString(DataFolder::Data) + branchId + QStringLiteral(".ini"), clientData))
-      return;
-    Read_Files();
-    FillGuestLists(0);
-  };
   if (startup::OfflineMode == 1) {
-    loadGuests(flic);
+    LoadGuestLists({flic});
     const QString fl = GetINISetting(cl, startSection, QStringLiteral("FL"), QString());
     if (copyFile(startup::branchSettingsBackupPath(fl), startup::branchSettingsPath(fl)))
       clearSettingsPending();
     LoadSettings();
   } else {
-    for (const QString& branchId : start::instance().flicsall) loadGuests(branchId);
+    LoadGuestLists(start::instance().flicsall);
     SendPendingStamps();  // stamps of stores whose stamp request the server never confirmed
     Meldung->setText(QString::number(spielerdata[0].size()));
     LoadBranchSettingsFile();
@@ -356,6 +350,8 @@ void cMain::Read_Settings() {
   }
   Pager->setPalette(palette);
 
+  if (Mobile* touch = Mobile::onScreen()) touch->mirrorDoors();
+
   const auto* liveX1 = findChild<QWidget*>(QStringLiteral("LiveX1"));
   if (Label37->isHidden() && (!liveX1 || liveX1->isHidden()))
     for (QLabel* slot : Pic) slot->move(twipsToPixels(14520), slot->y());
@@ -424,6 +420,7 @@ void cMain::LoadBranchSettingsFile() {
 
 void cMain::ShowStartCountdown(int seconds) {
   Meldung->setText(startup::startCountdownText(seconds));
+  if (Mobile* touch = Mobile::onScreen()) touch->Meldung->setText(Meldung->text());
 }
 
 void cMain::LoadSettings() {
@@ -489,6 +486,9 @@ void cMain::LoadSettings() {
   platform::makeFolder(DataFolder::Pics);
   tick(settings.Gpic, value("settings", "Gpic"));
   settings.GpicP->setPath(startup::loadedText(value("settings", "GpicP")));
+  // The touch front end keeps its own picture folder, in cl.ini.
+  if (Mobile::onScreen())
+    settings.GpicP->setPath(GetINISetting(cl, QStringLiteral("settings"), QStringLiteral("GpicP")));
   tick(kGA, value("settings", "kGA"));
   index(KSound, value("settings", "KS"));
   index(settings.DE, value("settings", "DE"));

@@ -69,11 +69,11 @@ TEST(DemoGuests, TheDemoStationAsksTheRegisterFromEighteen) {
   ASSERT_TRUE(stored.has_value()) << copy.constData();
   EXPECT_EQ(platform::ini::findValue(*stored, u"clients", u"OASIS"), QByteArray("1"));
   EXPECT_EQ(platform::ini::findValue(*stored, u"settings", u"abj"), QByteArray("0"));
-  // The counter's door through the module of station 1.
+  // The counter's door through the module of station 1, whose gate input is polled.
   EXPECT_EQ(platform::ini::findValue(*stored, u"settings", u"RP"),
             QByteArray::number(sim::DemoRelayPort));
   EXPECT_TRUE(platform::ini::findValue(*stored, u"settings", u"G1")
-                  ->startsWith("0-" + QByteArray::number(sim::DemoRelayOctet) + "-"));
+                  ->startsWith("1-" + QByteArray::number(sim::DemoRelayOctet) + "-"));
   EXPECT_TRUE(platform::ini::findValue(*stored, u"settings", u"G0")->endsWith("-1"));
   // The people counter on, at the demo's counter simulator; admissions counted in.
   const std::pair<const char16_t*, QByteArray> counter[] = {

@@ -13,6 +13,7 @@
 #include "devices/qn_chipcard.h"
 #include "guest/record_codec.h"
 #include "platform/clock.h"
+#include "platform/document_scanner.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -716,11 +717,18 @@ class ReaderSearch : public FoundGuest {
  protected:
   void SetUp() override {
     FoundGuest::SetUp();
+    platform::installDocumentScanner(&scanner_);
     addGuest(guestFields("READ0001"));
   }
-  // The reader form with a document read (its results, as the reader fills them).
+  void TearDown() override {
+    FoundGuest::TearDown();
+    platform::installDocumentScanner(nullptr);
+  }
+  // The reader form, loaded with its scanner, with a document read (its results, as the
+  // reader fills them).
   MRZ_Main& readDocument(const char* mrz, const char* img, const char* type) {
     MRZ_Main& reader = MRZ_Main::instance();
+    reader.Load();
     reader.MRZscan->setText(QString::fromUtf8(mrz));
     reader.IMGscan->setText(QString::fromUtf8(img));
     reader.lSurname->setText("Öztürk");
@@ -731,6 +739,7 @@ class ReaderSearch : public FoundGuest {
     reader.Timer1->start();
     return reader;
   }
+  platform::ScriptedDocumentScanner scanner_;
   static QString field(GastNeu& form, int i) { return form.datarecord[i]->text(); }
   static int document(GastNeu& form) { return form.Dokument->currentIndex(); }
   // The reader form as its reset leaves it: waiting, both flags "0", no results.

@@ -6,8 +6,15 @@
 // A subsystem that adds a request adds its road here.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
+#include "io_module.h"
+#include "messages/message_rules.h"
+#include "messages/messcenterf.h"
 #include "people_counter.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -376,6 +383,77 @@ TEST_F(FaultMatrixConsole, EntranceLogRoad) {
   EXPECT_LT(serverLog.count("_1_10002"), lines) << serverLog.constData();
 }
 
+TEST_F(FaultMatrixConsole, MessageCentreRoad) {
+  // The message centre's requests: the list, the fetch of the newest message, the mark-read
+  // and the post to the head office. Whatever one of them meets, no message is lost: none
+  // can be marked read whose text did not arrive, the list and the console button show what
+  // the server holds after a mark-read, and a post counts as sent only on "OK", its text
+  // kept in the window for sending again.
+  const QString older = QStringLiteral("2026_1_14_8:0_10002_0_");
+  const QString newer = QStringLiteral("2026_1_15_9:30_10002_0_");
+  const QString list = QStringLiteral("DATA/readmess.cgi");
+  const QString fetch = "DATA/kunde7/mess/" + newer + ".ini";
+  const QString mark = QStringLiteral("DATA/delmess.cgi");
+  const QString post = QStringLiteral("DATA/addmess.cgi");
+  const auto unread = [&] {
+    return int(QDir(serverDir() + "/DATA/kunde7/mess")
+                   .entryList({QStringLiteral("*_10002_0_.ini")}, QDir::Files)
+                   .size());
+  };
+  cMain& c = cMain::instance();
+  c.HalleName->setText(QStringLiteral("Halle Mitte"));
+  for (const QString& path : {list, fetch, mark, post}) {
+    for (const Fault& fault : Faults) {
+      const std::string what = path.toStdString() + " / " + fault.name;
+      server().clearFailures();
+      forms::Unload<MessCenterF>();
+      c.MessCenter->setText(QStringLiteral("Message Center"));
+      server().writeFile("DATA/kunde7/mess/" + older + ".ini", "Alt");
+      server().writeFile(fetch, "Neu_Zeile");
+      if (path == list || path == fetch) server().failNext(path, fault.failure);
+      MessCenterF& m = MessCenterF::instance();
+      m.Show();
+
+      if (path == list) {
+        // No list: closed and polling; both messages wait on the server.
+        EXPECT_FALSE(m.isVisible()) << what;
+        EXPECT_TRUE(m.Timer1->isActive()) << what;
+        EXPECT_EQ(c.MessCenter->text(), messages::ButtonCaption(0)) << what;
+        EXPECT_EQ(unread(), 2) << what;
+        continue;
+      }
+      ASSERT_TRUE(m.isVisible()) << what;
+      ASSERT_EQ(m.List2->currentItem()->text(), newer) << what;
+      if (path == fetch) {
+        const auto kind = fault.failure.kind;
+        const bool noText = kind == sim::Failure::Kind::Refuse ||
+                            kind == sim::Failure::Kind::TimeoutLate ||
+                            kind == sim::Failure::Kind::HtmlErrorUpper ||
+                            kind == sim::Failure::Kind::HtmlErrorLower;
+        EXPECT_EQ(m.messread->isHidden(), noText) << what;
+        EXPECT_FALSE(m.Text1Text().contains(u'<')) << what;
+        EXPECT_EQ(unread(), 2) << what;
+      } else if (path == mark) {
+        server().failNext(mark, fault.failure);
+        m.messread_Click();
+        // Carried out only when the server did it late, before the list read after it.
+        const int left = unread();
+        EXPECT_EQ(left, fault.failure.kind == sim::Failure::Kind::TimeoutLate ? 1 : 2) << what;
+        EXPECT_EQ(m.List2->count(), left) << what;
+        EXPECT_EQ(c.MessCenter->text(), messages::ButtonCaption(left)) << what;
+      } else {
+        m.Command2_Click();
+        m.setText1Text(QStringLiteral("Bitte Rückruf"));
+        server().failNext(post, fault.failure);
+        m.sendmess_Click();
+        EXPECT_EQ(m.Licname->text(), QStringLiteral("Fehler beim versenden !!!")) << what;
+        EXPECT_EQ(m.Text1Text(), QStringLiteral("von Filiale: Halle Mitte\r\nBitte Rückruf"))
+            << what;
+      }
+    }
+  }
+}
+
 TEST_F(FaultMatrixConsole, PeopleCounterRoad) {
   // Every request to the hall's people counter against each way its reply goes wrong. No
   // fault is reported or leaves the operation: nothing empty means the counter is away
@@ -459,6 +537,117 @@ TEST_F(FaultMatrixConsole, PeopleCounterRoad) {
       admit();
       EXPECT_EQ(c.Meldung->text() == maximumText, stopShown) << what;
       EXPECT_EQ(counter.requests().isEmpty(), stopShown) << what;
+    }
+  }
+}
+
+TEST_F(FaultMatrix, GateInputRoad) {
+  // The status request of the gate and hygiene IO modules against every way its reply goes
+  // wrong. Nothing is reported in a box and the console runs on. A module without an answer
+  // (nothing, an error page, a cut, a time-out, a refusal) reads "Fehler" (a gate) or shows
+  // its sensors' error texts and keeps its flags (a hygiene point); either way the gate
+  // behind it is handled in the same tick. An answer that makes no sense is no event. The
+  // next answer shows the recovery.
+  using Answer = sim::IoModule::Answer;
+  struct ModuleFault {
+    const char* name;
+    std::function<void(sim::IoModule&)> apply;
+    bool answered;
+  };
+  const ModuleFault faults[] = {
+      {"empty", [](sim::IoModule& m) { m.scriptStatus(""); }, false},
+      {"error page", [](sim::IoModule& m) { m.script(Answer::ErrorPage); }, false},
+      {"cut", [](sim::IoModule& m) { m.script(Answer::Silence); }, false},
+      {"time-out",
+       [](sim::IoModule& m) {
+         m.setLateMs(1500);
+         m.script(Answer::Late);
+       },
+       false},
+      {"refused", [](sim::IoModule& m) { m.stop(); }, false},
+      {"error text", [](sim::IoModule& m) { m.scriptStatus("ERROR unknown"); }, true},
+      {"bare number", [](sim::IoModule& m) { m.scriptStatus("12345678901"); }, true},
+      {"line break", [](sim::IoModule& m) { m.scriptStatus("0;1\r\n"); }, true},
+  };
+  // Gates 2 and 3 and the hygiene point 2, each with its module on loopback.
+  sim::IoModule gate2, gate3, point2;
+  ASSERT_TRUE(gate2.start(82));
+  const int port = gate2.port();
+  ASSERT_TRUE(gate3.start(83, port));
+  ASSERT_TRUE(point2.start(92, port));
+  cMain& c = cMain::instance();
+  Settings& s = Settings::instance();
+  c.RIP0->setText("127");
+  c.RIP1->setText("0");
+  c.RIP->setText("0");
+  c.RP->setText(QString::number(port));
+  c.GatePollTimeoutMs = 300;
+  for (int g : {2, 3}) {
+    c.GIP[g]->setText(QString::number(80 + g));
+    c.GI[g]->setChecked(true);
+  }
+  s.HIP[2]->setText("92");
+  QList<int> alarms;
+  c.PlayAlarm = [&alarms](int kind) { alarms << kind; };
+  const auto waitTick = [&c] {
+    QElapsedTimer waited;
+    waited.start();
+    while (c.gatePollRunning() && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return !c.gatePollRunning();
+  };
+  // Ticks until the module's answer is taken up again.
+  const auto recover = [&](const std::function<bool()> recovered) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!recovered() && waited.elapsed() < 10000) {
+      c.TimerInputs_Timer();
+      waitTick();
+    }
+    return recovered();
+  };
+
+  for (const bool hygiene : {false, true}) {
+    sim::IoModule& faulty = hygiene ? point2 : gate2;
+    s.HS[2]->setChecked(hygiene);
+    for (const ModuleFault& fault : faults) {
+      const std::string what = std::string(hygiene ? "point 2 / " : "gate 2 / ") + fault.name;
+      s.H1[2]->setText(hygiene ? "1" : "0");
+      alarms.clear();
+      c.Meldung->clear();
+      fault.apply(faulty);
+      gate3.scriptStatus("0;1;0;0");
+      c.TimerInputs_Timer();
+      ASSERT_TRUE(waitTick()) << what;
+
+      EXPECT_EQ(alarms, QList<int>{1}) << what;  // gate 3's bell, in the same tick
+      EXPECT_EQ(c.Meldung->text(), "Es hat geklingel ! Einlass 3") << what;
+      EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty()) << what;
+      if (hygiene) {
+        EXPECT_EQ(s.HS[2]->text() == "Fehler Spender", !fault.answered) << what;
+        EXPECT_EQ(s.HT[2]->text() == "Fehler Thermalkamera", !fault.answered) << what;
+        EXPECT_EQ(s.H1[2]->text(), "1") << what;
+        EXPECT_EQ(s.H2[2]->text(), "0") << what;
+      } else {
+        EXPECT_EQ(c.GI[2]->text() == "Fehler", !fault.answered) << what;
+      }
+
+      if (std::string(fault.name) == "refused") {
+        ASSERT_TRUE(faulty.start(hygiene ? 92 : 82, port)) << what;
+      }
+      if (!fault.answered) {
+        if (hygiene) {
+          EXPECT_TRUE(recover([&] { return s.HS[2]->text() == "Spender 2 OK-war Fehler"; }))
+              << what;
+          EXPECT_EQ(s.HT[2]->text(), "Thermalkamera 2 OK-war Fehler") << what;
+        } else {
+          EXPECT_TRUE(recover([&] { return c.GI[2]->text() == "OK-war Fehler"; })) << what;
+        }
+      }
+      ASSERT_TRUE(waitTick()) << what;
+      s.HS[2]->setText("Einlass 2 Spender");
+      s.HT[2]->setText("Einlass 2 Thermalsensor");
+      c.GI_Click(2);
     }
   }
 }

@@ -10,6 +10,7 @@
 
 #include "messages/messcenterf.h"
 #include "platform/clock.h"
+#include "platform/document_scanner.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -296,12 +297,17 @@ TEST_F(ConsoleButtons, SmallButtons) {
   EXPECT_EQ(console().Meldung->text(),
             QStringLiteral("Beim nächsten Start werden Daten komplett neu geladen."));
 
+  // The document button is there when the reader form found its scanner.
+  platform::ScriptedDocumentScanner scanner;
+  platform::installDocumentScanner(&scanner);
   console().IDpic_Click();
   EXPECT_TRUE(MRZ_Main::instance().isLoadDone());
   EXPECT_EQ(MRZ_Main::instance().Timer1->interval(), 10000);
   EXPECT_TRUE(MRZ_Main::instance().isVisible());
   EXPECT_EQ(MRZ_Main::instance().size(),
             QSize(startup::twipsToPixels(12645), startup::twipsToPixels(4935)));
+  forms::Unload<MRZ_Main>();
+  platform::installDocumentScanner(nullptr);
 
   console().datarecord[1]->setText(QStringLiteral("Alt"));
   console().GastNew_Click();

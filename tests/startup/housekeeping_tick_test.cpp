@@ -31,6 +31,10 @@ const QString Viz = QStringLiteral("c:\\ProgramData\\Qor\\VIZ.ini");
 const QString VizImage = QStringLiteral("c:\\ProgramData\\Qor\\VIZImage.jpg");
 const QString Zelmor = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\Zelmor.exe");
 const QString LTemp = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\ltemp.ini");
+// A passport's machine-readable zone as the reader program writes it.
+const QByteArray Passport =
+    "[MRZ]\r\nP<D<<MUSTERMANN<<MAX<<<<<<<<<<<<<<<<<<<<<<<<\r\n"
+    "C01X00T478D<<8002014M2702286<<<<<<<<<<<<<<<4\r\n";
 
 bool exists(const QString& systemPath) {
   return QFile::exists(nativePath(systemPath));
@@ -115,13 +119,12 @@ TEST_F(HousekeepingTick, RecallThatCannotBeDeletedIsNotSearchedEverySecond) {
 // --- MRZ and VIZ hand-offs ---
 // The tick hands a document to the new-guest form: it opens the form, or hands an open
 // form the file. What these tests see of the form is only that the files are gone once it
-// has them (reading them into its fields is the new-guest form's own, built elsewhere); a
-// file left lying would be taken up again every second. The document photo of a form that
-// opened with its document stays until the form unloads: the form's store keeps it under
-// the guest's key.
+// has them (reading them into its fields is the new-guest form's own, tested with the
+// registration); a file left lying would be taken up again every second. The reader
+// program's hand-off brings no document photo: one lying beside VIZ.ini goes with it.
 
 TEST_F(HousekeepingTick, MrzHandOffOpensTheNewGuestFormAndNoHandOffFileIsLeft) {
-  putFile(Mrz, "P<D<<MUSTERMANN<<MAX\r\n");
+  putFile(Mrz, Passport);
   putFile(Viz, "MUSTERMANN<<MAX<<<<BERLIN<<01.02.1980");
   putFile(VizImage, "jpeg");
   console().Meldung->setText(QStringLiteral("unverändert"));
@@ -132,18 +135,16 @@ TEST_F(HousekeepingTick, MrzHandOffOpensTheNewGuestFormAndNoHandOffFileIsLeft) {
   EXPECT_TRUE(GastNeu::instance().isVisible());
   EXPECT_FALSE(exists(Mrz));
   EXPECT_FALSE(exists(Viz));
-  EXPECT_TRUE(exists(VizImage));
+  EXPECT_FALSE(exists(VizImage));
   // The VIZ step found no file: no search ran.
   EXPECT_EQ(console().Meldung->text(), QStringLiteral("unverändert"));
-  forms::Unload<GastNeu>();
-  EXPECT_FALSE(exists(VizImage));
 }
 
 TEST_F(HousekeepingTick, HandOffsReachAnAlreadyOpenNewGuestForm) {
   GastNeu::instance().Show();
   ASSERT_TRUE(gastNeuOpen());
 
-  putFile(Mrz, "P<D<<MUSTERMANN<<MAX\r\n");
+  putFile(Mrz, Passport);
   console().TimerRestart_Timer();
   EXPECT_FALSE(exists(Mrz));
 
@@ -179,13 +180,10 @@ TEST_F(HousekeepingTick, VizHandOffForNobodyGoesToTheNewGuestForm) {
 
   console().TimerRestart_Timer();
 
-  // The tick emptied the five fields it filled and opened the form; no file is left but
-  // the photo, until the form unloads.
+  // The tick emptied the five fields it filled and opened the form; no file is left.
   for (int i : {1, 2, 3, 5, 6}) EXPECT_EQ(field(i), QString()) << i;
   EXPECT_TRUE(gastNeuOpen());
   EXPECT_FALSE(exists(Viz));
-  EXPECT_TRUE(exists(VizImage));
-  forms::Unload<GastNeu>();
   EXPECT_FALSE(exists(VizImage));
 }
 

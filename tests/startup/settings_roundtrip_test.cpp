@@ -29,6 +29,8 @@ const QString Folder = QStringLiteral("kunde1");
 const QString Branch = QStringLiteral("10001");
 const QString Customer = QStringLiteral("Spielhalle Kunde");
 const QString ServerCopy = QStringLiteral("DATA/kunde1/x10001.ini");
+// The message centre reads its list at the end of the console's load.
+const QString MessageList = QStringLiteral("DATA/readmess.cgi");
 const QStringList Scanners = {QStringLiteral("A1B2C3"), QStringLiteral("ZX-9#%")};
 
 class SettingsCycle : public testsupport::CentralServerFixture {
@@ -266,7 +268,7 @@ TEST_F(SettingsCycle, ARefusedUploadIsSentAgainBeforeTheNextDownload) {
   server().clearRequests();
   server().failNext(ServerCopy, sim::Failure::htmlErrorLower());
   c = &startConsole();
-  EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy}));
+  EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy, MessageList}));
   EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.2");
   EXPECT_EQ(pending(), "1");
 
@@ -275,7 +277,8 @@ TEST_F(SettingsCycle, ARefusedUploadIsSentAgainBeforeTheNextDownload) {
   server().clearRequests();
   server().failNext(QStringLiteral("DATA/addfilialini.cgi"), sim::Failure::refuse());
   c = &startConsole();
-  EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy, "DATA/addfilialini.cgi"}));
+  EXPECT_EQ(server().requestPaths(),
+            QStringList({ServerCopy, "DATA/addfilialini.cgi", MessageList}));
   EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.2");
   EXPECT_EQ(pending(), "1");
 
@@ -284,7 +287,7 @@ TEST_F(SettingsCycle, ARefusedUploadIsSentAgainBeforeTheNextDownload) {
   server().clearRequests();
   c = &startConsole();
   EXPECT_EQ(server().requestPaths(),
-            QStringList({ServerCopy, "DATA/addfilialini.cgi", ServerCopy}));
+            QStringList({ServerCopy, "DATA/addfilialini.cgi", ServerCopy, MessageList}));
   EXPECT_EQ(Settings::instance().SKIP->text(), "127.0.0.2");
   EXPECT_TRUE(server().readFile(ServerCopy)->contains("SKIP=127.0.0.2"));
   EXPECT_EQ(pending(), "0");
@@ -293,7 +296,7 @@ TEST_F(SettingsCycle, ARefusedUploadIsSentAgainBeforeTheNextDownload) {
   forms::unloadAll();
   server().clearRequests();
   startConsole();
-  EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy}));
+  EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy, MessageList}));
 }
 
 TEST_F(SettingsCycle, AResendKeepsWhatTheHeadOfficeChangedMeanwhile) {
@@ -313,7 +316,7 @@ TEST_F(SettingsCycle, AResendKeepsWhatTheHeadOfficeChangedMeanwhile) {
   c = &startConsole();
 
   EXPECT_EQ(server().requestPaths(),
-            QStringList({ServerCopy, "DATA/addfilialini.cgi", ServerCopy}));
+            QStringList({ServerCopy, "DATA/addfilialini.cgi", ServerCopy, MessageList}));
   const QByteArray stored = server().readFile(ServerCopy).value_or(QByteArray());
   EXPECT_TRUE(stored.contains("OASISpwd=neu")) << stored.constData();
   EXPECT_TRUE(stored.contains("pass=p2")) << stored.constData();
@@ -350,7 +353,7 @@ TEST_F(SettingsCycle, AnOfflineStartDropsThePendingResend) {
   startup::OfflineMode = 0;
   server().clearRequests();
   startConsole();
-  EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy}));
+  EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy, MessageList}));
   EXPECT_EQ(server().readFile(ServerCopy), QByteArray("[settings],SKIP=127.0.0.1"));
 }
 

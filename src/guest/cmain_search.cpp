@@ -39,9 +39,6 @@ namespace {
 
 const QColor ContactRed(0xFF, 0x00, 0x00);  // colour value 255
 
-// Where an entry of the result list keeps the search-list line it was made from.
-constexpr int HitLineRole = guest::ResultLineRole;
-
 bool on(const QCheckBox* box) {
   return box && box->isChecked();
 }
@@ -398,7 +395,9 @@ void cMain::Ergebnisse_SelectResult() {
   // The search loads the line the entry was made from. Its text alone may miss that line (a
   // letter stored with a second token, which the text encoder never writes) or find it
   // twice (the same guest in two branch files).
-  if (item) pickedLine_ = item->data(HitLineRole).toString();
+  const int row = Ergebnisse->currentRow();
+  if (item && row >= 0 && row < resultLines_.size() && Ergebnisse->count() == resultLines_.size())
+    pickedLine_ = resultLines_.at(row);
   suchen_Click();
   pickedLine_.reset();
 }
@@ -472,7 +471,7 @@ void cMain::listSeveralHits() {
   Ergebnisse->clear();
   if (mobile) Mobile::instance().Ergebnisse->clear();
   // 14. Each entry keeps its line for the pick.
-  guest::fillResultList(*Ergebnisse, suchenergebnis);
+  resultLines_ = guest::fillResultList(*Ergebnisse, suchenergebnis);
   // 15. - 16.
   Ergebnisse->show();
   FPIdent->hide();

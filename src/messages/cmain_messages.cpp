@@ -12,8 +12,6 @@ void cMain::sendmess_Click() {
   MessCenterF& centre = MessCenterF::instance();
   centre.Load();
   centre.Timer1->stop();
-  forms::ownBy(centre, this);
-  centre.Show();
-  centre.show();
+  centre.showOverConsole();
   centre.setText1Text(messages::GuestNote(fieldText(0)));
 }

@@ -171,7 +171,18 @@ void MessCenterF::Read_Mess() {
   lookfilial_Click();  // advances to the newest
   Timer1->stop();
   Licname->setText(QStringLiteral("Neueste Nachricht wird angezeigt."));
+  showOverConsole();
+}
+
+void MessCenterF::showOverConsole() {
+  cMain& console = cMain::instance();
   forms::ownBy(*this, &console);
+  if (!placed_) {
+    placed_ = true;
+    const QRect area = console.geometry();
+    move(std::max(area.left(), area.right() - frameGeometry().width() - 8),
+         area.top() + startup::twipsToPixels(1200));
+  }
   show();
 }
 

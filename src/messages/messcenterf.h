@@ -50,6 +50,10 @@ class MessCenterF : public forms::Form {
   // Reads the list, writes both counts, and shows the newest message when the count differs
   // from the console button's; with no message it closes the window and polls.
   void Read_Mess();
+  // Shows the window without waiting, owned by the console; the first time at the
+  // console's right edge, below its header, where it leaves the search and the guest's
+  // fields free.
+  void showOverConsole();
   // Shows the next message of the list (after the last one the first again).
   void lookfilial_Click();
   void List2_Click();
@@ -72,5 +76,6 @@ class MessCenterF : public forms::Form {
  private:
   // Selects row `row` of List2 (-1: none), running List2_Click when the selection changes.
   void selectMessage(int row);
-  QImage logo_;  // the picture of Piclogo, as printed
+  QImage logo_;          // the picture of Piclogo, as printed
+  bool placed_ = false;  // put beside the console's search once
 };

@@ -23,9 +23,9 @@
 #include "admission/admission_rules.h"
 #include "devices/gate_inputs.h"
 #include "guest/guest_list.h"
-#include "registration/document_handoff.h"
 #include "platform/camera_viewer.h"
 #include "platform/fingerprint.h"
+#include "registration/document_handoff.h"
 #include "registration/printed_forms.h"
 #include "startup/forms.h"
 
@@ -626,6 +626,7 @@ class cMain : public forms::Form {
   void SearchGuest(int n);
   // The line of the result entry being picked, for the search the pick runs.
   std::optional<QString> pickedLine_;
+  QStringList resultLines_;  // the hit line of each entry of Ergebnisse, row by row
   void listSeveralHits();
   // Loads entry 0 of suchenergebnis; false when the search ends there.
   bool loadFoundGuest();

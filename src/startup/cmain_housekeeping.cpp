@@ -390,9 +390,7 @@ void cMain::MessCenter_Click() {
   MessCenterF& centre = MessCenterF::instance();
   centre.Load();  // a first reference loads the window, which may start its poll
   centre.Timer1->stop();
-  forms::ownBy(centre, this);
-  centre.Show();
-  centre.show();
+  centre.showOverConsole();
 }
 
 void cMain::IDpic_Click() {

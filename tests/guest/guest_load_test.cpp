@@ -290,14 +290,15 @@ TEST(GeneratedCustomer, LoadsAndFindsWhatThePlainPathDoes) {
   // each with its line.
   const QStringList hits = list.linesAt(list.findAll({QStringLiteral("e")}));
   QListWidget results;
-  guest::fillResultList(results, hits);
+  const QStringList listed = guest::fillResultList(results, hits);
+  ASSERT_EQ(listed.size(), results.count());
   int row = 0;
   for (const QString& line : hits) {
     const QString entry = guest::resultEntry(line);
     if (entry.isEmpty()) continue;
     ASSERT_LT(row, results.count());
     EXPECT_EQ(results.item(row)->text(), entry);
-    EXPECT_EQ(results.item(row)->data(guest::ResultLineRole).toString(), line);
+    EXPECT_EQ(listed[row], line);
     ++row;
   }
   EXPECT_EQ(row, results.count());

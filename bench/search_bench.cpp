@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
@@ -42,11 +42,12 @@ struct Data {
 Data& data() {
   static Data* d = [] {
     auto* d = new Data;
-    if (qEnvironmentVariableIsSet("CACHEDIR")) {
-      const QString c = qEnvironmentVariable("CACHEDIR");
-      QDir dd(c);
-      if (dd.exists()) { for (const QString& f : dd.entryList({"*.ini"}, QDir::Files, QDir::Name)) d->files << c + "/" + f; return d; }
-      d->files = sim::writeBranchFiles(c, Guests, Files, LoginId);
+    // QUENDAL_BENCH_DATA names a folder that keeps the generated files between runs (a
+    // million guests take about a minute to generate); it must be one per size.
+    if (const QString keep = qEnvironmentVariable("QUENDAL_BENCH_DATA"); !keep.isEmpty()) {
+      const QStringList kept = QDir(keep).entryList({"*.ini"}, QDir::Files, QDir::Name);
+      for (const QString& file : kept) d->files << keep + "/" + file;
+      if (d->files.isEmpty()) d->files = sim::writeBranchFiles(keep, Guests, Files, LoginId);
       return d;
     }
     d->files = sim::writeBranchFiles(d->dir.path() + "/data", Guests, Files, LoginId);
@@ -59,9 +60,7 @@ Data& data() {
 // unscrambled and decoded side by side, then appended in their order.
 void loadLists(guest::GuestList& list) {
   list.clear();
-  for (std::optional<guest::GuestList>& file :
-       guest::guestListsOfFiles(data().files, true, LoginId))
-    if (file) list.append(std::move(*file));
+  guest::appendGuestFiles(list, data().files, true, LoginId);
   platform::releaseFreedMemory();
 }
 

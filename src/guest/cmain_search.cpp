@@ -172,15 +172,9 @@ void cMain::LoadGuestLists(const QStringList& branchIds) {
   const QString gdup = GetINISetting(startup::clIni(), QStringLiteral("start"),
                                      QStringLiteral("GDup"), QStringLiteral("0"));
   ListLoading = 1;
-  std::vector<std::optional<guest::GuestList>> lists =
-      guest::guestListsOfFiles(paths, guest::duplicateRemovalOn(gdup), start::instance().quendalID);
-  bool read = false;
-  for (std::optional<guest::GuestList>& list : lists) {
-    if (!list) continue;
-    read = true;
-    spielerdata[0].append(std::move(*list));
-  }
-  lists.clear();
+  const std::vector<bool> files = guest::appendGuestFiles(
+      spielerdata[0], paths, guest::duplicateRemovalOn(gdup), start::instance().quendalID);
+  const bool read = std::find(files.begin(), files.end(), true) != files.end();
   ListLoading = 0;
   List1.clear();
   if (read)

@@ -17,6 +17,7 @@
 #include "guest/parallel.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 
 namespace guest {
 
@@ -460,28 +461,78 @@ QStringList guestListLinesOfFile(const QByteArray& fileBytes, bool removeRepeate
   return out;
 }
 
-GuestList guestListOfFile(const QByteArray& fileBytes, bool removeRepeated,
-                          const QString& loginId) {
-  // Each thread puts its lines straight into a list of its own; the lists are joined in
-  // order, so no decoded line is kept as a string.
+namespace {
+
+// The search list of one file's bytes, its work on at most `threads` threads (0: all
+// cores): each thread puts its lines straight into a list of its own, and the lists are
+// joined in order, so no decoded line is kept as a string.
+GuestList fileList(const QByteArray& fileBytes, bool removeRepeated, const QString& loginId,
+                   int threads) {
   std::vector<GuestList> parts =
-      decodeFile<GuestList>(fileBytes, removeRepeated, loginId, 0,
-                            [](GuestList& list, QString&& line) { list.append(line); });
+      decodeFile<GuestList>(fileBytes, removeRepeated, loginId, threads,
+                            [](GuestList& part, QString&& line) { part.append(line); });
   GuestList list;
   for (GuestList& part : parts) list.append(std::move(part));
   return list;
 }
 
-std::vector<std::optional<GuestList>> guestListsOfFiles(const QStringList& systemPaths,
-                                                        bool removeRepeated,
-                                                        const QString& loginId) {
-  // One file after the other, each on all cores: files side by side would hold the
-  // bytes and lines of all of them at once, hundreds of megabytes at a chain's scale.
-  std::vector<std::optional<GuestList>> lists(static_cast<std::size_t>(systemPaths.size()));
-  for (qsizetype i = 0; i < systemPaths.size(); ++i)
-    if (const std::optional<QByteArray> bytes = platform::readFileBytes(systemPaths[i]))
-      lists[std::size_t(i)] = guestListOfFile(*bytes, removeRepeated, loginId);
-  return lists;
+// Files up to this size are decoded side by side, up to one per core, sharing the cores;
+// a larger file has all cores to itself, so that the lists of several such files are not
+// held at once besides the whole list.
+constexpr qsizetype SmallFileBytes = qsizetype(256) << 20;
+
+}  // namespace
+
+std::vector<bool> appendGuestFiles(GuestList& list, const QStringList& systemPaths,
+                                   bool removeRepeated, const QString& loginId) {
+  // The files are mapped, not copied, and the list makes room for all of them first (a
+  // wire line of about 600 bytes gives about 200 bytes of each form of its list line; room
+  // not used costs no memory), so it is not copied as it grows.
+  platform::mapLargeBlocks();
+  std::vector<std::optional<platform::MappedFile>> files;
+  qint64 bytes = 0;
+  for (const QString& path : systemPaths) {
+    files.push_back(platform::MappedFile::open(path));
+    if (files.back()) bytes += files.back()->bytes().size();
+  }
+  list.reserve(list.size() + qsizetype(bytes / 500), std::size_t(bytes / 3));
+  std::vector<bool> read(files.size(), false);
+  auto small = [&](std::size_t i) {
+    return files[i] && files[i]->bytes().size() <= SmallFileBytes;
+  };
+  for (std::size_t i = 0; i < files.size();) {
+    if (!files[i]) {
+      ++i;
+      continue;
+    }
+    read[i] = true;
+    if (!small(i)) {
+      list.append(fileList(files[i]->bytes(), removeRepeated, loginId, 0));
+      files[i].reset();
+      ++i;
+      continue;
+    }
+    // A run of small files (and missing ones), up to one per core.
+    std::vector<std::size_t> run;
+    std::size_t next = i;
+    for (; next < files.size() && qsizetype(run.size()) < cores() && (!files[next] || small(next));
+         ++next)
+      if (files[next]) run.push_back(next);
+    std::vector<GuestList> lists(run.size());
+    runInParts(qsizetype(run.size()), qsizetype(run.size()),
+               [&](qsizetype t, qsizetype, qsizetype) {
+                 lists[std::size_t(t)] =
+                     fileList(files[run[std::size_t(t)]]->bytes(), removeRepeated, loginId,
+                              int(std::max<qsizetype>(1, cores() / qsizetype(run.size()))));
+               });
+    for (std::size_t k = 0; k < run.size(); ++k) {
+      list.append(std::move(lists[k]));
+      read[run[k]] = true;
+      files[run[k]].reset();
+    }
+    i = next;
+  }
+  return read;
 }
 
 }  // namespace guest

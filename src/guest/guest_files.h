@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <optional>
 #include <vector>
 
 #include "guest/guest_list.h"
@@ -49,15 +48,11 @@ bool isFileNotFoundLine(QStringView line);
 QStringList guestListLinesOfFile(const QByteArray& fileBytes, bool removeRepeated,
                                  const QString& loginId, int threads = 0);
 
-// The search list of one guest data file's bytes: the lines guestListLinesOfFile gives,
-// put into the list on the machine's cores.
-GuestList guestListOfFile(const QByteArray& fileBytes, bool removeRepeated, const QString& loginId);
-
-// The search lists of several guest data files, one list per file in the order of
-// `files` (nullopt where a file could not be read); each file's list holds the lines that
-// guestListLinesOfFile gives. The work of each file is spread over the machine's cores.
-std::vector<std::optional<GuestList>> guestListsOfFiles(const QStringList& systemPaths,
-                                                        bool removeRepeated,
-                                                        const QString& loginId);
+// Appends the search list lines of the guest data files to `list`, file after file in the
+// order of `systemPaths`, each file's lines those that guestListLinesOfFile gives; gives
+// for each file whether it was read (a missing or unreadable file adds nothing). The files
+// are decoded side by side on the machine's cores.
+std::vector<bool> appendGuestFiles(GuestList& list, const QStringList& systemPaths,
+                                   bool removeRepeated, const QString& loginId);
 
 }  // namespace guest

@@ -209,7 +209,7 @@ void GuestList::append(const QStringList& lines) {
 }
 
 void GuestList::append(GuestList&& other) {
-  if (isEmpty()) {
+  if (isEmpty() && text_.capacity() < other.text_.size()) {
     *this = std::move(other);
     other.clear();
     return;
@@ -237,6 +237,13 @@ void GuestList::removeAt(qsizetype i) {
   };
   cut(text_, textStarts_);
   cut(folded_, starts_);
+}
+
+void GuestList::reserve(qsizetype lines, std::size_t bytes) {
+  textStarts_.reserve(std::size_t(std::max<qsizetype>(lines, 0)));
+  starts_.reserve(std::size_t(std::max<qsizetype>(lines, 0)));
+  text_.reserve(bytes);
+  folded_.reserve(bytes);
 }
 
 void GuestList::clear() {

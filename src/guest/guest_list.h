@@ -44,6 +44,8 @@ class GuestList {
   void append(GuestList&& other);
   void removeAt(qsizetype i);
   void clear();
+  // Makes room for `lines` lines in all and `bytes` bytes of each stored form.
+  void reserve(qsizetype lines, std::size_t bytes);
 
   // The positions, in list order, of the non-empty lines in which every word occurs,
   // compared without regard to case (QString::contains with Qt::CaseInsensitive). An

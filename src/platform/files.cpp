@@ -54,6 +54,22 @@ std::optional<QByteArray> readFileBytes(const QString& systemPath) {
   return f.readAll();
 }
 
+std::optional<MappedFile> MappedFile::open(const QString& systemPath) {
+  MappedFile mapped;
+  mapped.file_ = std::make_shared<QFile>(mapPath(systemPath));
+  if (!mapped.file_->open(QIODevice::ReadOnly)) return std::nullopt;
+  const qint64 size = mapped.file_->size();
+  if (size == 0) return mapped;
+  if (uchar* data = mapped.file_->map(0, size)) {
+    mapped.bytes_ = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    return mapped;
+  }
+  // A file that cannot be mapped is read.
+  mapped.bytes_ = mapped.file_->readAll();
+  if (mapped.file_->error() != QFileDevice::NoError) return std::nullopt;
+  return mapped;
+}
+
 std::optional<QString> readTextFile(const QString& systemPath) {
   auto bytes = readFileBytes(systemPath);
   if (!bytes) return std::nullopt;

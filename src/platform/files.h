@@ -2,15 +2,32 @@
 // Whole-file and log-line access for the system's text files (ANSI on disk).
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <memory>
 #include <optional>
 
 namespace platform {
 
 // Reads a whole file; nullopt when it is missing or cannot be read.
 std::optional<QByteArray> readFileBytes(const QString& systemPath);
+
+// A whole file's bytes mapped into memory read-only, for files read once that run to tens
+// of megabytes: no copy is made. The bytes stay valid while the object lives; files are
+// replaced by renaming (writeFileAtomic), which leaves a mapping of the old file intact.
+class MappedFile {
+ public:
+  // nullopt when the file is missing or cannot be read.
+  static std::optional<MappedFile> open(const QString& systemPath);
+  // The bytes, as a view that does not own them.
+  const QByteArray& bytes() const { return bytes_; }
+
+ private:
+  std::shared_ptr<QFile> file_;
+  QByteArray bytes_;
+};
 // The same, converted from ANSI.
 std::optional<QString> readTextFile(const QString& systemPath);
 

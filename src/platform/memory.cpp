@@ -14,4 +14,11 @@ void releaseFreedMemory() {
 #endif
 }
 
+void mapLargeBlocks() {
+#if defined(__GLIBC__)
+  static const bool set = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
+  (void)set;
+#endif
+}
+
 }  // namespace platform

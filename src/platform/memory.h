@@ -7,4 +7,9 @@ namespace platform {
 // is gone, the freed memory otherwise stays with the process.
 void releaseFreedMemory();
 
+// Makes every heap block of a megabyte or more a mapping of its own, given back to the
+// system when it is freed (by default the threshold rises with the blocks freed, and large
+// buffers of a load then stay behind in the heap).
+void mapLargeBlocks();
+
 }  // namespace platform

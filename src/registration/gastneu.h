@@ -113,5 +113,5 @@ class GastNeu : public forms::Form {
   void takeMrz(const std::optional<QByteArray>& content);
   void takeViz(const std::optional<QByteArray>& content);
   void Convert_VIZ_Zeichen();
-  bool typingDate_ = false;        // the change event is writing the birth date's dots
+  bool typingDate_ = false;  // the change event is writing the birth date's dots
 };

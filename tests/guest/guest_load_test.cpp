@@ -259,10 +259,9 @@ TEST(GeneratedCustomer, LoadsAndFindsWhatThePlainPathDoes) {
   }
 
   guest::GuestList list;
-  for (std::optional<guest::GuestList>& file : guest::guestListsOfFiles(files, true, login)) {
-    ASSERT_TRUE(file.has_value());
-    list.append(std::move(*file));
-  }
+  const std::vector<bool> read =
+      guest::appendGuestFiles(list, files + QStringList{dir.path() + "/missing.ini"}, true, login);
+  EXPECT_EQ(read, (std::vector<bool>{true, true, true, true, false}));
   ASSERT_EQ(list.size(), reference.size());
   ASSERT_EQ(list.lines(), reference);
 

@@ -243,8 +243,11 @@ Status templateNumber(Handle database, int& count) {
   count = 0;
   auto q = query(database);
   if (!q) return status::InvalidHandle;
-  if (!q->exec(QStringLiteral("SELECT ifnull(sum((ifnull(length(Template1), 0) > 0) + "
-                              "(ifnull(length(Template2), 0) > 0)), 0) FROM Fingerprints")) ||
+  // Counted in bytes: the length of a text stops at its first NUL, and a template stored as
+  // text by another program may hold one.
+  if (!q->exec(QStringLiteral(
+          "SELECT ifnull(sum((ifnull(length(CAST(Template1 AS BLOB)), 0) > 0) + "
+          "(ifnull(length(CAST(Template2 AS BLOB)), 0) > 0)), 0) FROM Fingerprints")) ||
       !q->next())
     return status::DatabaseRead;
   count = q->value(0).toInt();

@@ -173,6 +173,26 @@ TEST_F(FingerprintDatabase, AFileWithRowsOutOfOrderIsRefused) {
   EXPECT_EQ(fp::openDatabases(), 0);
 }
 
+TEST_F(FingerprintDatabase, APrintStoredAsTextIsCountedAsItIsListed) {
+  // Another program may store a print as text; a NUL at its start must not hide it from
+  // the count while the list has it.
+  fp::Handle db = 0;
+  ASSERT_EQ(fp::openDatabase(File, db), Ok);
+  ASSERT_EQ(fp::addData(db, record("A", 0, "print-a")), Ok);
+  fp::closeDatabase(db);
+  rawSql(
+      QStringLiteral("INSERT INTO Fingerprints (UserID, FingerIndex, Template1, Memo) "
+                     "VALUES ('B', 0, CAST(x'0041' AS TEXT), 'm')"));
+  ASSERT_EQ(fp::openDatabase(File, db), Ok);
+  int number = 0;
+  QList<fp::StoredTemplate> list;
+  ASSERT_EQ(fp::templateNumber(db, number), Ok);
+  ASSERT_EQ(fp::templateList(db, list), Ok);
+  EXPECT_EQ(number, 2);
+  EXPECT_EQ(number, list.size());
+  fp::closeDatabase(db);
+}
+
 TEST_F(FingerprintDatabase, ADamagedRecordIsReportedAndTheRestStaysReadable) {
   fp::Handle db = 0;
   ASSERT_EQ(fp::openDatabase(File, db), Ok);

@@ -505,9 +505,9 @@ std::vector<bool> appendGuestFiles(GuestList& list, const QStringList& systemPat
       ++i;
       continue;
     }
+    read[i] = true;
     if (!small(i)) {
       list.append(fileList(files[i]->bytes(), removeRepeated, loginId, 0));
-      read[i] = true;
       files[i].reset();
       ++i;
       continue;

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "guest/guest_record.h"
 #include "platform/codepage.h"
 
 namespace startup {
@@ -29,24 +28,33 @@ const std::array<ByteKind, 256>& byteKinds() {
   return kinds;
 }
 
-// What a line of a guest file (without its line end) is: blank, a guest record
-// (guest::IsWireRecordLine; a record is plain ASCII, so its bytes are its text), or
-// anything else.
+// A line of a guest file (without its line end) is a record: digits and dashes only, not
+// starting with a dash, 16 fields (15 "---" separators found left to right, or 16 when the
+// line ends in one).
 enum class LineKind { Blank, Record, Other };
 
 LineKind lineKind(const char* p, qsizetype n) {
   const std::array<ByteKind, 256>& kinds = byteKinds();
   bool blank = true;
-  bool digitsAndDashes = true;
-  for (qsizetype i = 0; i < n && (blank || digitsAndDashes); ++i) {
+  bool record = n > 0 && p[0] != '-';
+  for (qsizetype i = 0; i < n; ++i) {
     const ByteKind kind = kinds[static_cast<unsigned char>(p[i])];
     blank = blank && kind == ByteKind::Blank;
-    digitsAndDashes = digitsAndDashes && (kind == ByteKind::Digit || kind == ByteKind::Dash);
+    record = record && (kind == ByteKind::Digit || kind == ByteKind::Dash);
+    if (!blank && !record) return LineKind::Other;
   }
   if (blank) return LineKind::Blank;
-  if (digitsAndDashes && guest::IsWireRecordLine(QString::fromLatin1(p, n)))
-    return LineKind::Record;
-  return LineKind::Other;
+  qsizetype fields = 1;
+  for (qsizetype i = 0; i + 3 <= n;) {
+    if (p[i] == '-' && p[i + 1] == '-' && p[i + 2] == '-') {
+      ++fields;
+      i += 3;
+    } else {
+      ++i;
+    }
+  }
+  const bool endsInSeparator = n >= 3 && p[n - 1] == '-' && p[n - 2] == '-' && p[n - 3] == '-';
+  return fields == 16 || (fields == 17 && endsInSeparator) ? LineKind::Record : LineKind::Other;
 }
 
 }  // namespace

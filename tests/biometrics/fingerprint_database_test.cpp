@@ -222,7 +222,7 @@ namespace {
 
 // The empty databases a station's installation brings take records as the client writes them.
 TEST(FingerprintDatabaseFiles, TheShippedDatabasesAreEmptyTemplateDatabases) {
-  const QString dist = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath("../../dist/");
+  const QString dist = QStringLiteral(QUENDAL_SOURCE_DIR "/dist/");
   for (const char* name : {"FP00000.mdb", "FPData.mdb"}) {
     SCOPED_TRACE(name);
     const QString copy = QString(DataFolder::Data) + QString::fromLatin1(name);

@@ -324,9 +324,7 @@ TEST(TokenTable, AllViewsAreOrderFree) {
 
 // The page for other stations lists exactly the rows of the table, in order.
 TEST(TokenTable, DocumentationListsEveryRow) {
-  const QString doc = QFileInfo(QStringLiteral(__FILE__))
-                          .dir()
-                          .absoluteFilePath(QStringLiteral("../../docs/token-table.md"));
+  const QString doc = QStringLiteral(QUENDAL_SOURCE_DIR "/docs/token-table.md");
   const auto bytes = platform::readFileBytes(doc);
   ASSERT_TRUE(bytes.has_value()) << doc.toStdString();
   const QString text = QString::fromUtf8(*bytes);

@@ -278,9 +278,7 @@ TEST(VizTokenTable, TheRecordCodeWithTheReadersEightTokensAfterTheGermanLetters)
 
 // The page for the reader program lists exactly the eight tokens.
 TEST(VizTokenTable, DocumentationListsTheEightTokens) {
-  const QString doc = QFileInfo(QStringLiteral(__FILE__))
-                          .dir()
-                          .absoluteFilePath(QStringLiteral("../../docs/token-table.md"));
+  const QString doc = QStringLiteral(QUENDAL_SOURCE_DIR "/docs/token-table.md");
   const auto bytes = platform::readFileBytes(doc);
   ASSERT_TRUE(bytes.has_value()) << doc.toStdString();
   const QRegularExpression row(

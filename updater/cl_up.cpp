@@ -25,6 +25,8 @@ const QString kClientRunning = QStringLiteral("Bitte beenden Sie zuerst die QUEN
 const QString kNoUpdateFiles = QStringLiteral("Installationsdateien nicht gefunden.");
 const QString kNoFullVersion = QStringLiteral("Bitte installieren Sie zuerst die Vollversion.");
 const QString kUpdateNote = QStringLiteral("QUENDAL Update Hinweis");
+const QString kClientNotStarted =
+    QStringLiteral("Die QUENDAL Software konnte nicht gestartet werden.");
 
 }  // namespace
 
@@ -92,6 +94,10 @@ void cl_up::Form_Load() {
   platform::makeFolder(updater::TemplateFolderToCreate);
   File2.setPath(updater::TemplateFolder);
   File1.setPath(DataFolderPath + updater::UpdateFolder);
+  // A name that is no plain file name would reach files outside the two folders: it is
+  // neither counted nor installed, and stays where it is.
+  for (const QString& name : updater::takeUnsafeNames(File1.files))
+    updater::logUpdate(DataFolderPath, updater::NameRefused, updater::UpdatePrefix + name);
   if (File1.files.size() < updater::MinimumUpdateFiles) {
     refuse(kNoUpdateFiles, kUpdateNote);
     return;
@@ -111,7 +117,7 @@ void cl_up::CopyUpdateFiles() {
   const auto copy = [this](const QString& from, const QString& to, bool sourceExpected) {
     const CopyResult result = updater::copyOver(from, to);
     if (result == CopyResult::Failed || (result == CopyResult::NoSource && sourceExpected))
-      updater::logFailedCopy(DataFolderPath, to);
+      updater::logUpdate(DataFolderPath, updater::NotCopied, to);
   };
   // What the copies overwrite may be written.
   for (const QString& name : File1.files) platform::setNormalAttributes(DataFolderPath + name);
@@ -143,8 +149,17 @@ void cl_up::Timer1_Timer() {
   if (platform::leadingInt(Label1->text()) > 5) {
     // The client takes its guard as it starts: the updater lets go of it first.
     clientGuard_.reset();
-    platform::Shell(updater::ClientCommandLine, platform::WindowStyle::Maximized);
-    end();
+    if (platform::Shell(updater::ClientCommandLine, platform::WindowStyle::Maximized)) {
+      end();
+      return;
+    }
+    // The station is left without a running client: that is written down and shown, and
+    // the updater ends with a failure.
+    Timer1->stop();
+    updater::logUpdate(DataFolderPath, updater::ClientNotStarted, updater::ClientCommandLine);
+    platform::MsgBox(kClientNotStarted, platform::MsgButtons::OK, platform::MsgIcon::Critical,
+                     platform::MsgTitle::QuendalError);
+    end(1);
   }
 }
 
@@ -153,9 +168,9 @@ void cl_up::refuse(const QString& text, const QString& title) {
   end();
 }
 
-void cl_up::end() {
+void cl_up::end(int code) {
   ended_ = true;
   Timer1->stop();
   clientGuard_.reset();
-  platform::endProgram(0);
+  platform::endProgram(code);
 }

@@ -53,7 +53,8 @@ inline constexpr QLatin1String VirtualisationKey{
 inline constexpr QLatin1String VirtualisationValue{"ExcludedExtensionsAdd"};
 inline constexpr QLatin1String VirtualisationText{"mdb ini"};
 
-// Where the copies an update could not make are written down.
+// Where the copies an update could not make, the update files it refused and a client
+// that did not start are written down.
 inline constexpr QLatin1String FailureLog{"log\\update.log"};
 
 // A file the client cannot run without: in the data folder, or a shared library the
@@ -99,12 +100,29 @@ const RequiredFile* firstMissing(const QString& dataFolder, std::span<const Requ
 enum class CopyResult { Copied, NoSource, Failed };
 
 // Copies the file over the target, never leaving a half-written target: the old target
-// stays whole when the copy fails. NoSource when there is nothing to copy.
+// stays whole when the copy fails. A program stays a program: the copy keeps the execute
+// bits of what it replaces, and an ".exe" is runnable, whatever mode the download left.
+// NoSource when there is nothing to copy.
 CopyResult copyOver(const QString& fromSystemPath, const QString& toSystemPath);
 
-// Writes one line into the failure log of the data folder: date, time and the target that
-// was not copied, joined by "_".
-void logFailedCopy(const QString& dataFolder, const QString& targetSystemPath);
+// Whether an update file's name is the plain name of a file for the data folder itself.
+// A name with a folder separator ("\", "/"), with ".." or with a control character is
+// not: some unpackers keep an archive's Windows paths in the names they write, and such a
+// name, joined to a folder, would reach files elsewhere.
+bool isPlainFileName(QStringView name);
+
+// Takes the names that are not plain file names out of the list, in their order.
+QStringList takeUnsafeNames(QStringList& names);
+
+// What the update log records: the lines begin with these words, then the subject.
+inline constexpr QLatin1String NotCopied{"Update nicht kopiert: "};
+inline constexpr QLatin1String NameRefused{"Update-Datei abgelehnt: "};
+inline constexpr QLatin1String ClientNotStarted{"Client nicht gestartet: "};
+
+// Writes one line into the update log of the data folder: date, time and the words with
+// their subject, joined by "_". Control characters of the subject are written as "?", so
+// that every entry stays one line.
+void logUpdate(const QString& dataFolder, QLatin1String words, const QString& subject);
 
 // A pause of a fixed count, as the station makes between its copy steps; how long it takes
 // depends on the machine.

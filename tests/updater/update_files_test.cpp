@@ -109,39 +109,86 @@ TEST(RequiredFiles, TheFirstMissingInOrderIsNamed) {
 TEST(CopyOver, ReplacesWholeOrNotAtAll) {
   struct Case {
     const char* what;
+    QString name;                  // the file's name in temp and where it goes
     std::optional<mode_t> source;  // the new file in temp, when there
     std::optional<mode_t> target;  // the old file, when there
-    QString to;
+    QString to;                    // empty: the data folder + name
     CopyResult result;
     QByteArray after;
     int modeAfter;
   };
-  const QString from = kTemp + QStringLiteral("Zelmor.exe");
-  const QString installed = kData + QStringLiteral("Zelmor.exe");
+  const QString zelmor = QStringLiteral("Zelmor.exe");
+  const QString readme = QStringLiteral("liesmich.txt");
+  const QString library = QStringLiteral("libquendal.so.1");
   const Case cases[] = {
-      {"nothing to copy", {}, 0644, installed, CopyResult::NoSource, "old", 0644},
-      {"read-only target", 0755, 0444, installed, CopyResult::Failed, "old", 0444},
-      {"writable target takes the source's mode", 0755, 0600, installed, CopyResult::Copied, "new",
-       0755},
-      {"new target in a new folder",
-       0640,
+      {"nothing to copy", zelmor, {}, 0644, {}, CopyResult::NoSource, "old", 0644},
+      {"read-only target", zelmor, 0755, 0444, {}, CopyResult::Failed, "old", 0444},
+      {"writable target takes the source's mode",
+       zelmor,
+       0755,
+       0600,
        {},
-       kData + QStringLiteral("neu\\Zelmor.exe"),
        CopyResult::Copied,
        "new",
-       0640},
+       0755},
+      // A download leaves a program without its execute bits: it must stay runnable.
+      {"downloaded program over a program",
+       zelmor,
+       0644,
+       0755,
+       {},
+       CopyResult::Copied,
+       "new",
+       0755},
+      {"downloaded program new on the station",
+       zelmor,
+       0644,
+       {},
+       {},
+       CopyResult::Copied,
+       "new",
+       0755},
+      {"program named in capitals",
+       QStringLiteral("BRANTIK.EXE"),
+       0640,
+       {},
+       {},
+       CopyResult::Copied,
+       "new",
+       0750},
+      {"private program stays private", zelmor, 0600, {}, {}, CopyResult::Copied, "new", 0700},
+      {"downloaded library over a runnable one",
+       library,
+       0644,
+       0755,
+       {},
+       CopyResult::Copied,
+       "new",
+       0755},
+      {"text file stays a text file", readme, 0644, 0644, {}, CopyResult::Copied, "new", 0644},
+      {"new text file", readme, 0600, {}, {}, CopyResult::Copied, "new", 0600},
+      {"new target in a new folder",
+       zelmor,
+       0640,
+       {},
+       kData + QStringLiteral("neu\Zelmor.exe"),
+       CopyResult::Copied,
+       "new",
+       0750},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const QString& file : {from, c.to}) {
+    const QString from = kTemp + c.name;
+    const QString to = c.to.isEmpty() ? kData + c.name : c.to;
+    for (const QString& file : {from, to}) {
       if (platform::pathExists(file)) setMode(file, 0644);
       platform::deleteFile(file);
     }
     if (c.source) put(from, "new", *c.source);
-    if (c.target) put(c.to, "old", *c.target);
-    EXPECT_EQ(updater::copyOver(from, c.to), c.result);
-    EXPECT_EQ(contentOf(c.to), c.after);
-    EXPECT_EQ(modeOf(c.to), c.modeAfter);
+    if (c.target) put(to, "old", *c.target);
+    EXPECT_EQ(updater::copyOver(from, to), c.result);
+    EXPECT_EQ(contentOf(to), c.after);
+    EXPECT_EQ(modeOf(to), c.modeAfter);
   }
 }
 

@@ -40,15 +40,21 @@ class ClientEnd {
   }
 };
 
-TEST(UpdaterProgram, InstallsAndStartsTheBuiltClient) {
+// The mode the update files arrive with: as built, or as a download leaves them (no file
+// of a download is executable).
+class UpdaterProgram : public ::testing::TestWithParam<mode_t> {};
+
+TEST_P(UpdaterProgram, InstallsAndStartsTheBuiltClient) {
+  const mode_t mode = GetParam();
   // An offline station with an older client; the update brings the built one.
   put(kClient, standInClient("old"), 0755);
   iniDateien::SaveINISetting(kData + QStringLiteral("cl.ini"), "OFFLINE", "A", "1");
   platform::makeFolder(kTemp);
-  const QString update = platform::mapPath(kTemp + QStringLiteral("quendal_cl.exe"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(QUENDAL_CL_EXE), update));
-  put(kTemp + QStringLiteral("liesmich.txt"), "neu");
-  put(kTemp + QStringLiteral("mervane.exe"), "updater new", 0755);
+  const QString update = kTemp + QStringLiteral("quendal_cl.exe");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QUENDAL_CL_EXE), platform::mapPath(update)));
+  setMode(update, mode);
+  put(kTemp + QStringLiteral("liesmich.txt"), "neu", mode & 0666);
+  put(kTemp + QStringLiteral("mervane.exe"), "updater new", mode);
   const ClientEnd clientEnd;
 
   QProcess updater;
@@ -69,6 +75,13 @@ TEST(UpdaterProgram, InstallsAndStartsTheBuiltClient) {
   EXPECT_FALSE(QFile::exists(clientRecord()));
   const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(guardOwner()));
   EXPECT_EQ(exe, platform::mapPath(kClient));
+  EXPECT_FALSE(platform::pathExists(kLog));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, UpdaterProgram, ::testing::Values(mode_t(0755), mode_t(0644)),
+                         [](const auto& info) {
+                           return info.param == 0755 ? std::string("AsBuilt")
+                                                     : std::string("AsDownloaded");
+                         });
 
 }  // namespace

@@ -13,6 +13,8 @@ bool isPresent(const QString& dataFolder, const RequiredFile& file) {
       return platform::listFiles(dataFolder).contains(file.name, Qt::CaseInsensitive);
     case RequiredFile::Place::SystemLibrary:
       return platform::libraryAvailable(file.name);
+    case RequiredFile::Place::QtPlugin:
+      return platform::qtPluginAvailable(file.name);
   }
   return false;
 }
@@ -30,7 +32,7 @@ CopyResult copyOver(const QString& fromSystemPath, const QString& toSystemPath) 
 }
 
 bool isPlainFileName(QStringView name) {
-  if (name.isEmpty() || name.contains(u"..")) return false;
+  if (name.isEmpty() || name == u"." || name.contains(u"..")) return false;
   for (QChar c : name)
     if (c == u'\\' || c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
   return true;

@@ -57,17 +57,22 @@ inline constexpr QLatin1String VirtualisationText{"mdb ini"};
 // that did not start are written down.
 inline constexpr QLatin1String FailureLog{"log\\update.log"};
 
-// A file the client cannot run without: in the data folder, or a shared library the
-// client's program loads (found the way the loader finds it).
+// A file the client cannot run without: in the data folder, a shared library the client's
+// program loads (found the way the loader finds it), or a Qt plugin it loads as it runs
+// (its kind's folder and file, found the way Qt finds it).
 struct RequiredFile {
-  enum class Place { DataFolder, SystemLibrary };
+  enum class Place { DataFolder, SystemLibrary, QtPlugin };
   Place place;
   QLatin1String name;
 };
 
 // What a full installation gives the client, in the order tested: the client program
-// first, then the libraries its program is linked against beyond the C and C++ runtime
-// (a test holds the list against the built client).
+// first, then the libraries its program is linked against beyond the C and C++ runtime,
+// then the plugins those libraries load for it: the platform plugin of the station's X
+// display, the SQLite driver of the fingerprint databases and Qt Multimedia's default
+// backend on Linux (webcam and alarm sounds). A test holds the list against the built
+// client, both ways: an entry it lacks passes stations where the client cannot run, an
+// entry it no longer needs refuses updates on stations without it.
 inline constexpr RequiredFile RequiredFiles[] = {
     {RequiredFile::Place::DataFolder, ClientFile},
     {RequiredFile::Place::SystemLibrary, QLatin1String("libQt6Core.so.6")},
@@ -87,6 +92,9 @@ inline constexpr RequiredFile RequiredFiles[] = {
     {RequiredFile::Place::SystemLibrary, QLatin1String("libgobject-2.0.so.0")},
     {RequiredFile::Place::SystemLibrary, QLatin1String("libgio-2.0.so.0")},
     {RequiredFile::Place::SystemLibrary, QLatin1String("libhidapi-hidraw.so.0")},
+    {RequiredFile::Place::QtPlugin, QLatin1String("platforms/libqxcb.so")},
+    {RequiredFile::Place::QtPlugin, QLatin1String("sqldrivers/libqsqlite.so")},
+    {RequiredFile::Place::QtPlugin, QLatin1String("multimedia/libgstreamermediaplugin.so")},
 };
 
 // Whether the file is there: a data-folder file as a plain, visible file of the folder
@@ -107,8 +115,8 @@ CopyResult copyOver(const QString& fromSystemPath, const QString& toSystemPath);
 
 // Whether an update file's name is the plain name of a file for the data folder itself.
 // A name with a folder separator ("\", "/"), with ".." or with a control character is
-// not: some unpackers keep an archive's Windows paths in the names they write, and such a
-// name, joined to a folder, would reach files elsewhere.
+// not, nor "." (the folder itself): some unpackers keep an archive's Windows paths in the names
+// they write, and such a name, joined to a folder, would reach files elsewhere.
 bool isPlainFileName(QStringView name);
 
 // Takes the names that are not plain file names out of the list, in their order.

@@ -1,9 +1,11 @@
 #include "cl_up.h"
 
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QScreen>
 
 #include "platform/files.h"
+#include "platform/logo.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -40,12 +42,13 @@ cl_up::cl_up() : DataFolderPath(DataFolder::Path) {
   setWindowTitle(QStringLiteral("QUENDAL Restart"));
   setStyleSheet(QStringLiteral("background-color: white;"));
 
-  Picture1 = new QLabel(QStringLiteral("QUENDAL"), this);
+  // The system's logo, at half its print resolution, as the console shows it.
+  QPixmap logo = QPixmap::fromImage(platform::QuendalLogo());
+  logo.setDevicePixelRatio(2);
+  Picture1 = new QLabel(this);
   Picture1->setObjectName(QStringLiteral("Picture1"));
-  Picture1->setAlignment(Qt::AlignCenter);
-  Picture1->setStyleSheet(QStringLiteral(
-      "background-color: rgb(0, 51, 153); color: white; font-size: 36pt; font-weight: bold;"));
-  Picture1->resize(twips(4500), twips(1500));
+  Picture1->setPixmap(logo);
+  Picture1->resize(logo.deviceIndependentSize().toSize());
 
   Label1 = new QLabel(QStringLiteral("0"), this);
   Label1->setObjectName(QStringLiteral("Label1"));

@@ -14,6 +14,7 @@
 
 #include "cl_up.h"
 #include "platform/clock.h"
+#include "platform/logo.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -161,6 +162,26 @@ TEST(UpdaterRun, InstallsTheUpdateAndStartsTheClientAtTheSixthTick) {
   EXPECT_TRUE(form.ended());
   EXPECT_FALSE(form.Timer1->isActive());
   EXPECT_EQ(clientRan(), "new 0");
+}
+
+// The window: the system's logo in the middle of the screen, the two lines below it.
+TEST(UpdaterRun, ShowsTheSystemLogoInTheMiddle) {
+  installStation();
+  leaveSmallUpdate();
+  cl_up form;
+  form.Load();
+
+  const QPixmap shown = form.Picture1->pixmap();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_TRUE(form.Picture1->text().isEmpty());
+  const QImage logo = platform::QuendalLogo();
+  EXPECT_EQ(shown.toImage().convertToFormat(logo.format()), logo);
+  EXPECT_EQ(form.Picture1->size(), shown.deviceIndependentSize().toSize());
+  EXPECT_LE(std::abs(form.Picture1->geometry().center().x() - form.width() / 2), 1);
+  EXPECT_LE(std::abs(form.Picture1->geometry().center().y() - form.height() / 2), 1);
+  EXPECT_EQ(form.Label2->x(), form.Picture1->x());
+  EXPECT_GT(form.Label2->y(), form.Picture1->geometry().bottom());
+  EXPECT_TRUE(form.Picture1->isVisible());
 }
 
 // Each refusal shows its text and ends the program before anything is copied; the registry

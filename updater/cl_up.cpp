@@ -1,9 +1,11 @@
 #include "cl_up.h"
 
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QScreen>
 
 #include "platform/files.h"
+#include "platform/logo.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -25,6 +27,8 @@ const QString kClientRunning = QStringLiteral("Bitte beenden Sie zuerst die QUEN
 const QString kNoUpdateFiles = QStringLiteral("Installationsdateien nicht gefunden.");
 const QString kNoFullVersion = QStringLiteral("Bitte installieren Sie zuerst die Vollversion.");
 const QString kUpdateNote = QStringLiteral("QUENDAL Update Hinweis");
+const QString kClientNotStarted =
+    QStringLiteral("Die QUENDAL Software konnte nicht gestartet werden.");
 
 }  // namespace
 
@@ -38,12 +42,13 @@ cl_up::cl_up() : DataFolderPath(DataFolder::Path) {
   setWindowTitle(QStringLiteral("QUENDAL Restart"));
   setStyleSheet(QStringLiteral("background-color: white;"));
 
-  Picture1 = new QLabel(QStringLiteral("QUENDAL"), this);
+  // The system's logo, at half its print resolution, as the console shows it.
+  QPixmap logo = QPixmap::fromImage(platform::QuendalLogo());
+  logo.setDevicePixelRatio(2);
+  Picture1 = new QLabel(this);
   Picture1->setObjectName(QStringLiteral("Picture1"));
-  Picture1->setAlignment(Qt::AlignCenter);
-  Picture1->setStyleSheet(QStringLiteral(
-      "background-color: rgb(0, 51, 153); color: white; font-size: 36pt; font-weight: bold;"));
-  Picture1->resize(twips(4500), twips(1500));
+  Picture1->setPixmap(logo);
+  Picture1->resize(logo.deviceIndependentSize().toSize());
 
   Label1 = new QLabel(QStringLiteral("0"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -92,6 +97,10 @@ void cl_up::Form_Load() {
   platform::makeFolder(updater::TemplateFolderToCreate);
   File2.setPath(updater::TemplateFolder);
   File1.setPath(DataFolderPath + updater::UpdateFolder);
+  // A name that is no plain file name would reach files outside the two folders: it is
+  // neither counted nor installed, and stays where it is.
+  for (const QString& name : updater::takeUnsafeNames(File1.files))
+    updater::logUpdate(DataFolderPath, updater::NameRefused, updater::UpdatePrefix + name);
   if (File1.files.size() < updater::MinimumUpdateFiles) {
     refuse(kNoUpdateFiles, kUpdateNote);
     return;
@@ -111,7 +120,7 @@ void cl_up::CopyUpdateFiles() {
   const auto copy = [this](const QString& from, const QString& to, bool sourceExpected) {
     const CopyResult result = updater::copyOver(from, to);
     if (result == CopyResult::Failed || (result == CopyResult::NoSource && sourceExpected))
-      updater::logFailedCopy(DataFolderPath, to);
+      updater::logUpdate(DataFolderPath, updater::NotCopied, to);
   };
   // What the copies overwrite may be written.
   for (const QString& name : File1.files) platform::setNormalAttributes(DataFolderPath + name);
@@ -143,8 +152,17 @@ void cl_up::Timer1_Timer() {
   if (platform::leadingInt(Label1->text()) > 5) {
     // The client takes its guard as it starts: the updater lets go of it first.
     clientGuard_.reset();
-    platform::Shell(updater::ClientCommandLine, platform::WindowStyle::Maximized);
-    end();
+    if (platform::Shell(updater::ClientCommandLine, platform::WindowStyle::Maximized)) {
+      end();
+      return;
+    }
+    // The station is left without a running client: that is written down and shown, and
+    // the updater ends with a failure.
+    Timer1->stop();
+    updater::logUpdate(DataFolderPath, updater::ClientNotStarted, updater::ClientCommandLine);
+    platform::MsgBox(kClientNotStarted, platform::MsgButtons::OK, platform::MsgIcon::Critical,
+                     platform::MsgTitle::QuendalError);
+    end(1);
   }
 }
 
@@ -153,9 +171,9 @@ void cl_up::refuse(const QString& text, const QString& title) {
   end();
 }
 
-void cl_up::end() {
+void cl_up::end(int code) {
   ended_ = true;
   Timer1->stop();
   clientGuard_.reset();
-  platform::endProgram(0);
+  platform::endProgram(code);
 }

@@ -50,7 +50,8 @@ class cl_up : public QWidget {
  private:
   // Shows the refusal and ends the program.
   void refuse(const QString& text, const QString& title);
-  void end();
+  // Ends the program with the exit code: 0 after a refusal or a started client.
+  void end(int code = 0);
 
   // The client's single-instance guard, held from the check until the client is started,
   // so that no client starts on a half-installed update.

@@ -13,6 +13,8 @@ bool isPresent(const QString& dataFolder, const RequiredFile& file) {
       return platform::listFiles(dataFolder).contains(file.name, Qt::CaseInsensitive);
     case RequiredFile::Place::SystemLibrary:
       return platform::libraryAvailable(file.name);
+    case RequiredFile::Place::QtPlugin:
+      return platform::qtPluginAvailable(file.name);
   }
   return false;
 }
@@ -25,14 +27,35 @@ const RequiredFile* firstMissing(const QString& dataFolder, std::span<const Requ
 
 CopyResult copyOver(const QString& fromSystemPath, const QString& toSystemPath) {
   if (!platform::pathExists(fromSystemPath)) return CopyResult::NoSource;
-  return platform::copyFileAtomic(fromSystemPath, toSystemPath) ? CopyResult::Copied
-                                                                : CopyResult::Failed;
+  return platform::installFileAtomic(fromSystemPath, toSystemPath) ? CopyResult::Copied
+                                                                   : CopyResult::Failed;
 }
 
-void logFailedCopy(const QString& dataFolder, const QString& targetSystemPath) {
-  platform::appendLine(dataFolder + FailureLog,
-                       platform::nowDate() + QLatin1Char('_') + platform::nowTime() +
-                           QStringLiteral("_Update nicht kopiert: ") + targetSystemPath);
+bool isPlainFileName(QStringView name) {
+  if (name.isEmpty() || name == u"." || name.contains(u"..")) return false;
+  for (QChar c : name)
+    if (c == u'\\' || c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+  return true;
+}
+
+QStringList takeUnsafeNames(QStringList& names) {
+  QStringList unsafe;
+  names.removeIf([&unsafe](const QString& name) {
+    if (isPlainFileName(name)) return false;
+    unsafe << name;
+    return true;
+  });
+  return unsafe;
+}
+
+void logUpdate(const QString& dataFolder, QLatin1String words, const QString& subject) {
+  QString shown = subject;
+  for (QChar& c : shown)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
+  const QString log = dataFolder + FailureLog;
+  platform::makeFolder(log.left(log.lastIndexOf(QLatin1Char('\\'))));
+  platform::appendLine(log, platform::nowDate() + QLatin1Char('_') + platform::nowTime() +
+                                QLatin1Char('_') + words + shown);
 }
 
 void countPause() {

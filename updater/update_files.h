@@ -53,20 +53,26 @@ inline constexpr QLatin1String VirtualisationKey{
 inline constexpr QLatin1String VirtualisationValue{"ExcludedExtensionsAdd"};
 inline constexpr QLatin1String VirtualisationText{"mdb ini"};
 
-// Where the copies an update could not make are written down.
+// Where the copies an update could not make, the update files it refused and a client
+// that did not start are written down.
 inline constexpr QLatin1String FailureLog{"log\\update.log"};
 
-// A file the client cannot run without: in the data folder, or a shared library the
-// client's program loads (found the way the loader finds it).
+// A file the client cannot run without: in the data folder, a shared library the client's
+// program loads (found the way the loader finds it), or a Qt plugin it loads as it runs
+// (its kind's folder and file, found the way Qt finds it).
 struct RequiredFile {
-  enum class Place { DataFolder, SystemLibrary };
+  enum class Place { DataFolder, SystemLibrary, QtPlugin };
   Place place;
   QLatin1String name;
 };
 
 // What a full installation gives the client, in the order tested: the client program
-// first, then the libraries its program is linked against beyond the C and C++ runtime
-// (a test holds the list against the built client).
+// first, then the libraries its program is linked against beyond the C and C++ runtime,
+// then the plugins those libraries load for it: the platform plugin of the station's X
+// display, the SQLite driver of the fingerprint databases and Qt Multimedia's default
+// backend on Linux (webcam and alarm sounds). A test holds the list against the built
+// client, both ways: an entry it lacks passes stations where the client cannot run, an
+// entry it no longer needs refuses updates on stations without it.
 inline constexpr RequiredFile RequiredFiles[] = {
     {RequiredFile::Place::DataFolder, ClientFile},
     {RequiredFile::Place::SystemLibrary, QLatin1String("libQt6Core.so.6")},
@@ -86,6 +92,9 @@ inline constexpr RequiredFile RequiredFiles[] = {
     {RequiredFile::Place::SystemLibrary, QLatin1String("libgobject-2.0.so.0")},
     {RequiredFile::Place::SystemLibrary, QLatin1String("libgio-2.0.so.0")},
     {RequiredFile::Place::SystemLibrary, QLatin1String("libhidapi-hidraw.so.0")},
+    {RequiredFile::Place::QtPlugin, QLatin1String("platforms/libqxcb.so")},
+    {RequiredFile::Place::QtPlugin, QLatin1String("sqldrivers/libqsqlite.so")},
+    {RequiredFile::Place::QtPlugin, QLatin1String("multimedia/libgstreamermediaplugin.so")},
 };
 
 // Whether the file is there: a data-folder file as a plain, visible file of the folder
@@ -99,12 +108,29 @@ const RequiredFile* firstMissing(const QString& dataFolder, std::span<const Requ
 enum class CopyResult { Copied, NoSource, Failed };
 
 // Copies the file over the target, never leaving a half-written target: the old target
-// stays whole when the copy fails. NoSource when there is nothing to copy.
+// stays whole when the copy fails. A program stays a program: the copy keeps the execute
+// bits of what it replaces, and an ".exe" is runnable, whatever mode the download left.
+// NoSource when there is nothing to copy.
 CopyResult copyOver(const QString& fromSystemPath, const QString& toSystemPath);
 
-// Writes one line into the failure log of the data folder: date, time and the target that
-// was not copied, joined by "_".
-void logFailedCopy(const QString& dataFolder, const QString& targetSystemPath);
+// Whether an update file's name is the plain name of a file for the data folder itself.
+// A name with a folder separator ("\", "/"), with ".." or with a control character is
+// not, nor "." (the folder itself): some unpackers keep an archive's Windows paths in the names
+// they write, and such a name, joined to a folder, would reach files elsewhere.
+bool isPlainFileName(QStringView name);
+
+// Takes the names that are not plain file names out of the list, in their order.
+QStringList takeUnsafeNames(QStringList& names);
+
+// What the update log records: the lines begin with these words, then the subject.
+inline constexpr QLatin1String NotCopied{"Update nicht kopiert: "};
+inline constexpr QLatin1String NameRefused{"Update-Datei abgelehnt: "};
+inline constexpr QLatin1String ClientNotStarted{"Client nicht gestartet: "};
+
+// Writes one line into the update log of the data folder: date, time and the words with
+// their subject, joined by "_". Control characters of the subject are written as "?", so
+// that every entry stays one line.
+void logUpdate(const QString& dataFolder, QLatin1String words, const QString& subject);
 
 // A pause of a fixed count, as the station makes between its copy steps; how long it takes
 // depends on the machine.

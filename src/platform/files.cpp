@@ -108,12 +108,36 @@ bool writeFileAtomic(const QString& systemPath, const QByteArray& bytes) {
   return writeAtomic(mapPath(systemPath), bytes, std::nullopt);
 }
 
-bool copyFileAtomic(const QString& fromSystemPath, const QString& toSystemPath) {
+namespace {
+
+// Copies the source over the target through the atomic writer; the copy gets the source's
+// permission bits and the `extra` bits the target's native path and that mode call for.
+bool copyAtomic(const QString& fromSystemPath, const QString& toSystemPath,
+                mode_t (*extra)(const QString& target, mode_t mode)) {
   const QString from = mapPath(fromSystemPath);
   const std::optional<mode_t> mode = fileMode(from);
   if (!mode) return false;
   const auto bytes = readFileBytes(from);
-  return bytes && writeAtomic(mapPath(toSystemPath), *bytes, *mode);
+  const QString to = mapPath(toSystemPath);
+  return bytes && writeAtomic(to, *bytes, *mode | (extra ? extra(to, *mode) : 0));
+}
+
+constexpr mode_t ExecuteBits = 0111;
+
+mode_t keepRunnable(const QString& target, mode_t mode) {
+  mode_t bits = fileMode(target).value_or(0) & ExecuteBits;
+  if (target.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) bits |= (mode & 0444) >> 2;
+  return bits;
+}
+
+}  // namespace
+
+bool copyFileAtomic(const QString& fromSystemPath, const QString& toSystemPath) {
+  return copyAtomic(fromSystemPath, toSystemPath, nullptr);
+}
+
+bool installFileAtomic(const QString& fromSystemPath, const QString& toSystemPath) {
+  return copyAtomic(fromSystemPath, toSystemPath, keepRunnable);
 }
 
 bool setNormalAttributes(const QString& systemPath) {

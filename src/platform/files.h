@@ -49,6 +49,12 @@ bool writeTextFileAtomic(const QString& systemPath, const QString& text);
 // the target cannot be written; the old target then stands unchanged.
 bool copyFileAtomic(const QString& fromSystemPath, const QString& toSystemPath);
 
+// Copies a file of an installation into place as copyFileAtomic does, and the copy is a
+// program wherever a program is expected: besides the source's permission bits it keeps
+// the execute bits of the file it replaces (a downloaded program often comes without them),
+// and a file named as a program (".exe") may be run by whoever may read it.
+bool installFileAtomic(const QString& fromSystemPath, const QString& toSystemPath);
+
 // Gives the file normal attributes: its read-only flag is cleared (its owner may write it).
 // The station's hidden and system flags have no counterpart here. False when the file is
 // missing or its mode cannot be changed.

@@ -11,4 +11,9 @@ namespace platform {
 // loaded (a library unloaded again could leave the program's end to call into it).
 bool libraryAvailable(const QString& fileName);
 
+// True when Qt would find the plugin ("platforms/libqxcb.so": its kind's folder and its
+// file) in one of its plugin folders, and the loader loads it with its own dependencies.
+// It is loaded as a library only, not set up as a plugin, and stays loaded.
+bool qtPluginAvailable(const QString& kindAndFile);
+
 }  // namespace platform

@@ -14,6 +14,7 @@
 
 #include "cl_up.h"
 #include "platform/clock.h"
+#include "platform/logo.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -66,6 +67,28 @@ void freshRoot() {
   QDir().mkpath(root);
 }
 
+// Writes a file into a folder under a name as it is, which the path layer would take
+// apart ("\" and ".." in it).
+void putNamed(const QString& systemFolder, const QString& name, const QByteArray& bytes) {
+  ASSERT_TRUE(platform::makeFolder(systemFolder));
+  QFile file(platform::mapPath(systemFolder) + QLatin1Char('/') + name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+bool namedExists(const QString& systemFolder, const QString& name) {
+  return QFileInfo::exists(platform::mapPath(systemFolder) + QLatin1Char('/') + name);
+}
+
+// A fresh data root with an installed station and a small update, nothing recorded yet.
+void freshStation() {
+  freshRoot();
+  MsgBoxScript::clear();
+  ProcessRecorder::clear();
+  installStation();
+  leaveSmallUpdate();
+}
+
 void tickToTheEnd(cl_up& form) {
   for (int tick = 0; tick < 6 && !form.ended(); ++tick) form.Timer1_Timer();
 }
@@ -89,7 +112,7 @@ TEST(UpdaterRun, InstallsTheUpdateAndStartsTheClientAtTheSixthTick) {
   // The read-only files were overwritten; the updater's own file was not copied.
   EXPECT_EQ(contentOf(kClient), standInClient("new"));
   EXPECT_EQ(contentOf(kData + QStringLiteral("Kiosk.exe")), "kiosk new");
-  EXPECT_EQ(modeOf(kData + QStringLiteral("Kiosk.exe")), 0644);
+  EXPECT_EQ(modeOf(kData + QStringLiteral("Kiosk.exe")), 0755);  // a program, as downloaded
   EXPECT_EQ(contentOf(kData + QStringLiteral("liesmich.txt")), "neu");
   EXPECT_EQ(contentOf(kData + QStringLiteral("mervane.exe")), "updater old");
   // A program new on the station can start: it keeps its mode.
@@ -141,6 +164,26 @@ TEST(UpdaterRun, InstallsTheUpdateAndStartsTheClientAtTheSixthTick) {
   EXPECT_EQ(clientRan(), "new 0");
 }
 
+// The window: the system's logo in the middle of the screen, the two lines below it.
+TEST(UpdaterRun, ShowsTheSystemLogoInTheMiddle) {
+  installStation();
+  leaveSmallUpdate();
+  cl_up form;
+  form.Load();
+
+  const QPixmap shown = form.Picture1->pixmap();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_TRUE(form.Picture1->text().isEmpty());
+  const QImage logo = platform::QuendalLogo();
+  EXPECT_EQ(shown.toImage().convertToFormat(logo.format()), logo);
+  EXPECT_EQ(form.Picture1->size(), shown.deviceIndependentSize().toSize());
+  EXPECT_LE(std::abs(form.Picture1->geometry().center().x() - form.width() / 2), 1);
+  EXPECT_LE(std::abs(form.Picture1->geometry().center().y() - form.height() / 2), 1);
+  EXPECT_EQ(form.Label2->x(), form.Picture1->x());
+  EXPECT_GT(form.Label2->y(), form.Picture1->geometry().bottom());
+  EXPECT_TRUE(form.Picture1->isVisible());
+}
+
 // Each refusal shows its text and ends the program before anything is copied; the registry
 // value is written all the same.
 TEST(UpdaterRun, RefusesWithoutCopying) {
@@ -164,6 +207,12 @@ TEST(UpdaterRun, RefusesWithoutCopying) {
          put(kTemp + QStringLiteral(".liesmich.txt"), "neu");
        },
        QStringLiteral("Installationsdateien nicht gefunden."), note},
+      {"a refused name does not count",
+       [] {
+         platform::deleteFile(kTemp + QStringLiteral("liesmich.txt"));
+         putNamed(kTemp, QStringLiteral("x\\..\\liesmich.txt"), "neu");
+       },
+       QStringLiteral("Installationsdateien nicht gefunden."), note},
       {"no client installed", [] { platform::deleteFile(kClient); },
        QStringLiteral("Bitte installieren Sie zuerst die Vollversion."), note},
       {"three update files are enough", [] {}, QString(), QString()},
@@ -171,11 +220,7 @@ TEST(UpdaterRun, RefusesWithoutCopying) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     runningClient.reset();
-    freshRoot();
-    MsgBoxScript::clear();
-    ProcessRecorder::clear();
-    installStation();
-    leaveSmallUpdate();
+    freshStation();
     c.setUp();
     const QByteArray clientBefore = contentOf(kClient);
 
@@ -262,6 +307,95 @@ TEST(UpdaterRun, MissingOptionalFilesAreNoFailure) {
   EXPECT_FALSE(ProcessRecorder::starts()[0].started);  // no Himbrek here
   EXPECT_TRUE(ProcessRecorder::starts()[1].started);
   EXPECT_EQ(clientRan(), "new 0");
+}
+
+// A client that does not start leaves the hall without one: the updater writes it into
+// the update log, shows it and ends with a failure, instead of ending as if all went well.
+TEST(UpdaterRun, AClientThatDoesNotStartIsLoggedShownAndFails) {
+  struct Case {
+    const char* what;
+    QByteArray client;  // the client the update brings
+    mode_t mode;
+  };
+  platform::ManualClock clock;
+  platform::ClockGuard clockGuard(&clock);
+  const Case cases[] = {
+      {"a Windows program", QByteArray("MZ\x90\0\3\0\0\0", 8), 0755},
+      {"a Windows program as downloaded", QByteArray("MZ\x90\0\3\0\0\0", 8), 0644},
+      {"an empty file", QByteArray(), 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshStation();
+    put(kTemp + QStringLiteral("quendal_cl.exe"), c.client, c.mode);
+
+    cl_up form;
+    form.Load();
+    ASSERT_FALSE(form.ended());
+    tickToTheEnd(form);
+
+    ASSERT_EQ(ProcessRecorder::starts().size(), 2);
+    EXPECT_FALSE(ProcessRecorder::starts()[1].started);
+    EXPECT_EQ(platform::readTextFile(kLog).value_or(QString()),
+              QStringLiteral("15.01.2026_10:00:00_Client nicht gestartet: "
+                             "c:\\ProgramData\\Qor\\quendal\\quendal_cl.exe 0\r\n"));
+    ASSERT_EQ(MsgBoxScript::shown().size(), 1);
+    EXPECT_EQ(MsgBoxScript::last().text,
+              QStringLiteral("Die QUENDAL Software konnte nicht gestartet werden."));
+    EXPECT_EQ(MsgBoxScript::last().title, QStringLiteral("QUENDAL - Fehler"));
+    EXPECT_EQ(MsgBoxScript::last().buttons, platform::MsgButtons::OK);
+    // No tick runs while the box stands, and the end reports the failure.
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_EQ(ProcessRecorder::exits(), (QList<platform::ExitCall>{{platform::ExitKind::End, 1}}));
+    EXPECT_TRUE(form.ended());
+  }
+}
+
+// Update files whose names hold folder separators or "..", as some unpackers leave them,
+// are refused and written down; the station's own files, inside the data folder and out of
+// it, stay as they were, and the plain update files are installed.
+TEST(UpdaterRun, RefusesUpdateFileNamesThatLeadElsewhere) {
+  struct Case {
+    const char* what;
+    QString name;
+    QString logged;  // the name as the log shows it
+  };
+  const Case cases[] = {
+      {"up out of temp and the data folder", QStringLiteral("x\\..\\..\\cl.ini"), {}},
+      {"back down into the guest folder", QStringLiteral("x\\..\\data\\1.ini"), {}},
+      {"into a sub-folder", QStringLiteral("data\\1.ini"), {}},
+      {"two dots alone", QStringLiteral("cl..ini"), {}},
+      {"a line break", QStringLiteral("cl.ini\nx"), QStringLiteral("cl.ini?x")},
+  };
+  platform::ManualClock clock;
+  platform::ClockGuard clockGuard(&clock);
+  const QString guestFile = kData + QStringLiteral("data\\1.ini");
+  const QString above = QStringLiteral("c:\\ProgramData\\Qor\\");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshStation();
+    put(kData + QStringLiteral("cl.ini"), "[OFFLINE]\r\nA=1\r\n");
+    put(guestFile, "guest");
+    putNamed(kTemp, c.name, "[OFFLINE]\r\nA=0\r\n");
+
+    cl_up form;
+    form.Load();
+    tickToTheEnd(form);
+
+    EXPECT_EQ(contentOf(kData + QStringLiteral("cl.ini")), "[OFFLINE]\r\nA=1\r\n");
+    EXPECT_EQ(contentOf(guestFile), "guest");
+    EXPECT_FALSE(platform::pathExists(above + QStringLiteral("cl.ini")));
+    EXPECT_FALSE(platform::pathExists(above + QStringLiteral("data")));
+    EXPECT_FALSE(namedExists(kData, c.name));
+    EXPECT_TRUE(namedExists(kTemp, c.name));  // left in temp, untouched
+    EXPECT_EQ(platform::readTextFile(kLog).value_or(QString()),
+              QStringLiteral("15.01.2026_10:00:00_Update-Datei abgelehnt: temp\\") +
+                  (c.logged.isEmpty() ? c.name : c.logged) + QStringLiteral("\r\n"));
+    // The rest of the update went in, and the client started.
+    EXPECT_EQ(contentOf(kData + QStringLiteral("liesmich.txt")), "neu");
+    EXPECT_TRUE(MsgBoxScript::shown().isEmpty());
+    EXPECT_EQ(clientRan(), "new 0");
+  }
 }
 
 // ---- Copies that fail ----

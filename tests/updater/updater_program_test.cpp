@@ -40,23 +40,35 @@ class ClientEnd {
   }
 };
 
-TEST(UpdaterProgram, InstallsAndStartsTheBuiltClient) {
-  // An offline station with an older client; the update brings the built one.
-  put(kClient, standInClient("old"), 0755);
-  iniDateien::SaveINISetting(kData + QStringLiteral("cl.ini"), "OFFLINE", "A", "1");
-  platform::makeFolder(kTemp);
-  const QString update = platform::mapPath(kTemp + QStringLiteral("quendal_cl.exe"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(QUENDAL_CL_EXE), update));
-  put(kTemp + QStringLiteral("liesmich.txt"), "neu");
-  put(kTemp + QStringLiteral("mervane.exe"), "updater new", 0755);
-  const ClientEnd clientEnd;
-
-  QProcess updater;
+// Starts the built updater on the test's data root.
+void startUpdater(QProcess& updater) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QUENDAL_ROOT"), platform::rootFolder());
   updater.setProcessEnvironment(env);
   updater.setProcessChannelMode(QProcess::ForwardedChannels);
   updater.start(QStringLiteral(MERVANE_EXE), {});
+  ASSERT_TRUE(updater.waitForStarted(10000));
+}
+
+// The mode the update files arrive with: as built, or as a download leaves them (no file
+// of a download is executable).
+class UpdaterProgram : public ::testing::TestWithParam<mode_t> {};
+
+TEST_P(UpdaterProgram, InstallsAndStartsTheBuiltClient) {
+  const mode_t mode = GetParam();
+  // An offline station with an older client; the update brings the built one.
+  put(kClient, standInClient("old"), 0755);
+  iniDateien::SaveINISetting(kData + QStringLiteral("cl.ini"), "OFFLINE", "A", "1");
+  platform::makeFolder(kTemp);
+  const QString update = kTemp + QStringLiteral("quendal_cl.exe");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QUENDAL_CL_EXE), platform::mapPath(update)));
+  setMode(update, mode);
+  put(kTemp + QStringLiteral("liesmich.txt"), "neu", mode & 0666);
+  put(kTemp + QStringLiteral("mervane.exe"), "updater new", mode);
+  const ClientEnd clientEnd;
+
+  QProcess updater;
+  startUpdater(updater);
   ASSERT_TRUE(updater.waitForFinished(60000)) << "the updater did not end";
   EXPECT_EQ(updater.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(updater.exitCode(), 0);
@@ -69,6 +81,42 @@ TEST(UpdaterProgram, InstallsAndStartsTheBuiltClient) {
   EXPECT_FALSE(QFile::exists(clientRecord()));
   const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(guardOwner()));
   EXPECT_EQ(exe, platform::mapPath(kClient));
+  EXPECT_FALSE(platform::pathExists(kLog));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UpdaterProgram, ::testing::Values(mode_t(0755), mode_t(0644)),
+                         [](const auto& info) {
+                           return info.param == 0755 ? std::string("AsBuilt")
+                                                     : std::string("AsDownloaded");
+                         });
+
+// An update whose client cannot start here (a Windows program): the updater writes it
+// into the update log and stands with its message instead of ending as if all went well.
+TEST(UpdaterProgramFailure, AClientThatCannotStartIsNotPassedOverSilently) {
+  put(kClient, standInClient("old"), 0755);
+  put(kTemp + QStringLiteral("quendal_cl.exe"), QByteArray("MZ\x90\0\3\0\0\0", 8));
+  put(kTemp + QStringLiteral("liesmich.txt"), "neu");
+  put(kTemp + QStringLiteral("mervane.exe"), "updater new");
+
+  QProcess updater;
+  startUpdater(updater);
+  const auto logged = [] {
+    return platform::readTextFile(kLog).value_or(QString()).contains(
+        QStringLiteral("_Client nicht gestartet: "
+                       "c:\\ProgramData\\Qor\\quendal\\quendal_cl.exe 0\r\n"));
+  };
+  const bool wasLogged = waitUntil(logged, 30000);
+  // Its message box holds it: it has not ended, let alone with 0.
+  const bool ended = updater.waitForFinished(1000);
+  if (!ended) {
+    updater.kill();
+    updater.waitForFinished(5000);
+  }
+  EXPECT_TRUE(wasLogged) << platform::readTextFile(kLog).value_or(QString()).toStdString();
+  EXPECT_FALSE(ended && updater.exitStatus() == QProcess::NormalExit && updater.exitCode() == 0)
+      << "the updater ended as if the client had started";
+  EXPECT_FALSE(QFile::exists(clientRecord()));
+  EXPECT_EQ(guardOwner(), 0);
 }
 
 }  // namespace

@@ -544,10 +544,10 @@ TEST_F(FaultMatrixConsole, PeopleCounterRoad) {
 TEST_F(FaultMatrix, GateInputRoad) {
   // The status request of the gate and hygiene IO modules against every way its reply goes
   // wrong. Nothing is reported in a box and the console runs on. A module without an answer
-  // (nothing, an error page, a cut, a time-out, a refusal) reads "Fehler" (a gate) or shows
-  // its sensors' error texts and keeps its flags (a hygiene point); either way the gate
-  // behind it is handled in the same tick. An answer that makes no sense is no event. The
-  // next answer shows the recovery.
+  // (an error status whatever its body, a cut, a time-out, a refusal) reads "Fehler" (a gate)
+  // or shows its sensors' error texts and keeps its flags (a hygiene point); either way the
+  // other gate is handled without waiting for it. An answer that makes no sense (an empty
+  // one included) is no event. The next answer shows the recovery.
   using Answer = sim::IoModule::Answer;
   struct ModuleFault {
     const char* name;
@@ -555,8 +555,11 @@ TEST_F(FaultMatrix, GateInputRoad) {
     bool answered;
   };
   const ModuleFault faults[] = {
-      {"empty", [](sim::IoModule& m) { m.scriptStatus(""); }, false},
+      {"empty", [](sim::IoModule& m) { m.scriptStatus(""); }, true},
       {"error page", [](sim::IoModule& m) { m.script(Answer::ErrorPage); }, false},
+      {"error status, plain body", [](sim::IoModule& m) { m.scriptReply(500, "0;1;0;1"); }, false},
+      {"success, a page of HTML",
+       [](sim::IoModule& m) { m.scriptReply(200, "<html><body>0</body></html>"); }, true},
       {"cut", [](sim::IoModule& m) { m.script(Answer::Silence); }, false},
       {"time-out",
        [](sim::IoModule& m) {

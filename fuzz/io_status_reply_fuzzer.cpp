@@ -1,8 +1,9 @@
 // An IO module's status reply, as the gate poll and the hygiene poll read it: the fuzz bytes
-// are the reply body (ANSI), also as a settings text (hold time, camera number).
+// are the reply body (ANSI), with a success status, with an error status and without a
+// reply; also as a settings text (hold time, camera number).
 //
-// - A reply counts as an answer exactly when it is not empty and no error page; anything
-//   else reads as the substitute "0;0": no event, no door state.
+// - A reply counts as an answer exactly when it came with a status below 400, whatever its
+//   body; anything else reads as the substitute "0;0": no event, no door state.
 // - An event only from a field 1 of exactly "1" or "2"; the door state only with a field 3,
 //   open exactly when its numeric value is 1.
 // - A hold time is at least one second; a camera channel is 0 to 32767, or none below
@@ -14,9 +15,14 @@
 
 namespace {
 
-void checkReply(const QString& text) {
-  const std::optional<QString> reply = text;
+void checkReply(const QString& text, int httpStatus) {
+  platform::HttpReply reply;
+  reply.sent = true;
+  reply.status = httpStatus;
+  reply.body = text;
   const devices::IOStatusReply status = devices::readIOStatusReply(reply);
+  FUZZ_CHECK(devices::moduleAnswered(reply) == (httpStatus > 0 && httpStatus < 400),
+             "an answer by the status alone");
   if (!devices::moduleAnswered(reply)) {
     FUZZ_CHECK(status.fields == QStringList({"0", "0"}), "the substitute reply");
     FUZZ_CHECK(status.event() == devices::IoEvent::None, "no event without an answer");
@@ -49,7 +55,7 @@ void checkSettingText(const QString& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QString text = fuzz::ansiText(data, size);
-  checkReply(text);
+  for (const int httpStatus : {200, 500, 0}) checkReply(text, httpStatus);
   checkSettingText(text);
   return 0;
 }

@@ -27,7 +27,12 @@ struct IoModule::Private {
   std::condition_variable stopSignal;
   bool stopping = false;
   Answer fallback = Answer::Ok;
-  std::deque<Answer> queued;
+  struct Scripted {
+    Answer answer;
+    int status = 200;
+    std::string body;
+  };
+  std::deque<Scripted> queued;
   int lateMs = 1000;
   QStringList log;
   int releases = 0;  // how often release() ended the held requests
@@ -36,10 +41,10 @@ struct IoModule::Private {
   std::deque<std::string> statusQueue;
   std::string echo;
 
-  Answer next() {
+  Scripted next() {
     std::lock_guard lock(mutex);
-    if (queued.empty()) return fallback;
-    const Answer answer = queued.front();
+    if (queued.empty()) return {fallback, 200, {}};
+    Scripted answer = queued.front();
     queued.pop_front();
     return answer;
   }
@@ -69,7 +74,8 @@ struct IoModule::Private {
     const bool statusRequest = req.path == "/allout";
     // The demo shows the switches and the scripted events, not the standing polls.
     if (!statusRequest) print(target, "");
-    switch (next()) {
+    const Scripted answer = next();
+    switch (answer.answer) {
       case Answer::Silence:
         cutConnection(req.local_port, req.remote_port);
         return;
@@ -97,6 +103,10 @@ struct IoModule::Private {
         cutConnection(req.local_port, req.remote_port);
         return;
       }
+      case Answer::Given:
+        res.status = answer.status;
+        res.set_content(answer.body, "text/plain");
+        return;
       case Answer::Ok:
         break;
     }
@@ -160,7 +170,12 @@ void IoModule::setDefault(Answer answer) {
 
 void IoModule::script(Answer answer) {
   std::lock_guard lock(d->mutex);
-  d->queued.push_back(answer);
+  d->queued.push_back({answer, 200, {}});
+}
+
+void IoModule::scriptReply(int status, const QString& body) {
+  std::lock_guard lock(d->mutex);
+  d->queued.push_back({Answer::Given, status, body.toStdString()});
 }
 
 void IoModule::setLateMs(int ms) {

@@ -19,6 +19,7 @@ class IoModule {
     Late,       // waits lateMs, then answers "OK" (a client that gave up gets nothing)
     ErrorPage,  // status 500 with an HTML error page
     Hold,       // holds the connection without a reply until release() (or stop), then cuts it
+    Given,      // the status and body given to scriptReply
   };
 
   IoModule();
@@ -38,6 +39,9 @@ class IoModule {
   void setDefault(Answer answer);
   // Queues the answer for the next request that arrives.
   void script(Answer answer);
+  // Queues a reply of this HTTP status and body (plain text) for the next request that
+  // arrives, a switch or a status request alike.
+  void scriptReply(int status, const QString& body);
   // The wait of a late answer in milliseconds (default 1000).
   void setLateMs(int ms);
   // Ends every request held so far (Hold): its connection is cut without a reply.

@@ -2,11 +2,13 @@
 // and of the gates' IO modules, the bell and manipulation reactions, the door state, and the
 // identification requests and camera turn at a gate.
 //
-// The status requests run beside the console, every module at once; the tick handles the
-// replies in the system's order (sensors, then gates 1 to 5) once every module that answered
-// last time has answered again. A module that gave no answer reads "Fehler" and is not
-// waited for: the gates behind it are still handled, and its own reply is taken up at the
-// first tick after it came. No tick starts while one runs.
+// Every module is polled on its own: a tick asks each module that has no request on its way
+// and no reply waiting, and each reply is taken up as it comes, so that a module that does not
+// answer holds up neither the others nor the console (its reply, at the latest its time-out,
+// reads "Fehler" and it is asked again at the next tick). Where several replies wait at once
+// the sensors' go first, then gates 1 to 5 in order. While a card search or a fingerprint run
+// is busy, nothing is asked and nothing is taken up: what comes meanwhile waits in its slot
+// until the next tick after it, so an event a module reports only once is not lost.
 
 #include <QVariant>
 
@@ -72,12 +74,13 @@ void cMain::Mani1_Click(int) {
 
 void cMain::CheckGateInputs() {
   enterOperation("CheckGateInputs");
-  // The tick before has not handled its replies yet: this one is skipped.
-  if (gatePoll_.open) return;
-  if (nocard == QLatin1String("card")) return;
-  gatePoll_.open = true;
+  if (gatePollPaused()) return;
+  // A tick while the replies are being taken up (a bell's identification waits for its
+  // finger) asks nothing.
+  if (gateRepliesTaking_) return;
+  gateRepliesHeld_ = false;
 
-  // The modules this tick polls, with the addresses as the settings read now.
+  // The modules polled now, with the addresses as the settings read now.
   std::array<QString, IoPoll::Slots> urls;
   const Settings& settings = Settings::instance();
   for (int i = 0; i < HygienePoints; ++i) {
@@ -91,54 +94,54 @@ void cMain::CheckGateInputs() {
     urls[IoPoll::gateSlot(g)] = devices::ioStatusUrl(moduleAddress(*this, GIP[g]->text()));
   }
   for (int slot = 0; slot < IoPoll::Slots; ++slot) {
-    devices::IoPollSlot& s = gatePoll_.modules[slot];
-    if (urls[slot].isEmpty()) {
-      s.reply.reset();  // a module no longer polled: what it said last is stale
-      continue;
-    }
-    s.planned = true;
-    // A module with a request on its way, or with a reply not yet handled, is not asked again.
-    if (s.inFlight || s.reply) continue;
-    s.inFlight = true;
-    platform::httpGetAsync(
+    gatePoll_.setPolled(slot, !urls[slot].isEmpty());
+    if (!gatePoll_.due(slot)) continue;
+    gatePoll_.asked(slot);
+    platform::httpGetReplyAsync(
         urls[slot], GatePollTimeoutMs, this,
-        [this, slot](const std::optional<QString>& reply) { gatePollReplied(slot, reply); });
+        [this, slot](const platform::HttpReply& reply) { gatePollReplied(slot, reply); });
   }
-  gatePoll_.waiting = true;
-  if (gatePoll_.complete()) runGatePoll();
+  // What came while the console was busy, or after a tick was ended early.
+  takeUpGateReplies();
 }
 
-void cMain::gatePollReplied(int slot, const std::optional<QString>& reply) {
+bool cMain::gatePollPaused() const {
+  return nocard == QLatin1String("card") || fingerprintBusy_;
+}
+
+void cMain::gatePollReplied(int slot, const platform::HttpReply& reply) {
   gatePoll_.replied(slot, reply);
-  if (gatePoll_.waiting && gatePoll_.complete()) runGatePoll();
+  takeUpGateReplies();
 }
 
-void cMain::runGatePoll() {
-  gatePoll_.waiting = false;
-  // A card search or a fingerprint run that began while the replies were on their way: the
-  // tick is skipped, as it would have been had it started then.
-  if (nocard == QLatin1String("card") || fingerprintBusy_) {
-    gatePoll_.skip();
-    return;
-  }
-  CheckHygiene();
-  for (int g = 1; g <= Gates; ++g) {
-    const int slot = IoPoll::gateSlot(g);
-    if (!gatePoll_.modules[slot].planned) continue;
-    const std::optional<QString> reply = gatePoll_.take(slot);
-    if (!devices::moduleAnswered(reply)) {
-      // Marked; the gates behind it are handled all the same.
-      GI[g]->setText(QStringLiteral("Fehler"));
-      continue;
+void cMain::takeUpGateReplies() {
+  if (gateRepliesTaking_) return;  // the loop below takes it up
+  gateRepliesTaking_ = true;
+  // A bell's reaction lets the event loop run (a gate's identification): replies that come
+  // meanwhile are taken up in the next round.
+  while (!gateRepliesHeld_ && !gatePollPaused() && gatePoll_.waiting()) {
+    CheckHygiene();
+    for (int g = 1; g <= Gates; ++g) {
+      const std::optional<platform::HttpReply> reply = gatePoll_.take(IoPoll::gateSlot(g));
+      if (!reply) continue;
+      if (!devices::moduleAnswered(*reply)) {
+        // Marked; the other gates are handled all the same.
+        GI[g]->setText(QStringLiteral("Fehler"));
+        continue;
+      }
+      if (GI[g]->text() == QLatin1String("Fehler")) GI[g]->setText(QStringLiteral("OK-war Fehler"));
+      const devices::IOStatusReply status = devices::readIOStatusReply(*reply);
+      if (const std::optional<bool> open = status.doorOpen()) PicAuf[g]->setVisible(*open);
+      const devices::IoEvent event = status.event();
+      if (event == devices::IoEvent::First && !bellReaction(g)) {
+        // The gates after it wait for the next tick.
+        gateRepliesHeld_ = true;
+        break;
+      }
+      if (event == devices::IoEvent::Second) manipulationAlarm(g);
     }
-    if (GI[g]->text() == QLatin1String("Fehler")) GI[g]->setText(QStringLiteral("OK-war Fehler"));
-    const devices::IOStatusReply status = devices::readIOStatusReply(reply);
-    if (const std::optional<bool> open = status.doorOpen()) PicAuf[g]->setVisible(*open);
-    const devices::IoEvent event = status.event();
-    if (event == devices::IoEvent::First && !bellReaction(g)) break;
-    if (event == devices::IoEvent::Second) manipulationAlarm(g);
   }
-  gatePoll_.close();
+  gateRepliesTaking_ = false;
 }
 
 // --- Bell and manipulation ---

@@ -1,7 +1,7 @@
 // The hygiene sensors of the input points (0 the counter, 1 to 5 the gates): a module's
 // report of the dispenser used or the thermal sensor passed becomes the point's confirmation
-// flag, valid for the hold time. The gate poll asks the modules at the start of its tick
-// and hands their replies to CheckHygiene before it handles the gates.
+// flag, valid for the hold time. The gate poll asks the modules and hands their replies to
+// CheckHygiene as they come, before any gate's reply that waits beside them.
 
 #include "devices/gate_inputs.h"
 #include "startup/cmain.h"
@@ -19,10 +19,9 @@ void cMain::CheckHygiene() {
   Settings& settings = Settings::instance();
   for (int i = 0; i < HygienePoints; ++i) {
     const int slot = IoPoll::hygieneSlot(i);
-    // A point without a required sensor, or without a module address, is not polled.
-    if (!gatePoll_.modules[slot].planned) continue;
-    const std::optional<QString> reply = gatePoll_.take(slot);
-    if (!devices::moduleAnswered(reply)) {
+    const std::optional<platform::HttpReply> reply = gatePoll_.take(slot);
+    if (!reply) continue;  // nothing came from this point's module
+    if (!devices::moduleAnswered(*reply)) {
       // Both texts, whichever box is ticked; the flags stay as they are.
       settings.HS[i]->setText(QStringLiteral("Fehler Spender"));
       settings.HT[i]->setText(QStringLiteral("Fehler Thermalkamera"));
@@ -33,7 +32,7 @@ void cMain::CheckHygiene() {
     if (settings.HT[i]->text() == QLatin1String("Fehler Thermalkamera"))
       settings.HT[i]->setText(QStringLiteral("Thermalkamera %1 OK-war Fehler").arg(i));
 
-    const devices::IoEvent event = devices::readIOStatusReply(reply).event();
+    const devices::IoEvent event = devices::readIOStatusReply(*reply).event();
     if (event == devices::IoEvent::None) continue;
     const auto& flags = event == devices::IoEvent::First ? settings.H1 : settings.H2;
     flags[i]->setText(QStringLiteral("1"));

@@ -65,20 +65,23 @@ void cMain::PicZu_Click(int index) {
   InputMtxt->repaint();  // the request below blocks the console
   status1->setText(QString());
 
-  const auto reply =
-      platform::httpGet(devices::relayUrl(addressOf(*this, index), true), RelayTimeoutMs);
-  if (reply) status1->setText(*reply);
+  const platform::HttpReply reply =
+      platform::httpGetReply(devices::relayUrl(addressOf(*this, index), true), RelayTimeoutMs);
+  if (reply.answered()) status1->setText(reply.body);
+  // The station is kept beside the timer rather than read back from its interval: a hold
+  // of 0 still releases (the timer fires at the next turn of the event loop), and a hold
+  // edited meanwhile still releases the station that was opened. A switch-on that went out
+  // is released whatever its reply: the module may have switched without answering in time.
+  if (devices::relayReleaseDue(reply)) {
+    releaseStation_ = index;
+    RTimer1->start(devices::releaseIntervalMs(R1sec->text(), index));
+  }
   if (!devices::relaySwitched(reply)) {
     InputMtxt->setText(QStringLiteral("Tür/Gate %1 Fehler !").arg(index));
     InputMtxt->show();
     return;
   }
   StatusEinlass->setText(QStringLiteral("OFFEN"));
-  // The station is kept beside the timer rather than read back from its interval: a hold
-  // of 0 still releases (the timer fires at the next turn of the event loop), and a hold
-  // edited meanwhile still releases the station that was opened.
-  releaseStation_ = index;
-  RTimer1->start(devices::releaseIntervalMs(R1sec->text(), index));
   PicZu[index]->hide();
   PicAuf[index]->show();
   if (index > 0) playS[index - 1] = QStringLiteral("0");
@@ -86,9 +89,9 @@ void cMain::PicZu_Click(int index) {
 
 void cMain::sendRelayOff(int station) {
   // The reply is not judged; a failed request leaves the last reply standing.
-  if (const auto reply =
-          platform::httpGet(devices::relayUrl(addressOf(*this, station), false), RelayTimeoutMs))
-    status1->setText(*reply);
+  const platform::HttpReply reply =
+      platform::httpGetReply(devices::relayUrl(addressOf(*this, station), false), RelayTimeoutMs);
+  if (reply.answered()) status1->setText(reply.body);
 }
 
 void cMain::RTimer1_Timer() {

@@ -2,9 +2,9 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "platform/numbers.h"
-#include "startup/branch_settings.h"
 
 namespace devices {
 
@@ -26,12 +26,12 @@ std::optional<bool> IOStatusReply::doorOpen() const {
   return platform::leadingNumber(fields[3]) == 1.0;
 }
 
-bool moduleAnswered(const std::optional<QString>& reply) {
-  return reply && !reply->isEmpty() && !startup::isErrorPage(*reply);
+bool moduleAnswered(const platform::HttpReply& reply) {
+  return reply.succeeded();
 }
 
-IOStatusReply readIOStatusReply(const std::optional<QString>& reply) {
-  const QString line = moduleAnswered(reply) ? *reply : QStringLiteral("0;0");
+IOStatusReply readIOStatusReply(const platform::HttpReply& reply) {
+  const QString line = moduleAnswered(reply) ? reply.body : QStringLiteral("0;0");
   return {line.split(QLatin1Char(';'))};
 }
 
@@ -59,38 +59,41 @@ std::optional<int> cameraChannel(const QString& cameraText) {
   return std::min(number, 32768) - 1;
 }
 
-void IoPoll::replied(int slot, const std::optional<QString>& reply) {
+void IoPoll::setPolled(int slot, bool polled) {
+  IoPollSlot& s = modules[slot];
+  s.polled = polled;
+  if (!polled) s.reply.reset();
+}
+
+bool IoPoll::due(int slot) const {
+  const IoPollSlot& s = modules[slot];
+  return s.polled && !s.inFlight && !s.reply;
+}
+
+void IoPoll::asked(int slot) {
+  modules[slot].inFlight = true;
+}
+
+void IoPoll::replied(int slot, const platform::HttpReply& reply) {
   IoPollSlot& s = modules[slot];
   s.inFlight = false;
-  s.silent = !moduleAnswered(reply);
-  s.reply = reply;
+  if (s.polled) s.reply = reply;
 }
 
-bool IoPoll::complete() const {
+std::optional<platform::HttpReply> IoPoll::take(int slot) {
+  return std::exchange(modules[slot].reply, std::nullopt);
+}
+
+bool IoPoll::waiting() const {
   for (const IoPollSlot& s : modules)
-    if (s.planned && !s.reply && !s.silent) return false;
-  return true;
+    if (s.reply) return true;
+  return false;
 }
 
-std::optional<QString> IoPoll::take(int slot) {
-  IoPollSlot& s = modules[slot];
-  s.planned = false;
-  if (!s.reply) return std::nullopt;
-  const std::optional<QString> reply = *s.reply;
-  s.reply.reset();
-  return reply;
-}
-
-void IoPoll::close() {
-  for (IoPollSlot& s : modules) s.planned = false;
-  open = false;
-  waiting = false;
-}
-
-void IoPoll::skip() {
-  for (IoPollSlot& s : modules)
-    if (s.planned) s.reply.reset();
-  close();
+bool IoPoll::asking() const {
+  for (const IoPollSlot& s : modules)
+    if (s.inFlight) return true;
+  return false;
 }
 
 }  // namespace devices

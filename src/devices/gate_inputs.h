@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "devices/relays.h"
+#include "platform/http.h"
 
 namespace devices {
 
@@ -34,14 +35,14 @@ struct IOStatusReply {
   std::optional<bool> doorOpen() const;
 };
 
-// Whether a module's reply counts as an answer: a reply that came, with text, and that is not
-// an HTTP error page. No reply, an empty body and an error page are a module that did not
-// answer.
-bool moduleAnswered(const std::optional<QString>& reply);
+// Whether a module's reply counts as an answer: a whole reply without an error status. No
+// reply (refused, cut, time-out) and an error status are a module that did not answer; the
+// body is not judged for this.
+bool moduleAnswered(const platform::HttpReply& reply);
 
 // The reply as read: an answer split into its fields, anything else the substitute "0;0"
 // (no event).
-IOStatusReply readIOStatusReply(const std::optional<QString>& reply);
+IOStatusReply readIOStatusReply(const platform::HttpReply& reply);
 
 // The hygiene count of an input point at a bell press: 1 for a required dispenser plus 1 for
 // a required thermal sensor, less each required one whose flag's numeric value is 1. Above
@@ -60,17 +61,15 @@ int hygieneHoldMs(const QString& holdText);
 // there is no such camera and no channel is selected.
 std::optional<int> cameraChannel(const QString& cameraText);
 
-// The status requests of the gate poll. Every module has one slot: the hygiene modules of
-// input points 0 to 5 and the gate modules of gates 1 to 5. A module has at most one request
-// on its way; its reply waits in the slot until a tick handles it. A module whose last
-// request got no answer is marked silent: a tick does not wait for it, so that it holds up
-// neither the other modules nor the console, and takes its reply at the first tick after it
-// came.
+// The status requests of the gate poll, one slot per module: the hygiene modules of input
+// points 0 to 5 and the gate modules of gates 1 to 5. Every module is asked on its own: it is
+// asked again at the first tick after its last reply has been taken up, so a module that does
+// not answer holds up neither the others nor the console. A reply waits in its slot until the
+// console takes it up.
 struct IoPollSlot {
-  bool planned = false;                         // polled in the running tick
-  bool inFlight = false;                        // a request is on its way
-  bool silent = false;                          // the last request got no answer
-  std::optional<std::optional<QString>> reply;  // the reply not yet handled
+  bool polled = false;                       // the module's input is on and addressed
+  bool inFlight = false;                     // a request is on its way
+  std::optional<platform::HttpReply> reply;  // the reply not yet taken up
 };
 
 struct IoPoll {
@@ -79,20 +78,22 @@ struct IoPoll {
   static constexpr int gateSlot(int gate) { return 5 + gate; }
 
   std::array<IoPollSlot, Slots> modules{};
-  bool open = false;     // a tick runs: from its start until its replies are handled
-  bool waiting = false;  // the tick waits for replies
 
-  // A reply has come for the slot's request.
-  void replied(int slot, const std::optional<QString>& reply);
-  // Whether every planned module that is not silent has its reply in.
-  bool complete() const;
-  // Takes the reply of a slot for handling: the reply that came, or no reply while the
-  // request of a silent module is still on its way.
-  std::optional<QString> take(int slot);
-  // The tick is over: nothing is planned any more; replies not taken wait for the next one.
-  void close();
-  // Drops the replies of the planned slots (a tick that is skipped) and closes the tick.
-  void skip();
+  // Whether the module is polled now; a module no longer polled loses a reply not taken up
+  // (what it said last is stale).
+  void setPolled(int slot, bool polled);
+  // Whether the module is to be asked: polled, no request on its way, no reply waiting.
+  bool due(int slot) const;
+  // A request has gone out for the slot.
+  void asked(int slot);
+  // A reply has come for the slot's request; it is kept while the module is still polled.
+  void replied(int slot, const platform::HttpReply& reply);
+  // Takes the waiting reply of a slot, if any.
+  std::optional<platform::HttpReply> take(int slot);
+  // Whether any reply waits to be taken up.
+  bool waiting() const;
+  // Whether any request is on its way.
+  bool asking() const;
 };
 
 }  // namespace devices

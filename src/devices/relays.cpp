@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/numbers.h"
-#include "startup/branch_settings.h"
 
 namespace devices {
 
@@ -23,8 +22,12 @@ int releaseIntervalMs(const QString& holdText, int station) {
   return int(std::nearbyint(hold * 1000.0 + station));
 }
 
-bool relaySwitched(const std::optional<QString>& reply) {
-  return reply && !reply->isEmpty() && !startup::isErrorPage(*reply);
+bool relaySwitched(const platform::HttpReply& reply) {
+  return reply.succeeded();
+}
+
+bool relayReleaseDue(const platform::HttpReply& reply) {
+  return reply.sent;
 }
 
 }  // namespace devices

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+#include "platform/http.h"
+
 namespace devices {
 
 // The address parts of a station's IO module as the settings fields hold them.
@@ -27,11 +29,14 @@ inline constexpr int MaxHoldSeconds = 2'000'000;
 // A hold below 0 counts as 0; a hold beyond MaxHoldSeconds as MaxHoldSeconds.
 int releaseIntervalMs(const QString& holdText, int station);
 
-// Whether a switch-on reply means the module switched. No reply (connection refused or cut,
-// time-out) and an empty body are failures, and so is an HTTP error status: the HTTP layer
-// hands back an error status as the text of the server's error page without the status
-// itself, so the error page's mark (an "<html" tag, as every caller of this client reads
-// it) stands for the status. The module's own answer text is not judged beyond that.
-bool relaySwitched(const std::optional<QString>& reply);
+// Whether a switch-on reply means the module switched: a whole reply without an error
+// status. No reply (connection refused or cut, time-out) and an error status are failures;
+// the body is the module's own text and is not judged.
+bool relaySwitched(const platform::HttpReply& reply);
+
+// Whether a switch-on needs its release: whenever the request went out, also when its reply
+// failed or came too late (the module may well have switched; an OFF to a module that did
+// not is harmless).
+bool relayReleaseDue(const platform::HttpReply& reply);
 
 }  // namespace devices

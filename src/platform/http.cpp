@@ -198,7 +198,37 @@ std::optional<QString> httpGet(const QString& url, int timeoutMs) {
   return fromAnsi(*body);
 }
 
+namespace {
+
+// What a transfer tells beside its body: whether the request went out and the reply's status.
+struct TransferInfo {
+  bool sent = false;
+  long status = 0;
+};
+
+// The GET of httpGetBytes; `info`, when given, gets what the transfer tells beside the body.
+std::optional<QByteArray> transfer(const QString& url, int timeoutMs, TransferInfo* info);
+
+}  // namespace
+
 std::optional<QByteArray> httpGetBytes(const QString& url, int timeoutMs) {
+  return transfer(url, timeoutMs, nullptr);
+}
+
+HttpReply httpGetReply(const QString& url, int timeoutMs) {
+  TransferInfo info;
+  const std::optional<QByteArray> body = transfer(url, timeoutMs, &info);
+  HttpReply reply;
+  reply.sent = info.sent;
+  if (!body) return reply;  // no whole reply, whatever status line came before the failure
+  reply.status = int(info.status);
+  reply.body = fromAnsi(*body);
+  return reply;
+}
+
+namespace {
+
+std::optional<QByteArray> transfer(const QString& url, int timeoutMs, TransferInfo* info) {
   const bool guard = loopbackOnly();
   if (guard && !isLoopbackAllowed(url)) return std::nullopt;
   if (timeoutMs <= 0) timeoutMs = DefaultHttpTimeoutMs;
@@ -237,9 +267,19 @@ std::optional<QByteArray> httpGetBytes(const QString& url, int timeoutMs) {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collectBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-  if (curl_easy_perform(h) != CURLE_OK) return std::nullopt;
+  const CURLcode done = curl_easy_perform(h);
+  if (info) {
+    // The request counts as sent once its bytes went out on a connection.
+    long requestBytes = 0;
+    if (curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestBytes) == CURLE_OK)
+      info->sent = requestBytes > 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &info->status);
+  }
+  if (done != CURLE_OK) return std::nullopt;
   return body;
 }
+
+}  // namespace
 
 bool replyIs(const std::optional<QString>& reply, QStringView word) {
   return reply && QStringView(*reply) == word;

@@ -30,6 +30,27 @@ std::optional<QString> httpGet(const QString& url, int timeoutMs = DefaultHttpTi
 // that are stored as they are, such as the branch guest files of several megabytes.
 std::optional<QByteArray> httpGetBytes(const QString& url, int timeoutMs = DefaultHttpTimeoutMs);
 
+// A reply with its HTTP status beside the body, for peers whose answer is judged by the status
+// and not by a confirmation word (the relay and IO modules on the LAN).
+struct HttpReply {
+  // The request went out on a connection. False when nothing was sent: a URL that cannot be
+  // sent, a host refused in loopback-only mode, a connection that could not be made.
+  bool sent = false;
+  // The HTTP status of the reply; 0 when no whole reply came (cut, time-out, not sent).
+  int status = 0;
+  // The reply body as text, converted from ANSI; empty without a reply.
+  QString body;
+
+  // A whole reply came, whatever its status.
+  bool answered() const { return status > 0; }
+  // A whole reply came without an error status (below 400).
+  bool succeeded() const { return answered() && status < 400; }
+};
+
+// One GET of the URL as httpGet sends it, with the same guard and time-out; the reply keeps
+// its status apart from its body.
+HttpReply httpGetReply(const QString& url, int timeoutMs = DefaultHttpTimeoutMs);
+
 // Whether a reply is the confirmation word of a server script ("OK", "ok"): exactly that
 // text, case and all; a line break after it, or anything else, is a failure.
 bool replyIs(const std::optional<QString>& reply, QStringView word);

@@ -26,27 +26,39 @@ QThreadPool& workers() {
   return *pool;
 }
 
+// Runs the request on a worker and hands its result to `done` on the context's thread.
+template <typename Result, typename Work, typename Done>
+void runBeside(Work work, QObject* context, Done done) {
+  auto promise = std::make_shared<QPromise<Result>>();
+  QFuture<Result> future = promise->future();
+  // The watcher belongs to the context: when the context goes, so does the watcher, and with
+  // it the hand-over of the reply.
+  auto* watcher = new QFutureWatcher<Result>(context);
+  QObject::connect(
+      watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
+        const Result result =
+            watcher->future().resultCount() > 0 ? watcher->future().result() : Result();
+        watcher->deleteLater();
+        done(result);
+      });
+  watcher->setFuture(future);
+  promise->start();
+  workers().start([promise, work = std::move(work)] {
+    promise->addResult(work());
+    promise->finish();
+  });
+}
+
 }  // namespace
 
 void httpGetAsync(const QString& url, int timeoutMs, QObject* context, HttpReplyHandler done) {
-  auto promise = std::make_shared<QPromise<Reply>>();
-  QFuture<Reply> future = promise->future();
-  // The watcher belongs to the context: when the context goes, so does the watcher, and with
-  // it the hand-over of the reply.
-  auto* watcher = new QFutureWatcher<Reply>(context);
-  QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                   [watcher, done = std::move(done)] {
-                     const Reply reply =
-                         watcher->future().resultCount() > 0 ? watcher->future().result() : Reply();
-                     watcher->deleteLater();
-                     done(reply);
-                   });
-  watcher->setFuture(future);
-  promise->start();
-  workers().start([promise, url, timeoutMs] {
-    promise->addResult(httpGet(url, timeoutMs));
-    promise->finish();
-  });
+  runBeside<Reply>([url, timeoutMs] { return httpGet(url, timeoutMs); }, context, std::move(done));
+}
+
+void httpGetReplyAsync(const QString& url, int timeoutMs, QObject* context,
+                       HttpStatusReplyHandler done) {
+  runBeside<HttpReply>([url, timeoutMs] { return httpGetReply(url, timeoutMs); }, context,
+                       std::move(done));
 }
 
 }  // namespace platform

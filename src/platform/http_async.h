@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/http.h"
+
 namespace platform {
 
 using HttpReplyHandler = std::function<void(const std::optional<QString>& reply)>;
@@ -19,5 +21,11 @@ using HttpReplyHandler = std::function<void(const std::optional<QString>& reply)
 // Starts one GET of the URL (see httpGet) and returns at once; `done` gets the reply on the
 // context's thread, from the event loop.
 void httpGetAsync(const QString& url, int timeoutMs, QObject* context, HttpReplyHandler done);
+
+using HttpStatusReplyHandler = std::function<void(const HttpReply& reply)>;
+
+// The same for httpGetReply: `done` gets the reply with its status.
+void httpGetReplyAsync(const QString& url, int timeoutMs, QObject* context,
+                       HttpStatusReplyHandler done);
 
 }  // namespace platform

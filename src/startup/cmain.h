@@ -548,13 +548,14 @@ class cMain : public forms::Form {
 
   // === Gate input polling, hygiene sensors, gate identification requests ===
   // Every TimerInputs tick asks the hygiene modules of the input points and the IO modules
-  // of gates 1 to 5 for their status. The requests run beside the console; the tick handles
-  // the replies in order (sensors, then gates 1 to 5) once they are in. A module that does
-  // not answer is marked and does not hold up the others; no tick starts before the last
-  // one has ended.
+  // of gates 1 to 5 for their status, each module on its own: the requests run beside the
+  // console, and a module is asked again at the first tick after its reply was taken up. A
+  // reply is taken up as it comes (the sensors' before the gates' where several wait), so a
+  // module that does not answer holds up neither the others nor the console. While a card
+  // search or a fingerprint run is busy nothing is asked, and what came meanwhile waits.
   std::array<QLabel*, 4> Mani1{};  // the manipulation warning: two words, the time, the gate
   int GatePollTimeoutMs = 2000;    // time-out of one status request
-  // The sensor replies of the running tick: the hygiene flags and the sensors' texts.
+  // The sensor replies that came: the hygiene flags and the sensors' texts.
   void CheckHygiene();
   // The identification requests at gate g (1 to 5) and its camera.
   void GateFingerprint(int gate);
@@ -562,8 +563,8 @@ class cMain : public forms::Form {
   void GateCamera(int gate);
   // A click on a manipulation warning hides all four.
   void Mani1_Click(int index);
-  // True from the start of a tick until its replies are handled.
-  bool gatePollRunning() const { return gatePoll_.open; }
+  // True while a status request is on its way or replies are being taken up.
+  bool gatePollRunning() const { return gatePoll_.asking() || gateRepliesTaking_; }
 
   // === Staff pager and alarm sounds ===
   QString Rufx;  // station number of the page: 0 the counter, 1 to 5 the gates, 6 to 10 alarms
@@ -674,8 +675,11 @@ class cMain : public forms::Form {
 
   // === private: Gate input polling, pager and sounds ===
   void setupGatesUi();
-  void gatePollReplied(int slot, const std::optional<QString>& reply);
-  void runGatePoll();
+  void gatePollReplied(int slot, const platform::HttpReply& reply);
+  // Takes up the replies that wait, unless the console is busy or a tick was ended early.
+  void takeUpGateReplies();
+  // A card search or a fingerprint run is busy: nothing is asked or taken up meanwhile.
+  bool gatePollPaused() const;
   // The bell at a gate; false when it ends the tick (a hygiene confirmation is missing).
   bool bellReaction(int gate);
   void manipulationAlarm(int gate);
@@ -683,6 +687,10 @@ class cMain : public forms::Form {
   void showInputText();
   void playAlarmSound(int kind);
   devices::IoPoll gatePoll_;
+  bool gateRepliesTaking_ = false;  // the replies are being taken up
+  // A bell without its hygiene confirmation ended the taking up: the rest waits for the next
+  // tick.
+  bool gateRepliesHeld_ = false;
 
   // === private: Door relays ===
   void setupRelaysUi();

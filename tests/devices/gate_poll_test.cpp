@@ -1,9 +1,12 @@
 // The gate poll against the gates' IO modules on loopback: a bell press and its reaction in
-// order, the door state, a silent module that neither stops the gates behind it nor freezes
-// the console, the first silent press, a missing hygiene confirmation, the opening at once
-// with one sensor for two doors, the busy marker, and the manipulation alarm.
+// order, the door state, a silent module that holds up neither the other gates nor the
+// console, events that come while the console is busy, the first silent press, a missing
+// hygiene confirmation, the opening at once with one sensor for two doors, the busy marker,
+// and the manipulation alarm.
 #include <QTest>
+#include <functional>
 
+#include "chipcard_support.h"
 #include "gate_fixture.h"
 #include "support/qt_print.h"
 
@@ -115,70 +118,149 @@ TEST_F(GatePoll, DoorStateAndEventsAreReadFieldByField) {
   EXPECT_FALSE(c.PicAuf[2]->isHidden());
 }
 
-// A module that does not answer is marked and the tick goes on: the gates behind it are
-// handled, the console handles clicks and timers while the module keeps the tick waiting
-// for the first time, no second tick starts meanwhile, and later ticks do not wait for it.
-TEST_F(GatePoll, ASilentModuleStopsNeitherTheOtherGatesNorTheConsole) {
+// A module that does not answer holds up neither the other gates nor the console. With the
+// poll timer running as on the station, gate 1 holds its request until the console's own
+// time-out ends it; meanwhile gate 2 is asked again and again, its bell opens its door at
+// once, and the console takes a click. Then gate 1 reads "Fehler", is asked again, and
+// reads "OK-war Fehler" once it answers.
+TEST_F(GatePoll, ASilentModuleHoldsUpNeitherTheOtherGatesNorTheConsole) {
   cMain& c = console();
+  c.GatePollTimeoutMs = 2000;
+  c.GIS[1]->setChecked(true);  // gate 2 opens at the bell
   gate(1).setDefault(sim::IoModule::Answer::Hold);
   gate(2).scriptStatus("0;1;0;0");
+  const auto asked = [this](int g) { return gate(g).requests().count("/allout?PW=&"); };
 
-  c.TimerInputs_Timer();
-  EXPECT_TRUE(c.gatePollRunning());  // returned at once, the replies still out
-  ASSERT_TRUE(waitFor([&] { return gate(1).held() == 1 && gate(2).requests().size() == 1; }));
-  // A tick of the timer meanwhile starts nothing.
-  c.TimerInputs_Timer();
-  c.TimerInputs_Timer();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(gate(2).requests().size(), 1);
-  EXPECT_EQ(gate(1).requests().size(), 1);
-  // The console takes a click on a call button meanwhile.
-  c.Ruf[0]->click();
-  EXPECT_EQ(events(), QStringList{"page 1"});
-  EXPECT_TRUE(c.gatePollRunning());
+  c.TimerInputs->start(150);
+  ASSERT_TRUE(waitFor([&] { return switches().contains("ON 2"); }));
+  // Gate 1's first request is still out: the door did not wait for its time-out.
+  EXPECT_EQ(gate(1).held(), 1);
+  EXPECT_EQ(asked(1), 1);
+  EXPECT_EQ(c.GI[1]->text(), "Gate 1 Input");
+  EXPECT_EQ(events(), QStringList({"sound Ring01.wav", "page 3", "ON 2"}));
+  // The console takes a click meanwhile, and the other gates are asked on.
+  QTest::mouseClick(c.Ruf[0], Qt::LeftButton);
+  EXPECT_EQ(events().last(), "page 1");
+  ASSERT_TRUE(waitFor([&] { return asked(2) >= 4 && asked(5) >= 4; }));
+  EXPECT_EQ(asked(1), 1);
+  EXPECT_EQ(c.GI[1]->text(), "Gate 1 Input");
 
-  // Gate 1 never answers: marked, and gate 2's bell still reaches the pager.
-  gate(1).release();
-  ASSERT_TRUE(waitFor([&] { return !c.gatePollRunning(); }));
-  EXPECT_EQ(c.GI[1]->text(), "Fehler");
-  EXPECT_EQ(events(), QStringList({"page 1", "sound Ring01.wav", "page 3"}));
-  EXPECT_EQ(polledGates(), AllGates);
+  // The console's time-out ends gate 1's request; the next tick asks it again.
+  ASSERT_TRUE(waitFor([&] { return c.GI[1]->text() == "Fehler"; }));
+  ASSERT_TRUE(waitFor([&] { return asked(1) == 2; }));
+  EXPECT_EQ(gate(1).held(), 2);  // the module still holds the first one: it was not cut early
 
-  // The next tick does not wait for gate 1, whose request is held again.
-  clearEvents();
-  clearRequests();
-  gate(2).scriptStatus("0;1;0;0");
-  tick();
-  EXPECT_EQ(events(), QStringList({"sound Ring01.wav", "page 3"}));
-  EXPECT_TRUE(waitFor([&] { return gate(1).held() == 1; }));
-  EXPECT_EQ(c.GI[1]->text(), "Fehler");
-  EXPECT_EQ(polledGates(), AllGates);
-
-  // Gate 1 answers again: "OK-war Fehler", until the box is clicked.
+  // Gate 1 answers again.
   gate(1).setDefault(sim::IoModule::Answer::Ok);
   gate(1).release();
-  ASSERT_TRUE(waitFor([&] {
-    c.TimerInputs_Timer();
-    return c.GI[1]->text() == "OK-war Fehler";
-  }));
+  ASSERT_TRUE(waitFor([&] { return c.GI[1]->text() == "OK-war Fehler"; }));
+  c.TimerInputs->stop();
   ASSERT_TRUE(waitFor([&] { return !c.gatePollRunning(); }));
   c.GI_Click(1);
   EXPECT_EQ(c.GI[1]->text(), "Gate 1 Input");
 }
 
-TEST_F(GatePoll, ErrorPagesAndCutConnectionsAreNoAnswer) {
+// A bell a module reports only once, whose reply comes while the console is busy with a card
+// search or a fingerprint run, is not lost: nothing is asked meanwhile, and what came is taken
+// up by the first tick after.
+TEST_F(GatePoll, AnEventThatComesWhileTheConsoleIsBusyIsKept) {
+  struct Road {
+    const char* name;
+    std::function<void(const std::function<void()>& meanwhile)> run;
+  };
   cMain& c = console();
-  for (auto answer : {sim::IoModule::Answer::ErrorPage, sim::IoModule::Answer::Silence}) {
-    gate(3).script(answer);
-    tick();
-    EXPECT_EQ(c.GI[3]->text(), "Fehler");
-    // The module marked is not waited for: its next reply is taken up by a later tick.
-    EXPECT_TRUE(waitFor([&] {
+  const Road roads[] = {
+      {"card search",
+       [&](const std::function<void()>& meanwhile) {
+         pcsc_.setReaders({Acr});
+         devicestest::listCardGuest("Meier", "04A1B2C3D4E5F6");
+         for (QCheckBox* automatic : c.Sa) automatic->setChecked(true);
+         c.OperationEntered = [&](const char* operation) {
+           if (QLatin1String(operation) == QLatin1String("CheckIt_Click")) meanwhile();
+         };
+         QN_chipcard& reader = QN_chipcard::instance();
+         reader.Show();
+         reader.Timer1->stop();
+         reader.Timer2->stop();
+         reader.btnConnect_Click();  // no card yet
+         pcsc_.layOn(Acr, QByteArray::fromHex("04A1B2C3D4E5F69000"));
+         reader.btnConnect_Click();
+         c.OperationEntered = nullptr;
+         pcsc_.lift(Acr);
+       }},
+      {"fingerprint run",
+       [&](const std::function<void()>& meanwhile) {
+         c.FPaktiv->setChecked(true);
+         c.FPSN[0]->setCurrentIndex(1);
+         scanners_.duringTouch = meanwhile;
+         c.FPIdent->setEnabled(true);  // as the console's load leaves it
+         c.FPIdent->show();
+         QTest::mouseClick(c.FPIdent, Qt::LeftButton);
+         scanners_.duringTouch = nullptr;
+       }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    clearRequests();
+    clearEvents();
+    c.Meldung->clear();
+    // Gate 2's reply takes a while; it reports the bell in it, and never again.
+    gate(2).setLateMs(300);
+    gate(2).script(sim::IoModule::Answer::Late);
+    gate(2).scriptStatus("0;1;0;0");
+    c.TimerInputs_Timer();
+    bool cameDuringTheRoad = false;
+    int askedDuringTheRoad = -1;
+    road.run([&] {
+      // The reply comes while the road is busy; a tick meanwhile asks nothing.
+      cameDuringTheRoad = waitFor([&] { return !c.gatePollRunning(); });
       c.TimerInputs_Timer();
-      return c.GI[3]->text() == "OK-war Fehler";
-    }));
-    ASSERT_TRUE(waitFor([&] { return !c.gatePollRunning(); }));
-    c.GI[3]->setText("Gate 3 Input");
+      QCoreApplication::processEvents();
+      askedDuringTheRoad = int(polledGates().size());
+    });
+    EXPECT_TRUE(cameDuringTheRoad);
+    EXPECT_EQ(askedDuringTheRoad, 5);
+    EXPECT_FALSE(events().contains("page 3"));
+    // The first tick after takes the bell up.
+    tick();
+    EXPECT_EQ(events().filter(QRegularExpression("^(sound|page)")),
+              QStringList({"sound Ring01.wav", "page 3"}));
+    EXPECT_EQ(c.Meldung->text(), "Es hat geklingel ! Einlass 2");
+  }
+}
+
+// Whether a module answered is told by the reply's status, never by its body: an error status
+// is no answer whatever its body reads, and a success is one whatever its body reads.
+TEST_F(GatePoll, TheStatusNotTheBodyTellsWhetherAModuleAnswered) {
+  struct Case {
+    const char* name;
+    std::function<void(sim::IoModule&)> answer;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"error page", [](sim::IoModule& m) { m.script(sim::IoModule::Answer::ErrorPage); }, false},
+      {"cut", [](sim::IoModule& m) { m.script(sim::IoModule::Answer::Silence); }, false},
+      {"error status, a plain body that reads as a bell",
+       [](sim::IoModule& m) { m.scriptReply(500, "0;1;0;1"); }, false},
+      {"success, a page of HTML",
+       [](sim::IoModule& m) { m.scriptReply(200, "<html><body>Eingang 3: AUS</body></html>"); },
+       true},
+  };
+  cMain& c = console();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    clearEvents();
+    c.PicAuf[3]->hide();
+    k.answer(gate(3));
+    tick();
+    EXPECT_EQ(c.GI[3]->text(), k.answered ? "Gate 3 Input" : "Fehler");
+    EXPECT_TRUE(events().isEmpty());  // no bell either way
+    EXPECT_TRUE(c.PicAuf[3]->isHidden());
+    if (k.answered) continue;
+    // The module marked is asked again at the next tick.
+    tick();
+    EXPECT_EQ(c.GI[3]->text(), "OK-war Fehler");
+    c.GI_Click(3);
   }
 }
 
@@ -236,6 +318,9 @@ TEST_F(GatePoll, AMissingHygieneConfirmationEndsTheTickAfterBellAndTexts) {
   addDisplay(com2, 1, 2);
   addDisplay(com5, 4, 5);
   gate(3).scriptStatus("0;1;0;0");
+  // Gate 4's reply comes after gate 3's bell was handled.
+  gate(4).setLateMs(300);
+  gate(4).script(sim::IoModule::Answer::Late);
   gate(4).scriptStatus("0;1;0;0");
   c.Inputhelper->setText("I");
 
@@ -308,6 +393,7 @@ TEST_F(GatePoll, WhileARequestIsBeingStartedNoSecondOneStarts) {
   int pollsDuringTouch = -1;
   scanners_.duringTouch = [&] {
     EXPECT_EQ(c.Dused, "1");
+    EXPECT_TRUE(waitFor([&] { return polledGates().size() >= 5; }));
     c.TimerInputs_Timer();
     QCoreApplication::processEvents();
     pollsDuringTouch = int(polledGates().size());
@@ -318,10 +404,12 @@ TEST_F(GatePoll, WhileARequestIsBeingStartedNoSecondOneStarts) {
   scanners_.duringTouch = nullptr;
   EXPECT_EQ(pollsDuringTouch, 5);  // only the tick's own requests
   EXPECT_EQ(polledGates(), AllGates);
-  // Both gates' bells were handled, each with its own requests.
-  EXPECT_EQ(events().filter("fingerprint"),
-            QStringList({"fingerprint 0 at G2: Es hat geklingel ! Einlass 2",
-                         "fingerprint 0 at G3: Es hat geklingel ! Einlass 3"}));
+  // Both gates' bells were handled, each with its own requests, in the order their replies
+  // came.
+  QStringList requested = events().filter("fingerprint");
+  requested.sort();
+  EXPECT_EQ(requested, QStringList({"fingerprint 0 at G2: Es hat geklingel ! Einlass 2",
+                                    "fingerprint 0 at G3: Es hat geklingel ! Einlass 3"}));
   EXPECT_EQ(c.Dused, "0");
 }
 

@@ -20,34 +20,48 @@ TEST(GateRules, StatusUrlTakesTheFieldsAsTyped) {
             "http://127.0.0.012:8080/allout?PW=&");
 }
 
+// A reply with a status and a body.
+platform::HttpReply reply(int status, const QString& body) {
+  platform::HttpReply r;
+  r.sent = true;
+  r.status = status;
+  r.body = body;
+  return r;
+}
+
 TEST(GateRules, StatusReplyFields) {
   struct Case {
-    std::optional<QString> reply;
+    platform::HttpReply reply;
     bool answered;
     IoEvent event;
     std::optional<bool> door;
   };
   const Case cases[] = {
-      {QString("0;1;0;0"), true, IoEvent::First, false},
-      {QString("0;2;0;1"), true, IoEvent::Second, true},
-      {QString("7;0;9;1"), true, IoEvent::None, true},
-      {QString("7;0;9;0"), true, IoEvent::None, false},
-      {QString("0;1.0;0;1.0"), true, IoEvent::None, true},  // field 1 is compared as text
-      {QString("0; 1;0;1x"), true, IoEvent::None, true},
-      {QString("0;01;0;1.5"), true, IoEvent::None, false},
-      {QString("0;1;0;abc"), true, IoEvent::First, false},
-      {QString("0;1;0;0;9;9"), true, IoEvent::First, false},  // later fields are ignored
-      {QString("0;1"), true, IoEvent::First, std::nullopt},   // no field 3: the door stays
-      {QString("garbled"), true, IoEvent::None, std::nullopt},
-      {QString(";;;"), true, IoEvent::None, false},
-      // No answer: the substitute "0;0", no event and no door state.
-      {std::nullopt, false, IoEvent::None, std::nullopt},
-      {QString(), false, IoEvent::None, std::nullopt},
-      {QString("<HTML><BODY>500 Internal Server Error</BODY></HTML>"), false, IoEvent::None,
-       std::nullopt},
+      {reply(200, "0;1;0;0"), true, IoEvent::First, false},
+      {reply(200, "0;2;0;1"), true, IoEvent::Second, true},
+      {reply(200, "7;0;9;1"), true, IoEvent::None, true},
+      {reply(200, "7;0;9;0"), true, IoEvent::None, false},
+      {reply(200, "0;1.0;0;1.0"), true, IoEvent::None, true},  // field 1 is compared as text
+      {reply(200, "0; 1;0;1x"), true, IoEvent::None, true},
+      {reply(200, "0;01;0;1.5"), true, IoEvent::None, false},
+      {reply(200, "0;1;0;abc"), true, IoEvent::First, false},
+      {reply(200, "0;1;0;0;9;9"), true, IoEvent::First, false},  // later fields are ignored
+      {reply(200, "0;1"), true, IoEvent::First, std::nullopt},   // no field 3: the door stays
+      {reply(200, "garbled"), true, IoEvent::None, std::nullopt},
+      {reply(200, ";;;"), true, IoEvent::None, false},
+      // The status decides whether the module answered, never the body: a page of HTML with
+      // success is an answer (without an event), an empty body too.
+      {reply(200, "<html><body>Eingang 1: AUS</body></html>"), true, IoEvent::None, std::nullopt},
+      {reply(200, ""), true, IoEvent::None, std::nullopt},
+      {reply(204, ""), true, IoEvent::None, std::nullopt},
+      // No answer: the substitute "0;0", no event and no door state, whatever the body says.
+      {reply(500, "0;1;0;1"), false, IoEvent::None, std::nullopt},
+      {reply(404, "ERROR"), false, IoEvent::None, std::nullopt},
+      {reply(0, ""), false, IoEvent::None, std::nullopt},
+      {platform::HttpReply{}, false, IoEvent::None, std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.reply.value_or("<no reply>").toStdString());
+    SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.reply.status).arg(c.reply.body).toStdString());
     EXPECT_EQ(devices::moduleAnswered(c.reply), c.answered);
     const devices::IOStatusReply status = devices::readIOStatusReply(c.reply);
     EXPECT_EQ(status.event(), c.event);
@@ -136,45 +150,48 @@ TEST(PagerRules, AlarmSoundOfAKind) {
   EXPECT_EQ(devices::alarmSoundFile("ALERT"), "c:\\ProgramData\\Qor\\quendal\\ALERT.wav");
 }
 
-// The poll waits for the modules that answered last time; a silent one is not waited for,
-// and its late reply is kept for the next tick.
-TEST(GatePollBookkeeping, SilentModulesAreNotWaitedFor) {
+// Each module is asked on its own: not again while its request is out or its reply waits;
+// a reply waits until it is taken, and is dropped when the module is no longer polled.
+TEST(GatePollBookkeeping, EachModuleIsAskedOnItsOwn) {
   devices::IoPoll poll;
   const int gate1 = devices::IoPoll::gateSlot(1), gate2 = devices::IoPoll::gateSlot(2);
-  poll.modules[gate1].planned = poll.modules[gate2].planned = true;
-  poll.modules[gate1].inFlight = poll.modules[gate2].inFlight = true;
-  EXPECT_FALSE(poll.complete());
-  poll.replied(gate2, QString("0;1;0;0"));
-  EXPECT_FALSE(poll.complete());  // gate 1 answered before: it is waited for
-  poll.replied(gate1, std::nullopt);
-  EXPECT_TRUE(poll.complete());
-  EXPECT_TRUE(poll.modules[gate1].silent);
-  EXPECT_EQ(poll.take(gate1), std::nullopt);
-  EXPECT_EQ(poll.take(gate2), QString("0;1;0;0"));
-  poll.close();
+  EXPECT_FALSE(poll.due(gate1));  // not polled
+  poll.setPolled(gate1, true);
+  poll.setPolled(gate2, true);
+  ASSERT_TRUE(poll.due(gate1));
+  poll.asked(gate1);
+  poll.asked(gate2);
+  EXPECT_TRUE(poll.asking());
+  EXPECT_FALSE(poll.due(gate1));
 
-  // Next tick: gate 1 silent with a request out, gate 2 asked again.
-  poll.modules[gate1].planned = poll.modules[gate2].planned = true;
-  poll.modules[gate1].inFlight = poll.modules[gate2].inFlight = true;
-  EXPECT_FALSE(poll.complete());
-  poll.replied(gate2, QString("0;0;0;0"));
-  EXPECT_TRUE(poll.complete());
+  // Gate 2 answers while gate 1's request is out: its reply waits to be taken, by itself.
+  poll.replied(gate2, reply(200, "0;1;0;0"));
+  EXPECT_TRUE(poll.waiting());
+  EXPECT_FALSE(poll.due(gate2));  // not asked again before its reply is taken
   EXPECT_EQ(poll.take(gate1), std::nullopt);
-  EXPECT_TRUE(poll.modules[gate1].inFlight);  // its request stays out
-  poll.close();
-  // Its reply comes between the ticks: it is kept, and the module is waited for again.
-  poll.replied(gate1, QString("0;2;0;0"));
-  EXPECT_FALSE(poll.modules[gate1].silent);
-  poll.modules[gate1].planned = true;
-  EXPECT_TRUE(poll.complete());
-  EXPECT_EQ(poll.take(gate1), QString("0;2;0;0"));
+  const auto taken = poll.take(gate2);
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(taken->body, "0;1;0;0");
+  EXPECT_FALSE(poll.waiting());
+  EXPECT_TRUE(poll.due(gate2));
+  EXPECT_FALSE(poll.due(gate1));  // still out
+  EXPECT_TRUE(poll.asking());
 
-  // A skipped tick drops what its planned modules said.
-  poll.modules[gate2].planned = true;
-  poll.replied(gate2, QString("0;1;0;0"));
-  poll.skip();
-  EXPECT_FALSE(poll.modules[gate2].reply.has_value());
-  EXPECT_FALSE(poll.open);
+  // Gate 1's time-out comes: no answer, kept like any reply.
+  poll.replied(gate1, platform::HttpReply{});
+  EXPECT_FALSE(poll.asking());
+  EXPECT_TRUE(poll.waiting());
+  EXPECT_EQ(poll.take(gate1)->status, 0);
+
+  // A module switched off loses what waits, and a reply coming after is not kept.
+  poll.asked(gate1);
+  poll.replied(gate2, reply(200, "0;2;0;0"));
+  poll.setPolled(gate2, false);
+  poll.setPolled(gate1, false);
+  EXPECT_FALSE(poll.waiting());
+  poll.replied(gate1, reply(200, "0;1;0;0"));
+  EXPECT_FALSE(poll.waiting());
+  EXPECT_FALSE(poll.asking());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The hygiene sensors against their IO modules on loopback, polled by the gate poll's tick:
 // the confirmation flags and their hold timers, one sensor for two doors, silent modules
-// and their texts, and a hold time that would never end.
+// and their texts, replies judged by their status, and a hold time that would never end.
 #include "gate_fixture.h"
 #include "support/qt_print.h"
 
@@ -108,6 +108,26 @@ TEST_F(Hygiene, ASilentModuleShowsItsTextsAndTheNextPointIsStillAsked) {
   }));
   EXPECT_EQ(s.HS[2]->text(), "Spender 2 OK-war Fehler");
   EXPECT_EQ(s.HT[2]->text(), "Thermalkamera 2 OK-war Fehler");
+}
+
+// The status tells whether a sensor module answered, never the body: an error status whose
+// body reads as a dispenser use confirms nothing; a success with a page of HTML is an answer
+// without an event.
+TEST_F(Hygiene, TheStatusNotTheBodyTellsWhetherASensorAnswered) {
+  Settings& s = settings();
+  s.HS[1]->setChecked(true);
+  point(1).scriptReply(500, "0;1");
+  tick();
+  EXPECT_EQ(s.HS[1]->text(), "Fehler Spender");
+  EXPECT_EQ(s.HT[1]->text(), "Fehler Thermalkamera");
+  EXPECT_EQ(flags(1), QStringList({"0", "0"}));
+  EXPECT_FALSE(s.TimerH[1]->isActive());
+
+  point(1).scriptReply(200, "<html><body>Spender 1</body></html>");
+  tick();
+  EXPECT_EQ(s.HS[1]->text(), "Spender 1 OK-war Fehler");
+  EXPECT_EQ(s.HT[1]->text(), "Thermalkamera 1 OK-war Fehler");
+  EXPECT_EQ(flags(1), QStringList({"0", "0"}));
 }
 
 // A hold of 0, or a text without a number, would give a timer that never fires and a

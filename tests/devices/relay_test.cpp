@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "admission/oasis_state.h"
@@ -41,11 +42,35 @@ TEST(RelayRules, UrlsIntervalsAndReplies) {
   EXPECT_EQ(devices::releaseIntervalMs("abc", 5), 5);
   EXPECT_EQ(devices::releaseIntervalMs("-3", 2), 2);
   EXPECT_EQ(devices::releaseIntervalMs("99999999", 5), devices::MaxHoldSeconds * 1000 + 5);
-  EXPECT_TRUE(devices::relaySwitched(QString("OK")));
-  EXPECT_TRUE(devices::relaySwitched(QString("State=ON")));
-  EXPECT_FALSE(devices::relaySwitched(std::nullopt));
-  EXPECT_FALSE(devices::relaySwitched(QString()));
-  EXPECT_FALSE(devices::relaySwitched(QString("<HTML><BODY>500</BODY></HTML>")));
+}
+
+TEST(RelayRules, TheStatusJudgesTheSwitchAndASentSwitchIsReleased) {
+  struct Case {
+    bool sent;
+    int status;
+    const char* body;
+    bool switched;
+    bool released;
+  };
+  const Case cases[] = {
+      {true, 200, "OK", true, true},
+      {true, 200, "State=ON", true, true},
+      {true, 200, "<html><body>Relais 1: EIN</body></html>", true, true},  // the body is not judged
+      {true, 200, "", true, true},
+      {true, 500, "ERROR", false, true},
+      {true, 404, "<HTML><BODY>404</BODY></HTML>", false, true},
+      {true, 0, "", false, true},    // sent, then no reply in time or cut
+      {false, 0, "", false, false},  // never went out (refused, not sendable)
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(k.sent).arg(k.status).arg(k.body).toStdString());
+    platform::HttpReply reply;
+    reply.sent = k.sent;
+    reply.status = k.status;
+    reply.body = QString::fromUtf8(k.body);
+    EXPECT_EQ(devices::relaySwitched(reply), k.switched);
+    EXPECT_EQ(devices::relayReleaseDue(reply), k.released);
+  }
 }
 
 // The console with a relay module per station on 127.0.0.(20 + station), all on one port
@@ -177,31 +202,59 @@ TEST_F(Relays, PendingReleaseDropsEverySwitchOnAndTheEarlyOffKeepsItPending) {
   EXPECT_EQ(module(0).requests(), QStringList{On});
 }
 
-TEST_F(Relays, AFailingModuleOpensNothing) {
+// The module's answer is judged by its HTTP status, never by its body; a switch-on that went
+// out is released after the hold whatever came back, since the module may have switched.
+TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
   struct Case {
     const char* name;
-    IoModule::Answer answer;
+    std::function<void(IoModule&)> answer;
+    bool opened;       // "OFFEN", the open door, no failure text
+    const char* kept;  // status1 afterwards
+    bool released;     // the OFF follows after the hold
   };
-  for (const Case& k :
-       {Case{"error page", IoModule::Answer::ErrorPage}, Case{"silence", IoModule::Answer::Silence},
-        Case{"late answer", IoModule::Answer::Late}}) {
-    SCOPED_TRACE(k.name);
-    cMain& c = cMain::instance();
-    module(3).setLateMs(1500);  // past the console's 400 ms
-    module(3).script(k.answer);
-    c.InputM->show();
-    c.PicZu_Click(3);
-    EXPECT_EQ(module(3).requests(), QStringList{On});
-    EXPECT_FALSE(shownOpen(3));
-    EXPECT_EQ(c.InputMtxt->text(), "Tür/Gate 3 Fehler !");
-    EXPECT_TRUE(c.InputM->isHidden());
-    EXPECT_NE(c.StatusEinlass->text(), "OFFEN");
-    EXPECT_FALSE(c.RTimer1->isActive());
-    EXPECT_EQ(c.pendingRelease(), -1);
-    module(3).clearRequests();
-  }
-  // After the failures the module answers again and the door opens.
+  const Case cases[] = {
+      {"error status, plain body", [](IoModule& m) { m.scriptReply(500, "ERROR"); }, false, "ERROR",
+       true},
+      {"success with a page of HTML",
+       [](IoModule& m) { m.scriptReply(200, "<html><body>Relais 1: EIN</body></html>"); }, true,
+       "<html><body>Relais 1: EIN</body></html>", true},
+      {"success, empty body", [](IoModule& m) { m.scriptReply(200, ""); }, true, "", true},
+      {"cut without a reply", [](IoModule& m) { m.script(IoModule::Answer::Silence); }, false, "",
+       true},
+      {"late answer",
+       [](IoModule& m) {
+         m.setLateMs(1500);  // past the console's 400 ms
+         m.script(IoModule::Answer::Late);
+       },
+       false, "", true},
+      {"refused", [](IoModule& m) { m.stop(); }, false, "", false},
+  };
   cMain& c = cMain::instance();
+  c.R1sec->setText("0.3");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    module(3).clearRequests();
+    k.answer(module(3));
+    c.InputM->show();
+    c.StatusEinlass->setText("Status Einlass");
+    c.PicZu_Click(3);
+    EXPECT_EQ(shownOpen(3), k.opened);
+    EXPECT_EQ(c.StatusEinlass->text(), k.opened ? "OFFEN" : "Status Einlass");
+    EXPECT_EQ(c.InputMtxt->text(), k.opened ? "" : "Tür/Gate 3 Fehler !");
+    EXPECT_TRUE(c.InputM->isHidden());
+    EXPECT_EQ(c.status1->text(), k.kept);
+    EXPECT_EQ(c.pendingRelease(), k.released ? 3 : -1);
+    module(3).start(23, module(0).port());  // back after the refusal; a running one stays
+    // The release timer runs out by itself.
+    QElapsedTimer waited;
+    waited.start();
+    while (c.pendingRelease() >= 0 && waited.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(c.pendingRelease(), -1);
+    EXPECT_EQ(module(3).requests(), k.released ? QStringList({On, Off}) : QStringList());
+    EXPECT_FALSE(shownOpen(3));
+  }
+  // The module answers again and the door opens.
   c.PicZu_Click(3);
   EXPECT_TRUE(shownOpen(3));
   EXPECT_EQ(c.InputMtxt->text(), "");

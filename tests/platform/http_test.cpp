@@ -1,14 +1,17 @@
-// The HTTP channel against the loopback central server: reply text whatever the status,
-// failed requests as "no reply", the wire form of URLs and the loopback guard.
+// The HTTP channel against the loopback central server and an IO module: reply text whatever
+// the status, the reply with its status apart, failed requests as "no reply", the wire form
+// of URLs and the loopback guard.
 #include "platform/http.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <functional>
 #include <future>
 #include <vector>
 
+#include "io_module.h"
 #include "platform/codepage.h"
 #include "support/central_server_fixture.h"
 
@@ -214,6 +217,62 @@ TEST_F(HttpGetTest, ConcurrentRequestsFromSeveralThreads) {
         std::launch::async, [this] { return platform::httpGet(url("update/filial400.ini")); }));
   for (auto& r : replies) EXPECT_EQ(r.get(), QStringLiteral("V 4.1.1"));
   EXPECT_EQ(server().requests().size(), 8u);
+}
+
+// The reply with its status: the status and the body come apart, and whether the request went
+// out at all is told beside them.
+TEST(HttpReplyStatus, StatusBodyAndWhetherTheRequestWentOut) {
+  using Answer = sim::IoModule::Answer;
+  sim::IoModule module;
+  ASSERT_TRUE(module.start(44));
+  const QString url =
+      QStringLiteral("http://127.0.0.44:%1/outputaccess0?PW=&State=ON&").arg(module.port());
+  struct Case {
+    const char* name;
+    std::function<void()> answer;
+    bool sent;
+    int status;
+    const char* body;
+    bool succeeded;
+  };
+  const Case cases[] = {
+      {"error status, plain body", [&] { module.scriptReply(500, "ERROR"); }, true, 500, "ERROR",
+       false},
+      {"success, a page of HTML",
+       [&] { module.scriptReply(200, "<html><b>Relais 1: EIN</b></html>"); }, true, 200,
+       "<html><b>Relais 1: EIN</b></html>", true},
+      {"not found, empty body", [&] { module.scriptReply(404, ""); }, true, 404, "", false},
+      {"success, empty body", [&] { module.scriptReply(200, ""); }, true, 200, "", true},
+      {"cut without a reply", [&] { module.script(Answer::Silence); }, true, 0, "", false},
+      {"too late", [&] { module.script(Answer::Late); }, true, 0, "", false},
+  };
+  module.setLateMs(1500);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    k.answer();
+    const platform::HttpReply reply = platform::httpGetReply(url, 400);
+    EXPECT_EQ(reply.sent, k.sent);
+    EXPECT_EQ(reply.status, k.status);
+    EXPECT_EQ(reply.answered(), k.status > 0);
+    EXPECT_EQ(reply.body, QString::fromUtf8(k.body));
+    EXPECT_EQ(reply.succeeded(), k.succeeded);
+  }
+  // The text GET still hands back the body of an error status.
+  module.scriptReply(500, "ERROR");
+  EXPECT_EQ(platform::httpGet(url, 400), QStringLiteral("ERROR"));
+
+  // Nothing listening, and a host the loopback guard refuses: nothing went out.
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = probe.serverPort();
+  probe.close();
+  for (const QString& unsent : {QStringLiteral("http://127.0.0.1:%1/allout?PW=&").arg(port),
+                                QStringLiteral("http://192.168.2.17:85/allout?PW=&")}) {
+    SCOPED_TRACE(unsent.toStdString());
+    const platform::HttpReply reply = platform::httpGetReply(unsent, 400);
+    EXPECT_FALSE(reply.sent);
+    EXPECT_FALSE(reply.answered());
+  }
 }
 
 TEST(ServerReply, OnlyTheExactConfirmationWordCounts) {

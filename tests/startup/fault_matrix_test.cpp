@@ -544,10 +544,10 @@ TEST_F(FaultMatrixConsole, PeopleCounterRoad) {
 TEST_F(FaultMatrix, GateInputRoad) {
   // The status request of the gate and hygiene IO modules against every way its reply goes
   // wrong. Nothing is reported in a box and the console runs on. A module without an answer
-  // (nothing, an error page, a cut, a time-out, a refusal) reads "Fehler" (a gate) or shows
-  // its sensors' error texts and keeps its flags (a hygiene point); either way the gate
-  // behind it is handled in the same tick. An answer that makes no sense is no event. The
-  // next answer shows the recovery.
+  // (an error status whatever its body, a cut, a time-out, a refusal) reads "Fehler" (a gate)
+  // or shows its sensors' error texts and keeps its flags (a hygiene point); either way the
+  // other gate is handled without waiting for it. An answer that makes no sense (an empty
+  // one included) is no event. The next answer shows the recovery.
   using Answer = sim::IoModule::Answer;
   struct ModuleFault {
     const char* name;
@@ -555,8 +555,11 @@ TEST_F(FaultMatrix, GateInputRoad) {
     bool answered;
   };
   const ModuleFault faults[] = {
-      {"empty", [](sim::IoModule& m) { m.scriptStatus(""); }, false},
+      {"empty", [](sim::IoModule& m) { m.scriptStatus(""); }, true},
       {"error page", [](sim::IoModule& m) { m.script(Answer::ErrorPage); }, false},
+      {"error status, plain body", [](sim::IoModule& m) { m.scriptReply(500, "0;1;0;1"); }, false},
+      {"success, a page of HTML",
+       [](sim::IoModule& m) { m.scriptReply(200, "<html><body>0</body></html>"); }, true},
       {"cut", [](sim::IoModule& m) { m.script(Answer::Silence); }, false},
       {"time-out",
        [](sim::IoModule& m) {
@@ -649,6 +652,73 @@ TEST_F(FaultMatrix, GateInputRoad) {
       s.HT[2]->setText("Einlass 2 Thermalsensor");
       c.GI_Click(2);
     }
+  }
+}
+
+TEST_F(FaultMatrix, RelayRoad) {
+  // The switch-on of a door relay against every way its reply goes wrong. The status decides,
+  // never the body: an error status, a cut, a time-out or a refusal shows the door's failure
+  // text and leaves the door shown closed; a success shows it open, whatever its body. Every
+  // switch-on that went out is switched off after the hold, answered or not; one that never
+  // went out (refused) needs no switch-off. No box is shown and the console runs on.
+  using Answer = sim::IoModule::Answer;
+  struct RelayFault {
+    const char* name;
+    std::function<void(sim::IoModule&)> apply;
+    bool switched;
+    bool sent;
+  };
+  const RelayFault faults[] = {
+      {"empty", [](sim::IoModule& m) { m.scriptReply(200, ""); }, true, true},
+      {"success, a page of HTML",
+       [](sim::IoModule& m) { m.scriptReply(200, "<HTML><BODY>Relais 1: EIN</BODY></HTML>"); },
+       true, true},
+      {"error page", [](sim::IoModule& m) { m.script(Answer::ErrorPage); }, false, true},
+      {"error status, plain body", [](sim::IoModule& m) { m.scriptReply(500, "OK"); }, false, true},
+      {"cut", [](sim::IoModule& m) { m.script(Answer::Silence); }, false, true},
+      {"time-out, switched late",
+       [](sim::IoModule& m) {
+         m.setLateMs(800);
+         m.script(Answer::Late);
+       },
+       false, true},
+      {"refused", [](sim::IoModule& m) { m.stop(); }, false, false},
+  };
+  sim::IoModule relay;
+  ASSERT_TRUE(relay.start(84));
+  const int port = relay.port();
+  cMain& c = cMain::instance();
+  c.RIP0->setText("127");
+  c.RIP1->setText("0");
+  c.RIP->setText("0");
+  c.RP->setText(QString::number(port));
+  c.GIP[4]->setText("84");
+  c.R1sec->setText("0.2");
+  c.RelayTimeoutMs = 300;
+  const QString on = QStringLiteral("/outputaccess0?PW=&State=ON&");
+  const QString off = QStringLiteral("/outputaccess0?PW=&State=OFF&");
+  for (const RelayFault& fault : faults) {
+    relay.clearRequests();
+    fault.apply(relay);
+    c.PicZu[4]->show();
+    c.PicAuf[4]->hide();
+    c.StatusEinlass->setText("Status Einlass");
+    c.PicZu_Click(4);
+    EXPECT_EQ(c.InputMtxt->text(), fault.switched ? "" : "Tür/Gate 4 Fehler !") << fault.name;
+    EXPECT_EQ(c.StatusEinlass->text(), fault.switched ? "OFFEN" : "Status Einlass") << fault.name;
+    EXPECT_EQ(c.PicAuf[4]->isHidden(), !fault.switched) << fault.name;
+    EXPECT_EQ(c.pendingRelease(), fault.sent ? 4 : -1) << fault.name;
+    if (!fault.sent) {
+      ASSERT_TRUE(relay.start(84, port)) << fault.name;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (c.pendingRelease() >= 0 && waited.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(relay.requests(), fault.sent ? QStringList({on, off}) : QStringList()) << fault.name;
+    EXPECT_TRUE(c.PicAuf[4]->isHidden()) << fault.name;
+    EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass") << fault.name;
+    EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty()) << fault.name;
   }
 }
 

@@ -54,6 +54,9 @@ void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
         lastfive->addItem(admission::lastFiveEntry(now.time(), fields));
         while (lastfive->count() > 5) delete lastfive->takeItem(0);
         SaveLastGuests();
+        // The list is shown once it holds an entry, also on a station that started with
+        // none; the fingerprint panel puts it back itself when it closes.
+        if (!FPpic || FPpic->isHidden()) lastfive->show();
       }
       WriteEntranceLog(1);
       if (!GBild->isHidden() && GBild->height() > GBild->width())

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QRegularExpression>
 #include <QStyle>
 
 #include "admission/attendance.h"
-#include "admission/gastdaliste.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "startup/cmain.h"
@@ -94,16 +94,24 @@ QString covid3G::queueFile() {
   return QString(DataFolder::COVIDlog) + QStringLiteral("C3GListe.log");
 }
 
+QStringList covid3G::queuedLines(const QString& fileText) {
+  // The file is the queue's own: every line as it was written, whatever it holds.
+  static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\n|\\r"));
+  return fileText.split(lineEnd, Qt::SkipEmptyParts);
+}
+
 bool covid3G::hasQueuedGuests() {
   const auto text = platform::readTextFile(queueFile());
-  return text && !GastDaListe::presentLines(*text).isEmpty();
+  return text && !queuedLines(*text).isEmpty();
 }
 
 void covid3G::queue(const QString& enteringLine) {
   C3GListe << enteringLine;
   GastDa->addItem(admission::proofQueueRow(enteringLine));
   saveQueue();
-  Timer1->start();
+  // Switched on, not started again: a form hidden with "X" comes back 6 seconds after it
+  // went, however often guests arrive meanwhile.
+  if (!Timer1->isActive()) Timer1->start();
 }
 
 void covid3G::loadQueue() {
@@ -112,7 +120,7 @@ void covid3G::loadQueue() {
   if (!text) return;
   C3GListe.clear();
   GastDa->clear();
-  for (const QString& line : GastDaListe::presentLines(*text)) {
+  for (const QString& line : queuedLines(*text)) {
     C3GListe << line;
     GastDa->addItem(admission::proofQueueRow(line));
   }
@@ -126,13 +134,13 @@ void covid3G::saveQueue() {
 }
 
 void covid3G::GastDa_Click() {
-  const int row = GastDa->currentRow();
+  const int row = forms::listIndex(GastDa);
   if (row < 0 || row >= C3GListe.size()) return;
   cMain::instance().Covid19LogData = C3GListe[row];
 }
 
 void covid3G::recordProof(const QString& tag) {
-  const int row = GastDa->currentRow();
+  const int row = forms::listIndex(GastDa);
   if (row < 0 || row >= C3GListe.size()) return;
   // The line is taken from the queue at the click: a check run since the selection has
   // put another guest's line on the console.

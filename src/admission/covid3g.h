@@ -22,6 +22,8 @@ class covid3G : public forms::Form {
 
   // The file that keeps the queue across restarts.
   static QString queueFile();
+  // The entering lines of a queue file's text, each as it was written.
+  static QStringList queuedLines(const QString& fileText);
   // True when guests are kept in the queue file (checked at start without making the form).
   static bool hasQueuedGuests();
 

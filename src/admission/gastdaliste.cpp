@@ -16,8 +16,10 @@ namespace {
 using startup::placed;
 using startup::twipsRect;
 
+// Placed at the top of the counter panel (the lower third of the console), the form ends
+// above the bottom edge of a 1080-pixel screen.
 constexpr int WidthTwips = 4800;
-constexpr int HeightTwips = 7200;
+constexpr int HeightTwips = 4920;
 
 }  // namespace
 
@@ -31,15 +33,16 @@ GastDaListe::GastDaListe() : forms::Form(QStringLiteral("GastDaListe")) {
   heading->setFont(bold);
   Hide = placed(new QPushButton(QStringLiteral("X"), this), QStringLiteral("Hide"),
                 twipsRect(WidthTwips - 600, 120, 480, 360));
-  GastDa = placed(new QListWidget(this), QStringLiteral("GastDa"), twipsRect(120, 600, 4560, 4800));
+  GastDa = placed(new QListWidget(this), QStringLiteral("GastDa"), twipsRect(120, 600, 4560, 2640));
   auto* hint = placed(new QLabel(QStringLiteral("Wenn ein Gast das Lokal verlassen hat klciken Sie "
                                                 "auf den Namen und danach auf das Ausgangs- "
                                                 "symbol. "),
                                  this),
-                      QStringLiteral("Label2"), twipsRect(120, 5520, 3480, 1440));
+                      QStringLiteral("Label2"), twipsRect(120, 3360, 3480, 1440));
   hint->setWordWrap(true);
+  hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   GastWeg =
-      placed(new QPushButton(this), QStringLiteral("GastWeg"), twipsRect(3720, 5640, 960, 960));
+      placed(new QPushButton(this), QStringLiteral("GastWeg"), twipsRect(3720, 3480, 960, 960));
   GastWeg->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
   GastWeg->setIconSize(GastWeg->size() * 2 / 3);
   GastWeg->setEnabled(false);
@@ -62,7 +65,7 @@ void GastDaListe::writeGastDa() {
 }
 
 void GastDaListe::GastDa_Click() {
-  const int row = GastDa->currentRow();
+  const int row = forms::listIndex(GastDa);
   if (row < 0 || row >= GastDaLines.size()) return;
   GastWeg->setEnabled(true);
   cMain::instance().Covid19LogData =
@@ -70,7 +73,7 @@ void GastDaListe::GastDa_Click() {
 }
 
 void GastDaListe::GastWeg_Click() {
-  const int row = GastDa->currentRow();
+  const int row = forms::listIndex(GastDa);
   if (row < 0 || row >= GastDaLines.size()) return;
   // The leaving line is built at the click: a check run since the selection has put
   // another guest's line on the console.
@@ -111,10 +114,8 @@ bool GastDaListe::loadGastDa() {
       platform::readTextFile(QString(DataFolder::COVIDlog) + QStringLiteral("GastDa.log"));
   if (!text) return false;
   GastDaLines = presentLines(*text);
-  for (const QString& line : GastDaLines) {
-    const auto row = presentRow(line);
-    if (!row) return false;  // the rows before it stay, the form is not shown
-    GastDa->addItem(*row);
-  }
+  // Every entry gets its row, so that a row stands for the entry of the same index: a
+  // damaged entry (fewer than five elements) shows as it stands and can be booked out.
+  for (const QString& line : GastDaLines) GastDa->addItem(presentRow(line).value_or(line));
   return !GastDaLines.isEmpty();
 }

@@ -35,8 +35,9 @@ class GastDaListe : public forms::Form {
   // never finds it empty or half written).
   void writeGastDa();
 
-  // Loads the present-guests file into both lists. True when the rows are complete and the
-  // list is not empty, so the form is to be shown; a missing file leaves both lists empty.
+  // Loads the present-guests file into both lists, one row per entry (an entry of fewer
+  // than five elements shows as it stands). True when the list is not empty, so the form is
+  // to be shown; a missing file leaves both lists empty.
   bool loadGastDa();
 
   void GastDa_Click();

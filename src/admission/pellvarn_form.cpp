@@ -268,7 +268,10 @@ void Pellvarn::WebBrowser1_DocumentComplete() {
 
 void Pellvarn::TimerProbs_Timer() {
   ShowWebsite();
-  readPage();
+  readPageThen(probsReading_, &Pellvarn::judgeProblems);
+}
+
+void Pellvarn::judgeProblems() {
   if (const std::optional<QString> problem = pages::problemMessage(pagehtml)) {
     // Reported again every second while the form stays.
     step = -1;
@@ -302,7 +305,10 @@ void Pellvarn::TimerProbs_Timer() {
 
 void Pellvarn::Timer1_Timer() {
   admission::OASISState = -1;
-  readPage();
+  readPageThen(lookupReading_, &Pellvarn::judgeLookup);
+}
+
+void Pellvarn::judgeLookup() {
   const bool shown = Websiteshow->isChecked();
 
   if (const pages::LookupAnswer* answer = pages::lookupAnswer(pagehtml)) {
@@ -331,8 +337,14 @@ void Pellvarn::Timer1_Timer() {
 }
 
 void Pellvarn::TimerSperre_Timer() {
+  if (step == 3 || step == 4)
+    readPageThen(banReading_, &Pellvarn::judgeBanPages);
+  else if (tries >= pages::NoAnswerTicks)
+    TimerSperre->stop();
+}
+
+void Pellvarn::judgeBanPages() {
   if (step == 3) {
-    readPage();
     if (pages::offersNewBan(pagehtml)) {
       if (Sperre->isChecked()) {
         WebBrowser1->click(pages::pageSetting(pages::Section::Ban, QStringLiteral("B")));
@@ -349,7 +361,6 @@ void Pellvarn::TimerSperre_Timer() {
   }
 
   if (step == 4) {
-    readPage();
     if (pages::isNewBanForm(pagehtml)) {
       platform::Sleep(NewBanFormPauseMs);
       const QString& section = pages::Section::Ban;
@@ -394,9 +405,15 @@ void Pellvarn::Command1_Click() {
   forms::Unload<Pellvarn>();
 }
 
-void Pellvarn::readPage() {
-  pagehtml = WebBrowser1->outerHtml();
-  WebBrowser1->refresh();
+void Pellvarn::readPageThen(bool& reading, void (Pellvarn::*judge)()) {
+  // A tick whose page has not come back yet judges nothing; the tick after it reads anew.
+  if (reading) return;
+  reading = true;
+  WebBrowser1->refresh([this, &reading, judge] {
+    reading = false;
+    pagehtml = WebBrowser1->outerHtml();
+    (this->*judge)();
+  });
 }
 
 void Pellvarn::setMeldungColour(const QColor& colour) {

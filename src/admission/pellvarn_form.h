@@ -99,7 +99,15 @@ class Pellvarn : public forms::Form {
   void Form_Load() override;
 
  private:
-  // pagehtml = the browser's page now; the browser reads it again for the next check.
-  void readPage();
+  // The page checks of the timers. The browser runs the page in a process of its own and
+  // hands its HTML over a moment after it is asked: a tick asks for the page as it stands
+  // now and `judge` runs with pagehtml holding it. `reading` is the tick's own flag.
+  void readPageThen(bool& reading, void (Pellvarn::*judge)());
+  void judgeProblems();
+  void judgeLookup();
+  void judgeBanPages();
+  bool probsReading_ = false;
+  bool lookupReading_ = false;
+  bool banReading_ = false;
   void setMeldungColour(const QColor& colour);
 };

@@ -140,19 +140,25 @@ void WebPage::run(const QString& script, std::function<void(const QVariant&)> do
                        });
 }
 
-void WebPage::readHtml(bool complete) {
+void WebPage::readHtml(bool complete, std::function<void()> then) {
   run(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"),
-      [this, complete](const QVariant& result) {
+      [this, complete, then = std::move(then)](const QVariant& result) {
         html_ = result.toString();
         if (complete)
           emit documentComplete();
         else
           emit htmlRead();
+        // The destructor blocks the signals before the engine answers what is still open.
+        if (then && !signalsBlocked()) then();
       });
 }
 
 void WebPage::refresh() {
   readHtml(false);
+}
+
+void WebPage::refresh(std::function<void()> then) {
+  readHtml(false, std::move(then));
 }
 
 void WebPage::setFormValue(const QString& form, const QString& element, const QString& value) {

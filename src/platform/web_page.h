@@ -58,6 +58,9 @@ class WebPage : public QWebEngineView {
   const QString& outerHtml() const { return html_; }
   // Reads the outer HTML again; htmlRead() follows when the copy is new.
   void refresh();
+  // Reads the outer HTML again and then runs `then`, which finds the page as it stood when
+  // it was read. Nothing runs once the control is going.
+  void refresh(std::function<void()> then);
 
   // Sets the value of the element named `element` (name or id) of the page's form
   // `form` (its index in the document's forms as text, "2", or its name) to `value`.
@@ -86,7 +89,7 @@ class WebPage : public QWebEngineView {
   void onLoadingChanged(const QWebEngineLoadingInfo& info);
   void showUnreachable(const QString& url, const QString& reason);
   void run(const QString& script, std::function<void(const QVariant&)> done = {});
-  void readHtml(bool complete);
+  void readHtml(bool complete, std::function<void()> then = {});
 
   QWebEngineProfile* profile_ = nullptr;
   QuietPage* page_ = nullptr;

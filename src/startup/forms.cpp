@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <QFocusEvent>
 #include <QList>
@@ -69,6 +70,11 @@ void placeAtAnchor(QWidget& window, const QWidget* anchor) {
       place.setX(area.x() + area.width() - window.width());
   }
   window.move(place);
+}
+
+int listIndex(const QListWidget* list) {
+  const QList<QListWidgetItem*> selected = list->selectedItems();
+  return selected.isEmpty() ? -1 : list->row(selected.first());
 }
 
 void ownBy(Form& form, QWidget* owner) {

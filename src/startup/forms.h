@@ -11,6 +11,8 @@
 #include <functional>
 #include <typeindex>
 
+class QListWidget;
+
 namespace forms {
 
 class Form : public QWidget {
@@ -97,6 +99,10 @@ void onEvent(QWidget* control, QEvent::Type type, std::function<void()> action);
 // Whether the control takes input: a button, a text or combo box, a list, or a control
 // marked TakesClicks.
 bool takesInput(const QWidget* control);
+
+// The list index of a list box: the row of its selected item, -1 when no item is selected.
+// A row that is only current (a shown list makes its first row current) is no selection.
+int listIndex(const QListWidget* list);
 
 // Whether a form of that name (compared without regard to case) is loaded.
 bool IsFormLoaded(const QString& name);

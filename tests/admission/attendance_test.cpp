@@ -2,6 +2,9 @@
 // present-guests list booking guests out at the people counter, and the lines they write.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTest>
+
 #include "admission/attendance.h"
 #include "admission/covid3g.h"
 #include "admission/gastdaliste.h"
@@ -27,6 +30,17 @@ QStringList rows(const QListWidget* list) {
 
 QString monthLog() {
   return platform::readTextFile(admission::covidLogPath(QDate(2026, 1, 15))).value_or("");
+}
+
+// Clicks the shown control as a person does.
+void clickButton(QPushButton* button) {
+  ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+void clickRow(QListWidget* list, int row) {
+  ASSERT_TRUE(list->isVisible());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(row)).center());
 }
 
 class Attendance : public ::testing::Test {
@@ -57,28 +71,37 @@ TEST_F(Attendance, ProofTagsTheSelectedGuestAndKeepsTheOthers) {
   EXPECT_EQ(rows(form.GastDa),
             QStringList({"9:05 - Meier Anna", "10:17 - Huber Karl", "11:00 - Weber Eva"}));
 
-  // Without a selection a proof button does nothing.
-  form.Genesen->click();
-  EXPECT_EQ(form.C3GListe.size(), 3);
+  // Shown and nobody clicked: a proof button tags nobody (the shown list makes its first
+  // row current without selecting it).
+  form.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  for (QPushButton* proof :
+       {form.Genesen, form.Geimpft, form.G_keinEinlass, form.Picture3, form.Picture1}) {
+    clickButton(proof);
+    EXPECT_EQ(form.C3GListe.size(), 3) << proof->objectName().toStdString();
+  }
   EXPECT_EQ(monthLog(), "");
+  EXPECT_TRUE(form.isVisible());
 
   // A check between the selection and the click rewrites the console's line: the proof
   // still tags the selected guest.
-  form.GastDa->setCurrentRow(1);
-  form.GastDa_Click();
+  clickRow(form.GastDa, 1);
+  EXPECT_EQ(cMain::instance().Covid19LogData, Huber);
   cMain::instance().Covid19LogData = "someone else's line";
-  form.Genesen->click();
+  clickButton(form.Genesen);
   EXPECT_EQ(monthLog(), Huber + ";--GENESEN--\r\n");
   EXPECT_EQ(form.C3GListe, QStringList({Meier, Weber}));
   EXPECT_EQ(rows(form.GastDa), QStringList({"9:05 - Meier Anna", "11:00 - Weber Eva"}));
-  EXPECT_EQ(form.GastDa->currentRow(), -1);
+  EXPECT_EQ(forms::listIndex(form.GastDa), -1);
+  // The selection is gone with the guest: the next proof waits for the next click.
+  clickButton(form.Geimpft);
+  EXPECT_EQ(form.C3GListe.size(), 2);
 
   // The buttons' tags (their names do not tell them).
-  form.GastDa->setCurrentRow(0);
-  form.G_keinEinlass->click();
-  form.GastDa->setCurrentRow(0);
-  form.Show();
-  form.Picture1->click();
+  clickRow(form.GastDa, 0);
+  clickButton(form.G_keinEinlass);
+  clickRow(form.GastDa, 0);
+  clickButton(form.Picture1);
   EXPECT_EQ(monthLog(), Huber + ";--GENESEN--\r\n" + Meier + ";--GETESTET--\r\n" + Weber +
                             ";--KEIN EINLASS--\r\n");
   // The last proof hides the form and stops its coming back.
@@ -86,34 +109,61 @@ TEST_F(Attendance, ProofTagsTheSelectedGuestAndKeepsTheOthers) {
   EXPECT_FALSE(form.Timer1->isActive());
 }
 
-TEST_F(Attendance, HiddenWithGuestsQueuedTheFormComesBackAndTheQueueOutlivesARestart) {
+TEST_F(Attendance, TheQueueOutlivesARestartLineForLine) {
+  // Lines as the check wrote them: a note holding "<3" or "->", a name holding "%20".
+  const QString arrow = "15.01.2026;09:10:00;Roth;Ida;07.08.1960;;;;;Tisch -> 4;++EINLASS++";
+  const QString heart = "15.01.2026;09:11:00;Lang;Udo;08.09.1961;;;;;<3;++EINLASS++";
+  const QString escaped = "15.01.2026;09:12:00;Berg%20Tal;Eva;09.10.1962;;;;;;++EINLASS++";
   covid3G& form = covid3G::instance();
-  form.queue(Meier);
-  form.queue(Huber);
+  for (const QString& line : {Meier, arrow, heart, escaped}) form.queue(line);
   form.Show();
-  form.Hide->click();
-  EXPECT_FALSE(form.isVisible());
-  ASSERT_TRUE(form.Timer1->isActive());
-  form.Timer1_Timer();
-  EXPECT_TRUE(form.isVisible());
-  form.GastDa->setCurrentRow(0);
-  form.Geimpft->click();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  clickRow(form.GastDa, 0);
+  clickButton(form.Geimpft);
 
-  // The client ends with Huber still waiting; the next run takes him up again.
+  // The client ends with three guests waiting; the next run takes them up as they were.
   forms::Unload<covid3G>();
   ASSERT_TRUE(covid3G::hasQueuedGuests());
   covid3G& next = covid3G::instance();
   next.loadQueue();
-  EXPECT_EQ(next.C3GListe, QStringList({Huber}));
-  EXPECT_EQ(rows(next.GastDa), QStringList({"10:17 - Huber Karl"}));
+  EXPECT_EQ(next.C3GListe, QStringList({arrow, heart, escaped}));
+  EXPECT_EQ(rows(next.GastDa),
+            QStringList({"9:10 - Roth Ida", "9:11 - Lang Udo", "9:12 - Berg%20Tal Eva"}));
   EXPECT_TRUE(next.Timer1->isActive());
-  // A second load (the settings read again) does not queue him twice.
+  // A second load (the settings read again) does not queue them twice.
   next.loadQueue();
-  EXPECT_EQ(next.C3GListe.size(), 1);
-  next.GastDa->setCurrentRow(0);
-  next.Picture3->click();
-  EXPECT_TRUE(monthLog().endsWith(Huber + ";--GETESTET Personal--\r\n"));
+  EXPECT_EQ(next.C3GListe.size(), 3);
+  next.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+  for (QPushButton* proof : {next.Picture3, next.Genesen, next.Picture1}) {
+    clickRow(next.GastDa, 0);
+    clickButton(proof);
+  }
+  EXPECT_TRUE(monthLog().endsWith(arrow + ";--GETESTET Personal--\r\n" + heart +
+                                  ";--GENESEN--\r\n" + escaped + ";--KEIN EINLASS--\r\n"))
+      << monthLog().toStdString();
   EXPECT_FALSE(covid3G::hasQueuedGuests());
+}
+
+// In real time: hidden with "X", the form is back within 6 seconds although a guest
+// arrives every 2 seconds meanwhile.
+TEST_F(Attendance, HiddenWithGuestsQueuedTheFormComesBackWhileGuestsArrive) {
+  covid3G& form = covid3G::instance();
+  form.queue(Meier);
+  form.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QElapsedTimer sinceHidden;
+  clickButton(form.Hide);
+  sinceHidden.start();
+  EXPECT_FALSE(form.isVisible());
+  ASSERT_TRUE(form.Timer1->isActive());
+  for (const QString& line : {Huber, Weber}) {
+    QTest::qWait(2000);
+    form.queue(line);
+  }
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.isVisible(); }, 6500 - int(sinceHidden.elapsed())));
+  EXPECT_EQ(form.C3GListe.size(), 3);
 }
 
 TEST_F(Attendance, BookingOutCountsTheGuestOutAndRewritesThePresentGuests) {

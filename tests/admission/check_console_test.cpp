@@ -101,6 +101,21 @@ TEST_F(ConsoleCheck, TheCheckButtonRunsTheCheck) {
   EXPECT_EQ(c.last->text(), "09:05 - MeierAnna01.02.1980");
 }
 
+// A fresh station has no last admissions and shows no list; the first admission fills it
+// and shows it at once, not only after the next start.
+TEST_F(ConsoleCheck, TheFirstAdmissionShowsTheLastAdmissions) {
+  cMain& c = cMain::instance();
+  Settings::instance().lfive->setChecked(true);
+  c.show();
+  ASSERT_EQ(c.lastfive->count(), 0);
+  ASSERT_FALSE(c.lastfive->isVisible());
+  c.CheckIt->show();
+  QTest::mouseClick(c.CheckIt, Qt::LeftButton);
+  ASSERT_EQ(c.lastfive->count(), 1);
+  EXPECT_EQ(c.lastfive->item(0)->text(), "09:05 - Anna  Meier - ");
+  EXPECT_TRUE(c.lastfive->isVisible());
+}
+
 TEST_F(ConsoleCheck, VerdictsOnTheConsoleAndTheFaceMessage) {
   cMain& c = cMain::instance();
   Settings& s = Settings::instance();

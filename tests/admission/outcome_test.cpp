@@ -3,6 +3,8 @@
 // ending every check shares.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "admission/covid3g.h"
 #include "admission/gastdaliste.h"
 #include "admission/oasis_state.h"
@@ -233,11 +235,11 @@ TEST_F(Outcome, PresentGuestsFileIsReadBackAtStart) {
        true},
       // All booked out: nothing to show.
       {"", {}, {}, false},
-      // A line of fewer than five elements ends the rows there and the list stays hidden.
+      // A line of fewer than five elements shows as it stands: each row keeps its entry.
       {b + "\r\nnur;drei;Elemente\r\n" + a + "\r\n",
        {b, "nur;drei;Elemente", QString(a).replace("%20", " ")},
-       {"Huber  Karl  03.04.1970"},
-       false},
+       {"Huber  Karl  03.04.1970", "nur;drei;Elemente", "Meier  Anna Maria  01.02.1980"},
+       true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.file.toStdString());
@@ -255,6 +257,47 @@ TEST_F(Outcome, PresentGuestsFileIsReadBackAtStart) {
   c.Read_GastDa();
   EXPECT_TRUE(list.GastDaLines.isEmpty());
   EXPECT_EQ(list.GastDa->count(), 0);
+}
+
+// A damaged line in the present-guests file, then a new guest: booking out the new guest
+// from the shown list writes that guest's leaving line and keeps every other entry.
+TEST_F(Outcome, BookingOutAfterADamagedLineTakesTheChosenGuest) {
+  cMain& c = cMain::instance();
+  Settings& s = Settings::instance();
+  s.CovidLogFile->setChecked(true);
+  s.PCountAktiv->setChecked(true);
+  s.PCountIP->clear();
+  s.PCountQNoIP[3]->setChecked(true);
+  const QString present = QString(DataFolder::COVIDlog) + "GastDa.log";
+  const QString huber = "15.01.2026;08:00:00;Huber;Karl;03.04.1970;;;;;;++EINLASS++";
+  const QString damaged = "15.01.2026;08:10:00;Abel";
+  const QString roth = "15.01.2026;08:20:00;Roth;Ida;07.08.1960;;;;;;++EINLASS++";
+  ASSERT_TRUE(
+      platform::writeTextFileAtomic(present, huber + "\r\n" + damaged + "\r\n" + roth + "\r\n"));
+  c.show();
+  c.Read_GastDa();
+  GastDaListe& list = GastDaListe::instance();
+  EXPECT_TRUE(list.isVisible());
+
+  check("Weber", "x;10002;0");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  const QList<QListWidgetItem*> rows =
+      list.GastDa->findItems("Weber  Anna  01.02.1980", Qt::MatchExactly);
+  ASSERT_EQ(rows.size(), 1);
+  const QListWidgetItem* row = rows.first();
+  QTest::mouseClick(list.GastDa->viewport(), Qt::LeftButton, {},
+                    list.GastDa->visualItemRect(row).center());
+  ASSERT_TRUE(list.GastWeg->isEnabled());
+  QTest::mouseClick(list.GastWeg, Qt::LeftButton);
+
+  const QStringList written =
+      platform::readTextFile(QString(DataFolder::COVIDlog) + "2026_1.log")->split("\r\n");
+  ASSERT_GE(written.size(), 2);
+  EXPECT_TRUE(written[written.size() - 2].endsWith(";Weber;Anna;01.02.1980;;;;;;;++VERLASSEN++"))
+      << written.join("|").toStdString();
+  EXPECT_EQ(platform::readTextFile(present), huber + "\r\n" + damaged + "\r\n" + roth + "\r\n");
+  EXPECT_EQ(list.GastDaLines, QStringList({huber, damaged, roth}));
+  EXPECT_EQ(list.GastDa->count(), 3);
 }
 
 TEST_F(Outcome, OneAdmissionDrivesThePeersInOrder) {

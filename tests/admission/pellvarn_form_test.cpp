@@ -185,6 +185,13 @@ class PellvarnForm : public ::testing::Test {
   }
   bool open() const { return !form_.isNull(); }
 
+  // Runs a timer's handler, as its tick would, and waits until the page it asked for has
+  // come back and been judged.
+  void tick(void (Pellvarn::*handler)()) {
+    (form_->*handler)();
+    ASSERT_TRUE(waitFor([&] { return !form_ || form_->WebBrowser1->pendingOperations() == 0; }));
+  }
+
   // Waits until the browser's page (as the form reads it) holds `text` and every page
   // operation sent so far has been carried out.
   bool waitForPage(const QString& text) {
@@ -278,7 +285,7 @@ TEST_F(PellvarnForm, LookupAnswerSetsCodeMessageAndUnloadUnlessTheWebsiteIsShown
       form.tries = 0;
       form.Timer1->start();
       auto timers = std::make_unique<admissiontest::VirtualTimers>(clock_);
-      timers->add(form.Timer1, [&form] { form.Timer1_Timer(); });
+      timers->add(form.Timer1, [this] { tick(&Pellvarn::Timer1_Timer); });
       timers->add(form.TimerUnload, [&form] { form.TimerUnload_Timer(); });
 
       ASSERT_TRUE(showPage("<p>Die Abfrage wird bearbeitet.</p>"));
@@ -319,13 +326,13 @@ TEST_F(PellvarnForm, TwelveTicksWithoutAnAnswerGiveCode2ElevenAndAnAnswerGiveThe
     form.Meldung->setText(LookupRunning);
     form.Timer1->start();
     ASSERT_TRUE(showPage("<p>Die Abfrage wird bearbeitet.</p>"));
-    for (int tick = 1; tick <= 11; ++tick) form.Timer1_Timer();
+    for (int n = 1; n <= 11; ++n) tick(&Pellvarn::Timer1_Timer);
     EXPECT_EQ(form.tries, 11);
     EXPECT_EQ(admission::OASISState, -1);
     EXPECT_TRUE(form.Timer1->isActive());
     EXPECT_EQ(form.Meldung->text(), LookupRunning);
 
-    form.Timer1_Timer();
+    tick(&Pellvarn::Timer1_Timer);
     EXPECT_EQ(admission::OASISState, 2);
     EXPECT_EQ(form.Meldung->text(), NoAnswer);  // also while the website is shown
     EXPECT_FALSE(form.Timer1->isActive());
@@ -336,12 +343,31 @@ TEST_F(PellvarnForm, TwelveTicksWithoutAnAnswerGiveCode2ElevenAndAnAnswerGiveThe
   Pellvarn& form = load([](Pellvarn& f) { f.Websiteshow->setChecked(false); });
   form.Timer1->start();
   ASSERT_TRUE(showPage("<p>Die Abfrage wird bearbeitet.</p>"));
-  for (int tick = 1; tick <= 11; ++tick) form.Timer1_Timer();
+  for (int n = 1; n <= 11; ++n) tick(&Pellvarn::Timer1_Timer);
   ASSERT_TRUE(showPage("<p>Der Spieler ist gesperrt.</p>"));
-  form.Timer1_Timer();
+  tick(&Pellvarn::Timer1_Timer);
   EXPECT_EQ(admission::OASISState, 1);
   EXPECT_EQ(form.Meldung->text(), Blocked);
   EXPECT_EQ(form.TimerUnload->interval(), 500);
+}
+
+// The register's page writes its answer with a script, without loading a new page: the
+// tick that follows judges the page as it stands then, up to the twelfth.
+TEST_F(PellvarnForm, AnAnswerAScriptWritesIsJudgedAtTheNextTick) {
+  for (const int before : {1, 11}) {
+    SCOPED_TRACE(before);
+    Pellvarn& form = load([](Pellvarn& f) { f.Websiteshow->setChecked(false); });
+    form.Timer1->start();
+    ASSERT_TRUE(showPage("<p id=\"state\">Die Abfrage wird bearbeitet.</p>"));
+    for (int n = 1; n <= before; ++n) tick(&Pellvarn::Timer1_Timer);
+    EXPECT_EQ(admission::OASISState, -1);
+    evaluate("document.getElementById('state').textContent = 'Der Spieler ist gesperrt.'");
+    tick(&Pellvarn::Timer1_Timer);
+    EXPECT_EQ(admission::OASISState, 1);
+    EXPECT_EQ(form.Meldung->text(), Blocked);
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_EQ(form.TimerUnload->interval(), 500);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -427,9 +453,9 @@ TEST_F(PellvarnSite, LookupThroughTheSiteGivesTheAnswersCode) {
               QStringList{"Ihre Sitzung endet nach 20 Minuten ohne Eingabe."});
 
     // The problem check finds no problem; the look-up wait takes the answer.
-    form.TimerProbs_Timer();
+    tick(&Pellvarn::TimerProbs_Timer);
     EXPECT_FALSE(form.TimerProbs->isActive());
-    for (int tick = 0; tick < 12 && form.Timer1->isActive(); ++tick) form.Timer1_Timer();
+    for (int n = 0; n < 12 && form.Timer1->isActive(); ++n) tick(&Pellvarn::Timer1_Timer);
     EXPECT_EQ(admission::OASISState, c.code);
     EXPECT_EQ(form.Meldung->text(), c.message);
     EXPECT_TRUE(form.TimerUnload->isActive());
@@ -453,7 +479,7 @@ TEST_F(PellvarnSite, ErrorPagesAfterTheLogInGiveCode5EverySecond) {
     ASSERT_TRUE(waitForPage(fault == LoginFault::Forbidden ? "<h1>Forbidden" : "Server Error"));
     for (int second = 0; second < 2; ++second) {
       admission::OASISState = -1;
-      form.TimerProbs_Timer();
+      tick(&Pellvarn::TimerProbs_Timer);
       EXPECT_EQ(form.step, -1);
       EXPECT_EQ(form.Meldung->text(), message);
       EXPECT_EQ(admission::OASISState, 5);
@@ -484,7 +510,7 @@ TEST_F(PellvarnSite, LogInAloneIsCheckedAndReported) {
     });
     form.TimerStart_Timer();
     ASSERT_TRUE(waitForPage(c.code < 0 ? "Status abfragen" : "Anmeldung ist fehlgeschlagen"));
-    form.TimerProbs_Timer();
+    tick(&Pellvarn::TimerProbs_Timer);
     EXPECT_EQ(form.Meldung->text(), c.message);
     EXPECT_EQ(admission::OASISState, c.code);
     EXPECT_EQ(clock_.totalSleptMs() - sleptBefore, c.pauseMs);
@@ -518,7 +544,7 @@ TEST_F(PellvarnSite, WithoutCredentialsTheUserLogsInOnTheShownWebsiteAndTheTaskR
   EXPECT_EQ(form.Picture7->pos(), QPoint(1920 - 40, 0));
 
   // The problem check leaves the website on screen.
-  form.TimerProbs_Timer();
+  tick(&Pellvarn::TimerProbs_Timer);
   EXPECT_FALSE(form.TimerUnload->isActive());
 
   // The user logs in on the page; the status page starts the look-up.
@@ -533,7 +559,7 @@ TEST_F(PellvarnSite, WithoutCredentialsTheUserLogsInOnTheShownWebsiteAndTheTaskR
 
   // The answer sets the code; the message and the unload stay away while the website is
   // shown, and the form stays until it is closed.
-  form.Timer1_Timer();
+  tick(&Pellvarn::Timer1_Timer);
   EXPECT_EQ(admission::OASISState, 0);
   EXPECT_NE(form.Meldung->text(), NotBlocked);
   form.TimerUnload_Timer();
@@ -549,7 +575,7 @@ TEST_F(PellvarnSite, NewBanFormIsFilledInAndLeftUnsaved) {
   EXPECT_EQ(form.step, 3);
   EXPECT_TRUE(form.TimerSperre->isActive());
 
-  form.TimerSperre_Timer();
+  tick(&Pellvarn::TimerSperre_Timer);
   EXPECT_EQ(form.step, 4);
   EXPECT_EQ(form.tries, 0);
   ASSERT_TRUE(waitForPage("Sperre speichern"));
@@ -557,7 +583,7 @@ TEST_F(PellvarnSite, NewBanFormIsFilledInAndLeftUnsaved) {
   evaluate("document.forms[5].addEventListener('submit', () => document.body.dataset.sent = 1)");
 
   const qint64 sleptBefore = clock_.totalSleptMs();
-  form.TimerSperre_Timer();
+  tick(&Pellvarn::TimerSperre_Timer);
   EXPECT_EQ(clock_.totalSleptMs() - sleptBefore, 500);
   EXPECT_FALSE(form.TimerSperre->isActive());
   ASSERT_TRUE(waitFor([&] { return form.WebBrowser1->pendingOperations() == 0; }));
@@ -582,7 +608,7 @@ TEST_F(PellvarnSite, BanPagesWithoutANewBanStopAtTheOffer) {
   Pellvarn& form = loadOnSite([](Pellvarn& f) { f.SperrenV->setChecked(true); });
   form.TimerStart_Timer();
   ASSERT_TRUE(waitForPage("neue Sperre eintragen"));
-  form.TimerSperre_Timer();
+  tick(&Pellvarn::TimerSperre_Timer);
   EXPECT_EQ(form.step, 0);
   EXPECT_FALSE(form.TimerSperre->isActive());
   ASSERT_TRUE(waitFor([&] { return form.WebBrowser1->pendingOperations() == 0; }));

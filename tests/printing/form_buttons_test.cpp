@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QThread>
 
 #include "admission/admission_rules.h"
@@ -15,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "registration/gastneu.h"
+#include "startup/branch_settings.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
 #include "startup/settings_form.h"
@@ -61,14 +63,32 @@ class PrintButtons : public ::testing::Test {
     const cMain& c = cMain::instance();
     return c.Timer1->isActive() && c.T1helper->text() == "0";
   }
-  // The form templates of C:\QUENDAL in the console's list, as the settings load lists them.
+  // The form templates of C:\QUENDAL in the console's list: the settings load lists the
+  // form folder the branch settings name.
   static void templates(const QStringList& files) {
     for (const QString& f : files) putFile("C:\\QUENDAL\\" + f, "x");
-    start::instance().FileLurado.setPath("C:\\QUENDAL");
+    putFile(startup::branchSettingsPath("7"), "[settings]\r\nFoPath=C:\\QUENDAL\r\n");
     cMain& c = cMain::instance();
-    c.ListLurado->clear();
-    for (const QString& f : start::instance().FileLurado.files)
-      c.ListLurado->addItem(f.section('.', 0, 0).replace('_', ' '));
+    c.flic = "7";
+    start::instance().wait = "0";
+    c.LoadSettings();
+    // The load's own notices and hold are not the print buttons'.
+    c.Meldung->clear();
+    c.T1helper->setText("7");
+    c.Timer1->stop();
+    c.Piclogo->hide();
+  }
+  // Chooses a template as staff do: a click on its row of the shown list.
+  static void choose(int row) {
+    QListWidget* list = cMain::instance().ListLurado;
+    ASSERT_TRUE(list->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+  }
+  static void clickPrint1() {
+    QPushButton* print = cMain::instance().Print1;
+    ASSERT_TRUE(print->isVisible());
+    QTest::mouseClick(print, Qt::LeftButton);
   }
 
   QString prints_;
@@ -130,10 +150,9 @@ TEST_F(PrintButtons, TheHouseBanJobStartsItsOwnHold) {
 TEST_F(PrintButtons, TemplatesGoToLuradoByTheirPlaceInTheList) {
   templates({"3_Hausverbot.docx", "1_Gast_erfassen.docx", "2 Spielersperre.docx"});
   cMain& c = cMain::instance();
-  // The list shows the names without extension, underscores as blanks, in name order.
-  QStringList shown;
-  for (int i = 0; i < c.ListLurado->count(); ++i) shown << c.ListLurado->item(i)->text();
-  EXPECT_EQ(shown, QStringList({"1 Gast erfassen", "2 Spielersperre", "3 Hausverbot"}));
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  ASSERT_EQ(c.ListLurado->count(), 3);
   putFile(DataFolder::file("Lurado.exe"), "#!/bin/sh\nexit 0\n");
 
   struct Case {
@@ -153,8 +172,8 @@ TEST_F(PrintButtons, TemplatesGoToLuradoByTheirPlaceInTheList) {
     c.Timer1->stop();
     c.Piclogo->hide();
     c.ListLurado->clearSelection();
-    if (k.row >= 0) c.ListLurado->setCurrentRow(k.row);
-    c.Print1_Click();
+    if (k.row >= 0) choose(k.row);
+    clickPrint1();
     EXPECT_EQ(c.Meldung->text(), k.notice) << k.row;
     EXPECT_FALSE(c.Piclogo->isHidden()) << k.row;
     EXPECT_EQ(holdStarted(), k.hold) << k.row;

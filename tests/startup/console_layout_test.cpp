@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTest>
 
+#include "admission/gastdaliste.h"
 #include "platform/windows.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
@@ -86,6 +88,15 @@ QList<Placed> inputControls(const cMain& c) {
 QString name(const QWidget* w) {
   return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                    : w->objectName();
+}
+
+std::string text(const QRect& r) {
+  return QStringLiteral("%1,%2 %3x%4")
+      .arg(r.x())
+      .arg(r.y())
+      .arg(r.width())
+      .arg(r.height())
+      .toStdString();
 }
 
 class ConsoleLayout : public ::testing::Test {
@@ -229,6 +240,41 @@ TEST_F(ConsoleLayout, TheCounterPanelShowsEveryControlWholeAndApart) {
   for (const QLabel* label : c.picPCount->findChildren<QLabel*>()) captions << label->text();
   for (const char* text : {"People Counter", "anwesend", "von"})
     EXPECT_TRUE(captions.contains(QString::fromLatin1(text))) << text;
+}
+
+// The present-guests list opens at the counter panel's top (two thirds down the screen):
+// heading, list, instruction and leaving symbol all lie on the screen.
+TEST_F(ConsoleLayout, ThePresentGuestsListOpensWholeOnTheScreen) {
+  Variant v;
+  v.counter = true;
+  cMain& c = load(v);
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  c.ButtGastDa->show();
+  ASSERT_TRUE(c.ButtGastDa->isVisible());
+  QTest::mouseClick(c.ButtGastDa, Qt::LeftButton);
+  GastDaListe& list = GastDaListe::instance();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  const QRect screen = list.screen()->geometry();
+  EXPECT_EQ(list.y(), c.picPCount->mapToGlobal(QPoint(0, 0)).y());
+  EXPECT_TRUE(screen.contains(list.frameGeometry())) << text(list.frameGeometry());
+  const QRect form(QPoint(0, 0), list.size());
+  for (const QWidget* part : list.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    EXPECT_TRUE(form.contains(part->geometry())) << name(part).toStdString();
+    if (const auto* label = qobject_cast<const QLabel*>(part)) {
+      EXPECT_LE(label->heightForWidth(label->width()) > 0 ? label->heightForWidth(label->width())
+                                                          : label->sizeHint().height(),
+                label->height())
+          << name(part).toStdString();
+    }
+  }
+  QStringList texts;
+  for (const QLabel* label : list.findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains("Anwesende Gäste"));
+  EXPECT_TRUE(
+      texts.contains("Wenn ein Gast das Lokal verlassen hat klciken Sie auf den Namen und "
+                     "danach auf das Ausgangs- symbol. "));
+  EXPECT_TRUE(list.GastWeg->isVisible());
 }
 
 TEST_F(ConsoleLayout, TheSettingsMoveAndHideWhatTheyName) {

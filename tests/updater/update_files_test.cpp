@@ -168,69 +168,33 @@ TEST(CopyOver, ReplacesWholeOrNotAtAll) {
     QString name;                  // the file's name in temp and where it goes
     std::optional<mode_t> source;  // the new file in temp, when there
     std::optional<mode_t> target;  // the old file, when there
-    QString to;                    // empty: the data folder + name
-    CopyResult result;
-    QByteArray after;
-    int modeAfter;
+    int modeAfter;                 // of the target
+    CopyResult result = CopyResult::Copied;
+    QString to = {};  // empty: the data folder + name
   };
   const QString zelmor = QStringLiteral("Zelmor.exe");
   const QString readme = QStringLiteral("liesmich.txt");
   const QString library = QStringLiteral("libquendal.so.1");
   const Case cases[] = {
-      {"nothing to copy", zelmor, {}, 0644, {}, CopyResult::NoSource, "old", 0644},
-      {"read-only target", zelmor, 0755, 0444, {}, CopyResult::Failed, "old", 0444},
-      {"writable target takes the source's mode",
-       zelmor,
-       0755,
-       0600,
-       {},
-       CopyResult::Copied,
-       "new",
-       0755},
+      {"nothing to copy", zelmor, {}, 0644, 0644, CopyResult::NoSource},
+      {"read-only target", zelmor, 0755, 0444, 0444, CopyResult::Failed},
+      {"writable target takes the source's mode", zelmor, 0755, 0600, 0755},
       // A download leaves a program without its execute bits: it must stay runnable.
-      {"downloaded program over a program",
-       zelmor,
-       0644,
-       0755,
-       {},
-       CopyResult::Copied,
-       "new",
-       0755},
-      {"downloaded program new on the station",
-       zelmor,
-       0644,
-       {},
-       {},
-       CopyResult::Copied,
-       "new",
-       0755},
-      {"program named in capitals",
-       QStringLiteral("BRANTIK.EXE"),
-       0640,
-       {},
-       {},
-       CopyResult::Copied,
-       "new",
-       0750},
-      {"private program stays private", zelmor, 0600, {}, {}, CopyResult::Copied, "new", 0700},
-      {"downloaded library over a runnable one",
-       library,
-       0644,
-       0755,
-       {},
-       CopyResult::Copied,
-       "new",
-       0755},
-      {"text file stays a text file", readme, 0644, 0644, {}, CopyResult::Copied, "new", 0644},
-      {"new text file", readme, 0600, {}, {}, CopyResult::Copied, "new", 0600},
+      {"downloaded program over a program", zelmor, 0644, 0755, 0755},
+      {"downloaded program new on the station", zelmor, 0644, {}, 0755},
+      {"program an earlier update left unrunnable", zelmor, 0644, 0644, 0755},
+      {"program named in capitals", QStringLiteral("BRANTIK.EXE"), 0640, {}, 0750},
+      {"private program stays private", zelmor, 0600, {}, 0700},
+      {"downloaded library over a runnable one", library, 0644, 0755, 0755},
+      {"text file stays a text file", readme, 0644, 0644, 0644},
+      {"new text file", readme, 0600, {}, 0600},
       {"new target in a new folder",
        zelmor,
        0640,
        {},
-       kData + QStringLiteral("neu\Zelmor.exe"),
+       0750,
        CopyResult::Copied,
-       "new",
-       0750},
+       kData + QStringLiteral("neu\\Zelmor.exe")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,7 +207,7 @@ TEST(CopyOver, ReplacesWholeOrNotAtAll) {
     if (c.source) put(from, "new", *c.source);
     if (c.target) put(to, "old", *c.target);
     EXPECT_EQ(updater::copyOver(from, to), c.result);
-    EXPECT_EQ(contentOf(to), c.after);
+    EXPECT_EQ(contentOf(to), c.result == CopyResult::Copied ? QByteArray("new") : "old");
     EXPECT_EQ(modeOf(to), c.modeAfter);
   }
 }

@@ -193,6 +193,12 @@ QString PostQuery(const QString& loginId, const QDateTime& now, const QString& t
          lines.join(QLatin1Char('_'));
 }
 
+bool HoldsPostedText(const QString& stored, const QString& sentText) {
+  if (sentText.isEmpty()) return false;
+  const QString joined = QLatin1Char('_') + stored + QLatin1Char('_');
+  return joined.contains(QLatin1Char('_') + sentText + QLatin1Char('_'));
+}
+
 std::optional<QString> UnsendableCharacter(const QString& text) {
   return platform::firstBeyondAnsi(WrittenOut(text));
 }

@@ -84,6 +84,9 @@ QString WrittenOut(QString text);
 // out, then escaped (platform::escapeQueryValue; in the text also a typed "_" as %5F and
 // ";" stays, in the login ID ";" as %3B), so that "_" is only ever the line break mark.
 QString PostQuery(const QString& loginId, const QDateTime& now, const QString& text);
+// Whether a stored message file holds the text part of a post (as it went out): the whole
+// file, or one of the texts that the server joins with "_" when several come in one minute.
+bool HoldsPostedText(const QString& stored, const QString& sentText);
 // The first character of a message text that cannot be sent even written out (the ANSI
 // code page has neither it nor a plain letter for it); nullopt when all can.
 std::optional<QString> UnsendableCharacter(const QString& text);

@@ -321,23 +321,59 @@ void MessCenterF::sendmess_Click() {
                      platform::MsgButtons::OK, platform::MsgIcon::None, platform::MsgTitle::Note);
     return;
   }
+  // The same text again after a send without any reply: the server may have stored it. It
+  // is sent again only when the server does not hold it.
+  if (unsettled_ && unsettled_->shown == Text1Text()) {
+    const Unsettled sent = *unsettled_;
+    sendmess->setEnabled(false);
+    inTurn([this, sent] { settleSend(sent); });
+    return;
+  }
+  post();
+}
+
+void MessCenterF::post() {
   const QString text = messages::WithSenderLine(cMain::instance().HalleName->text(), Text1Text());
   // A character that would arrive as "?" is not sent: the staff replace it, nothing is lost.
   if (const auto character = messages::UnsendableCharacter(text)) {
     platform::MsgBox(messages::UnsendableNote(*character), platform::MsgButtons::OK,
                      platform::MsgIcon::None, platform::MsgTitle::Note);
+    sendmess->setEnabled(true);
     return;
   }
   setText1Text(text);
+  unsettled_.reset();
   // One message, one request: the button rests until the reply has come.
   sendmess->setEnabled(false);
   const QString query =
       messages::PostQuery(start::instance().quendalID, platform::clock().now(), text);
-  inTurn([this, query] {
-    ask(messages::PostUrl(serverUrl(), query), [this](const Reply& reply) {
-      Licname->setText(platform::replyIs(reply, u"OK")
-                           ? QStringLiteral("Nachricht wurde versendet.")
-                           : QStringLiteral("Fehler beim versenden !!!"));
+  inTurn([this, query, text] {
+    ask(messages::PostUrl(serverUrl(), query), [this, query, text](const Reply& reply) {
+      const bool sent = platform::replyIs(reply, u"OK");
+      Licname->setText(sent ? QStringLiteral("Nachricht wurde versendet.")
+                            : QStringLiteral("Fehler beim versenden !!!"));
+      if (!reply) unsettled_ = Unsettled{text, query};
+      sendmess->setEnabled(true);
+    });
+  });
+}
+
+void MessCenterF::settleSend(const Unsettled& sent) {
+  const QString name = sent.query.section(QLatin1Char(';'), 1, 1);
+  const QString folder = start::instance().quendalverz;
+  const auto notThere = [this] {
+    sendmess->setEnabled(true);
+    post();
+  };
+  ask(messages::ListUrl(serverUrl(), start::instance().quendalID), [this, sent, name, folder,
+                                                                    notThere](const Reply& list) {
+    if (!list || !messages::ListEntries(*list).contains(name)) return notThere();
+    ask(messages::FetchUrl(serverUrl(), folder, name), [this, sent, notThere](const Reply& stored) {
+      if (messages::FetchFailed(stored) ||
+          !messages::HoldsPostedText(*stored, sent.query.section(QLatin1Char(';'), 2)))
+        return notThere();
+      unsettled_.reset();
+      Licname->setText(QStringLiteral("Nachricht wurde versendet."));
       sendmess->setEnabled(true);
     });
   });

@@ -95,6 +95,15 @@ class MessCenterF : public forms::Form {
   // request (an offline station, a refused address) is no reply, handed over at once.
   void ask(const std::optional<QString>& url, std::function<void(const Reply&)> then);
   void runWaiting();
+  // A send that got no reply at all: the text shown after it and the query that went out.
+  struct Unsettled {
+    QString shown;
+    QString query;
+  };
+  // Sends the text of the window with the sender line in front.
+  void post();
+  // Looks whether the server holds a message sent without a reply; sends it again if not.
+  void settleSend(const Unsettled& sent);
   void readMessNow();
   void lookfilialNow();
   // Selects row `row` of List2 (-1: none), running List2_Click when the selection changes.
@@ -104,4 +113,5 @@ class MessCenterF : public forms::Form {
   bool asking_ = false;  // a request waits for its reply
   std::deque<std::function<void()>> waiting_;
   QString shown_;  // the name of the message whose text Text1 shows; empty: none
+  std::optional<Unsettled> unsettled_;
 };

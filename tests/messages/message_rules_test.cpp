@@ -189,6 +189,22 @@ TEST(MessageList, NamesThatWouldPointElsewhereAreNeverListedNorAsked) {
       QStringLiteral("http://h/quendal/DATA/delmess.cgi?k;2024_1_1_1:1_12_a%3Fb%3Bc%23d%25e%20f"));
 }
 
+TEST(MessageSent, AStoredFileHoldsAPostWholeOrAmongOthersOfItsMinute) {
+  struct Case {
+    const char* stored;
+    bool holds;
+  };
+  const char* sent = "von%20A_%0AText";
+  const Case cases[] = {
+      {"von%20A_%0AText", true},         {"Frueher_von%20A_%0AText", true},
+      {"von%20A_%0AText_Spaeter", true}, {"von%20A_%0AText2", false},
+      {"xvon%20A_%0AText", false},       {"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(messages::HoldsPostedText(c.stored, sent), c.holds) << c.stored;
+  EXPECT_FALSE(messages::HoldsPostedText("abc", ""));
+}
+
 TEST(MessageSent, SenderLineAndGuestNote) {
   EXPECT_EQ(messages::WithSenderLine("Halle Nord", "Text"),
             QStringLiteral("von Filiale: Halle Nord\r\nText"));

@@ -470,6 +470,41 @@ TEST_F(MessageCentre, ASlowServerStoresTheMessageOnceAndTheConsoleRunsMeanwhile)
   EXPECT_TRUE(m.sendmess->isEnabled());
 }
 
+TEST_F(MessageCentre, PressedAgainAfterNoReplyTheMessageIsStoredOnce) {
+  // No reply at all: the server may have stored the message or not. Pressed again, the
+  // station looks first and sends only what the server does not hold.
+  struct Case {
+    const char* name;
+    sim::Failure failure;
+    int posts;           // post requests in all
+    const char* stored;  // the message file afterwards
+  };
+  const QByteArray once = "von%20Filiale:%20Halle%20Mitte_%0ARueckruf%3F";
+  const Case cases[] = {
+      {"carried out late", sim::Failure::timeoutLate(), 1, once.constData()},
+      {"refused", sim::Failure::refuse(), 2,
+       "von%20Filiale:%20Halle%20Mitte_%0Avon%20Filiale:%20Halle%20Mitte_%0ARueckruf%3F"},
+  };
+  const QString file = QStringLiteral("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini");
+  for (const Case& c : cases) {
+    QFile::remove(serverDir() + "/" + file);
+    MessCenterF& m = newMessage();
+    type(m, {QStringLiteral("Rückruf?")});
+    server().clearRequests();
+    server().failNext(PostPath, c.failure);
+    click(m.sendmess);
+    settle();
+    EXPECT_EQ(m.Licname->text(), QStringLiteral("Fehler beim versenden !!!")) << c.name;
+    click(m.sendmess);
+    settle();
+    EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet.")) << c.name;
+    EXPECT_EQ(requestsTo(PostPath), c.posts) << c.name;
+    EXPECT_EQ(server().readFile(file), QByteArray(c.stored)) << c.name;
+    // A third press is a new send of its own, as always after a reply.
+    forms::Unload<MessCenterF>();
+  }
+}
+
 TEST_F(MessageCentre, APollOfASilentServerDoesNotHoldTheConsole) {
   MessCenterF& m = opened();
   ASSERT_TRUE(m.Timer1->isActive());

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
@@ -454,14 +455,21 @@ TEST_F(FaultMatrixConsole, MessageCentreRoad) {
         EXPECT_EQ(m.Text1Text(),
                   QStringLiteral("von Filiale: Halle Mitte\r\nKönnen Sie zurückrufen?"))
             << what;
+        const QString file = QStringLiteral("DATA/kunde7/mess/2026_1_15_10:0_MAIN_0_.ini");
         // Carried out late, the message stands on the server whole, its "?" included.
         if (fault.failure.kind == sim::Failure::Kind::TimeoutLate) {
-          const QString stored = QString::fromLatin1(
-              server().readFile("DATA/kunde7/mess/2026_1_15_10:0_MAIN_0_.ini").value_or(""));
+          const QString stored = QString::fromLatin1(server().readFile(file).value_or(""));
           EXPECT_EQ(messages::ShownText(stored),
                     QStringLiteral("von Filiale: Halle Mitte\r\nKoennen Sie zurueckrufen?"))
               << what;
         }
+        // Pressed again, the message reaches the server, and only once.
+        m.sendmess_Click();
+        ASSERT_TRUE(testsupport::messagesSettled()) << what;
+        EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet.")) << what;
+        EXPECT_EQ(server().readFile(file).value_or("").count("Koennen%20Sie%20zurueckrufen%3F"), 1)
+            << what;
+        QFile::remove(serverDir() + "/" + file);
       }
     }
   }

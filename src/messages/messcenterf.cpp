@@ -268,9 +268,10 @@ void MessCenterF::List2_Click() {
 
 void MessCenterF::messread_Click() {
   inTurn([this] {
-    // Without a message shown there is nothing to mark: an empty name is not sent.
+    // Only the message whose text stands in the window is marked: none without a selection
+    // (an empty name is not sent), none whose text did not arrive.
     const QListWidgetItem* shown = List2->currentItem();
-    if (!shown || List2->currentRow() < 0) {
+    if (!shown || List2->currentRow() < 0 || shown->text() != shown_) {
       readMessNow();
       return;
     }

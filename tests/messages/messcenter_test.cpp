@@ -578,6 +578,23 @@ TEST_F(MessageCentre, APollWithTheSameCountKeepsTheShownMessageMarkable) {
   EXPECT_EQ(unread(), QStringList{"2024_3_7_8:0_12_0_"});
 }
 
+TEST_F(MessageCentre, AClickThatWaitedForAFailedFetchMarksNothing) {
+  putMessage("2024_3_7_9:0_12_0_", "Eins");
+  putMessage("2024_3_7_9:1_12_0_", "Zwei");
+  MessCenterF& m = opened();
+  ASSERT_TRUE(m.messread->isVisible());
+  server().clearRequests();
+  // "abrufen", and "Nachgricht gelesen" at once after it, before the first message's text
+  // has come; it does not come.
+  server().failNext("DATA/kunde7/mess/2024_3_7_9:0_12_0_.ini", sim::Failure::htmlErrorUpper());
+  click(m.lookfilial);
+  click(m.messread);
+  settle();
+  EXPECT_EQ(requestsTo(MarkPath), 0);
+  EXPECT_EQ(unread().size(), 2);
+  EXPECT_TRUE(m.messread->isHidden());
+}
+
 TEST_F(MessageCentre, TheConsolesDraftIsANewMessage) {
   putMessage("2024_3_7_9:0_12_0_", "Eins");
   putMessage("2024_3_7_9:1_12_0_", "Zwei");

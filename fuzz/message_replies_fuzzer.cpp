@@ -3,10 +3,14 @@
 //
 // - List reply: the names are the entries of a plain reading (split at "<br>", the rest
 //   after the last one dropped, at most 15000 entries, each without its last four
-//   characters); the branch's messages are exactly the names addressed to it, each once, in
-//   date order, and a header line exists for each.
+//   characters); the branch's messages are exactly the plain names addressed to it, each
+//   once, in date order, and a header line exists for each; the fetch and mark-read of a
+//   listed name stay in the customer's message folder: one path below it, no sign that
+//   ends the path or splits the query.
 // - Message text: a text without "_" and "%" is shown as it is; whatever a branch sends
-//   (the fuzz text as lines typed into the window) reads back as it was written.
+//   (the fuzz text as lines typed into the window) goes out with no "?", "#", "&", blank or
+//   sign a URL may not hold, and reads back as it was written ("_" and "?" included), the
+//   letters written out.
 // - Printed page: no printed line holds a ";" or a line end.
 
 #include <algorithm>
@@ -36,7 +40,7 @@ void checkList(const QString& reply) {
   QStringList want;
   for (const QString& name : names)
     if (name.size() > 8 && !name.contains(QStringLiteral("MAIN")) && name.split(u'_').size() > 4 &&
-        name.split(u'_')[4] == branch)
+        name.split(u'_')[4] == branch && messages::IsPlainName(name))
       want << name;
   QStringList sortedMine = mine, sortedWant = want;
   sortedMine.sort();
@@ -44,8 +48,22 @@ void checkList(const QString& reply) {
   FUZZ_CHECK(sortedMine == sortedWant, "exactly the names addressed to the branch");
   for (qsizetype i = 0; i + 1 < mine.size(); ++i)
     FUZZ_CHECK(!messages::ComesBefore(mine[i + 1], mine[i]), "in date order");
-  for (const QString& name : mine)
+  const QString base = QStringLiteral("http://127.0.0.1/quendal/");
+  for (const QString& name : mine) {
     FUZZ_CHECK(messages::HeaderLine(name).has_value(), "a listed name has a header line");
+    const auto fetch = messages::FetchUrl(base, QStringLiteral("k"), name);
+    const auto mark = messages::MarkReadUrl(base, QStringLiteral("k"), name);
+    FUZZ_CHECK(fetch && mark, "a listed name can be fetched and marked read");
+    const QString file = fetch->mid(base.size() + 12);  // after "DATA/k/mess/"
+    FUZZ_CHECK(fetch->startsWith(base + QStringLiteral("DATA/k/mess/")) && !file.contains(u'/') &&
+                   !file.contains(u'\\') && !file.startsWith(u'.') && !file.contains(u'?') &&
+                   !file.contains(u'#') && !file.contains(u';'),
+               "a fetch stays one file of the message folder");
+    const QString value = mark->section(u'?', 1);
+    FUZZ_CHECK(mark->count(u'?') == 1 && value.count(u';') == 1 && !value.contains(u'&') &&
+                   !value.contains(u'#'),
+               "a mark-read holds the folder and the name, one \";\" between them");
+  }
 }
 
 void checkText(const QString& reply) {
@@ -59,13 +77,12 @@ void checkText(const QString& reply) {
   const QString query =
       messages::PostQuery(QStringLiteral("id"), QDateTime(QDate(2024, 3, 7), QTime(9, 5)), typed);
   const QString sent = query.section(u';', 2);
-  FUZZ_CHECK(!sent.contains(u'#') && !sent.contains(u'&') && !sent.contains(u' '),
-             "nothing that breaks a request goes out raw");
-  // Read back: the letters written out, and a "_" typed into the text a line break (the
-  // mark of the message files).
-  QString expected = messages::WrittenOut(typed);
-  expected.replace(u'_', QStringLiteral("\r\n"));
-  FUZZ_CHECK(messages::ShownText(sent) == expected, "a branch's message reads back as written");
+  for (QChar sign : QStringLiteral("?#& \"<>[]{}|\\^`+"))
+    FUZZ_CHECK(!sent.contains(sign), "nothing that breaks a request goes out raw");
+  // Read back: the letters written out, every other character as typed.
+  const QString expected = platform::withAnsiLetters(messages::WrittenOut(typed));
+  if (!messages::UnsendableCharacter(typed))
+    FUZZ_CHECK(messages::ShownText(sent) == expected, "a branch's message reads back as written");
 }
 
 void checkPrinted(const QString& reply) {

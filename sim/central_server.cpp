@@ -670,13 +670,21 @@ bool seedDemo(const QString& dataDir) {
     seed("DATA/" + DemoFolder + "/data/" + branch + ".ini", QByteArray());
     seed("DATA/" + DemoFolder + "/timestamp/" + branch + ".ini", "01.03.2024%2009:00:00");
   }
-  seed("DATA/" + DemoFolder + "/mess/2024_3_1_9:5_10001_0_.ini",
-       "Willkommen%20im%20Message%20Center._Bitte%20lesen%20und%20als%20gelesen%20markieren.");
+  // A message is seeded once: one that the demo marked read lies in mess/read and stays
+  // read at the next start.
+  auto seedMessage = [&](const QString& name, const QByteArray& text) {
+    const QString folder = "DATA/" + DemoFolder + "/mess/";
+    if (!QFileInfo::exists(dataDir + QLatin1Char('/') + folder + "read/" + name + ".ini"))
+      seed(folder + name + ".ini", text);
+  };
+  seedMessage(QStringLiteral("2024_3_1_9:5_10001_0_"),
+              "Willkommen%20im%20Message%20Center._Bitte%20lesen%20und%20als%20gelesen%20"
+              "markieren.");
   // The newer message: by date it is the one the message centre opens with, although its
   // name comes first as text.
-  seed("DATA/" + DemoFolder + "/mess/2024_10_2_8:15_10001_0_.ini",
-       "Ab%20Montag%20gilt%20die%20neue%20Hausordnung._Bitte%20alle%20Mitarbeiter%20"
-       "informieren%20und%20mit%20%22Nachricht%20an%20Zentrale%22%20best%E4tigen.");
+  seedMessage(QStringLiteral("2024_10_2_8:15_10001_0_"),
+              "Ab%20Montag%20gilt%20die%20neue%20Hausordnung._Bitte%20alle%20Mitarbeiter%20"
+              "informieren%20und%20mit%20%22Nachricht%20an%20Zentrale%22%20best%E4tigen.");
   return good;
 }
 

@@ -141,7 +141,8 @@ inline const QStringList DemoBranches{QStringLiteral("10001"), QStringLiteral("1
 
 // Seeds a demo data folder: the version file "V 4.1.1", the customer "demo" with three
 // branches, empty guest files and change stamps for them, and two unread messages for the
-// first branch. Files that exist already are left as they are. False when a write failed.
+// first branch. Files that exist already are left as they are, and a message that has been
+// marked read is not seeded again. False when a write failed.
 bool seedDemo(const QString& dataDir);
 
 }  // namespace sim

@@ -11,7 +11,10 @@ void cMain::setupMessagesUi() {
 void cMain::sendmess_Click() {
   MessCenterF& centre = MessCenterF::instance();
   centre.Load();
-  centre.Timer1->stop();
-  centre.showOverConsole();
-  centre.setText1Text(messages::GuestNote(fieldText(0)));
+  // After the list read the load may have started: the note is what stays on screen.
+  centre.inTurn([&centre, note = messages::GuestNote(fieldText(0))] {
+    centre.Timer1->stop();
+    centre.showOverConsole();
+    centre.showDraft(note);
+  });
 }

@@ -41,6 +41,11 @@ std::optional<std::array<int, 5>> nameMoment(const QString& name) {
   return moment;
 }
 
+// A value of a message request: escaped, ";" included, so that it stays one value.
+QString valueInRequest(const QString& value) {
+  return platform::escapeQueryValue(value).replace(QLatin1Char(';'), QLatin1String("%3B"));
+}
+
 }  // namespace
 
 QString SeparatorLine() {
@@ -49,18 +54,30 @@ QString SeparatorLine() {
 
 // --- Requests ---
 
+bool IsPlainName(const QString& name) {
+  const QByteArray bytes = platform::toAnsi(name);
+  if (bytes.isEmpty() || bytes.size() > 200 || bytes.startsWith('.')) return false;
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+  return true;
+}
+
 QString ListUrl(const QString& baseUrl, const QString& loginId) {
-  return baseUrl + QStringLiteral("DATA/readmess.cgi?") + platform::escapeQueryValue(loginId);
+  return baseUrl + QStringLiteral("DATA/readmess.cgi?") + valueInRequest(loginId);
 }
 
-QString FetchUrl(const QString& baseUrl, const QString& folder, const QString& name) {
-  return baseUrl + QStringLiteral("DATA/") + platform::escapeQueryValue(folder) +
-         QStringLiteral("/mess/") + platform::escapeQueryValue(name) + QStringLiteral(".ini");
+std::optional<QString> FetchUrl(const QString& baseUrl, const QString& folder,
+                                const QString& name) {
+  if (!IsPlainName(folder) || !IsPlainName(name)) return std::nullopt;
+  return baseUrl + QStringLiteral("DATA/") + valueInRequest(folder) + QStringLiteral("/mess/") +
+         valueInRequest(name) + QStringLiteral(".ini");
 }
 
-QString MarkReadUrl(const QString& baseUrl, const QString& folder, const QString& name) {
-  return baseUrl + QStringLiteral("DATA/delmess.cgi?") + platform::escapeQueryValue(folder) +
-         QLatin1Char(';') + platform::escapeQueryValue(name);
+std::optional<QString> MarkReadUrl(const QString& baseUrl, const QString& folder,
+                                   const QString& name) {
+  if (!IsPlainName(folder) || !IsPlainName(name)) return std::nullopt;
+  return baseUrl + QStringLiteral("DATA/delmess.cgi?") + valueInRequest(folder) + QLatin1Char(';') +
+         valueInRequest(name);
 }
 
 QString PostUrl(const QString& baseUrl, const QString& query) {
@@ -83,7 +100,7 @@ QStringList ListEntries(const QString& reply) {
 }
 
 bool IsForBranch(const QString& name, const QString& branch) {
-  if (name.size() <= 8 || name.contains(QLatin1String("MAIN"))) return false;
+  if (name.size() <= 8 || name.contains(QLatin1String("MAIN")) || !IsPlainName(name)) return false;
   const QStringList fields = name.split(QLatin1Char('_'));
   return fields.size() > 4 && fields[4] == branch;
 }
@@ -166,11 +183,29 @@ QString WrittenOut(QString text) {
 }
 
 QString PostQuery(const QString& loginId, const QDateTime& now, const QString& text) {
-  const QString parts[] = {loginId, OwnMessageName(now),
-                           QString(text).replace(QLatin1Char('\r'), QLatin1Char('_'))};
-  QStringList query;
-  for (const QString& part : parts) query << platform::escapeQueryValue(WrittenOut(part));
-  return query.join(QLatin1Char(';'));
+  // The lines of the text, each escaped with its "_" as %5F: a "_" that stands in the query
+  // is a line break and nothing else.
+  QStringList lines = WrittenOut(text).split(QLatin1Char('\r'));
+  for (QString& line : lines)
+    line = platform::escapeQueryValue(line).replace(QLatin1Char('_'), QLatin1String("%5F"));
+  return valueInRequest(WrittenOut(loginId)) + QLatin1Char(';') +
+         platform::escapeQueryValue(WrittenOut(OwnMessageName(now))) + QLatin1Char(';') +
+         lines.join(QLatin1Char('_'));
+}
+
+bool HoldsPostedText(const QString& stored, const QString& sentText) {
+  if (sentText.isEmpty()) return false;
+  const QString joined = QLatin1Char('_') + stored + QLatin1Char('_');
+  return joined.contains(QLatin1Char('_') + sentText + QLatin1Char('_'));
+}
+
+std::optional<QString> UnsendableCharacter(const QString& text) {
+  return platform::firstBeyondAnsi(WrittenOut(text));
+}
+
+QString UnsendableNote(const QString& character) {
+  return QStringLiteral("Das Zeichen \"") + character +
+         QStringLiteral("\" kann nicht versendet werden. Bitte ersetzen Sie es.");
 }
 
 QString WithSenderLine(const QString& hallName, const QString& text) {

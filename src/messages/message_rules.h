@@ -25,12 +25,23 @@ inline constexpr int PollTicks = 120;
 // The separator line of a shown message: 74 "-".
 QString SeparatorLine();
 
+// The time-out of the message centre's requests: the window's own HTTP control waits a
+// minute for a reply.
+inline constexpr int RequestTimeoutMs = 60000;
+
 // --- Requests (below CentralServerURL) ---
-// Every value is escaped where it would break the request (platform::escapeQueryValue).
+// Every value goes out escaped (platform::escapeQueryValue, and ";" as %3B, so that no
+// value can move the split of a query). A folder or message name that is not a plain name
+// (IsPlainName) gives no request at all: no request may point at another file than meant.
 QString ListUrl(const QString& baseUrl, const QString& loginId);
-QString FetchUrl(const QString& baseUrl, const QString& folder, const QString& name);
-QString MarkReadUrl(const QString& baseUrl, const QString& folder, const QString& name);
+std::optional<QString> FetchUrl(const QString& baseUrl, const QString& folder, const QString& name);
+std::optional<QString> MarkReadUrl(const QString& baseUrl, const QString& folder,
+                                   const QString& name);
 QString PostUrl(const QString& baseUrl, const QString& query);
+// Whether a name of the server's may name one file of the customer's message folder: not
+// empty, at most 200 ANSI bytes, no "/" or "\", no control character (NUL included), not
+// beginning with ".".
+bool IsPlainName(const QString& name);
 
 // --- The list ---
 // The names of a list reply: each entry before a "<br>" without its last four characters
@@ -38,7 +49,8 @@ QString PostUrl(const QString& baseUrl, const QString& query);
 // are looked at; an entry of fewer than four characters gives no name.
 QStringList ListEntries(const QString& reply);
 // Whether a name is a message to the branch: more than 8 characters, no "MAIN" in it, and
-// the recipient field (field 4) exactly the branch id.
+// the recipient field (field 4) exactly the branch id; a name that is not a plain name
+// never is.
 bool IsForBranch(const QString& name, const QString& branch);
 // The order of the list: by the date and time in the name (the newest last), names of the
 // same minute by their text; a name without a readable date comes before the dated ones.
@@ -69,9 +81,17 @@ QString OwnMessageName(const QDateTime& now);
 QString WrittenOut(QString text);
 // The query of addmess.cgi for the text of the message window (lines joined by CR LF):
 // login ID ; name ; text with every CR as "_" (the line feeds stay). Each part is written
-// out, then escaped where it would break the request ("#", "&", "+", "%", blanks, control
-// characters and bytes from 0x80 as %XX); "_" stays the line break mark.
+// out, then escaped (platform::escapeQueryValue; in the text also a typed "_" as %5F and
+// ";" stays, in the login ID ";" as %3B), so that "_" is only ever the line break mark.
 QString PostQuery(const QString& loginId, const QDateTime& now, const QString& text);
+// Whether a stored message file holds the text part of a post (as it went out): the whole
+// file, or one of the texts that the server joins with "_" when several come in one minute.
+bool HoldsPostedText(const QString& stored, const QString& sentText);
+// The first character of a message text that cannot be sent even written out (the ANSI
+// code page has neither it nor a plain letter for it); nullopt when all can.
+std::optional<QString> UnsendableCharacter(const QString& text);
+// The note shown, and nothing sent, when the text holds such a character.
+QString UnsendableNote(const QString& character);
 // The sender line put in front of a message before it is sent.
 QString WithSenderLine(const QString& hallName, const QString& text);
 // The console's note about the guest on screen.

@@ -6,6 +6,7 @@
 #include "messages/message_rules.h"
 #include "platform/clock.h"
 #include "platform/http.h"
+#include "platform/http_async.h"
 #include "platform/msgbox.h"
 #include "registration/printed_forms.h"
 #include "startup/cmain.h"
@@ -39,13 +40,6 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
 
 QString serverUrl() {
   return startup::CentralServerURL();
-}
-
-// One request of the window. An offline station asks the server nothing: as a request
-// without a reply.
-std::optional<QString> request(const QString& url) {
-  if (startup::OfflineMode == 1) return std::nullopt;
-  return platform::httpGet(url);
 }
 
 }  // namespace
@@ -132,11 +126,42 @@ void MessCenterF::Form_Load() {
   }
   Combo1->setCurrentIndex(1);
   Combo1->hide();
+  // The showing that loads the window leaves it closed: the list read opens it when there
+  // is a message to read.
+  stayHiddenAfterLoad();
   Read_Mess();
-  if (List2->count() == 0) {
-    setend_Click();
-    // The console's showing after the load leaves it closed while there is nothing to read.
-    stayHiddenAfterLoad();
+  inTurn([this] {
+    if (List2->count() == 0) setend_Click();
+  });
+}
+
+void MessCenterF::ask(const std::optional<QString>& url, std::function<void(const Reply&)> then) {
+  if (startup::OfflineMode == 1 || !url) {
+    then(std::nullopt);
+    return;
+  }
+  asking_ = true;
+  platform::httpGetAsync(*url, messages::RequestTimeoutMs, this,
+                         [this, then = std::move(then)](const Reply& reply) {
+                           asking_ = false;
+                           then(reply);
+                           runWaiting();
+                         });
+}
+
+void MessCenterF::inTurn(std::function<void()> step) {
+  if (busy()) {
+    waiting_.push_back(std::move(step));
+    return;
+  }
+  step();
+}
+
+void MessCenterF::runWaiting() {
+  while (!asking_ && !waiting_.empty()) {
+    std::function<void()> step = std::move(waiting_.front());
+    waiting_.pop_front();
+    step();
   }
 }
 
@@ -147,31 +172,44 @@ void MessCenterF::selectMessage(int row) {
 }
 
 void MessCenterF::Read_Mess() {
-  List2->clear();
-  const auto reply = request(messages::ListUrl(serverUrl(), start::instance().quendalID));
-  cMain& console = cMain::instance();
-  const QStringList names = messages::BranchMessages(reply.value_or(QString()), console.flic);
-  List2->addItems(names);
-  const int count = int(names.size());
-  Meldung->setText(messages::UnreadText(count));
-  const QString caption = messages::ButtonCaption(count);
+  inTurn([this] { readMessNow(); });
+}
 
-  if (count == 0) {
-    Command2_Click();
+void MessCenterF::readMessNow() {
+  ask(messages::ListUrl(serverUrl(), start::instance().quendalID), [this](const Reply& reply) {
+    List2->clear();
+    cMain& console = cMain::instance();
+    const QStringList names = messages::BranchMessages(reply.value_or(QString()), console.flic);
+    List2->addItems(names);
+    const int count = int(names.size());
+    Meldung->setText(messages::UnreadText(count));
+    const QString caption = messages::ButtonCaption(count);
+
+    if (count == 0) {
+      Command2_Click();
+      console.MessCenter->setText(caption);
+      Timer1->start();
+      hide();
+      return;
+    }
+    // The same number as the button shows: nothing changes that the staff could see. The
+    // message on screen stays the one "Nachgricht gelesen" marks while it is still listed.
+    if (console.MessCenter->text() == caption) {
+      const int shown = shown_.isEmpty() ? -1 : int(names.indexOf(shown_));
+      if (shown >= 0)
+        selectMessage(shown);
+      else
+        messread->hide();
+      return;
+    }
+
     console.MessCenter->setText(caption);
-    Timer1->start();
-    hide();
-    return;
-  }
-  // The same number as the button shows: nothing changes that the staff could see.
-  if (console.MessCenter->text() == caption) return;
-
-  console.MessCenter->setText(caption);
-  selectMessage(count - 2);
-  lookfilial_Click();  // advances to the newest
-  Timer1->stop();
-  Licname->setText(QStringLiteral("Neueste Nachricht wird angezeigt."));
-  showOverConsole();
+    selectMessage(count - 2);
+    lookfilialNow();  // advances to the newest
+    Timer1->stop();
+    Licname->setText(QStringLiteral("Neueste Nachricht wird angezeigt."));
+    showOverConsole();
+  });
 }
 
 void MessCenterF::showOverConsole() {
@@ -187,9 +225,14 @@ void MessCenterF::showOverConsole() {
 }
 
 void MessCenterF::lookfilial_Click() {
+  inTurn([this] { lookfilialNow(); });
+}
+
+void MessCenterF::lookfilialNow() {
   const int count = List2->count();
   if (count == 0) return;
   Text1->clear();
+  shown_.clear();
   const int shown = List2->currentRow();
   if (shown == count - 1 || shown < 0) {
     selectMessage(0);
@@ -203,14 +246,19 @@ void MessCenterF::lookfilial_Click() {
   QString text = separator;
   if (const auto header = messages::HeaderLine(name))
     text += *header + QStringLiteral("\r\n") + separator;
-  const auto reply = request(messages::FetchUrl(serverUrl(), start::instance().quendalverz, name));
-  // A message whose text did not arrive cannot be marked read: the staff would take it off
-  // the list unread.
-  const bool fetched = !messages::FetchFailed(reply);
-  if (fetched) text += messages::ShownText(*reply);
-  text += QStringLiteral("\r\n") + separator;
+  // The header stands while the text is on its way.
   setText1Text(text);
-  messread->setVisible(fetched);
+  ask(messages::FetchUrl(serverUrl(), start::instance().quendalverz, name),
+      [this, name, text, separator](const Reply& reply) mutable {
+        // A message whose text did not arrive cannot be marked read: the staff would take
+        // it off the list unread.
+        const bool fetched = !messages::FetchFailed(reply);
+        if (fetched) text += messages::ShownText(*reply);
+        text += QStringLiteral("\r\n") + separator;
+        setText1Text(text);
+        if (fetched) shown_ = name;
+        messread->setVisible(fetched);
+      });
 }
 
 void MessCenterF::List2_Click() {
@@ -219,10 +267,17 @@ void MessCenterF::List2_Click() {
 }
 
 void MessCenterF::messread_Click() {
-  // Without a message shown there is nothing to mark: an empty name is not sent.
-  if (const QListWidgetItem* shown = List2->currentItem(); shown && List2->currentRow() >= 0)
-    request(messages::MarkReadUrl(serverUrl(), start::instance().quendalverz, shown->text()));
-  Read_Mess();
+  inTurn([this] {
+    // Only the message whose text stands in the window is marked: none without a selection
+    // (an empty name is not sent), none whose text did not arrive.
+    const QListWidgetItem* shown = List2->currentItem();
+    if (!shown || List2->currentRow() < 0 || shown->text() != shown_) {
+      readMessNow();
+      return;
+    }
+    ask(messages::MarkReadUrl(serverUrl(), start::instance().quendalverz, shown->text()),
+        [this](const Reply&) { readMessNow(); });
+  });
 }
 
 void MessCenterF::Command2_Click() {
@@ -230,6 +285,12 @@ void MessCenterF::Command2_Click() {
   setText1Text(NewMessageText);
   Licname->setText(ToHeadOffice);
   messnr->clear();
+  shown_.clear();
+}
+
+void MessCenterF::showDraft(const QString& text) {
+  Command2_Click();
+  setText1Text(text);
 }
 
 void MessCenterF::Combo1_Click() {
@@ -261,12 +322,62 @@ void MessCenterF::sendmess_Click() {
                      platform::MsgButtons::OK, platform::MsgIcon::None, platform::MsgTitle::Note);
     return;
   }
-  setText1Text(messages::WithSenderLine(cMain::instance().HalleName->text(), Text1Text()));
+  // The same text again after a send without any reply: the server may have stored it. It
+  // is sent again only when the server does not hold it.
+  if (unsettled_ && unsettled_->shown == Text1Text()) {
+    const Unsettled sent = *unsettled_;
+    sendmess->setEnabled(false);
+    inTurn([this, sent] { settleSend(sent); });
+    return;
+  }
+  post();
+}
+
+void MessCenterF::post() {
+  const QString text = messages::WithSenderLine(cMain::instance().HalleName->text(), Text1Text());
+  // A character that would arrive as "?" is not sent: the staff replace it, nothing is lost.
+  if (const auto character = messages::UnsendableCharacter(text)) {
+    platform::MsgBox(messages::UnsendableNote(*character), platform::MsgButtons::OK,
+                     platform::MsgIcon::None, platform::MsgTitle::Note);
+    sendmess->setEnabled(true);
+    return;
+  }
+  setText1Text(text);
+  unsettled_.reset();
+  // One message, one request: the button rests until the reply has come.
+  sendmess->setEnabled(false);
   const QString query =
-      messages::PostQuery(start::instance().quendalID, platform::clock().now(), Text1Text());
-  const auto reply = request(messages::PostUrl(serverUrl(), query));
-  Licname->setText(platform::replyIs(reply, u"OK") ? QStringLiteral("Nachricht wurde versendet.")
-                                                   : QStringLiteral("Fehler beim versenden !!!"));
+      messages::PostQuery(start::instance().quendalID, platform::clock().now(), text);
+  inTurn([this, query, text] {
+    ask(messages::PostUrl(serverUrl(), query), [this, query, text](const Reply& reply) {
+      const bool sent = platform::replyIs(reply, u"OK");
+      Licname->setText(sent ? QStringLiteral("Nachricht wurde versendet.")
+                            : QStringLiteral("Fehler beim versenden !!!"));
+      if (!reply) unsettled_ = Unsettled{text, query};
+      sendmess->setEnabled(true);
+    });
+  });
+}
+
+void MessCenterF::settleSend(const Unsettled& sent) {
+  const QString name = sent.query.section(QLatin1Char(';'), 1, 1);
+  const QString folder = start::instance().quendalverz;
+  const auto notThere = [this] {
+    sendmess->setEnabled(true);
+    post();
+  };
+  ask(messages::ListUrl(serverUrl(), start::instance().quendalID), [this, sent, name, folder,
+                                                                    notThere](const Reply& list) {
+    if (!list || !messages::ListEntries(*list).contains(name)) return notThere();
+    ask(messages::FetchUrl(serverUrl(), folder, name), [this, sent, notThere](const Reply& stored) {
+      if (messages::FetchFailed(stored) ||
+          !messages::HoldsPostedText(*stored, sent.query.section(QLatin1Char(';'), 2)))
+        return notThere();
+      unsettled_.reset();
+      Licname->setText(QStringLiteral("Nachricht wurde versendet."));
+      sendmess->setEnabled(true);
+    });
+  });
 }
 
 void MessCenterF::druck_Click() {

@@ -6,6 +6,11 @@
 // "Message Center" button, and the window opens by itself when that number changes.
 // The window exists once for the whole run; its handlers double as commands of the other
 // steps.
+//
+// The window's requests wait up to a minute for their reply, without holding the console:
+// a step that asks the server does what comes before its request at once and the rest when
+// the reply has come. Steps run one after the other: a step that comes while a request
+// waits for its reply runs after it, so the effects come in the order of the steps.
 
 #include <QComboBox>
 #include <QImage>
@@ -14,6 +19,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <deque>
+#include <functional>
+#include <optional>
 
 #include "startup/forms.h"
 
@@ -70,12 +78,40 @@ class MessCenterF : public forms::Form {
   // Prints the text of the window on one page.
   void druck_Click();
 
+  // Runs a step of another form on the window in its turn: now when no request of the
+  // window waits for its reply, else after the steps that came before it.
+  void inTurn(std::function<void()> step);
+  // Whether a request of the window waits for its reply (or a step for its turn).
+  bool busy() const { return asking_ || !waiting_.empty(); }
+  // Puts the console's note about a guest into the window as a new message.
+  void showDraft(const QString& text);
+
  protected:
   void Form_Load() override;
 
  private:
+  using Reply = std::optional<QString>;
+  // Sends one request; `then` gets the reply when it has come (no reply: nullopt). No
+  // request (an offline station, a refused address) is no reply, handed over at once.
+  void ask(const std::optional<QString>& url, std::function<void(const Reply&)> then);
+  void runWaiting();
+  // A send that got no reply at all: the text shown after it and the query that went out.
+  struct Unsettled {
+    QString shown;
+    QString query;
+  };
+  // Sends the text of the window with the sender line in front.
+  void post();
+  // Looks whether the server holds a message sent without a reply; sends it again if not.
+  void settleSend(const Unsettled& sent);
+  void readMessNow();
+  void lookfilialNow();
   // Selects row `row` of List2 (-1: none), running List2_Click when the selection changes.
   void selectMessage(int row);
   QImage logo_;          // the picture of Piclogo, as printed
   bool placed_ = false;  // put beside the console's search once
+  bool asking_ = false;  // a request waits for its reply
+  std::deque<std::function<void()>> waiting_;
+  QString shown_;  // the name of the message whose text Text1 shows; empty: none
+  std::optional<Unsettled> unsettled_;
 };

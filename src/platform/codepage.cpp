@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 
 #include <array>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -12,6 +13,30 @@ constexpr std::array<char16_t, 32> kHigh = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90–97
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98–9F
 };
+
+// Letters without a decomposition of their own, and the plain letters written for them.
+constexpr std::pair<char16_t, const char*> kPlainLetters[] = {
+    {0x0141, "L"}, {0x0142, "l"},  {0x0110, "D"},  {0x0111, "d"},  {0x0126, "H"},
+    {0x0127, "h"}, {0x0131, "i"},  {0x0166, "T"},  {0x0167, "t"},  {0x0138, "k"},
+    {0x013F, "L"}, {0x0140, "l"},  {0x0180, "b"},  {0x0197, "I"},  {0x01B6, "z"},
+    {0x01B5, "Z"}, {0x0195, "hv"}, {0x0149, "'n"}, {0x0132, "IJ"}, {0x0133, "ij"},
+};
+
+// The plain letters of a character outside the code page, or an empty text when it has
+// none: a letter whose decomposition (compatibility forms included) is letters of the code
+// page and marks.
+QString plainLetters(QChar c) {
+  for (const auto& [letter, plain] : kPlainLetters)
+    if (c.unicode() == letter) return QString::fromLatin1(plain);
+  if (!c.isLetter()) return QString();
+  QString plain;
+  for (QChar part : QString(c).normalized(QString::NormalizationForm_KD)) {
+    if (part.isMark()) continue;
+    if (!part.isLetter() || ansiCode(part) < 0) return QString();
+    plain += part;
+  }
+  return plain;
+}
 
 }  // namespace
 
@@ -52,6 +77,34 @@ QString fromAnsi(QByteArrayView bytes) {
   for (qsizetype i = 0; i < bytes.size(); ++i)
     d[i] = ansiChar(static_cast<unsigned char>(bytes[i]));
   return out;
+}
+
+QString withAnsiLetters(QStringView text) {
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    if (ansiCode(c) >= 0) {
+      out += c;
+      continue;
+    }
+    const QString plain = plainLetters(c);
+    if (plain.isEmpty())
+      out += c;
+    else
+      out += plain;
+  }
+  return out;
+}
+
+std::optional<QString> firstBeyondAnsi(QStringView text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (ansiCode(c) >= 0 || !plainLetters(c).isEmpty()) continue;
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+      return text.mid(i, 2).toString();
+    return QString(c);
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace platform {
 
@@ -26,5 +27,15 @@ QChar ansiChar(unsigned char code);
 
 QByteArray toAnsi(QStringView text);
 QString fromAnsi(QByteArrayView bytes);
+
+// The text with every letter that the code page lacks written as its plain letter, as
+// Windows' best fit writes it: "ł" l, "č" c, "ő" o, "Ł" L, "ǅ" Dz. Every character the code
+// page has stays as it is; what has no letter of the code page in it (Cyrillic, Greek,
+// signs such as "→") stays too, and toAnsi would still make it "?".
+QString withAnsiLetters(QStringView text);
+
+// The first character of the text that neither the code page nor withAnsiLetters can carry
+// (a surrogate pair as one character); nullopt when every one of them goes through.
+std::optional<QString> firstBeyondAnsi(QStringView text);
 
 }  // namespace platform

@@ -110,17 +110,26 @@ QByteArray wireUrl(const QString& url) {
   return out;
 }
 
+// The signs that stand in a query value as they are: letters, digits and the signs a
+// query may hold that do not separate its values ("&", "+", "#" and "?" do, "%" begins an
+// escape, the rest is not allowed in a URL at all).
+bool plainInQuery(unsigned char byte) {
+  if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
+    return true;
+  static constexpr char kPlainSigns[] = "-._~!$'()*,;=:@/";
+  return byte != 0 && std::strchr(kPlainSigns, byte) != nullptr;
+}
+
 QString escapeQueryValue(const QString& value) {
-  const QByteArray ansi = toAnsi(value);
+  const QByteArray ansi = toAnsi(withAnsiLetters(value));
   QByteArray out;
   out.reserve(ansi.size());
   for (char ch : ansi) {
     const auto byte = static_cast<unsigned char>(ch);
-    if (byte <= 0x20 || byte == 0x7F || byte >= 0x80 || ch == '#' || ch == '&' || ch == '+' ||
-        ch == '%')
-      appendEscaped(out, byte);
-    else
+    if (plainInQuery(byte))
       out.append(ch);
+    else
+      appendEscaped(out, byte);
   }
   return QString::fromLatin1(out);
 }

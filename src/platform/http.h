@@ -59,8 +59,11 @@ bool replyIs(const std::optional<QString>& reply, QStringView word);
 QByteArray wireUrl(const QString& url);
 
 // Escapes a value for a query where the system's text may hold characters that would
-// break the request: "#", "&", "+", "%", blanks, control characters and every byte from
-// 0x80 (the ANSI bytes, percent-encoded with upper-case hex digits). All else stays.
+// break the request: every byte but letters, digits and the signs - . _ ~ ! $ ' ( ) * , ; =
+// : @ / goes out percent-encoded with upper-case hex digits: "?", "#", "&", "+", "%",
+// blanks, control characters, the signs a URL may not hold (" < > [ ] { } | \ ^ `) and
+// every ANSI byte from 0x80. A letter the ANSI code page lacks is written as its plain
+// letter first (withAnsiLetters: "ł" l).
 QString escapeQueryValue(const QString& value);
 
 // The percent-decoding that matches escapeQueryValue and wireUrl: every "%" followed by

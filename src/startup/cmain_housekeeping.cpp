@@ -389,8 +389,12 @@ void cMain::CovidListe_Click() {
 void cMain::MessCenter_Click() {
   MessCenterF& centre = MessCenterF::instance();
   centre.Load();  // a first reference loads the window, which may start its poll
-  centre.Timer1->stop();
-  centre.showOverConsole();
+  // Shown after a list read the load or a poll has under way, as it would be after a
+  // read that held the console.
+  centre.inTurn([&centre] {
+    centre.Timer1->stop();
+    centre.showOverConsole();
+  });
 }
 
 void cMain::IDpic_Click() {

@@ -123,10 +123,21 @@ TEST(MessageSent, QueryOfTheBranchsOwnMessage) {
        "hall7;2024_3_7_9:5_MAIN_0_;von%20Filiale:%20Nord_%0AZeile%20eins_%0AZeile%20zwei"},
       // The letters written out, "/" gone.
       {"hall7", "Größe/Maß ÄÖÜäöü", "hall7;2024_3_7_9:5_MAIN_0_;GroesseMass%20AeOeUeaeoeue"},
-      // What would break the request is escaped; ";" and ":" and "_" stay.
+      // What would break the request is escaped; ";" and ":" stay, a typed "_" goes as
+      // %5F: the "_" of the query is the line break alone.
       {"hall7", "50% & mehr #1; +2_x",
-       "hall7;2024_3_7_9:5_MAIN_0_;50%25%20%26%20mehr%20%231;%20%2B2_x"},
+       "hall7;2024_3_7_9:5_MAIN_0_;50%25%20%26%20mehr%20%231;%20%2B2%5Fx"},
       {"h#1/a", "é", "h%231a;2024_3_7_9:5_MAIN_0_;%E9"},
+      // A question, and the signs no URL may hold.
+      {"hall7", "Können Sie zurückrufen?",
+       "hall7;2024_3_7_9:5_MAIN_0_;Koennen%20Sie%20zurueckrufen%3F"},
+      {"hall7", "\"<a>\" {b} [c] |d| \\e ^f `g`",
+       "hall7;2024_3_7_9:5_MAIN_0_;%22%3Ca%3E%22%20%7Bb%7D%20%5Bc%5D%20%7Cd%7C%20%5Ce%20%5Ef%20"
+       "%60g%60"},
+      // A letter the ANSI code page lacks goes as its plain letter, the euro sign as ANSI.
+      {"hall7", "Łukasz: 5 €", "hall7;2024_3_7_9:5_MAIN_0_;Lukasz:%205%20%80"},
+      // A ";" in the login ID cannot move the split of the query.
+      {"a;b", "x", "a%3Bb;2024_3_7_9:5_MAIN_0_;x"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(messages::PostQuery(QString::fromUtf8(c.id), at, QString::fromUtf8(c.text)),
@@ -134,9 +145,64 @@ TEST(MessageSent, QueryOfTheBranchsOwnMessage) {
         << c.text;
 
   // Whatever the branch sends reads back as it was written (letters written out).
-  const QString text = QStringLiteral("Tisch 3: 100%20 & 5% #2\r\n\r\nEnde?");
+  const QString text = QStringLiteral("Tisch 3: 100%20 & 5% #2\r\n\r\nEnde? a_b __");
   const QString query = messages::PostQuery("id", at, text);
   EXPECT_EQ(messages::ShownText(query.section(u';', 2)), text);
+
+  // What cannot be sent at all, even written out.
+  EXPECT_EQ(messages::UnsendableCharacter(QString::fromUtf8("Łódź, 5 € ö ß")), std::nullopt);
+  EXPECT_EQ(messages::UnsendableCharacter(QString::fromUtf8("Привет")), QString::fromUtf8("П"));
+  EXPECT_EQ(messages::UnsendableNote(QString::fromUtf8("П")),
+            QString::fromUtf8("Das Zeichen \"П\" kann nicht versendet werden. Bitte ersetzen Sie "
+                              "es."));
+}
+
+TEST(MessageList, NamesThatWouldPointElsewhereAreNeverListedNorAsked) {
+  // Names of a list reply that are not one plain file name of the message folder.
+  const QString bad[] = {
+      QStringLiteral("2024_1_1_1:1_12_x/../../../../update/filial400.ini?a="),
+      QStringLiteral("2024_1_1_1:1_12_x\\..\\cl"),
+      QStringLiteral("..2024_1_1_1:1_12_"),
+      QStringLiteral("2024_1_1_1:1_12_") + QChar(0) + QStringLiteral("x"),
+      QStringLiteral("2024_1_1_1:1_12_\r\nx"),
+      QStringLiteral("2024_1_1_1:1_12_") + QString(190, u'x'),
+  };
+  for (const QString& name : bad) {
+    EXPECT_FALSE(messages::IsPlainName(name)) << name;
+    EXPECT_FALSE(messages::IsForBranch(name, "12")) << name;
+    EXPECT_TRUE(BranchMessages(name + ".ini<br>", "12").isEmpty()) << name;
+    EXPECT_EQ(messages::FetchUrl("http://h/quendal/", "k", name), std::nullopt) << name;
+    EXPECT_EQ(messages::MarkReadUrl("http://h/quendal/", "k", name), std::nullopt) << name;
+  }
+  // The customer folder as well.
+  EXPECT_EQ(messages::FetchUrl("http://h/quendal/", "../k", "2024_1_1_1:1_12_"), std::nullopt);
+  EXPECT_EQ(messages::MarkReadUrl("http://h/quendal/", "", "2024_1_1_1:1_12_"), std::nullopt);
+
+  // A plain name with signs that would cut or split a request goes out escaped.
+  const QString odd = QStringLiteral("2024_1_1_1:1_12_a?b;c#d%e f");
+  EXPECT_TRUE(messages::IsForBranch(odd, "12"));
+  EXPECT_EQ(
+      messages::FetchUrl("http://h/quendal/", "k", odd),
+      QStringLiteral("http://h/quendal/DATA/k/mess/2024_1_1_1:1_12_a%3Fb%3Bc%23d%25e%20f.ini"));
+  EXPECT_EQ(
+      messages::MarkReadUrl("http://h/quendal/", "k", odd),
+      QStringLiteral("http://h/quendal/DATA/delmess.cgi?k;2024_1_1_1:1_12_a%3Fb%3Bc%23d%25e%20f"));
+}
+
+TEST(MessageSent, AStoredFileHoldsAPostWholeOrAmongOthersOfItsMinute) {
+  struct Case {
+    const char* stored;
+    bool holds;
+  };
+  const char* sent = "von%20A_%0AText";
+  const Case cases[] = {
+      {"von%20A_%0AText", true},         {"Frueher_von%20A_%0AText", true},
+      {"von%20A_%0AText_Spaeter", true}, {"von%20A_%0AText2", false},
+      {"xvon%20A_%0AText", false},       {"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(messages::HoldsPostedText(c.stored, sent), c.holds) << c.stored;
+  EXPECT_FALSE(messages::HoldsPostedText("abc", ""));
 }
 
 TEST(MessageSent, SenderLineAndGuestNote) {

@@ -4,17 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
+#include <QTimer>
 
 #include "messages/message_rules.h"
 #include "messages/messcenterf.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "printing/pdf_reader.h"
 #include "startup/cmain.h"
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
+#include "support/message_centre.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -63,13 +68,41 @@ class MessageCentre : public testsupport::CentralServerFixture {
     return names;
   }
   int requestsTo(const QString& path) { return int(server().requestPaths().count(path)); }
-  // The console's showing of the message centre at the end of its load.
+  // The console's showing of the message centre at the end of its load, once its list
+  // has come.
   MessCenterF& opened() {
     centre().Show();
+    EXPECT_TRUE(testsupport::messagesSettled());
     return centre();
   }
+  // The window's requests answered.
+  static void settle() { ASSERT_TRUE(testsupport::messagesSettled()); }
   static MessCenterF& centre() { return MessCenterF::instance(); }
   static QString caption() { return cMain::instance().MessCenter->text(); }
+  static void click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); }
+  // The message centre opened from the console with a new message, as the staff do it.
+  MessCenterF& newMessage() {
+    MessCenterF& m = opened();
+    click(cMain::instance().MessCenter);
+    settle();
+    click(m.Command2);
+    m.Text1->setFocus();
+    QTest::keyClick(m.Text1, Qt::Key_A, Qt::ControlModifier);
+    return m;
+  }
+  // Types lines into the message window, a line break between them.
+  static void type(MessCenterF& m, const QStringList& lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (i > 0) QTest::keyClick(m.Text1, Qt::Key_Return);
+      // Each character as the key that gives it (letters of any keyboard included).
+      for (QChar c : lines[i])
+        QTest::sendKeyEvent(QTest::Click, m.Text1, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+  // Every poll tick until the next list read.
+  static void poll(MessCenterF& m) {
+    for (int tick = 0; tick <= messages::PollTicks; ++tick) m.Timer1_Timer();
+  }
 
   platform::ManualClock clock_{QDateTime(QDate(2024, 3, 7), QTime(9, 5, 30))};
 };
@@ -104,6 +137,7 @@ TEST_F(MessageCentre, BranchListsOnlyItsOwnMessagesAndShowsTheNewestFirst) {
 
   // The fetch button wraps around to the first entry.
   m.lookfilial->click();
+  settle();
   EXPECT_EQ(m.List2->currentRow(), 0);
   EXPECT_EQ(m.Text1Text(),
             Rule + "30.9.2024 - 9:5  an  12\r\n" + Rule + "Bitte melden\r\nDanke\r\n" + Rule);
@@ -119,6 +153,7 @@ TEST_F(MessageCentre, MessageIsReadAndMarkedRead) {
 
   server().clearRequests();
   m.messread->click();
+  settle();
   const auto requests = server().requests();
   ASSERT_GE(requests.size(), 2u);
   EXPECT_EQ(requests[0].path, MarkPath);
@@ -133,6 +168,7 @@ TEST_F(MessageCentre, MessageIsReadAndMarkedRead) {
 
   // The last one read: the window closes and polls.
   m.messread->click();
+  settle();
   EXPECT_TRUE(unread().isEmpty());
   EXPECT_EQ(caption(), QStringLiteral("Message Center\r\n0 Nachrichten"));
   EXPECT_EQ(m.Meldung->text(), QStringLiteral("Sie haben 0 ungelesene Nachrichten."));
@@ -157,6 +193,7 @@ TEST_F(MessageCentre, PollEvery121TicksAndNoMarkReadWithoutAMessageShown) {
   EXPECT_EQ(requestsTo(ListPath), 0);
   EXPECT_EQ(m.nextlook, 120);
   m.Timer1_Timer();
+  settle();
   EXPECT_EQ(requestsTo(ListPath), 1);
   EXPECT_EQ(m.nextlook, 0);
   EXPECT_TRUE(m.isVisible());  // 0 -> 1
@@ -169,6 +206,7 @@ TEST_F(MessageCentre, PollEvery121TicksAndNoMarkReadWithoutAMessageShown) {
   putMessage("2024_3_7_9:1_12_0_", "Zwei");
   ASSERT_TRUE(QFile::remove(serverDir() + "/DATA/kunde7/mess/2024_3_7_9:0_12_0_.ini"));
   for (int tick = 0; tick < 121; ++tick) m.Timer1_Timer();
+  settle();
   EXPECT_EQ(requestsTo(ListPath), 2);
   EXPECT_FALSE(m.isVisible());
   EXPECT_EQ(m.List2->currentRow(), -1);
@@ -178,10 +216,12 @@ TEST_F(MessageCentre, PollEvery121TicksAndNoMarkReadWithoutAMessageShown) {
   EXPECT_TRUE(m.isVisible());
   EXPECT_FALSE(m.Timer1->isActive());
   m.messread_Click();
+  settle();
   EXPECT_EQ(requestsTo(MarkPath), 0);
   EXPECT_EQ(unread(), QStringList{"2024_3_7_9:1_12_0_"});
   // The fetch button starts again at the first entry.
   m.lookfilial_Click();
+  settle();
   EXPECT_EQ(m.List2->currentRow(), 0);
   EXPECT_TRUE(m.Text1Text().contains(QStringLiteral("\r\nZwei\r\n")));
 
@@ -189,6 +229,7 @@ TEST_F(MessageCentre, PollEvery121TicksAndNoMarkReadWithoutAMessageShown) {
   m.setend_Click();
   putMessage("2024_3_7_10:0_12_0_", "Drei");
   for (int tick = 0; tick < 121; ++tick) m.Timer1_Timer();
+  settle();
   EXPECT_TRUE(m.isVisible());
   EXPECT_EQ(m.List2->currentItem()->text(), QStringLiteral("2024_3_7_10:0_12_0_"));
 }
@@ -200,6 +241,7 @@ TEST_F(MessageCentre, SendingBuildsTheEscapedQueryAndReadsBackAsWritten) {
   m.setText1Text(QStringLiteral("Größe/Maß: 50% & mehr #1\r\nTisch 3; 100%20 sicher"));
   server().clearRequests();
   m.sendmess->click();
+  settle();
 
   const QByteArray text =
       "von%20Filiale:%20Halle%20Mitte_%0AGroesseMass:%2050%25%20%26%20mehr%20%231_%0A"
@@ -231,9 +273,11 @@ TEST_F(MessageCentre, SendingBuildsTheEscapedQueryAndReadsBackAsWritten) {
     m.setText1Text(QStringLiteral("Hallo"));
     if (r.failure.kind != sim::Failure::Kind::None) server().failNext(PostPath, r.failure);
     m.sendmess_Click();
+    settle();
     EXPECT_EQ(m.Licname->text(), QString::fromUtf8(r.result)) << r.failure.reply.constData();
   }
   m.sendmess_Click();
+  settle();
   EXPECT_TRUE(m.Text1Text().startsWith(
       QStringLiteral("von Filiale: Halle Mitte\r\nvon Filiale: Halle Mitte\r\nHallo")));
 
@@ -279,6 +323,7 @@ TEST_F(MessageCentre, ConsoleNoteAboutTheGuestOnScreen) {
   cMain& c = cMain::instance();
   c.datarecord[0]->setText(QStringLiteral("4711-0815"));
   c.sendmess->click();
+  settle();
   MessCenterF& m = centre();
   EXPECT_TRUE(m.isLoadDone());
   EXPECT_TRUE(m.isVisible());
@@ -298,6 +343,7 @@ TEST_F(MessageCentre, PrintedPageHoldsEveryLine) {
   // A message as shown ends with a line break.
   putMessage("2024_3_7_9:0_12_0_", "Kasse_pr%FCfen");
   m.Read_Mess();
+  settle();
   m.druck_Click();
 
   const QStringList jobs = pdfreader::jobsIn(prints);
@@ -323,6 +369,247 @@ TEST_F(MessageCentre, PrintedPageHoldsEveryLine) {
   EXPECT_NEAR(lines[1].top - lines[0].top, 150 * PointsPerDot, 0.5);
   EXPECT_NEAR(lines[5].top - lines[4].top, 200 * PointsPerDot, 0.5);
   EXPECT_NEAR(lines[0].left, 5 * 72 / 25.4 + 500 * PointsPerDot, 0.5);
+}
+
+TEST_F(MessageCentre, TypedMessageReadsBackAsTyped) {
+  // What changes on the way from the keys to the head office and back (docs/messages.md):
+  // each piece as typed, and as it reads back.
+  struct Piece {
+    const char* typed;
+    const char* readBack;
+  };
+  QString printable;
+  for (char16_t c = 0x20; c < 0x7F; ++c) printable += QChar(c);
+  QString printableBack = printable;
+  printableBack.remove(u'/');
+  const Piece pieces[] = {
+      {"Umlaute: ä ö ü ß Ä Ö Ü", "Umlaute: ae oe ue ss Ae Oe Ue"},
+      {" Euro: €, é, Ł ł", " Euro: €, é, L l"},
+      {" Zeichen: _ ? %20 %5F ; /", " Zeichen: _ ? %20 %5F ; "},
+  };
+  QString second, secondBack;
+  for (const Piece& p : pieces) {
+    second += QString::fromUtf8(p.typed);
+    secondBack += QString::fromUtf8(p.readBack);
+  }
+  // Filled up to 300 typed characters, the line break one of them.
+  const QString filler = QString(300 - printable.size() - 1 - second.size(), u'x');
+  second += filler;
+  secondBack += filler;
+  ASSERT_EQ(printable.size() + 1 + second.size(), 300);
+
+  MessCenterF& m = newMessage();
+  type(m, {printable, second});
+  ASSERT_EQ(m.Text1Text(), printable + "\r\n" + second);
+  server().clearRequests();
+  click(m.sendmess);
+  settle();
+  ASSERT_EQ(requestsTo(PostPath), 1);
+  EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet."));
+  // Nothing in the query a server could take for the end of a value or of the query.
+  const QByteArray query = server().requests().back().rawQuery;
+  for (char sign : QByteArray("?#&+ \"<>[]{}|\\^`"))
+    if (sign) EXPECT_FALSE(query.contains(sign)) << sign << " in " << query.constData();
+
+  // The head office passes it on to the branch, which reads it with the fetch button.
+  const auto stored = server().readFile("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini");
+  ASSERT_TRUE(stored.has_value());
+  putMessage("2024_3_7_9:6_12_0_", *stored);
+  poll(m);
+  settle();
+  ASSERT_EQ(listed(), QStringList{"2024_3_7_9:6_12_0_"});
+  EXPECT_EQ(m.Text1Text(), Rule + "7.3.2024 - 9:6  an  12\r\n" + Rule +
+                               "von Filiale: Halle Mitte\r\n" + printableBack + "\r\n" +
+                               secondBack + "\r\n" + Rule);
+}
+
+TEST_F(MessageCentre, ALetterThatCannotBeSentIsNotSent) {
+  MessCenterF& m = newMessage();
+  type(m, {QStringLiteral("Gast sagt: Привет")});
+  server().clearRequests();
+  platform::MsgBoxScript::clear();
+  click(m.sendmess);
+  settle();
+  EXPECT_EQ(requestsTo(PostPath), 0);
+  ASSERT_EQ(platform::MsgBoxScript::shown().size(), 1);
+  EXPECT_EQ(
+      platform::MsgBoxScript::shown()[0].text,
+      QStringLiteral("Das Zeichen \"П\" kann nicht versendet werden. Bitte ersetzen Sie es."));
+  EXPECT_EQ(platform::MsgBoxScript::shown()[0].title, QStringLiteral("Hinweis"));
+  // The text stays as typed, without a sender line, for the staff to mend.
+  EXPECT_EQ(m.Text1Text(), QStringLiteral("Gast sagt: Привет"));
+}
+
+TEST_F(MessageCentre, ASlowServerStoresTheMessageOnceAndTheConsoleRunsMeanwhile) {
+  MessCenterF& m = newMessage();
+  type(m, {QStringLiteral("Bitte zurückrufen")});
+  server().clearRequests();
+  // The server answers after 7 seconds; meanwhile the console's timers run and the staff
+  // press "abschicken" again.
+  server().failNext(PostPath, sim::Failure::delay(7000));
+  int ticks = 0;
+  QTimer console;
+  QObject::connect(&console, &QTimer::timeout, [&] { ++ticks; });
+  console.start(100);
+  bool pressedAgain = false;
+  QTimer::singleShot(1000, [&] {
+    click(m.sendmess);
+    pressedAgain = true;
+  });
+  click(m.sendmess);
+  settle();
+  console.stop();
+  EXPECT_TRUE(pressedAgain);
+  EXPECT_GT(ticks, 30);
+  EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet."));
+  EXPECT_EQ(requestsTo(PostPath), 1);
+  EXPECT_EQ(m.Text1Text(), QStringLiteral("von Filiale: Halle Mitte\r\nBitte zurückrufen"));
+  EXPECT_EQ(server().readFile("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini"),
+            QByteArray("von%20Filiale:%20Halle%20Mitte_%0ABitte%20zurueckrufen"));
+  // Once the reply is there, the button sends again.
+  EXPECT_TRUE(m.sendmess->isEnabled());
+}
+
+TEST_F(MessageCentre, PressedAgainAfterNoReplyTheMessageIsStoredOnce) {
+  // No reply at all: the server may have stored the message or not. Pressed again, the
+  // station looks first and sends only what the server does not hold.
+  struct Case {
+    const char* name;
+    sim::Failure failure;
+    int posts;           // post requests in all
+    const char* stored;  // the message file afterwards
+  };
+  const QByteArray once = "von%20Filiale:%20Halle%20Mitte_%0ARueckruf%3F";
+  const Case cases[] = {
+      {"carried out late", sim::Failure::timeoutLate(), 1, once.constData()},
+      {"refused", sim::Failure::refuse(), 2,
+       "von%20Filiale:%20Halle%20Mitte_%0Avon%20Filiale:%20Halle%20Mitte_%0ARueckruf%3F"},
+  };
+  const QString file = QStringLiteral("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini");
+  for (const Case& c : cases) {
+    QFile::remove(serverDir() + "/" + file);
+    MessCenterF& m = newMessage();
+    type(m, {QStringLiteral("Rückruf?")});
+    server().clearRequests();
+    server().failNext(PostPath, c.failure);
+    click(m.sendmess);
+    settle();
+    EXPECT_EQ(m.Licname->text(), QStringLiteral("Fehler beim versenden !!!")) << c.name;
+    click(m.sendmess);
+    settle();
+    EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet.")) << c.name;
+    EXPECT_EQ(requestsTo(PostPath), c.posts) << c.name;
+    EXPECT_EQ(server().readFile(file), QByteArray(c.stored)) << c.name;
+    // A third press is a new send of its own, as always after a reply.
+    forms::Unload<MessCenterF>();
+  }
+}
+
+TEST_F(MessageCentre, APollOfASilentServerDoesNotHoldTheConsole) {
+  MessCenterF& m = opened();
+  ASSERT_TRUE(m.Timer1->isActive());
+  putMessage("2024_3_7_9:0_12_0_", "Eins");
+  server().failNext(ListPath, sim::Failure::delay(3000));
+  m.nextlook = messages::PollTicks;
+  QElapsedTimer held;
+  held.start();
+  m.Timer1_Timer();
+  EXPECT_LT(held.elapsed(), 1000);
+  // Opened from the console while the list is on its way: it opens after the list's
+  // effects, so the list read does not close it again.
+  click(cMain::instance().MessCenter);
+  EXPECT_FALSE(m.isVisible());
+  settle();
+  EXPECT_TRUE(m.isVisible());
+  EXPECT_FALSE(m.Timer1->isActive());
+  EXPECT_EQ(listed(), QStringList{"2024_3_7_9:0_12_0_"});
+  EXPECT_TRUE(m.Text1Text().contains(QStringLiteral("\r\nEins\r\n")));
+}
+
+TEST_F(MessageCentre, NamesFromTheServerNeverPointElsewhere) {
+  ASSERT_TRUE(server().writeFile("update/filial400.ini", "V 4.1.1"));
+  const QString odd = QStringLiteral("2024_3_7_9:0_12_a;b?c#d");
+  putMessage(odd, "Seltsamer%20Name");
+  QByteArray reply =
+      "2024_3_7_9:1_12_x/../../../../update/filial400.ini?a=.ini<br>"
+      "2024_3_7_9:2_12_x\\..\\..\\cl.ini<br>";
+  reply += QByteArray("2024_3_7_9:3_12_x", 17) + '\0' + QByteArray("y.ini<br>");
+  reply += "..2024_3_7_9:4_12_.ini<br>" + platform::toAnsi(odd) + ".ini<br>";
+  server().failNext(ListPath, sim::Failure::replyWith(reply));
+  MessCenterF& m = opened();
+  EXPECT_EQ(listed(), QStringList{odd});
+  EXPECT_TRUE(m.Text1Text().contains(QStringLiteral("\r\nSeltsamer Name\r\n")));
+  click(m.messread);
+  settle();
+  const QStringList allowed = {ListPath, MarkPath, "DATA/kunde7/mess/" + odd + ".ini"};
+  for (const sim::RecordedRequest& r : server().requests())
+    EXPECT_TRUE(allowed.contains(r.path)) << r.path.toStdString() << "?" << r.rawQuery.constData();
+  const auto marks = server().requests();
+  const auto mark = std::find_if(marks.begin(), marks.end(),
+                                 [](const sim::RecordedRequest& r) { return r.path == MarkPath; });
+  ASSERT_NE(mark, marks.end());
+  EXPECT_EQ(mark->rawQuery, "kunde7;2024_3_7_9:0_12_a%3Bb%3Fc%23d");
+  EXPECT_TRUE(unread().isEmpty());
+  EXPECT_EQ(server().readFile("update/filial400.ini"), QByteArray("V 4.1.1"));
+}
+
+TEST_F(MessageCentre, APollWithTheSameCountKeepsTheShownMessageMarkable) {
+  putMessage("2024_3_7_9:0_12_0_", "Eins");
+  putMessage("2024_3_7_9:1_12_0_", "Zwei");
+  MessCenterF& m = opened();
+  ASSERT_TRUE(m.Text1Text().contains(QStringLiteral("\r\nZwei\r\n")));
+  click(m.setend);
+  // Another station read the first; a new one came: the number stays 2.
+  ASSERT_TRUE(QFile::remove(serverDir() + "/DATA/kunde7/mess/2024_3_7_9:0_12_0_.ini"));
+  putMessage("2024_3_7_8:0_12_0_", "Null");
+  poll(m);
+  settle();
+  EXPECT_FALSE(m.isVisible());
+  click(cMain::instance().MessCenter);
+  settle();
+  // The message on screen is still "Zwei": "Nachgricht gelesen" marks it.
+  ASSERT_TRUE(m.Text1Text().contains(QStringLiteral("\r\nZwei\r\n")));
+  ASSERT_TRUE(m.messread->isVisible());
+  server().clearRequests();
+  click(m.messread);
+  settle();
+  ASSERT_GE(requestsTo(MarkPath), 1);
+  EXPECT_EQ(server().requests().front().rawQuery, "kunde7;2024_3_7_9:1_12_0_");
+  EXPECT_EQ(unread(), QStringList{"2024_3_7_8:0_12_0_"});
+}
+
+TEST_F(MessageCentre, AClickThatWaitedForAFailedFetchMarksNothing) {
+  putMessage("2024_3_7_9:0_12_0_", "Eins");
+  putMessage("2024_3_7_9:1_12_0_", "Zwei");
+  MessCenterF& m = opened();
+  ASSERT_TRUE(m.messread->isVisible());
+  server().clearRequests();
+  // "abrufen", and "Nachgricht gelesen" at once after it, before the first message's text
+  // has come; it does not come.
+  server().failNext("DATA/kunde7/mess/2024_3_7_9:0_12_0_.ini", sim::Failure::htmlErrorUpper());
+  click(m.lookfilial);
+  click(m.messread);
+  settle();
+  EXPECT_EQ(requestsTo(MarkPath), 0);
+  EXPECT_EQ(unread().size(), 2);
+  EXPECT_TRUE(m.messread->isHidden());
+}
+
+TEST_F(MessageCentre, TheConsolesDraftIsANewMessage) {
+  putMessage("2024_3_7_9:0_12_0_", "Eins");
+  putMessage("2024_3_7_9:1_12_0_", "Zwei");
+  MessCenterF& m = opened();
+  ASSERT_EQ(m.Licname->text(), QStringLiteral("Neueste Nachricht wird angezeigt."));
+  ASSERT_FALSE(m.messnr->text().isEmpty());
+  cMain& c = cMain::instance();
+  c.datarecord[0]->setText(QStringLiteral("4711"));
+  click(c.sendmess);
+  settle();
+  EXPECT_TRUE(m.isVisible());
+  EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht an Zentrale senden."));
+  EXPECT_TRUE(m.messnr->text().isEmpty());
+  EXPECT_TRUE(m.messread->isHidden());
+  EXPECT_TRUE(m.Text1Text().contains(QStringLiteral("Bei dem Gast mit der ID:   4711")));
 }
 
 }  // namespace

@@ -114,6 +114,37 @@ TEST(HttpWireForm, EscapeQueryValueProtectsValueSigns) {
   EXPECT_EQ(platform::percentDecode("50%+%2x%4"), "50%+%2x%4");
 }
 
+TEST(HttpWireForm, EscapeQueryValueLeavesNoSignAServerMightSplitOrRefuse) {
+  // Every printable ASCII character: letters, digits and the signs a query holds within a
+  // value stay; every other one goes out escaped.
+  QString printable;
+  for (char16_t c = 0x20; c < 0x7F; ++c) printable += QChar(c);
+  EXPECT_EQ(platform::escapeQueryValue(printable),
+            QStringLiteral("%20!%22%23$%25%26'()*%2B,-./0123456789:;%3C=%3E%3F@"
+                           "ABCDEFGHIJKLMNOPQRSTUVWXYZ%5B%5C%5D%5E_%60"
+                           "abcdefghijklmnopqrstuvwxyz%7B%7C%7D~"));
+  // Letters the ANSI code page lacks are written as their plain letters, not as "?"; what
+  // has no letter in it still cannot go as ANSI.
+  struct Case {
+    const char* value;
+    const char* escaped;
+  };
+  const Case cases[] = {
+      {"Können Sie zurückrufen?", "K%F6nnen%20Sie%20zur%FCckrufen%3F"},
+      {"Łódź ł", "L%F3dz%20l"},
+      {"Čeština ő Ǆ", "Ce%9Atina%20o%20DZ"},
+      {"€ Š œ", "%80%20%8A%20%9C"},
+      {"Ж", "%3F"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::escapeQueryValue(QString::fromUtf8(c.value)), QString::fromUtf8(c.escaped))
+        << c.value;
+  EXPECT_EQ(platform::firstBeyondAnsi(QString::fromUtf8("Łódź € ok")), std::nullopt);
+  EXPECT_EQ(platform::firstBeyondAnsi(QString::fromUtf8("ab Жx")), QString::fromUtf8("Ж"));
+  EXPECT_EQ(platform::firstBeyondAnsi(QString::fromUtf8("a \U0001F600")),
+            QString::fromUtf8("\U0001F600"));
+}
+
 class HttpGetTest : public testsupport::CentralServerFixture {};
 
 TEST_F(HttpGetTest, ReturnsTheBodyWhateverTheStatus) {

@@ -437,11 +437,19 @@ TEST(CentralServerSeed, DemoCustomerLogsInWithThreeEmptyBranches) {
   EXPECT_EQ(platform::httpGet(server.baseUrl() + "update/filial400.ini"),
             QStringLiteral("V 4.1.1"));
   EXPECT_TRUE(platform::httpGet(server.baseUrl() + "DATA/readmess.cgi?demo")->contains("_10001_"));
-  // Seeding again keeps what the server changed meanwhile.
+  // Seeding again keeps what the server changed meanwhile: a message marked read stays
+  // read at the demo's next start.
   ASSERT_TRUE(server.writeFile(QStringLiteral("update/filial400.ini"), "V 4.2.0"));
+  EXPECT_EQ(platform::httpGet(server.baseUrl() + "DATA/delmess.cgi?demo;2024_10_2_8:15_10001_0_"),
+            QStringLiteral("OK"));
+  const auto listed = [&] {
+    return platform::httpGet(server.baseUrl() + "DATA/readmess.cgi?demo").value_or("");
+  };
+  ASSERT_EQ(listed(), QStringLiteral("2024_3_1_9:5_10001_0_.ini<br>"));
   ASSERT_TRUE(sim::seedDemo(dir.path()));
   EXPECT_EQ(platform::httpGet(server.baseUrl() + "update/filial400.ini"),
             QStringLiteral("V 4.2.0"));
+  EXPECT_EQ(listed(), QStringLiteral("2024_3_1_9:5_10001_0_.ini<br>"));
 }
 
 TEST(QuendalSimProgram, AnswersOnLoopbackUntilTerminated) {

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
@@ -30,6 +31,7 @@
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
+#include "support/message_centre.h"
 #include "support/qt_print.h"
 
 using iniDateien::GetINISetting;
@@ -413,6 +415,7 @@ TEST_F(FaultMatrixConsole, MessageCentreRoad) {
       if (path == list || path == fetch) server().failNext(path, fault.failure);
       MessCenterF& m = MessCenterF::instance();
       m.Show();
+      ASSERT_TRUE(testsupport::messagesSettled()) << what;
 
       if (path == list) {
         // No list: closed and polling; both messages wait on the server.
@@ -436,6 +439,7 @@ TEST_F(FaultMatrixConsole, MessageCentreRoad) {
       } else if (path == mark) {
         server().failNext(mark, fault.failure);
         m.messread_Click();
+        ASSERT_TRUE(testsupport::messagesSettled()) << what;
         // Carried out only when the server did it late, before the list read after it.
         const int left = unread();
         EXPECT_EQ(left, fault.failure.kind == sim::Failure::Kind::TimeoutLate ? 1 : 2) << what;
@@ -443,12 +447,29 @@ TEST_F(FaultMatrixConsole, MessageCentreRoad) {
         EXPECT_EQ(c.MessCenter->text(), messages::ButtonCaption(left)) << what;
       } else {
         m.Command2_Click();
-        m.setText1Text(QStringLiteral("Bitte Rückruf"));
+        m.setText1Text(QStringLiteral("Können Sie zurückrufen?"));
         server().failNext(post, fault.failure);
         m.sendmess_Click();
+        ASSERT_TRUE(testsupport::messagesSettled()) << what;
         EXPECT_EQ(m.Licname->text(), QStringLiteral("Fehler beim versenden !!!")) << what;
-        EXPECT_EQ(m.Text1Text(), QStringLiteral("von Filiale: Halle Mitte\r\nBitte Rückruf"))
+        EXPECT_EQ(m.Text1Text(),
+                  QStringLiteral("von Filiale: Halle Mitte\r\nKönnen Sie zurückrufen?"))
             << what;
+        const QString file = QStringLiteral("DATA/kunde7/mess/2026_1_15_10:0_MAIN_0_.ini");
+        // Carried out late, the message stands on the server whole, its "?" included.
+        if (fault.failure.kind == sim::Failure::Kind::TimeoutLate) {
+          const QString stored = QString::fromLatin1(server().readFile(file).value_or(""));
+          EXPECT_EQ(messages::ShownText(stored),
+                    QStringLiteral("von Filiale: Halle Mitte\r\nKoennen Sie zurueckrufen?"))
+              << what;
+        }
+        // Pressed again, the message reaches the server, and only once.
+        m.sendmess_Click();
+        ASSERT_TRUE(testsupport::messagesSettled()) << what;
+        EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet.")) << what;
+        EXPECT_EQ(server().readFile(file).value_or("").count("Koennen%20Sie%20zurueckrufen%3F"), 1)
+            << what;
+        QFile::remove(serverDir() + "/" + file);
       }
     }
   }

@@ -22,6 +22,7 @@
 #include "startup/start.h"
 #include "startup/twips.h"
 #include "support/data_root.h"
+#include "support/message_centre.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -317,6 +318,7 @@ TEST_F(ConsoleButtons, SmallButtons) {
 
   MessCenterF::instance().Timer1->start(1000);
   console().MessCenter_Click();
+  ASSERT_TRUE(testsupport::messagesSettled());
   EXPECT_FALSE(MessCenterF::instance().Timer1->isActive());
   EXPECT_TRUE(MessCenterF::instance().isVisible());
   EXPECT_EQ(MessCenterF::instance().parentWidget(), &console());  // owned by the console

@@ -145,7 +145,7 @@ TEST(BranchSettingsUpload, SendsTheLongerLinesEscaped) {
             QStringList({"[settings]", "HV=1", "SKpwd=p#ss &w%rd+", "G1=1-a%2Db"}));
 
   const QString query = uploadQuery("demo", "10001", uploadLines(file));
-  EXPECT_EQ(query, "demo;10001;[settings],HV=1,SKpwd=p%23ss%20%26w%25rd%2B,G1=1-a%252Db");
+  EXPECT_EQ(query, "demo;10001;%5Bsettings%5D,HV=1,SKpwd=p%23ss%20%26w%25rd%2B,G1=1-a%252Db");
   // Every value arrives whole: decoding gives back exactly the lines.
   EXPECT_EQ(platform::percentDecode(query.toLatin1()),
             QByteArray("demo;10001;[settings],HV=1,SKpwd=p#ss &w%rd+,G1=1-a%2Db"));

@@ -17,6 +17,7 @@
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
 #include "support/fingerprint_double.h"
+#include "support/message_centre.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -63,6 +64,8 @@ class SettingsCycle : public testsupport::CentralServerFixture {
     console.Load();
     // The window blocker would act on the machine's real windows: it stays still in a test.
     console.TimerWinBlock->stop();
+    // The message centre's list read, which the load starts, has had its reply.
+    EXPECT_TRUE(testsupport::messagesSettled());
     return console;
   }
 

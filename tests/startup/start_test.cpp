@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -311,6 +313,28 @@ TEST_F(StartTest, NoAdapterRetriesEvery2501Ms) {
   EXPECT_EQ(s.List1->count(), 2);
   EXPECT_EQ(s.Timer2->interval(), 2502);
   s.Timer2_Timer();
+  EXPECT_TRUE(cMain::instance().isVisible());
+}
+
+TEST_F(StartTest, ALoginIdWithAQuestionMarkArrivesWhole) {
+  // The staff type a login ID with signs that end or split a query.
+  ASSERT_TRUE(sim::addCustomer(
+      serverDir(),
+      {"Nord?7 #1&x", "kunde7", "Halle Nord", "Spielhallen Nord GmbH", {"Mitte---x---10002"}}));
+  start& s = start::instance();
+  s.Load();
+  ASSERT_TRUE(s.Text1->isVisibleTo(&s));
+  QTest::keyClicks(s.Text1, QStringLiteral("Nord?7 #1&x"));
+  QTest::mouseClick(s.Command1, Qt::LeftButton);
+  if (s.Timer2->isActive() && s.Timer2->interval() == 2502) s.Timer2_Timer();
+
+  const auto requests = server().requests();
+  const auto login = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+    return r.path == QLatin1String("DATA/login.cgi");
+  });
+  ASSERT_NE(login, requests.end());
+  EXPECT_EQ(login->rawQuery, "Nord%3F7%20%231%26x;10002");
+  EXPECT_EQ(s.quendalverz, "kunde7");
   EXPECT_TRUE(cMain::instance().isVisible());
 }
 

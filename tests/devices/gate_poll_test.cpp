@@ -89,6 +89,24 @@ TEST_F(GatePoll, ABellOpensAtOnceOnlyWhereItsGateIsSetSo) {
   }
 }
 
+// The door a bell opens at once is switched off after the hold also when its module answers
+// the switch-on too late: the module may well have switched.
+TEST_F(GatePoll, ADoorOpenedAtTheBellIsReleasedEvenWhenItsModuleAnswersLate) {
+  cMain& c = console();
+  c.GIS[1]->setChecked(true);
+  c.RelayTimeoutMs = 300;
+  c.R1sec->setText("0.2");
+  gate(2).setLateMs(800);
+  gate(2).script(sim::IoModule::Answer::Ok);    // the status request
+  gate(2).script(sim::IoModule::Answer::Late);  // the switch-on
+  gate(2).scriptStatus("0;1;0;0");
+  tick();
+  EXPECT_EQ(c.InputMtxt->text(), "Tür/Gate 2 Fehler !");
+  EXPECT_TRUE(c.PicAuf[2]->isHidden());
+  EXPECT_TRUE(waitFor([&] { return switches() == QStringList({"ON 2", "OFF 2"}); }));
+  EXPECT_EQ(c.pendingRelease(), -1);
+}
+
 TEST_F(GatePoll, DoorStateAndEventsAreReadFieldByField) {
   struct Case {
     const char* reply;

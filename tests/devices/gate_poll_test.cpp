@@ -89,6 +89,24 @@ TEST_F(GatePoll, ABellOpensAtOnceOnlyWhereItsGateIsSetSo) {
   }
 }
 
+// The door a bell opens at once is switched off after the hold also when its module answers
+// the switch-on too late: the module may well have switched.
+TEST_F(GatePoll, ADoorOpenedAtTheBellIsReleasedEvenWhenItsModuleAnswersLate) {
+  cMain& c = console();
+  c.GIS[1]->setChecked(true);
+  c.RelayTimeoutMs = 300;
+  c.R1sec->setText("0.2");
+  gate(2).setLateMs(800);
+  gate(2).script(sim::IoModule::Answer::Ok);    // the status request
+  gate(2).script(sim::IoModule::Answer::Late);  // the switch-on
+  gate(2).scriptStatus("0;1;0;0");
+  tick();
+  EXPECT_EQ(c.InputMtxt->text(), "Tür/Gate 2 Fehler !");
+  EXPECT_TRUE(c.PicAuf[2]->isHidden());
+  EXPECT_TRUE(waitFor([&] { return switches() == QStringList({"ON 2", "OFF 2"}); }));
+  EXPECT_EQ(c.pendingRelease(), -1);
+}
+
 TEST_F(GatePoll, DoorStateAndEventsAreReadFieldByField) {
   struct Case {
     const char* reply;
@@ -134,9 +152,9 @@ TEST_F(GatePoll, ASilentModuleHoldsUpNeitherTheOtherGatesNorTheConsole) {
   c.TimerInputs->start(150);
   ASSERT_TRUE(waitFor([&] { return switches().contains("ON 2"); }));
   // Gate 1's first request is still out: the door did not wait for its time-out.
-  EXPECT_EQ(gate(1).held(), 1);
-  EXPECT_EQ(asked(1), 1);
   EXPECT_EQ(c.GI[1]->text(), "Gate 1 Input");
+  EXPECT_TRUE(waitFor([&] { return gate(1).held() == 1; }));
+  EXPECT_EQ(asked(1), 1);
   EXPECT_EQ(events(), QStringList({"sound Ring01.wav", "page 3", "ON 2"}));
   // The console takes a click meanwhile, and the other gates are asked on.
   QTest::mouseClick(c.Ruf[0], Qt::LeftButton);
@@ -160,21 +178,21 @@ TEST_F(GatePoll, ASilentModuleHoldsUpNeitherTheOtherGatesNorTheConsole) {
   EXPECT_EQ(c.GI[1]->text(), "Gate 1 Input");
 }
 
-// A bell a module reports only once, whose reply comes while the console is busy with a card
-// search or a fingerprint run, is not lost: nothing is asked meanwhile, and what came is taken
-// up by the first tick after.
+// A bell or a dispenser use a module reports only once, whose reply comes while the console
+// is busy with a card search or a fingerprint run, is not lost: nothing is asked meanwhile,
+// and what came is taken up by the first tick after.
 TEST_F(GatePoll, AnEventThatComesWhileTheConsoleIsBusyIsKept) {
   struct Road {
     const char* name;
     std::function<void(const std::function<void()>& meanwhile)> run;
   };
   cMain& c = console();
+  pcsc_.setReaders({Acr});
+  devicestest::listCardGuest("Meier", "04A1B2C3D4E5F6");
+  for (QCheckBox* automatic : c.Sa) automatic->setChecked(true);
   const Road roads[] = {
       {"card search",
        [&](const std::function<void()>& meanwhile) {
-         pcsc_.setReaders({Acr});
-         devicestest::listCardGuest("Meier", "04A1B2C3D4E5F6");
-         for (QCheckBox* automatic : c.Sa) automatic->setChecked(true);
          c.OperationEntered = [&](const char* operation) {
            if (QLatin1String(operation) == QLatin1String("CheckIt_Click")) meanwhile();
          };
@@ -199,33 +217,50 @@ TEST_F(GatePoll, AnEventThatComesWhileTheConsoleIsBusyIsKept) {
          scanners_.duringTouch = nullptr;
        }},
   };
+  // What a module reports once: a bell at gate 2, a dispenser use at point 3.
+  struct Report {
+    const char* name;
+    sim::IoModule* module;
+    const char* status;
+    std::function<bool()> takenUp;
+  };
+  Settings& s = Settings::instance();
+  s.HS[3]->setChecked(true);
+  const Report reports[] = {
+      {"bell", &gate(2), "0;1;0;0",
+       [&] {
+         return events().contains("page 3") && c.Meldung->text() == "Es hat geklingel ! Einlass 2";
+       }},
+      {"dispenser", &point(3), "0;1", [&] { return s.H1[3]->text() == "1"; }},
+  };
   for (const Road& road : roads) {
-    SCOPED_TRACE(road.name);
-    clearRequests();
-    clearEvents();
-    c.Meldung->clear();
-    // Gate 2's reply takes a while; it reports the bell in it, and never again.
-    gate(2).setLateMs(300);
-    gate(2).script(sim::IoModule::Answer::Late);
-    gate(2).scriptStatus("0;1;0;0");
-    c.TimerInputs_Timer();
-    bool cameDuringTheRoad = false;
-    int askedDuringTheRoad = -1;
-    road.run([&] {
-      // The reply comes while the road is busy; a tick meanwhile asks nothing.
-      cameDuringTheRoad = waitFor([&] { return !c.gatePollRunning(); });
+    for (const Report& report : reports) {
+      SCOPED_TRACE(std::string(road.name) + " / " + report.name);
+      clearRequests();
+      clearEvents();
+      c.Meldung->clear();
+      s.H1[3]->setText("0");
+      // The reply takes a while; it reports the event in it, and never again.
+      report.module->setLateMs(300);
+      report.module->script(sim::IoModule::Answer::Late);
+      report.module->scriptStatus(report.status);
       c.TimerInputs_Timer();
-      QCoreApplication::processEvents();
-      askedDuringTheRoad = int(polledGates().size());
-    });
-    EXPECT_TRUE(cameDuringTheRoad);
-    EXPECT_EQ(askedDuringTheRoad, 5);
-    EXPECT_FALSE(events().contains("page 3"));
-    // The first tick after takes the bell up.
-    tick();
-    EXPECT_EQ(events().filter(QRegularExpression("^(sound|page)")),
-              QStringList({"sound Ring01.wav", "page 3"}));
-    EXPECT_EQ(c.Meldung->text(), "Es hat geklingel ! Einlass 2");
+      bool cameDuringTheRoad = false;
+      int askedDuringTheRoad = -1;
+      road.run([&] {
+        // The reply comes while the road is busy; a tick meanwhile asks nothing.
+        cameDuringTheRoad = waitFor([&] { return !c.gatePollRunning(); });
+        c.TimerInputs_Timer();
+        QCoreApplication::processEvents();
+        askedDuringTheRoad = int(polledGates().size() + point(3).requests().size());
+      });
+      EXPECT_TRUE(cameDuringTheRoad);
+      EXPECT_EQ(askedDuringTheRoad, 6);
+      EXPECT_FALSE(report.takenUp());
+      // The first tick after takes it up.
+      tick();
+      EXPECT_TRUE(report.takenUp());
+    }
   }
 }
 

@@ -145,6 +145,7 @@ void cMain::runGatePoll() {
 
 void cMain::showInputText() {
   // The text belongs to the indicator, which lies above the console's other controls.
+  placeInputText();
   InputMtxt->show();
   InputMtxt->raise();
 }

@@ -180,7 +180,8 @@ void MessCenterF::showOverConsole() {
   if (!placed_) {
     placed_ = true;
     const QRect area = console.geometry();
-    move(std::max(area.left(), area.right() - frameGeometry().width() - 8),
+    // Flush with the console's right edge: clear of the gate panel and its status line.
+    move(std::max(area.left(), area.right() + 1 - frameGeometry().width()),
          area.top() + startup::twipsToPixels(1200));
   }
   show();

@@ -50,6 +50,22 @@ struct Variant {
   }
 };
 
+// Arrangement number `bits` (0 to 127): every combination of the switches that move or hide
+// controls, and the others along.
+Variant arrangement(int bits) {
+  Variant v;
+  v.gate = bits & 1;
+  v.pictures = bits & 2;
+  v.counter = bits & 4;
+  v.noAddress = bits & 8;
+  v.noNotes = bits & 16;
+  v.pager = bits & 32;
+  v.camFace = bits & 64;
+  v.noDetails = (bits % 3) == 0;
+  v.blocker = (bits % 5) == 0;
+  return v;
+}
+
 // Controls the layout must keep apart: the designed overlays are left out.
 bool takesInput(const QWidget* w) {
   return forms::takesInput(w);
@@ -252,16 +268,7 @@ TEST_F(ConsoleLayout, TheTestScreenIsAStationScreen) {
 TEST_F(ConsoleLayout, NoTwoInputControlsOverlapInAnyArrangement) {
   // Every combination of the switches that move or hide controls, and the others along.
   for (int bits = 0; bits < 128; ++bits) {
-    Variant v;
-    v.gate = bits & 1;
-    v.pictures = bits & 2;
-    v.counter = bits & 4;
-    v.noAddress = bits & 8;
-    v.noNotes = bits & 16;
-    v.pager = bits & 32;
-    v.camFace = bits & 64;
-    v.noDetails = (bits % 3) == 0;
-    v.blocker = (bits % 5) == 0;
+    const Variant v = arrangement(bits);
     cMain& c = load(v);
     showEveryGuestState(c);
     // The check button's three places: design, a found guest, a found guest's picture.
@@ -279,15 +286,7 @@ TEST_F(ConsoleLayout, NoTwoInputControlsOverlapInAnyArrangement) {
 // uncovered, with the check button at each of its places; the logo lies clear of it.
 TEST_F(ConsoleLayout, TextsToReadAreWholeAndUncoveredInEveryArrangement) {
   for (int bits = 0; bits < 128; bits += 3) {
-    Variant v;
-    v.gate = bits & 1;
-    v.pictures = bits & 2;
-    v.counter = bits & 4;
-    v.noAddress = bits & 8;
-    v.noNotes = bits & 16;
-    v.pager = bits & 32;
-    v.camFace = bits & 64;
-    v.noDetails = (bits % 3) == 0;
+    const Variant v = arrangement(bits);
     cMain& c = load(v);
     expectReadable(c, v.describe() + " idle");
     for (QWidget* w : std::initializer_list<QWidget*>{

@@ -385,6 +385,11 @@ TEST_F(GatePoll, TheBellAlertIsReadableInTheMiddleOfTheOverlay) {
   MessCenterF& centre = MessCenterF::instance();
   centre.showOverConsole();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&centre));
+  // The station's console has the whole screen and no window frames; frames that the test
+  // platform adds (the console's and the centre's) are allowed for.
+  const auto frame = [](const QWidget* w) { return w->geometry().x() - w->frameGeometry().x(); };
+  const int m = frame(&centre) + frame(&c);
+  const QRect centrePlace = centre.geometry().adjusted(m, m, -m, -m);
 
   for (const auto& [script, text] :
        {std::pair{"0;1;0;0", "Klingel an Einlass 1"}, std::pair{"0;2;0;0", "MANIPULATION"}}) {
@@ -406,7 +411,7 @@ TEST_F(GatePoll, TheBellAlertIsReadableInTheMiddleOfTheOverlay) {
     EXPECT_LE(std::abs(textRect.center().x() - overlay.center().x()), 2);
     EXPECT_LE(std::abs(textRect.center().y() - overlay.center().y()), 2);
     EXPECT_LE(need.width(), alert->width());
-    EXPECT_FALSE(centre.frameGeometry().intersects(textRect));
+    EXPECT_FALSE(centrePlace.intersects(textRect));
     // The hold clears the screen and the overlay with it.
     for (int n = 0; n < 16; ++n) c.Timer1_Timer();
     EXPECT_TRUE(c.InputM->isHidden());
@@ -414,7 +419,7 @@ TEST_F(GatePoll, TheBellAlertIsReadableInTheMiddleOfTheOverlay) {
   for (const QWidget* part :
        {static_cast<const QWidget*>(c.Label37), static_cast<const QWidget*>(c.StatusEinlass)}) {
     const QRect place(part->mapToGlobal(QPoint(0, 0)), part->size());
-    EXPECT_FALSE(centre.frameGeometry().intersects(place)) << part->objectName().toStdString();
+    EXPECT_FALSE(centrePlace.intersects(place)) << part->objectName().toStdString();
   }
 
   // A door that fails to open while the overlay shows: its one line beside the gate panel.

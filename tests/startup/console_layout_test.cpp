@@ -14,7 +14,9 @@
 #include <QStyleOptionFrame>
 #include <QTest>
 
+#include "admission/covid3g.h"
 #include "admission/gastdaliste.h"
+#include "messages/messcenterf.h"
 #include "platform/windows.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
@@ -402,6 +404,50 @@ TEST_F(ConsoleLayout, ThePresentGuestsListOpensWholeOnTheScreen) {
       texts.contains("Wenn ein Gast das Lokal verlassen hat klciken Sie auf den Namen und "
                      "danach auf das Ausgangs- symbol. "));
   EXPECT_TRUE(list.GastWeg->isVisible());
+}
+
+// The forms that open over the console while guests are checked: the 3G proof form, the
+// present-guests list and the message centre lie on the screen, apart from each other and
+// clear of the search, its results, the guest fields, the check and the last admissions.
+TEST_F(ConsoleLayout, TheFormsBesideTheChecksLeaveTheSearchAndEachOtherFree) {
+  Variant v;
+  v.counter = true;
+  v.gate = true;
+  cMain& c = load(v);
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  showEveryGuestState(c);
+  c.setuppic->hide();
+  covid3G& proof = covid3G::instance();
+  proof.queue("13.12.2026;09:05:00;Meier;Mia;28.07.1955;;;;;;++EINLASS++");
+  proof.Timer1_Timer();
+  c.ButtGastDa_Click();
+  MessCenterF::instance().showOverConsole();
+  const QList<QWidget*> forms{&proof, &GastDaListe::instance(), &MessCenterF::instance()};
+  for (QWidget* form : forms) ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  const QRect screen = c.screen()->geometry();
+  // The station's console has the whole screen and no window frames; frames that the test
+  // platform adds (the console's and the form's) are allowed for.
+  const auto frame = [](const QWidget* w) { return w->geometry().x() - w->frameGeometry().x(); };
+  const auto placeOf = [&](const QWidget* form) {
+    const int m = frame(form) + frame(&c);
+    return form->geometry().adjusted(m, m, -m, -m);
+  };
+  for (int i = 0; i < forms.size(); ++i) {
+    const QRect place = placeOf(forms[i]);
+    const std::string form = forms[i]->objectName().toStdString();
+    EXPECT_TRUE(screen.contains(place)) << form << " at " << text(place);
+    for (int k = i + 1; k < forms.size(); ++k)
+      EXPECT_FALSE(place.intersects(placeOf(forms[k])))
+          << form << " and " << forms[k]->objectName().toStdString();
+    for (const QWidget* part : std::initializer_list<const QWidget*>{
+             c.suchfeld, c.suchfeld2, c.suchen, c.Ergebnisse, c.CheckIt, c.lastfive,
+             c.datarecord[1], c.datarecord[15], c.Label37, c.StatusEinlass, c.picPCount}) {
+      const QRect at(part->mapToGlobal(QPoint(0, 0)), part->size());
+      if (forms[i] == &GastDaListe::instance() && part == c.picPCount) continue;  // its anchor
+      EXPECT_FALSE(place.intersects(at)) << form << " covers " << name(part).toStdString();
+    }
+  }
 }
 
 TEST_F(ConsoleLayout, TheSettingsMoveAndHideWhatTheyName) {

@@ -48,8 +48,9 @@ void cMain::setupCheckUi() {
   }
   meldung2 = placed(new QLabel(this), QStringLiteral("meldung2"), twipsRect(240, 1560, 12000, 135));
   meldung2->hide();
-  // The 3G proof form opens at this anchor.
-  Label27 = placed(new QLabel(this), QStringLiteral("Label27"), twipsRect(10440, 2940, 15, 15));
+  // The 3G proof form opens at this anchor: at the right, below the message centre and beside
+  // the counter panel, clear of the search, its results and the check.
+  Label27 = placed(new QLabel(this), QStringLiteral("Label27"), twipsRect(19560, 8400, 15, 15));
   Label27->hide();
   // An open door shows in place of its closed-door picture.
   for (int i = 0; i < int(PicAuf.size()); ++i) {

@@ -148,6 +148,7 @@ void cMain::takeUpGateReplies() {
 
 void cMain::showInputText() {
   // The text belongs to the indicator, which lies above the console's other controls.
+  placeInputText();
   InputMtxt->show();
   InputMtxt->raise();
 }

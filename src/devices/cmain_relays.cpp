@@ -18,6 +18,12 @@ using startup::twipsRect;
 namespace {
 
 constexpr int StationCount = 6;
+// The input status line beside the gate panel (twips).
+constexpr int InputTextPlace[] = {14640, 8640, 4200, 255};
+
+QRect inputTextPlace() {
+  return twipsRect(InputTextPlace[0], InputTextPlace[1], InputTextPlace[2], InputTextPlace[3]);
+}
 
 bool isStation(int index) {
   return index >= 0 && index < StationCount;
@@ -35,8 +41,10 @@ void cMain::setupRelaysUi() {
   status1 = placed(new QLabel(this), QStringLiteral("status1"), twipsRect(14640, 8340, 4200, 255));
   status1->hide();
   InputMtxt = placed(new QLabel(QStringLiteral("Status Einlass"), this),
-                     QStringLiteral("InputMtxt"), twipsRect(14640, 8640, 4200, 255));
+                     QStringLiteral("InputMtxt"), inputTextPlace());
   InputMtxt->hide();  // shown with a door's failure
+  // A text only: a click goes to what lies under it.
+  InputMtxt->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   for (int i = 0; i < StationCount; ++i) {
     forms::onClick(PicZu[i], [this, i] { PicZu_Click(i); });
@@ -57,11 +65,31 @@ devices::RelayAddress addressOf(const cMain& console, int station) {
 
 }  // namespace
 
+void cMain::placeInputText() {
+  if (InputM->isHidden()) {
+    // A door's failure: one line beside the gate panel.
+    InputMtxt->setGeometry(inputTextPlace());
+    InputMtxt->setFont(font());
+    InputMtxt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    InputMtxt->setWordWrap(false);
+    return;
+  }
+  // A gate event: large, in the middle of the red overlay.
+  QFont large = font();
+  large.setPointSize(28);
+  large.setBold(true);
+  InputMtxt->setFont(large);
+  InputMtxt->setAlignment(Qt::AlignCenter);
+  InputMtxt->setWordWrap(true);
+  InputMtxt->setGeometry(InputM->geometry());
+}
+
 void cMain::PicZu_Click(int index) {
   // One release is kept for all stations: while one is pending, no door opens.
   if (releaseStation_ >= 0 || !isStation(index)) return;
   InputM->hide();
   InputMtxt->setText(QString());
+  placeInputText();
   InputMtxt->repaint();  // the request below blocks the console
   status1->setText(QString());
 

@@ -121,9 +121,10 @@ constexpr FieldPlace FieldPlaces[] = {
     {10, 240, 7920, 4320, "Label15", "Telefon / Lieblingsgetränk / Vorlieben"},
     {12, 240, 8880, 2100, "Caption12", "Dokument"},
     {13, 2460, 8880, 2100, "Caption13", "Chipkarte"},
-    {0, 240, 9600, 2100, "Caption0", "Gast-ID"},
-    {15, 2460, 9600, 2100, "Caption15", "Status"},
-    {14, 240, 10320, 2100, "Caption14", "Reserve"},
+    // The guest key and the status are long texts: each field has the whole width.
+    {0, 240, 9600, 4320, "Caption0", "Gast-ID"},
+    {15, 240, 10320, 4320, "Caption15", "Status"},
+    {14, 240, 11040, 2100, "Caption14", "Reserve"},
 };
 // The notes field is two lines high, down to where the new-guest button ends when the
 // notes are hidden.

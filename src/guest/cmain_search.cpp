@@ -233,7 +233,9 @@ void cMain::setupSearchUi() {
   PicNo->hide();
   PicOK = label("PicOK", 5280, 3000, 495, 495);
   PicOK->hide();
-  Piclogo = label("Piclogo", 4680, 7080, 5655, 2655);
+  // The logo lies below every place of the check button (lowest: top 8040, height 885) and
+  // above the fingerprint buttons.
+  Piclogo = label("Piclogo", 4680, 8940, 5655, 1005);
   FPNOEXIST = label("FPNOEXIST", 0, 0, 600, 255);
   FPNOEXIST->setText(QStringLiteral("0"));
   FPNOEXIST->hide();

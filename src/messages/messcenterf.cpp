@@ -215,13 +215,15 @@ void MessCenterF::readMessNow() {
 void MessCenterF::showOverConsole() {
   cMain& console = cMain::instance();
   forms::ownBy(*this, &console);
+  show();
   if (!placed_) {
+    // Placed once shown, when the window's frame is known: flush with the console's right
+    // edge, clear of the gate panel and its status line.
     placed_ = true;
     const QRect area = console.geometry();
-    move(std::max(area.left(), area.right() - frameGeometry().width() - 8),
+    move(std::max(area.left(), area.right() + 1 - frameGeometry().width()),
          area.top() + startup::twipsToPixels(1200));
   }
-  show();
 }
 
 void MessCenterF::lookfilial_Click() {

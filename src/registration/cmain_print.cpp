@@ -33,10 +33,10 @@ void cMain::setupPrintUi() {
   connect(Print2, &QPushButton::clicked, this, [this] { Print2_Click(); });
   connect(PrintOASIS, &QPushButton::clicked, this, [this] { PrintOASIS_Click(); });
 
-  // The logo of the printed forms, at half its print resolution on the screen.
-  QPixmap logo = QPixmap::fromImage(registration::FormLogo());
-  logo.setDevicePixelRatio(2);
-  Piclogo->setPixmap(logo);
+  // The logo of the printed forms, as large as its place on the screen allows (the printed
+  // forms take the logo itself, not this picture).
+  Piclogo->setPixmap(QPixmap::fromImage(registration::FormLogo().scaled(
+      Piclogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
   Piclogo->setAlignment(Qt::AlignCenter);
 }
 

@@ -145,7 +145,7 @@ void cMain::setupUi() {
 
   Meldung = makeLabel(this, QStringLiteral("Meldung"), twipsRect(240, 1200, 12000, 375));
 
-  QLabel* searchTitle = makeLabel(this, QStringLiteral("Label24"), twipsRect(240, 1800, 4200, 315),
+  QLabel* searchTitle = makeLabel(this, QStringLiteral("Label24"), twipsRect(240, 1800, 4200, 345),
                                   QStringLiteral("Spieler suchen"));
   searchTitle->setFont(headerFont);
 

@@ -685,6 +685,9 @@ class cMain : public forms::Form {
   void manipulationAlarm(int gate);
   void openGateAtOnce(int gate);
   void showInputText();
+  // Places the input status text: beside the gate panel, or over the whole overlay while
+  // the overlay shows.
+  void placeInputText();
   void playAlarmSound(int kind);
   devices::IoPoll gatePoll_;
   bool gateRepliesTaking_ = false;  // the replies are being taken up

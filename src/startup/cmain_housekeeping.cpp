@@ -114,7 +114,7 @@ void cMain::setupHousekeepingUi() {
   // document reader and the face-data buttons under the result list.
   GastNew = button(this, QStringLiteral("GastNew"),
                    QStringLiteral("Neuen Gast erfassen / Manuelle Prüfung"),
-                   twipsRect(240, 11040, 4320, 495));
+                   twipsRect(240, 11760, 4320, 495));
   connect(GastNew, &QPushButton::clicked, this, &cMain::GastNew_Click);
   MessCenter = button(this, QStringLiteral("MessCenter"), QStringLiteral("Message Center"),
                       twipsRect(10440, 9480, 2400, 495));

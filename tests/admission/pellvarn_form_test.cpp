@@ -370,6 +370,20 @@ TEST_F(PellvarnForm, AnAnswerAScriptWritesIsJudgedAtTheNextTick) {
   }
 }
 
+// A form closed while a tick's page is on its way judges nothing afterwards.
+TEST_F(PellvarnForm, AFormClosedBeforeItsPageArrivesJudgesNothing) {
+  Pellvarn& form = load([](Pellvarn& f) { f.Websiteshow->setChecked(false); });
+  form.Timer1->start();
+  ASSERT_TRUE(showPage("<p>Der Spieler ist gesperrt.</p>"));
+  form.Timer1_Timer();
+  form.Picture7_Click();
+  EXPECT_FALSE(open());
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(admission::OASISState, -1);
+}
+
 // ---------------------------------------------------------------------------------------
 // Through the register site's simulator
 

@@ -8,6 +8,8 @@
 
 #include "chipcard_support.h"
 #include "gate_fixture.h"
+#include "messages/messcenterf.h"
+#include "startup/twips.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -490,6 +492,69 @@ TEST_F(GatePoll, ManipulationAlarm) {
   }
   QTest::mouseClick(c.Mani1[1], Qt::LeftButton);
   for (QLabel* label : c.Mani1) EXPECT_TRUE(label->isHidden());
+}
+
+// The bell's alert as staff see it on a shown console at 1920 x 1080 with the message
+// centre open: the text in large type in the middle of the red overlay, whole and clear of
+// the message centre, which also leaves the gate panel and its status line free. After a
+// door's failure the text is back to one line beside the gate panel.
+TEST_F(GatePoll, TheBellAlertIsReadableInTheMiddleOfTheOverlay) {
+  cMain& c = console();
+  for (QCheckBox* box : c.GIS) box->setChecked(false);
+  c.Label37->show();
+  c.StatusEinlass->show();
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  MessCenterF& centre = MessCenterF::instance();
+  centre.showOverConsole();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&centre));
+  // The station's console has the whole screen and no window frames; frames that the test
+  // platform adds (the console's and the centre's) are allowed for.
+  const auto frame = [](const QWidget* w) { return w->geometry().x() - w->frameGeometry().x(); };
+  const int m = frame(&centre) + frame(&c);
+  const QRect centrePlace = centre.geometry().adjusted(m, m, -m, -m);
+
+  for (const auto& [script, text] :
+       {std::pair{"0;1;0;0", "Klingel an Einlass 1"}, std::pair{"0;2;0;0", "MANIPULATION"}}) {
+    SCOPED_TRACE(text);
+    gate(1).scriptStatus(script);
+    tick();
+    ASSERT_TRUE(c.InputM->isVisible());
+    const QLabel* alert = c.InputMtxt;
+    ASSERT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), text);
+    EXPECT_GE(alert->font().pointSize(), 20);
+    // The text's own rectangle, on the screen.
+    const QSize need = alert->fontMetrics().size(0, alert->text());
+    const QRect textRect(
+        alert->mapToGlobal(alert->rect().center() - QPoint(need.width() / 2, need.height() / 2)),
+        need);
+    const QRect overlay(c.InputM->mapToGlobal(QPoint(0, 0)), c.InputM->size());
+    EXPECT_TRUE(overlay.contains(textRect));
+    EXPECT_LE(std::abs(textRect.center().x() - overlay.center().x()), 2);
+    EXPECT_LE(std::abs(textRect.center().y() - overlay.center().y()), 2);
+    EXPECT_LE(need.width(), alert->width());
+    EXPECT_FALSE(centrePlace.intersects(textRect));
+    // The hold clears the screen and the overlay with it.
+    for (int n = 0; n < 16; ++n) c.Timer1_Timer();
+    EXPECT_TRUE(c.InputM->isHidden());
+  }
+  for (const QWidget* part :
+       {static_cast<const QWidget*>(c.Label37), static_cast<const QWidget*>(c.StatusEinlass)}) {
+    const QRect place(part->mapToGlobal(QPoint(0, 0)), part->size());
+    EXPECT_FALSE(centrePlace.intersects(place)) << part->objectName().toStdString();
+  }
+
+  // A door that fails to open while the overlay shows: its one line beside the gate panel.
+  gate(1).scriptStatus("0;1;0;0");
+  tick();
+  ASSERT_TRUE(c.InputM->isVisible());
+  gate(1).script(sim::IoModule::Answer::ErrorPage);
+  c.PicZu_Click(1);
+  EXPECT_EQ(c.InputMtxt->text(), "Tür/Gate 1 Fehler !");
+  EXPECT_EQ(c.InputMtxt->geometry(),
+            QRect(startup::twipsToPixels(14640), startup::twipsToPixels(8640),
+                  startup::twipsToPixels(4200), startup::twipsToPixels(255)));
 }
 
 }  // namespace

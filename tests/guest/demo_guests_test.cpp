@@ -68,6 +68,9 @@ TEST(DemoGuests, TheDemoStationAsksTheRegisterFromEighteen) {
   const auto stored = startup::storedSettingsFromReply(platform::fromAnsi(copy));
   ASSERT_TRUE(stored.has_value()) << copy.constData();
   EXPECT_EQ(platform::ini::findValue(*stored, u"clients", u"OASIS"), QByteArray("1"));
+  for (const char16_t* key : {u"COVIDLOG", u"COVID3G"})
+    EXPECT_EQ(platform::ini::findValue(*stored, u"clients", key), QByteArray("1"))
+        << QString::fromUtf16(key).toStdString();
   EXPECT_EQ(platform::ini::findValue(*stored, u"settings", u"abj"), QByteArray("0"));
   // The counter's door through the module of station 1, whose gate input is polled.
   EXPECT_EQ(platform::ini::findValue(*stored, u"settings", u"RP"),
@@ -75,12 +78,13 @@ TEST(DemoGuests, TheDemoStationAsksTheRegisterFromEighteen) {
   EXPECT_TRUE(platform::ini::findValue(*stored, u"settings", u"G1")
                   ->startsWith("1-" + QByteArray::number(sim::DemoRelayOctet) + "-"));
   EXPECT_TRUE(platform::ini::findValue(*stored, u"settings", u"G0")->endsWith("-1"));
-  // The people counter on, at the demo's counter simulator; admissions counted in.
+  // The people counter on, at the demo's counter simulator; admissions counted in, leaving
+  // guests booked out on the present-guests list of the attendance list with its 3G proof.
   const std::pair<const char16_t*, QByteArray> counter[] = {
       {u"Aktiv", "1"},
       {u"IP", "127.0.0." + QByteArray::number(sim::DemoCounterOctet)},
       {u"QNoIP", "0"},
-      {u"QNoIP2", "2"}};
+      {u"QNoIP2", "3"}};
   for (const auto& [key, value] : counter)
     EXPECT_EQ(platform::ini::findValue(*stored, u"PCount", key), value)
         << QString::fromUtf16(key).toStdString();

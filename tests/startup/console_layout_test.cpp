@@ -10,9 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
+#include "admission/covid3g.h"
 #include "admission/gastdaliste.h"
+#include "messages/messcenterf.h"
 #include "platform/windows.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
@@ -47,6 +51,22 @@ struct Variant {
     return on.isEmpty() ? QStringLiteral("plain") : on.join(QLatin1Char('+'));
   }
 };
+
+// Arrangement number `bits` (0 to 127): every combination of the switches that move or hide
+// controls, and the others along.
+Variant arrangement(int bits) {
+  Variant v;
+  v.gate = bits & 1;
+  v.pictures = bits & 2;
+  v.counter = bits & 4;
+  v.noAddress = bits & 8;
+  v.noNotes = bits & 16;
+  v.pager = bits & 32;
+  v.camFace = bits & 64;
+  v.noDetails = (bits % 3) == 0;
+  v.blocker = (bits % 5) == 0;
+  return v;
+}
 
 // Controls the layout must keep apart: the designed overlays are left out.
 bool takesInput(const QWidget* w) {
@@ -97,6 +117,74 @@ std::string text(const QRect& r) {
       .arg(r.width())
       .arg(r.height())
       .toStdString();
+}
+
+// --- Texts a person must read -------------------------------------------------------------
+
+// Whether `a` is painted above `b` (both in the same window).
+bool paintedAbove(const QWidget* a, const QWidget* b) {
+  if (a->isAncestorOf(b)) return false;
+  if (b->isAncestorOf(a)) return true;
+  // The children of the lowest common parent through which each is reached.
+  const QWidget* pa = a;
+  while (pa->parentWidget() && !pa->parentWidget()->isAncestorOf(b)) pa = pa->parentWidget();
+  const QWidget* pb = b;
+  while (pb->parentWidget() != pa->parentWidget()) pb = pb->parentWidget();
+  const QObjectList& order = pa->parentWidget()->children();
+  return order.indexOf(const_cast<QWidget*>(pa)) > order.indexOf(const_cast<QWidget*>(pb));
+}
+
+// Whether the widget paints anything over what lies below it: an empty label without a
+// background, or a control that lets the mouse through, does not.
+bool paintsOver(const QWidget* w) {
+  if (w->testAttribute(Qt::WA_TransparentForMouseEvents)) return false;
+  if (const auto* label = qobject_cast<const QLabel*>(w))
+    return !label->text().isEmpty() || !label->pixmap().isNull() || label->autoFillBackground() ||
+           label->frameShape() != QFrame::NoFrame;
+  return true;
+}
+
+// The rectangle the label's text takes, in console coordinates.
+QRect textRect(const QLabel* label, const QWidget* console) {
+  const QRect area = label->contentsRect();
+  const QSize need = label->wordWrap()
+                         ? QSize(area.width(), label->heightForWidth(label->width()))
+                         : label->fontMetrics().size(Qt::TextSingleLine, label->text());
+  const QRect r = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                      need.boundedTo(area.size()), area);
+  return QRect(label->mapTo(console, r.topLeft()), r.size());
+}
+
+// Every shown caption, status line and notice of the console: its text is whole (not cut
+// by its own label) and nothing but a designed overlay lies over it.
+void expectReadable(const cMain& c, const QString& state) {
+  QList<const QWidget*> shown;
+  for (const QWidget* w : c.findChildren<QWidget*>())
+    if (w->window() == &c && w->isVisibleTo(&c) && !isOverlay(w)) shown << w;
+  int checked = 0;
+  for (const QWidget* w : shown) {
+    const auto* label = qobject_cast<const QLabel*>(w);
+    if (!label || label->text().trimmed().isEmpty() || insideInputControl(label, &c)) continue;
+    ++checked;
+    const std::string where = state.toStdString() + ": " + name(label).toStdString() + " \"" +
+                              label->text().toStdString() + "\"";
+    const QSize need = label->wordWrap()
+                           ? QSize(label->width(), label->heightForWidth(label->width()))
+                           : label->sizeHint();
+    EXPECT_LE(need.width(), label->width()) << where << " is cut at the side";
+    EXPECT_LE(need.height(), label->height()) << where << " is cut at the bottom";
+    const QRect text = textRect(label, &c);
+    EXPECT_TRUE(QRect(QPoint(0, 0), c.size()).contains(text)) << where << " leaves the window";
+    for (const QWidget* other : shown) {
+      if (other == label || !paintsOver(other) || !paintedAbove(other, label)) continue;
+      // The administrator panel lies over the console as a whole.
+      if (onPanel(other, c) && !onPanel(label, c)) continue;
+      if (other == c.setuppic && !onPanel(label, c)) continue;
+      const QRect over(other->mapTo(&c, QPoint(0, 0)), other->size());
+      EXPECT_FALSE(over.intersects(text)) << where << " lies under " << name(other).toStdString();
+    }
+  }
+  EXPECT_GT(checked, 15) << state.toStdString();
 }
 
 class ConsoleLayout : public ::testing::Test {
@@ -182,16 +270,7 @@ TEST_F(ConsoleLayout, TheTestScreenIsAStationScreen) {
 TEST_F(ConsoleLayout, NoTwoInputControlsOverlapInAnyArrangement) {
   // Every combination of the switches that move or hide controls, and the others along.
   for (int bits = 0; bits < 128; ++bits) {
-    Variant v;
-    v.gate = bits & 1;
-    v.pictures = bits & 2;
-    v.counter = bits & 4;
-    v.noAddress = bits & 8;
-    v.noNotes = bits & 16;
-    v.pager = bits & 32;
-    v.camFace = bits & 64;
-    v.noDetails = (bits % 3) == 0;
-    v.blocker = (bits % 5) == 0;
+    const Variant v = arrangement(bits);
     cMain& c = load(v);
     showEveryGuestState(c);
     // The check button's three places: design, a found guest, a found guest's picture.
@@ -202,6 +281,56 @@ TEST_F(ConsoleLayout, NoTwoInputControlsOverlapInAnyArrangement) {
     }
     if (HasFailure()) return;
     forms::unloadAll();
+  }
+}
+
+// A found guest on the console in every arrangement: every text there is whole and
+// uncovered, with the check button at each of its places; the logo lies clear of it.
+TEST_F(ConsoleLayout, TextsToReadAreWholeAndUncoveredInEveryArrangement) {
+  for (int bits = 0; bits < 128; bits += 3) {
+    const Variant v = arrangement(bits);
+    cMain& c = load(v);
+    expectReadable(c, v.describe() + " idle");
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             c.SaveDatensatz, c.CheckIt, c.sendmess, c.PrintOASIS, c.cUni, c.cUni2, c.Print1,
+             c.Print2, c.ListLurado, c.MessCenter, c.IDpic})
+      w->show();
+    for (const auto& [top, height] : {std::pair{7080, 1095}, {6960, 1095}, {8040, 885}}) {
+      c.CheckIt->setGeometry(c.CheckIt->x(), twipsToPixels(top), c.CheckIt->width(),
+                             twipsToPixels(height));
+      const QString state = v.describe() + QStringLiteral(" found guest, CheckIt top %1").arg(top);
+      expectReadable(c, state);
+      // The logo, where it shows, is seen whole.
+      if (!c.Piclogo->isHidden()) {
+        const QRect logo = QStyle::alignedRect(Qt::LeftToRight, c.Piclogo->alignment(),
+                                               c.Piclogo->pixmap().deviceIndependentSize().toSize(),
+                                               c.Piclogo->geometry());
+        EXPECT_TRUE(c.Piclogo->geometry().contains(logo)) << state.toStdString();
+        EXPECT_FALSE(c.CheckIt->geometry().intersects(logo)) << state.toStdString();
+      }
+    }
+    if (HasFailure()) return;
+    forms::unloadAll();
+  }
+}
+
+// The guest key (24 characters with a full birth date) and the longest status (created,
+// branch, block type, until) are seen whole in their fields.
+TEST_F(ConsoleLayout, TheGuestKeyAndTheStatusFitTheirFields) {
+  cMain& c = load({});
+  const std::pair<int, QString> values[] = {
+      {0, "MEANxy01021980BoMaHa12aW"},
+      {15, "31.12.2025 23:59:59;10001;1;31.12.2026"},
+  };
+  for (const auto& [field, text] : values) {
+    QLineEdit* box = c.datarecord[field];
+    box->setText(text);
+    QStyleOptionFrame frame;
+    frame.initFrom(box);
+    frame.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    const QRect inside = box->style()->subElementRect(QStyle::SE_LineEditContents, &frame, box);
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(text) + 4, inside.width())
+        << "field " << field << ": " << text.toStdString();
   }
 }
 
@@ -275,6 +404,50 @@ TEST_F(ConsoleLayout, ThePresentGuestsListOpensWholeOnTheScreen) {
       texts.contains("Wenn ein Gast das Lokal verlassen hat klciken Sie auf den Namen und "
                      "danach auf das Ausgangs- symbol. "));
   EXPECT_TRUE(list.GastWeg->isVisible());
+}
+
+// The forms that open over the console while guests are checked: the 3G proof form, the
+// present-guests list and the message centre lie on the screen, apart from each other and
+// clear of the search, its results, the guest fields, the check and the last admissions.
+TEST_F(ConsoleLayout, TheFormsBesideTheChecksLeaveTheSearchAndEachOtherFree) {
+  Variant v;
+  v.counter = true;
+  v.gate = true;
+  cMain& c = load(v);
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  showEveryGuestState(c);
+  c.setuppic->hide();
+  covid3G& proof = covid3G::instance();
+  proof.queue("13.12.2026;09:05:00;Meier;Mia;28.07.1955;;;;;;++EINLASS++");
+  proof.Timer1_Timer();
+  c.ButtGastDa_Click();
+  MessCenterF::instance().showOverConsole();
+  const QList<QWidget*> forms{&proof, &GastDaListe::instance(), &MessCenterF::instance()};
+  for (QWidget* form : forms) ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  const QRect screen = c.screen()->geometry();
+  // The station's console has the whole screen and no window frames; frames that the test
+  // platform adds (the console's and the form's) are allowed for.
+  const auto frame = [](const QWidget* w) { return w->geometry().x() - w->frameGeometry().x(); };
+  const auto placeOf = [&](const QWidget* form) {
+    const int m = frame(form) + frame(&c);
+    return form->geometry().adjusted(m, m, -m, -m);
+  };
+  for (int i = 0; i < forms.size(); ++i) {
+    const QRect place = placeOf(forms[i]);
+    const std::string form = forms[i]->objectName().toStdString();
+    EXPECT_TRUE(screen.contains(place)) << form << " at " << text(place);
+    for (int k = i + 1; k < forms.size(); ++k)
+      EXPECT_FALSE(place.intersects(placeOf(forms[k])))
+          << form << " and " << forms[k]->objectName().toStdString();
+    for (const QWidget* part : std::initializer_list<const QWidget*>{
+             c.suchfeld, c.suchfeld2, c.suchen, c.Ergebnisse, c.CheckIt, c.lastfive,
+             c.datarecord[1], c.datarecord[15], c.Label37, c.StatusEinlass, c.picPCount}) {
+      const QRect at(part->mapToGlobal(QPoint(0, 0)), part->size());
+      if (forms[i] == &GastDaListe::instance() && part == c.picPCount) continue;  // its anchor
+      EXPECT_FALSE(place.intersects(at)) << form << " covers " << name(part).toStdString();
+    }
+  }
 }
 
 TEST_F(ConsoleLayout, TheSettingsMoveAndHideWhatTheyName) {

@@ -23,6 +23,7 @@
 #include "startup/start.h"
 #include "startup/twips.h"
 #include "support/data_root.h"
+#include "support/message_centre.h"
 
 namespace {
 
@@ -422,6 +423,9 @@ TEST_F(ConsoleLayout, TheFormsBesideTheChecksLeaveTheSearchAndEachOtherFree) {
   proof.queue("13.12.2026;09:05:00;Meier;Mia;28.07.1955;;;;;;++EINLASS++");
   proof.Timer1_Timer();
   c.ButtGastDa_Click();
+  // The window's first list read hides it again when nothing is listed: shown once it is in.
+  MessCenterF::instance();
+  ASSERT_TRUE(testsupport::messagesSettled());
   MessCenterF::instance().showOverConsole();
   const QList<QWidget*> forms{&proof, &GastDaListe::instance(), &MessCenterF::instance()};
   for (QWidget* form : forms) ASSERT_TRUE(QTest::qWaitForWindowExposed(form));

@@ -134,6 +134,7 @@ struct CheckResult {
   int state = -1;  // OASISState at the decision
   Outcome outcome = Outcome::Refusal;
   guest::GuestFields fields;  // the guest as the check leaves it (prepared by the query)
+  QString inputPoint;         // the input point of the check, as it was when it began
 };
 
 // The steps of the check that act on the station while the rules run, in their place in

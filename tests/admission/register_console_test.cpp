@@ -143,24 +143,28 @@ TEST_F(ConsoleRegisterQuery, AWindowClosedByHandEndsTheWaitAndTheNextQueryWaitsA
 }
 
 // A second query asked while the first one waits (a second check during the first one's
-// wait) is not made: the file keeps the first guest's query, no second window shows, and
-// the first wait takes the answer to its own guest.
+// wait) is not made: the file keeps the first guest's query, no second window shows, the
+// state is left to the first wait, and that wait takes the answer to its own guest.
 TEST_F(ConsoleRegisterQuery, AQueryDuringTheWaitIsNotShownASecondTime) {
   putGuest({"", "Meier", "Jan", "", "", "01.01.1980", "Bonn", ""});
-  int stateOfSecond = -1;
+  int stateAfterSecond = 0;
   QString askedDuringWait;
+  int stateOfAGuestsQuery = 0;
   queueWait([&](OASIStemp&, admissiontest::VirtualTimers& timers) {
     timers.at(1000, [&] {
-      guest::GuestFields second = console().recordFields();
-      second[1] = QStringLiteral("Schütz");
-      stateOfSecond = console().RegisterQuery(second);
+      console().datarecord[1]->setText(QStringLiteral("Schütz"));
+      console().RegisterQuery();
+      stateAfterSecond = admission::OASISState;
+      guest::GuestFields guest = console().recordFields();
+      stateOfAGuestsQuery = console().RegisterQuery(guest);
       askedDuringWait = todo::read(todo::NN);
     });
     answer(timers, 1200, "0", "frei");
   });
   console().RegisterQuery();
   EXPECT_EQ(MsgBoxScript::shownModals().size(), 1);
-  EXPECT_EQ(stateOfSecond, 5);
+  EXPECT_EQ(stateAfterSecond, -1);
+  EXPECT_EQ(stateOfAGuestsQuery, 5);
   EXPECT_EQ(askedDuringWait, "Meier");
   EXPECT_EQ(todo::read(todo::NN), "Meier");
   EXPECT_EQ(admission::OASISState, 0);

@@ -209,7 +209,9 @@ CheckResult runCheck(const CheckInput& input, const CheckSteps& steps) {
       // The new-guest form takes the guest for a comparison with the document; the
       // console's screen is cleared and the check goes on with the emptied fields.
       r.severalHitsForm = true;
-      r.severalHitsGuest = f;
+      // The form takes the guest as he was loaded: it may store him, and the names the
+      // register was asked with (umlauts written out, accents gone) are not his own.
+      r.severalHitsGuest = input.fields;
       f = guest::GuestFields{};
     }
     // 10. The marker of a guest the register did not refuse for an error, with the time it

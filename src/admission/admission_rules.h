@@ -124,7 +124,7 @@ struct CheckResult {
   bool attendanceLine = false;  // the guest passed steps 1 and 2: the COVID line is made
   bool registerQueried = false;
   bool severalHitsForm = false;         // answer 4 without birth place: the new-guest form opens
-  guest::GuestFields severalHitsGuest;  // the guest the new-guest form takes then
+  guest::GuestFields severalHitsGuest;  // the guest the new-guest form takes (as loaded)
   std::optional<QString> marker;        // the new repeat-entry marker
   // What goes to the displays, in order: a screen alone (hygiene), or a verdict notice
   // (screen, face message and the displays' idle counter).

@@ -234,9 +234,22 @@ void cMain::CheckIt_Click() {
     clearfields();
   }
   setRecordFields(r.fields);
+  // The screen shows the guest as the register was asked about him; what stores him later
+  // takes his own names back (ownNamesBack).
+  if (r.registerQueried && !r.severalHitsForm) checkedGuest_ = {in.fields, r.fields};
   if (r.marker) last->setText(*r.marker);
   if (!r.refusalText.isEmpty()) TextNO->setText(r.refusalText);
   for (int notice : r.notices) verdictNotice(notice);
   admission::OASISState = r.state;
   AdmissionOutcome(r);
+}
+
+void cMain::ownNamesBack() {
+  if (!checkedGuest_) return;
+  const auto& [own, prepared] = *checkedGuest_;
+  // Another guest on the screen: nothing of the checked one is his.
+  if (fieldText(0) != prepared[0]) return;
+  for (int i = 1; i < int(prepared.size()); ++i)
+    if (datarecord[i] && datarecord[i]->text() == prepared[i] && own[i] != prepared[i])
+      datarecord[i]->setText(own[i]);
 }

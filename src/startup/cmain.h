@@ -355,6 +355,11 @@ class cMain : public forms::Form {
   // caller goes on at once. A road with a name replaces one of the same name still kept
   // (a gate whose bell is reported at every poll asks for one identification).
   bool holdDuringCheck(const QString& name, std::function<void()> road);
+  // After a register query the console shows the guest as the register was asked about him
+  // (umlauts written out, accents gone, "NON" emptied). Before the guest is stored or
+  // changed, every field that still shows that form gets the guest's own text back, so
+  // that no road stores him under other names and another key.
+  void ownNamesBack();
 
   // Watcher of the console operations that other subsystems carry: the admission check
   // (CheckIt_Click), the fingerprint start-up (btnUninit_Click, LoadFPDatabases,
@@ -660,7 +665,9 @@ class cMain : public forms::Form {
   void returnToSearch();
   void startResultHold();
   bool checkRunning_ = false;
-  bool registerWaiting_ = false;                // a register query waits for its answer
+  bool registerWaiting_ = false;  // a register query waits for its answer
+  // The guest of the last register query: as loaded, and as the register was asked.
+  std::optional<std::pair<guest::GuestFields, guest::GuestFields>> checkedGuest_;
   admission::RegisterAnswerOwed registerOwed_;  // whether an earlier query's answer is owed
   // The roads kept until the running check has ended, with their names.
   QList<std::pair<QString, std::function<void()>>> heldRoads_;

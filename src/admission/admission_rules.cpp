@@ -147,6 +147,7 @@ CheckResult runCheck(const CheckInput& input, const CheckSteps& steps) {
   CheckResult r;
   r.fields = input.fields;
   r.inputPoint = input.inputPoint;
+  r.loaded = input.fields;
   guest::GuestFields& f = r.fields;
 
   // 1. Counter limit.

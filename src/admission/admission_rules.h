@@ -135,6 +135,7 @@ struct CheckResult {
   Outcome outcome = Outcome::Refusal;
   guest::GuestFields fields;  // the guest as the check leaves it (prepared by the query)
   QString inputPoint;         // the input point of the check, as it was when it began
+  guest::GuestFields loaded;  // the guest as the check found him (before the register's form)
 };
 
 // The steps of the check that act on the station while the rules run, in their place in

@@ -24,6 +24,17 @@ void cMain::paintVerdict(bool admitted) {
   backg->setAutoFillBackground(true);
 }
 
+namespace {
+
+// The checked guest as his entrance log line names him.
+guest::GuestFields loggedGuest(const admission::CheckResult& verdict) {
+  guest::GuestFields guest = verdict.fields;
+  guest[0] = admission::entranceLogKey(verdict.loaded);
+  return guest;
+}
+
+}  // namespace
+
 void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
   Settings& settings = Settings::instance();
   const QDateTime now = platform::clock().now();
@@ -56,7 +67,7 @@ void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
         while (lastfive->count() > 5) delete lastfive->takeItem(0);
         SaveLastGuests();
       }
-      WriteEntranceLog(1, fields);
+      WriteEntranceLog(1, loggedGuest(verdict));
       if (!GBild->isHidden() && GBild->height() > GBild->width())
         SaveSnapshot_Webcam();
       else
@@ -87,7 +98,7 @@ void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
       PicOK->hide();
       TextNO->show();
       Meldung->setText(QStringLiteral(" !!! Kein Einlass !!!"));
-      WriteEntranceLog(0, verdict.fields);
+      WriteEntranceLog(0, loggedGuest(verdict));
       break;
   }
 

@@ -8,6 +8,8 @@
 #include "startup/cmain.h"
 
 void cMain::RegisterQuery() {
+  // A query already waiting keeps the register, and the state, to itself.
+  if (registerWaiting_) return;
   guest::GuestFields guest = recordFields();
   admission::OASISState = RegisterQuery(guest);
 }

@@ -146,6 +146,8 @@ QString presentGuestRow(const guest::GuestFields& fields) {
 CheckResult runCheck(const CheckInput& input, const CheckSteps& steps) {
   CheckResult r;
   r.fields = input.fields;
+  r.inputPoint = input.inputPoint;
+  r.loaded = input.fields;
   guest::GuestFields& f = r.fields;
 
   // 1. Counter limit.
@@ -170,8 +172,8 @@ CheckResult runCheck(const CheckInput& input, const CheckSteps& steps) {
   r.attendanceLine = true;
   if (steps.passedHygiene) steps.passedHygiene(r);
   if (input.anyDoorOpen) {
+    // Without a word: the status line stays as step 1 emptied it.
     r.exit = Exit::DoorOpen;
-    r.status.reset();
     return r;
   }
 
@@ -208,11 +210,15 @@ CheckResult runCheck(const CheckInput& input, const CheckSteps& steps) {
       // The new-guest form takes the guest for a comparison with the document; the
       // console's screen is cleared and the check goes on with the emptied fields.
       r.severalHitsForm = true;
-      r.severalHitsGuest = f;
+      // The form takes the guest as he was loaded: it may store him, and the names the
+      // register was asked with (umlauts written out, accents gone) are not his own.
+      r.severalHitsGuest = input.fields;
       f = guest::GuestFields{};
     }
-    // 10. The marker of a guest the register did not refuse for an error.
-    if (state < 2) r.marker = entryMarker(input.now.time().toString(QStringLiteral("hh:mm")), f);
+    // 10. The marker of a guest the register did not refuse for an error, with the time it
+    //     is set (the register wait may have taken the check into the next minute).
+    if (state < 2)
+      r.marker = entryMarker(platform::clock().now().time().toString(QStringLiteral("hh:mm")), f);
   }
 
   // 11. The register's block.

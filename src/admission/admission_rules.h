@@ -124,7 +124,7 @@ struct CheckResult {
   bool attendanceLine = false;  // the guest passed steps 1 and 2: the COVID line is made
   bool registerQueried = false;
   bool severalHitsForm = false;         // answer 4 without birth place: the new-guest form opens
-  guest::GuestFields severalHitsGuest;  // the guest the new-guest form takes then
+  guest::GuestFields severalHitsGuest;  // the guest the new-guest form takes (as loaded)
   std::optional<QString> marker;        // the new repeat-entry marker
   // What goes to the displays, in order: a screen alone (hygiene), or a verdict notice
   // (screen, face message and the displays' idle counter).
@@ -134,6 +134,8 @@ struct CheckResult {
   int state = -1;  // OASISState at the decision
   Outcome outcome = Outcome::Refusal;
   guest::GuestFields fields;  // the guest as the check leaves it (prepared by the query)
+  QString inputPoint;         // the input point of the check, as it was when it began
+  guest::GuestFields loaded;  // the guest as the check found him (before the register's form)
 };
 
 // The steps of the check that act on the station while the rules run, in their place in

@@ -2,6 +2,8 @@
 // runs the entrance rules (admission_rules) and writes the verdict back onto the console,
 // the displays and the face-recognition message.
 
+#include <QTimer>
+
 #include "admission/admission_rules.h"
 #include "admission/attendance.h"
 #include "admission/covid3g.h"
@@ -108,6 +110,28 @@ void cMain::SeveralHitsToNewGuest(const guest::GuestFields& guest) {
   form.datarecord[6]->setFocus();
 }
 
+bool cMain::holdDuringCheck(const QString& name, std::function<void()> road) {
+  if (!checkRunning_) return false;
+  if (!name.isEmpty()) {
+    for (auto& held : heldRoads_) {
+      if (held.first == name) {
+        held.second = std::move(road);
+        return true;
+      }
+    }
+  }
+  heldRoads_.append({name, std::move(road)});
+  return true;
+}
+
+void cMain::runHeldRoads() {
+  // A road may start a check of its own; what arrives during it is kept for its end.
+  while (!heldRoads_.isEmpty() && !checkRunning_) {
+    const std::function<void()> road = heldRoads_.takeFirst().second;
+    if (road) road();
+  }
+}
+
 void cMain::CheckIt_Click() {
   enterOperation("CheckIt_Click");
   // One check at a time: a second one (a click, a gate or a hand-off during the register
@@ -115,9 +139,15 @@ void cMain::CheckIt_Click() {
   if (checkRunning_) return;
   checkRunning_ = true;
   struct Running {
-    bool& flag;
-    ~Running() { flag = false; }
-  } running{checkRunning_};
+    cMain& console;
+    ~Running() {
+      console.checkRunning_ = false;
+      // What waited for the check runs once the road that started it has unwound (a card
+      // search resets its marks after the check, for instance).
+      if (!console.heldRoads_.isEmpty())
+        QTimer::singleShot(0, &console, [c = &console] { c->runHeldRoads(); });
+    }
+  } running{*this};
 
   Settings& settings = Settings::instance();
   admission::CheckInput in;
@@ -171,12 +201,9 @@ void cMain::CheckIt_Click() {
     repaint();
     admission::OASISState = -1;
   };
-  steps.query = [&](guest::GuestFields& fields) {
-    setRecordFields(fields);
-    RegisterQuery();
-    fields = recordFields();
-    return admission::OASISState;
-  };
+  // The register is asked about this check's own guest; what the screen shows after the
+  // wait (another road may have loaded someone else meanwhile) is not read back.
+  steps.query = [&](guest::GuestFields& fields) { return RegisterQuery(fields); };
 
   const admission::CheckResult r = admission::runCheck(in, steps);
   if (r.status) Meldung->setText(*r.status);
@@ -208,9 +235,22 @@ void cMain::CheckIt_Click() {
     clearfields();
   }
   setRecordFields(r.fields);
+  // The screen shows the guest as the register was asked about him; what stores him later
+  // takes his own names back (ownNamesBack).
+  if (r.registerQueried && !r.severalHitsForm) checkedGuest_ = {in.fields, r.fields};
   if (r.marker) last->setText(*r.marker);
   if (!r.refusalText.isEmpty()) TextNO->setText(r.refusalText);
   for (int notice : r.notices) verdictNotice(notice);
   admission::OASISState = r.state;
   AdmissionOutcome(r);
+}
+
+void cMain::ownNamesBack() {
+  if (!checkedGuest_) return;
+  const auto& [own, prepared] = *checkedGuest_;
+  // Another guest on the screen: nothing of the checked one is his.
+  if (fieldText(0) != prepared[0]) return;
+  for (int i = 1; i < int(prepared.size()); ++i)
+    if (datarecord[i] && datarecord[i]->text() == prepared[i] && own[i] != prepared[i])
+      datarecord[i]->setText(own[i]);
 }

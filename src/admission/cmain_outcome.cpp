@@ -24,6 +24,17 @@ void cMain::paintVerdict(bool admitted) {
   backg->setAutoFillBackground(true);
 }
 
+namespace {
+
+// The checked guest as his entrance log line names him.
+guest::GuestFields loggedGuest(const admission::CheckResult& verdict) {
+  guest::GuestFields guest = verdict.fields;
+  guest[0] = admission::entranceLogKey(verdict.loaded);
+  return guest;
+}
+
+}  // namespace
+
 void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
   Settings& settings = Settings::instance();
   const QDateTime now = platform::clock().now();
@@ -33,8 +44,9 @@ void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
       repaint();
       PicNo->hide();
       TextOK->show();
-      // The door of the input point, and its own display.
-      if (const auto door = admission::doorOfPoint(Inputhelper->text())) {
+      // The door of the check's input point (a bell at another gate meanwhile does not
+      // move it), and its own display.
+      if (const auto door = admission::doorOfPoint(verdict.inputPoint)) {
         if (R1a[door->relayBox]->isChecked()) {
           PicZu_Click(door->relay);
           if (LCD[door->display - 1]->currentIndex() > 0) {
@@ -44,7 +56,7 @@ void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
         }
       }
       verdictNotice(admission::Screen::Admitted);
-      guest::GuestFields fields = recordFields();
+      guest::GuestFields fields = verdict.fields;
       last->setText(admission::entryMarker(now.time().toString(QStringLiteral("hh:mm")), fields));
       if (settings.lfive->isChecked()) {
         if (fields[4] == QLatin1String("xy")) {
@@ -58,7 +70,7 @@ void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
         // none; the fingerprint panel puts it back itself when it closes.
         if (!FPpic || FPpic->isHidden()) lastfive->show();
       }
-      WriteEntranceLog(1);
+      WriteEntranceLog(1, loggedGuest(verdict));
       if (!GBild->isHidden() && GBild->height() > GBild->width())
         SaveSnapshot_Webcam();
       else
@@ -89,7 +101,7 @@ void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
       PicOK->hide();
       TextNO->show();
       Meldung->setText(QStringLiteral(" !!! Kein Einlass !!!"));
-      WriteEntranceLog(0);
+      WriteEntranceLog(0, loggedGuest(verdict));
       break;
   }
 
@@ -98,8 +110,8 @@ void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
   startResultHold();
   returnToSearch();
   if (nocard == QLatin1String("card")) {
-    if (Inputhelper->text() != QLatin1String("I"))
-      QueueCardGuest(admission::cardGuestEntry(now.time(), recordFields()));
+    if (verdict.inputPoint != QLatin1String("I"))
+      QueueCardGuest(admission::cardGuestEntry(now.time(), verdict.fields));
     Inputhelper->setText(QStringLiteral("I"));
     nocard = QStringLiteral("nocard");
   }
@@ -108,9 +120,13 @@ void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
 }
 
 void cMain::WriteEntranceLog(int admitted) {
+  WriteEntranceLog(admitted, recordFields());
+}
+
+void cMain::WriteEntranceLog(int admitted, const guest::GuestFields& guest) {
   const QDateTime now = platform::clock().now();
   const QString file = admission::entranceLogName(now.date(), flic);
-  const QString line = admission::entranceLogLine(fieldText(0), now, admitted, fieldText(15));
+  const QString line = admission::entranceLogLine(guest[0], now, admitted, guest[15]);
   platform::appendLine(QString(DataFolder::Log) + file, line);
   // The reply tells nothing the station relies on.
   platform::httpGet(admission::entranceLogRequest(startup::CentralServerURL(),

@@ -61,10 +61,11 @@ inline QString read(const Key& key) {
   return iniDateien::GetINISetting(oasisToDoFile(), key.section, key.name, QString(Nothing));
 }
 
-inline void write(const Key& key, const QString& value) {
+// True when the file now holds the value.
+inline bool write(const Key& key, const QString& value) {
   // The file carries the register password during the log-in: owner only, whoever writes.
   platform::markPrivate(oasisToDoFile());
-  iniDateien::SaveINISetting(oasisToDoFile(), key.section, key.name, value);
+  return iniDateien::SaveINISetting(oasisToDoFile(), key.section, key.name, value);
 }
 
 // The value of a key in the file content as it was read at one moment ("-" when missing).

@@ -61,7 +61,13 @@ void OASIStemp::TimerLook_Timer() {
   const QString answer = todo::read(todo::State);
   Meldung->setText(Meldung->text() + QLatin1Char('.'));
 
-  if (answer != todo::Nothing) {
+  if (answer != todo::Nothing && answerInDoubt) {
+    // Perhaps the answer to the query before this one: neither its code nor its message
+    // (which may name that guest) is taken for this guest.
+    Meldung->setText(admission::RegisterWaitText::NoAnswer);
+    admission::OASISState = admission::RegisterCode::Pending;
+    ticks = admission::RegisterLookTicks;
+  } else if (answer != todo::Nothing) {
     // Pellvarn has answered: its message here and on the console's status line.
     const QString message = todo::read(todo::RES);
     Meldung->setText(message);
@@ -70,7 +76,9 @@ void OASIStemp::TimerLook_Timer() {
     ticks = admission::RegisterLookTicks;
   }
 
-  if (const admission::RegisterAnswer* known = admission::knownRegisterAnswer(answer)) {
+  const admission::RegisterAnswer* known =
+      answerInDoubt ? nullptr : admission::knownRegisterAnswer(answer);
+  if (known) {
     Meldung->setText(known->text);
     admission::OASISState = known->code;
     if (known->green) {

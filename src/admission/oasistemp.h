@@ -20,6 +20,10 @@ class OASIStemp : public forms::Form {
   QTimer* TimerLook;    // the look at the file: 500 ms, off at design
   QTimer* TimerUnload;  // the unload delay: 5000 ms, off at design
   qint16 ticks = 0;     // looks since the load
+  // Set by the query before the load: an earlier query's answer is still owed, so an
+  // answer that comes now cannot be told from it and is not taken (the wait ends as
+  // without an answer).
+  bool answerInDoubt = false;
 
   // One look at the answer.
   void TimerLook_Timer();

@@ -1,7 +1,9 @@
 #include "admission/outcome_rules.h"
 
 #include <algorithm>
+#include <span>
 
+#include "guest/guest_record.h"
 #include "guest/word_search.h"
 #include "platform/http.h"
 
@@ -45,6 +47,14 @@ QString registerErrorText(int state) {
     default:
       return QString();
   }
+}
+
+QString entranceLogKey(const guest::GuestFields& loaded) {
+  if (!loaded[0].isEmpty()) return loaded[0];
+  guest::GuestFields stored = loaded;
+  guest::PadForStore(stored);
+  guest::EncodeDatensatz(std::span<QString>(stored));
+  return guest::BuildGuestKey(stored);
 }
 
 QString entranceLogName(const QDate& date, const QString& branch) {

@@ -29,6 +29,10 @@ QString cardGuestEntry(const QTime& time, const guest::GuestFields& fields);
 // The status line of a register error (2 to 8); empty for any other state.
 QString registerErrorText(int state);
 
+// The guest key of the entrance log line: field 0 of the checked guest as he was loaded;
+// a guest checked without being stored (the new-guest form's "Abfrage starten") has none,
+// and gets the key his record would get when stored, so that the line still names him.
+QString entranceLogKey(const guest::GuestFields& loaded);
 // "<Year>_<Month>_<branch>.ini", the month without leading zero.
 QString entranceLogName(const QDate& date, const QString& branch);
 // "<key>_<DD.MM.YYYY>_<HH:MM:SS>_<admitted>_<owning branch>": the owning branch is element

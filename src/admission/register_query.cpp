@@ -95,8 +95,18 @@ QList<ToDoWrite> registerQueryWrites(const RegisterQueryData& query) {
   };
 }
 
-void writeRegisterQuery(const RegisterQueryData& query) {
-  for (const ToDoWrite& w : registerQueryWrites(query)) todo::write(w.key, w.value);
+bool writeRegisterQuery(const RegisterQueryData& query) {
+  for (const ToDoWrite& w : registerQueryWrites(query))
+    if (!todo::write(w.key, w.value)) return false;
+  return true;
+}
+
+void RegisterAnswerOwed::beforeQuery(const QString& stateNow) {
+  if (stateNow != todo::Nothing) owed_ = false;
+}
+
+void RegisterAnswerOwed::afterWait(const QString& stateNow) {
+  owed_ = stateNow == todo::Nothing;
 }
 
 }  // namespace admission

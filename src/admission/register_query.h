@@ -85,7 +85,34 @@ struct ToDoWrite {
 // The writes of a query in their order. The log-in keys of [LOG] (the test mode F and the
 // site S among them) are not touched.
 QList<ToDoWrite> registerQueryWrites(const RegisterQueryData& query);
-// Makes those writes, one value at a time.
-void writeRegisterQuery(const RegisterQueryData& query);
+// Makes those writes, one value at a time. False when one of them could not be made (the
+// file locked, read-only, the disk full): the query has not been handed over, and what the
+// file holds is no answer to it. The writes stop at the first failure.
+bool writeRegisterQuery(const RegisterQueryData& query);
+
+// --- An answer still owed ---
+// The file carries no query number: an answer Pellvarn owes to a query whose wait ended
+// without one looks, when it comes, like the answer to whichever query stands then. The
+// console keeps the one thing it can know: whether the last query it handed over went
+// unanswered while it waited (it keeps that account for the run).
+//
+// - A query whose wait ends with State still "-" leaves an answer owed.
+// - An answer that stands in the file when the next query begins is the owed one: it came
+//   between the waits, and nothing is owed any more.
+// - While an answer is still owed when a query begins, the answer its wait sees cannot be
+//   told from the owed one: it is not taken (the guest gets "query impossible", 5). Seeing
+//   it, the wait knows the standing command has been answered: nothing is owed after it.
+class RegisterAnswerOwed {
+ public:
+  // Before the query is written: the file's State as it stands now.
+  void beforeQuery(const QString& stateNow);
+  // Whether the answer of the query about to be waited for is in doubt.
+  bool inDoubt() const { return owed_; }
+  // After the wait: the file's State as it stands now.
+  void afterWait(const QString& stateNow);
+
+ private:
+  bool owed_ = false;
+};
 
 }  // namespace admission

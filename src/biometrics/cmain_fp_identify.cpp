@@ -19,6 +19,8 @@
 namespace fp = platform::fingerprint;
 
 void cMain::FPIdent_Click() {
+  // The identification loads a guest: while a check runs it starts at the check's end.
+  if (holdDuringCheck(QStringLiteral("FPIdent"), [this] { FPIdent_Click(); })) return;
   if (fingerprintBusy_) return;
   fingerprintBusy_ = true;
   const bool lastFive = Settings::instance().lfive->isChecked();

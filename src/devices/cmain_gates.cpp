@@ -180,10 +180,29 @@ bool cMain::bellReaction(int gate) {
     Meldung->setText(QStringLiteral("Fehlende Hygienemaßnamen Tür/Gate %1").arg(gate));
     for (int n = 1; n <= Gates; ++n)
       if (LCD[n - 1]->currentIndex() > 0) ShowLCDScreen(6, n);
+    keepBellText(gate);
     return false;
   }
 
   openGateAtOnce(gate);
+  // The identification of the guest at the gate loads a guest: while a check runs it
+  // waits for the check's end, and the bell's text comes back then.
+  const QString bellText = Meldung->text();
+  if (holdDuringCheck(QStringLiteral("bell %1").arg(gate), [this, gate, bellText] {
+        Meldung->setText(bellText);
+        gateIdentification(gate);
+      }))
+    return true;
+  gateIdentification(gate);
+  return true;
+}
+
+void cMain::keepBellText(int gate) {
+  const QString text = Meldung->text();
+  holdDuringCheck(QStringLiteral("bell %1").arg(gate), [this, text] { Meldung->setText(text); });
+}
+
+void cMain::gateIdentification(int gate) {
   Inputhelper->setText(QStringLiteral("G%1").arg(gate));
   if (platform::leadingNumber(Dused) == 0) {
     // Each request decides by itself whether it applies.
@@ -192,7 +211,6 @@ bool cMain::bellReaction(int gate) {
     GateChipcard(gate);
     Dused = QStringLiteral("0");
   }
-  return true;
 }
 
 void cMain::openGateAtOnce(int gate) {

@@ -53,10 +53,10 @@ int hygieneHoldMs(const QString& holdText) {
 }
 
 std::optional<int> cameraChannel(const QString& cameraText) {
-  const int number = platform::leadingInt(cameraText);
+  const double number = platform::leadingNumber(cameraText);
   if (number < 1) return std::nullopt;
   // The viewer takes a 16-bit channel.
-  return std::min(number, 32768) - 1;
+  return std::min(platform::wholeNumber(number - 1), 32767);
 }
 
 void IoPoll::setPolled(int slot, bool polled) {

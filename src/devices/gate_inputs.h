@@ -56,9 +56,10 @@ int hygieneCount(bool dispenser, bool thermal, const QString& dispenserFlag,
 // of interval 0 would never end the confirmation. Beyond the int range it is clamped.
 int hygieneHoldMs(const QString& holdText);
 
-// The camera channel of a station's camera number text: its numeric value, to the nearest
-// whole number (halves to even), less 1. nullopt for a number below 1 (an empty box included):
-// there is no such camera and no channel is selected.
+// The camera channel of a station's camera number text: its numeric value less 1, then to
+// the nearest whole number (halves to even): "3" is channel 2, "2.5" channel 2. nullopt for
+// a number below 1 (an empty box included): there is no such camera and no channel is
+// selected.
 std::optional<int> cameraChannel(const QString& cameraText);
 
 // The status requests of the gate poll, one slot per module: the hygiene modules of input

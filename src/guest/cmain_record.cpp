@@ -374,6 +374,7 @@ void cMain::clearfields() {
 // --- Store ------------------------------------------------------------------------------
 
 void cMain::SaveDatensatz_Click() {
+  ownNamesBack();
   lastStore_ = Outcome::Refused;
   lastStoreEnd_ = StoreEnd::NotStored;
   // 1.
@@ -681,6 +682,7 @@ std::optional<QString> cMain::changeRefusal() {
 }
 
 void cMain::changedata_Click() {
+  ownNamesBack();
   // 1.
   if (T1helper) T1helper->setText(QStringLiteral("0"));
   repaint();

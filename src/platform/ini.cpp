@@ -228,20 +228,20 @@ bool isIniText(QByteArrayView content) {
 
 namespace iniDateien {
 
-void SaveINISetting(const QString& file, const QString& section, const QString& key,
+bool SaveINISetting(const QString& file, const QString& section, const QString& key,
                     const QString& value) {
-  if (!platform::ini::usableSection(section) || !platform::ini::usableKey(key)) return;
+  if (!platform::ini::usableSection(section) || !platform::ini::usableKey(key)) return false;
   QByteArray content;
   if (QFileInfo::exists(platform::mapPath(file))) {
     // A file that is there but cannot be read is left alone rather than replaced by a
     // file that holds only the new value.
     auto bytes = platform::readFileBytes(file);
-    if (!bytes) return;
+    if (!bytes) return false;
     content = std::move(*bytes);
   }
   const QByteArray updated = platform::ini::withValue(content, section, key, value);
-  if (updated == content && QFileInfo::exists(platform::mapPath(file))) return;
-  platform::writeFileAtomic(file, updated);
+  if (updated == content && QFileInfo::exists(platform::mapPath(file))) return true;
+  return platform::writeFileAtomic(file, updated);
 }
 
 QString GetINISetting(const QString& file, const QString& section, const QString& key,

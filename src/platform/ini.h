@@ -34,8 +34,10 @@
 // LF or NUL: a line break in a value would otherwise inject further lines - keys or
 // whole sections - into the file.
 //
-// Nothing reports a failure: a file that cannot be read reads as the default, a value
-// that cannot be written is lost. A write never touches a file it could not read first.
+// A read reports no failure: a file that cannot be read reads as the default. A write
+// tells whether the value now stands in the file; a value that cannot be written is lost
+// (callers that hand something over through the file must not go on as if it had been
+// written). A write never touches a file it could not read first.
 // Names that could never be read back are refused (a read gives the default, a write
 // leaves the file alone): an empty section or key name, a name with CR, LF or NUL, a key
 // with "=", a key that starts with ";" or "[".
@@ -51,7 +53,8 @@ namespace iniDateien {
 
 // Writes key = value into the section of the file (a system path, e.g.
 // "c:\ProgramData\Qor\quendal\cl.ini"); creates folders, file and section when missing.
-void SaveINISetting(const QString& file, const QString& section, const QString& key,
+// True when the file now holds the value: written, or standing there already.
+bool SaveINISetting(const QString& file, const QString& section, const QString& key,
                     const QString& value);
 
 // The value of key in the section of the file, or the default converted to text when

@@ -327,13 +327,18 @@ void MRZ_Main::handOver() {
                                              lDateOfBirth->text(),
                                              handOver == docreader::HandOver::Full));
   const bool photoOfThisPass = std::exchange(ownPhoto_, false);
-  cMain& console = cMain::instance();
-  console.suchfeld_Click(0);
-  console.suchfeld->setText(Searchfield->text());
-  console.suchen_Click();
-  // A guest the search found keeps no document photo: the hand-off picture would otherwise
-  // wait for the next new guest, who is someone else.
-  if (photoOfThisPass && !console.suchenergebnis.isEmpty()) platform::deleteFile(VizImage);
+  // The search loads a guest: while a check runs it waits for the check's end, with the
+  // document as it was read now.
+  auto search = [text = Searchfield->text(), photoOfThisPass] {
+    cMain& console = cMain::instance();
+    console.suchfeld_Click(0);
+    console.suchfeld->setText(text);
+    console.suchen_Click();
+    // A guest the search found keeps no document photo: the hand-off picture would
+    // otherwise wait for the next new guest, who is someone else.
+    if (photoOfThisPass && !console.suchenergebnis.isEmpty()) platform::deleteFile(VizImage);
+  };
+  if (!cMain::instance().holdDuringCheck(QString(), search)) search();
 }
 
 // --- Reset ---

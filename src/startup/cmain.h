@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "admission/admission_rules.h"
+#include "admission/register_query.h"
 #include "devices/gate_inputs.h"
 #include "guest/guest_list.h"
 #include "platform/camera_viewer.h"
@@ -302,6 +303,11 @@ class cMain : public forms::Form {
   // fields prepared on screen, the query in OASISToDo.INI, the modal wait form; leaves the
   // answer in admission::OASISState (a pending -1 becomes 5).
   void RegisterQuery();
+  // The same for the guest of a check: `guest` is prepared in place (and shown so), and
+  // the register's answer comes back (a pending -1 made 5). Whatever the screen shows
+  // after the wait is not read. 5 without asking when the query cannot be written, and
+  // when another query is waiting for its answer.
+  int RegisterQuery(guest::GuestFields& guest);
 
   // === Admission check ===
   QLabel* TextNO = nullptr;         // refusal text of the verdict area
@@ -320,6 +326,8 @@ class cMain : public forms::Form {
   // Appends the entrance log line (1 admitted, 0 refused) to the month's log of this branch
   // and sends it to the central server.
   void WriteEntranceLog(int admitted);
+  // The same for the checked guest, whatever the screen shows.
+  void WriteEntranceLog(int admitted, const guest::GuestFields& guest);
   // This month's and last month's entrance log lines of the branch into loglist.
   void Read_log();
   QStringList loglist;                        // the entrance log lines Read_log loaded
@@ -337,6 +345,21 @@ class cMain : public forms::Form {
   // True while a check runs (it may wait for the register): a second check does not start,
   // and the hand-offs that would search another guest wait for its end.
   bool checkRunning() const { return checkRunning_; }
+  // What may run while a check runs. A road that loads a guest or touches the verdict
+  // waits until the check has ended: the gate bell's identification request, the document
+  // reader's hand-over, a fingerprint identification; the hand-off files and card reads
+  // wait in their sources (the file stays, the card is read again), see takeUpHandOffs and
+  // QN_chipcard. Bells, sounds, pages, alarms and door states are not held.
+  // True when a check runs and `road` has been kept for its end, where the kept roads run
+  // in their order as soon as the console is idle again; false when no check runs and the
+  // caller goes on at once. A road with a name replaces one of the same name still kept
+  // (a gate whose bell is reported at every poll asks for one identification).
+  bool holdDuringCheck(const QString& name, std::function<void()> road);
+  // After a register query the console shows the guest as the register was asked about him
+  // (umlauts written out, accents gone, "NON" emptied). Before the guest is stored or
+  // changed, every field that still shows that form gets the guest's own text back, so
+  // that no road stores him under other names and another key.
+  void ownNamesBack();
 
   // Watcher of the console operations that other subsystems carry: the admission check
   // (CheckIt_Click), the fingerprint start-up (btnUninit_Click, LoadFPDatabases,
@@ -643,6 +666,13 @@ class cMain : public forms::Form {
   void returnToSearch();
   void startResultHold();
   bool checkRunning_ = false;
+  bool registerWaiting_ = false;  // a register query waits for its answer
+  // The guest of the last register query: as loaded, and as the register was asked.
+  std::optional<std::pair<guest::GuestFields, guest::GuestFields>> checkedGuest_;
+  admission::RegisterAnswerOwed registerOwed_;  // whether an earlier query's answer is owed
+  // The roads kept until the running check has ended, with their names.
+  QList<std::pair<QString, std::function<void()>>> heldRoads_;
+  void runHeldRoads();
 
   // === private: Card reader ===
   void setupChipCardUi();
@@ -682,6 +712,11 @@ class cMain : public forms::Form {
   bool gatePollPaused() const;
   // The bell at a gate; false when it ends the tick (a hygiene confirmation is missing).
   bool bellReaction(int gate);
+  // The bell's identification request at the gate: the input point, then the fingerprint
+  // and card requests unless one is being started.
+  void gateIdentification(int gate);
+  // During a check: the status text the bell left is shown again when the check ends.
+  void keepBellText(int gate);
   void manipulationAlarm(int gate);
   void openGateAtOnce(int gate);
   void showInputText();

@@ -90,7 +90,8 @@ void putAway() {
 
 void cMain::setupHousekeepingUi() {
   LabelRestart = hiddenLabel(this, QStringLiteral("LabelRestart"), QStringLiteral("0"));
-  last = hiddenLabel(this, QStringLiteral("last"));
+  last =
+      hiddenLabel(this, QStringLiteral("last"), QStringLiteral("-"));  // "-": nothing checked yet
   lastp = hiddenLabel(this, QStringLiteral("lastp"), QStringLiteral("0"));
   T1helper = hiddenLabel(this, QStringLiteral("T1helper"), QStringLiteral("0"));
   Inputhelper = hiddenLabel(this, QStringLiteral("Inputhelper"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "admission/admission_rules.h"
+#include "admission/outcome_rules.h"
+#include "platform/clock.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -159,11 +161,12 @@ TEST(AdmissionRules, EveryRuleInItsOrder) {
        Outcome::Admission,
        1},
       // 4. An open door ends silently.
+      // The open-door exit ends without a word: the status line as step 1 emptied it.
       {"door open",
        with(guest(), [](auto& in) { in.anyDoorOpen = true; }),
        0,
        Exit::DoorOpen,
-       none,
+       "",
        "",
        {},
        {},
@@ -582,10 +585,22 @@ TEST(AdmissionRules, EveryRuleInItsOrder) {
 }
 
 TEST(AdmissionRules, MarkerHygieneAndTheAttendanceLine) {
-  // The marker takes the names as the register query left them, for states below 2 only.
+  platform::ManualClock clock(Now);
+  platform::ClockGuard guard(&clock);
+  // The marker takes the names as the register query left them, for states below 2 only,
+  // and the time when it is set: a wait that ran into the next minute shows in it.
   CheckInput in = guest();
   in.fields[1] = QStringLiteral("Müller");
   EXPECT_EQ(run(in, 0).result.marker, QStringLiteral("09:05 - MuellerAnna01.02.1980"));
+  {
+    admission::CheckSteps steps;
+    steps.query = [&clock](guest::GuestFields&) {
+      clock.advance(45000);  // the wait: 09:05:30 to 09:06:15
+      return 0;
+    };
+    EXPECT_EQ(admission::runCheck(in, steps).marker,
+              QStringLiteral("09:06 - MüllerAnna01.02.1980"));
+  }
   EXPECT_EQ(run(in, 0).result.fields[1], QStringLiteral("Mueller"));
   EXPECT_FALSE(run(in, 5).result.marker.has_value());
   in.fields[6] = QStringLiteral("INTERN");
@@ -627,6 +642,119 @@ TEST(AdmissionRules, MarkerHygieneAndTheAttendanceLine) {
   EXPECT_EQ(several.severalHitsGuest[1], "Meier");
   EXPECT_TRUE(several.fields[1].isEmpty());
   EXPECT_EQ(several.outcome, Outcome::RegisterError);
+}
+
+// Where two rules both apply, the earlier one in the order decides: each row has a guest
+// whom both rules would stop, and the exit names the rule that must win.
+TEST(AdmissionRules, WhenTwoRulesApplyTheEarlierDecides) {
+  auto make = [](auto change) {
+    CheckInput in = guest();
+    change(in);
+    return in;
+  };
+  auto hygieneMissing = [](CheckInput& in) { in.hygiene[0] = {true, false, false, false}; };
+  auto minor = [](CheckInput& in) { in.fields[5] = QStringLiteral("16.01.2008"); };
+  auto checkedMoments = [](CheckInput& in) {
+    in.marker = QStringLiteral("09:01 - ") + in.fields[1] + in.fields[2] + in.fields[5];
+  };
+  struct Case {
+    const char* what;
+    CheckInput in;
+    Exit exit;
+    bool attendanceLine;  // the guest got past the hygiene rule
+    int queries;
+  };
+  const Case cases[] = {
+      {"counter limit before hygiene", make([&](CheckInput& in) {
+         in.counterFull = true;
+         hygieneMissing(in);
+       }),
+       Exit::CounterFull, false, 0},
+      {"hygiene before the open door", make([&](CheckInput& in) {
+         hygieneMissing(in);
+         in.anyDoorOpen = true;
+       }),
+       Exit::Hygiene, false, 0},
+      // The attendance line is made before the door test, so a guest who meets an open
+      // door is on the list all the same.
+      {"attendance line before the open door", make([](CheckInput& in) { in.anyDoorOpen = true; }),
+       Exit::DoorOpen, true, 0},
+      {"open door before the age", make([&](CheckInput& in) {
+         in.anyDoorOpen = true;
+         minor(in);
+       }),
+       Exit::DoorOpen, true, 0},
+      {"age before the repeated entry", make([&](CheckInput& in) {
+         minor(in);
+         checkedMoments(in);
+       }),
+       Exit::Age, true, 0},
+      {"repeated entry before the register", make(checkedMoments), Exit::Repeat, true, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    int passed = 0;
+    int queries = 0;
+    admission::CheckSteps steps;
+    steps.passedHygiene = [&](const CheckResult&) { ++passed; };
+    steps.query = [&](guest::GuestFields&) {
+      ++queries;
+      return 0;
+    };
+    const CheckResult r = admission::runCheck(k.in, steps);
+    EXPECT_EQ(r.exit, k.exit);
+    EXPECT_EQ(r.attendanceLine, k.attendanceLine);
+    EXPECT_EQ(passed, k.attendanceLine ? 1 : 0);
+    EXPECT_EQ(queries, k.queries);
+  }
+}
+
+// Every minimum age with its own text: one day short of the age is refused with the text
+// of that index, the birthday itself passes.
+TEST(AdmissionRules, AgeTextOfEveryIndex) {
+  const QDate today = Now.date();
+  const char* texts[] = {
+      "Der Gast ist noch keine 18 Jahre alt !",
+      "Der Einlass wird erst gestattet wenn Gast mind. 19 Jahre alt ist!",
+      "Der Einlass wird erst gestattet wenn Gast mind. 20 Jahre alt ist!",
+      "Der Einlass wird erst gestattet wenn Gast mind. 21 Jahre alt ist!",
+      "Der Einlass wird erst gestattet wenn Gast mind. 22 Jahre alt ist!",
+      "Der Einlass wird erst gestattet wenn Gast mind. 23 Jahre alt ist!",
+  };
+  for (int index = 0; index <= 5; ++index) {
+    SCOPED_TRACE(index);
+    const QDate birthday = today.addYears(-(18 + index));
+    const QString dayShort = birthday.addDays(1).toString(QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(admission::ageRefusal(index, dayShort, today), QString::fromUtf8(texts[index]));
+    EXPECT_EQ(admission::ageRefusal(index, birthday.toString(QStringLiteral("dd.MM.yyyy")), today),
+              std::nullopt);
+    // Through the whole check: the status line is the text of the index.
+    CheckInput in = guest();
+    in.minimumAgeIndex = index;
+    in.fields[5] = dayShort;
+    const CheckResult r = run(in).result;
+    EXPECT_EQ(r.exit, Exit::Age);
+    EXPECT_EQ(r.status, QString::fromUtf8(texts[index]));
+  }
+}
+
+// The status line of each register error, and no text for the states that are none.
+TEST(AdmissionRules, RegisterErrorTexts) {
+  const std::pair<int, const char*> texts[] = {
+      {2, "HESSEN Abfrage nicht möglich - OASIS - TimeOut !"},
+      {3, "Ungültiges Zeichen - HESSEN Abfrage nicht möglich !"},
+      {4, "OASIS - Abfrage ergab mehrere Treffer. Bitte manuell mit Ausweis prüfen !"},
+      {5, "OASIS Abfrage nicht möglich!"},
+      {6, "OASIS - Abfrage - Geburtstaum nicht gültig > 120 Jahre"},
+      {7, "OASIS meldet - Wartungsarbeiten!"},
+      {8, "OASIS meldet - ungültige Eingabe"},
+      {-1, ""},
+      {0, ""},
+      {1, ""},
+      {9, ""},
+  };
+  for (const auto& [state, text] : texts)
+    EXPECT_EQ(admission::registerErrorText(state), QString::fromUtf8(text)) << state;
 }
 
 }  // namespace

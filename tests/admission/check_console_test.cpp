@@ -2,6 +2,8 @@
 // the face-recognition message, and one check at a time while the register is asked.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QTest>
 
 #include "admission/oasis_login.h"
@@ -175,6 +177,126 @@ TEST_F(ConsoleCheck, VerdictsOnTheConsoleAndTheFaceMessage) {
   EXPECT_EQ(c.TextNO->text(), "Der Gast hat Hausverbot ! Einlass nicht gestatten !");
   EXPECT_EQ(admission::OASISState, 1);
   EXPECT_EQ(face(), "8");
+}
+
+// The restart credit of a check: only a count above 6000 is lowered, by 120; the repeat
+// hold's time base takes the count as the credit left it.
+TEST_F(ConsoleCheck, RestartCreditOnlyAbove6000) {
+  cMain& c = cMain::instance();
+  const std::pair<const char*, const char*> counts[] = {
+      {"5999", "5999"}, {"6000", "6000"}, {"6001", "5881"}, {"7000", "6880"}};
+  for (const auto& [before, after] : counts) {
+    SCOPED_TRACE(before);
+    c.last->setText("-");
+    c.LabelRestart->setText(before);
+    c.CheckIt_Click();
+    EXPECT_EQ(c.LabelRestart->text(), after);
+    EXPECT_EQ(c.lastp->text(), after);
+  }
+}
+
+// A register error ends the check red with the status line of its code, and no log line.
+TEST_F(ConsoleCheck, RegisterErrorsShowTheirTextAndLogNothing) {
+  cMain& c = cMain::instance();
+  c.OASISaktiv->setChecked(true);
+  const std::pair<const char*, const char*> errors[] = {
+      {"3", "Ungültiges Zeichen - HESSEN Abfrage nicht möglich !"},
+      {"4", "OASIS - Abfrage ergab mehrere Treffer. Bitte manuell mit Ausweis prüfen !"},
+      {"5", "OASIS Abfrage nicht möglich!"},
+      {"6", "OASIS - Abfrage - Geburtstaum nicht gültig > 120 Jahre"},
+      {"7", "OASIS meldet - Wartungsarbeiten!"},
+      {"8", "OASIS meldet - ungültige Eingabe"},
+  };
+  for (const auto& [code, text] : errors) {
+    SCOPED_TRACE(code);
+    c.last->setText("-");
+    showGuest("Meier", "Anna", "01.02.1980");
+    platform::MsgBoxScript::queueModal([code = QString::fromLatin1(code)](QWidget* form) {
+      answer(static_cast<OASIStemp&>(*form), code);
+    });
+    c.CheckIt_Click();
+    EXPECT_EQ(c.Meldung->text(), QString::fromUtf8(text));
+    EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0xFF, 0x00, 0x00));
+    EXPECT_EQ(face(), "11");
+  }
+  EXPECT_FALSE(platform::pathExists(QString(DataFolder::Log) + "2026_1_10002.ini"));
+}
+
+// The register's file cannot be written (the companion holds it, the disk is full): the
+// query never reaches the companion, and the previous guest's "0" still in the file is no
+// answer. The guest is not admitted: the register could not be asked.
+TEST_F(ConsoleCheck, ARegisterQueryThatCannotBeWrittenDoesNotAdmit) {
+  cMain& c = cMain::instance();
+  c.OASISaktiv->setChecked(true);
+  platform::MsgBoxScript::queueModal(
+      [](QWidget* form) { answer(static_cast<OASIStemp&>(*form), "0"); });
+  c.CheckIt_Click();
+  ASSERT_EQ(admission::OASISState, 0);
+  ASSERT_EQ(GetINISetting(admission::oasisToDoFile(), "SYS", "State"), "0");
+
+  const QString file = platform::mapPath(admission::oasisToDoFile());
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+  c.last->setText("-");
+  showGuest("Schmidt", "Eva", "02.02.1990");
+  c.datarecord[0]->setText("SCHMIDTKEY");
+  // Were a wait shown, its look would find the "0".
+  platform::MsgBoxScript::queueModal(
+      [](QWidget* form) { static_cast<OASIStemp&>(*form).TimerLook_Timer(); });
+  c.CheckIt_Click();
+  QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+  EXPECT_EQ(admission::OASISState, 5);
+  EXPECT_EQ(platform::MsgBoxScript::shownModals().size(), 1);  // nothing was waited for
+  EXPECT_EQ(c.Meldung->text(), "OASIS Abfrage nicht möglich!");
+  EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0xFF, 0x00, 0x00));
+  EXPECT_TRUE(c.TextOK->isHidden());
+  const auto log = platform::readTextFile(QString(DataFolder::Log) + "2026_1_10002.ini");
+  EXPECT_FALSE(log && log->contains("SCHMIDTKEY")) << (log ? log->toStdString() : "");
+}
+
+// A door still open ends the check without a word: the status line is emptied as the
+// check began, not left with what stood there before.
+TEST_F(ConsoleCheck, AnOpenDoorEndsTheCheckWithAnEmptyStatusLine) {
+  cMain& c = cMain::instance();
+  c.PicAuf[3]->show();
+  c.Meldung->setText("Datensatz gefunden.");
+  c.CheckIt_Click();
+  EXPECT_EQ(c.Meldung->text(), "");
+  EXPECT_EQ(c.last->text(), "-");
+}
+
+// A fresh console: nothing checked yet ("-"), and the counter point's relay box names the
+// relay it switches, the one of gate 1.
+TEST_F(ConsoleCheck, AFreshConsole) {
+  forms::unloadAll();
+  cMain& c = cMain::instance();
+  EXPECT_EQ(c.last->text(), "-");
+  EXPECT_EQ(c.R1a[0]->text(), "Relais Gate/Tür 1 aktiv");
+  EXPECT_EQ(c.R1a[1]->text(), "Relais Gate/Tür 1 aktiv");
+  EXPECT_EQ(c.R1a[5]->text(), "Relais Gate/Tür 5 aktiv");
+}
+
+// A fingerprint identification asked for during the register wait loads a guest: it starts
+// once the check has ended, on the checked guest's verdict, not during it.
+TEST_F(ConsoleCheck, AnIdentificationAskedForDuringTheWaitStartsAfterTheCheck) {
+  cMain& c = cMain::instance();
+  c.OASISaktiv->setChecked(true);
+  c.FPaktiv->setChecked(true);
+  c.show();
+  c.FPIdent->setEnabled(true);
+  c.FPIdent->show();
+  platform::MsgBoxScript::queueModal([&](QWidget* form) {
+    QTest::mouseClick(c.FPIdent, Qt::LeftButton);
+    EXPECT_EQ(c.Inputhelper->text(), "G3");  // not started: the check's guest stays
+    EXPECT_EQ(c.datarecord[1]->text(), "Meier");
+    answer(static_cast<OASIStemp&>(*form), "0");
+  });
+  c.Inputhelper->setText("G3");
+  c.CheckIt_Click();
+  EXPECT_EQ(c.datarecord[1]->text(), "Meier");
+  EXPECT_EQ(c.Inputhelper->text(), "G3");  // the identification has not run yet
+  QCoreApplication::processEvents();
+  EXPECT_EQ(c.Inputhelper->text(), "I");  // it has now (at the counter)
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // leaves for the check (a pending -1 made 5). The wait runs on the manual clock.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPointer>
 #include <functional>
 
@@ -125,6 +126,9 @@ TEST_F(ConsoleRegisterQuery, AWindowClosedByHandEndsTheWaitAndTheNextQueryWaitsA
   console().RegisterQuery();
   EXPECT_EQ(admission::OASISState, 5);
   EXPECT_FALSE(forms::exists<OASIStemp>());
+  // Pellvarn answers that query after its wait, before the next query.
+  todo::write(todo::RES, "frei");
+  todo::write(todo::State, "0");
 
   // The next query's window starts its looks from the beginning.
   admission::OASISState = -1;
@@ -138,25 +142,103 @@ TEST_F(ConsoleRegisterQuery, AWindowClosedByHandEndsTheWaitAndTheNextQueryWaitsA
   EXPECT_EQ(admission::OASISState, 1);
 }
 
-// A second check that starts during the wait (a gate's identification) writes its query,
-// but the wait on screen is not shown a second time; that wait takes the answer.
+// A second query asked while the first one waits (a second check during the first one's
+// wait) is not made: the file keeps the first guest's query, no second window shows, the
+// state is left to the first wait, and that wait takes the answer to its own guest.
 TEST_F(ConsoleRegisterQuery, AQueryDuringTheWaitIsNotShownASecondTime) {
   putGuest({"", "Meier", "Jan", "", "", "01.01.1980", "Bonn", ""});
-  int stateOfSecond = 0;
+  int stateAfterSecond = 0;
+  QString askedDuringWait;
+  int stateOfAGuestsQuery = 0;
   queueWait([&](OASIStemp&, admissiontest::VirtualTimers& timers) {
     timers.at(1000, [&] {
       console().datarecord[1]->setText(QStringLiteral("Schütz"));
       console().RegisterQuery();
-      stateOfSecond = admission::OASISState;
+      stateAfterSecond = admission::OASISState;
+      guest::GuestFields guest = console().recordFields();
+      stateOfAGuestsQuery = console().RegisterQuery(guest);
+      askedDuringWait = todo::read(todo::NN);
     });
     answer(timers, 1200, "0", "frei");
   });
   console().RegisterQuery();
   EXPECT_EQ(MsgBoxScript::shownModals().size(), 1);
-  EXPECT_EQ(stateOfSecond, 5);
-  EXPECT_EQ(todo::read(todo::NN), "Schuetz");
+  EXPECT_EQ(stateAfterSecond, -1);
+  EXPECT_EQ(stateOfAGuestsQuery, 5);
+  EXPECT_EQ(askedDuringWait, "Meier");
+  EXPECT_EQ(todo::read(todo::NN), "Meier");
   EXPECT_EQ(admission::OASISState, 0);
   EXPECT_FALSE(forms::exists<OASIStemp>());
+}
+
+// A query that cannot be written has not reached Pellvarn: whatever the file still holds
+// (here the previous guest's "0") is no answer, and the register could not be asked.
+TEST_F(ConsoleRegisterQuery, AQueryThatCannotBeWrittenIsARegisterThatCouldNotBeAsked) {
+  putGuest({"", "Meier", "Jan", "", "", "01.01.1980", "Bonn", ""});
+  queueWait(
+      [](OASIStemp&, admissiontest::VirtualTimers& timers) { answer(timers, 700, "0", "frei"); });
+  console().RegisterQuery();
+  ASSERT_EQ(admission::OASISState, 0);
+
+  // The companion holds the file; the client may not replace it.
+  const QString file = platform::mapPath(admission::oasisToDoFile());
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+  putGuest({"", "Schmidt", "Eva", "", "", "02.02.1990", "Köln", ""});
+  admission::OASISState = -1;
+  console().RegisterQuery();
+  QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+  EXPECT_EQ(admission::OASISState, 5);
+  EXPECT_EQ(MsgBoxScript::shownModals().size(), 1);  // nothing to wait for
+  EXPECT_EQ(todo::read(todo::NN), "Meier");
+  EXPECT_EQ(todo::read(todo::State), "0");
+}
+
+// The file carries no query number. An answer that comes after its query's wait and lands
+// during the next query's wait cannot be told from that query's own: it is not taken for
+// the next guest. An answer that lands between the waits is the late one and is not
+// mistaken for anyone's; once the standing query has been answered, the next query takes
+// its answer again.
+TEST_F(ConsoleRegisterQuery, ALateAnswerIsNotTakenForTheNextGuest) {
+  putGuest({"", "Meier", "Jan", "", "", "01.01.1980", "Bonn", ""});
+  queueWait();  // Pellvarn is slow: no answer within the wait
+  console().RegisterQuery();
+  ASSERT_EQ(admission::OASISState, 5);
+
+  // The next guest's wait meets Meier's late "0".
+  putGuest({"", "Schmidt", "Eva", "", "", "02.02.1990", "Köln", ""});
+  admission::OASISState = -1;
+  QString shown;
+  queueWait([&shown](OASIStemp& wait, admissiontest::VirtualTimers& timers) {
+    answer(timers, 700, "0", "Meier frei");
+    timers.at(1100, [&] { shown = wait.Meldung->text(); });
+  });
+  console().RegisterQuery();
+  EXPECT_EQ(admission::OASISState, 5);
+  EXPECT_EQ(shown, "OASIS Abfrage derzeit nicht möglich!!!");
+  EXPECT_NE(console().Meldung->text(), "Meier frei");
+
+  // That answer closed the standing query: the guest after takes the answer to his own.
+  putGuest({"", "Wolf", "Udo", "", "", "03.03.1970", "Bonn", ""});
+  admission::OASISState = -1;
+  queueWait([](OASIStemp&, admissiontest::VirtualTimers& timers) {
+    answer(timers, 700, "1", "Wolf gesperrt");
+  });
+  console().RegisterQuery();
+  EXPECT_EQ(admission::OASISState, 1);
+
+  // A late answer between the waits is seen when the next query begins.
+  queueWait();
+  console().RegisterQuery();
+  ASSERT_EQ(admission::OASISState, 5);
+  todo::write(todo::RES, "Wolf frei");
+  todo::write(todo::State, "0");
+  admission::OASISState = -1;
+  queueWait([](OASIStemp&, admissiontest::VirtualTimers& timers) {
+    answer(timers, 700, "1", "Wolf gesperrt");
+  });
+  console().RegisterQuery();
+  EXPECT_EQ(admission::OASISState, 1);
 }
 
 }  // namespace

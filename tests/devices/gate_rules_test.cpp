@@ -105,7 +105,10 @@ TEST(GateRules, CameraChannelOfAStation) {
   EXPECT_EQ(devices::cameraChannel("3"), 2);
   EXPECT_EQ(devices::cameraChannel("1"), 0);
   EXPECT_EQ(devices::cameraChannel("32"), 31);
-  EXPECT_EQ(devices::cameraChannel("2.5"), 1);  // 2.5 to even: camera 2
+  // Less 1 first, then to the nearest (halves to even): 1.5 is 2, 2.5 is 2, 0.5 is 0.
+  EXPECT_EQ(devices::cameraChannel("2.5"), 2);
+  EXPECT_EQ(devices::cameraChannel("3.5"), 2);
+  EXPECT_EQ(devices::cameraChannel("1.5"), 0);
   EXPECT_EQ(devices::cameraChannel("99999"), 32767);
   // No camera: no channel (an empty box would select channel -1).
   for (const char* text : {"", "0", "abc", "-3", "0.4"})

@@ -6,12 +6,16 @@
 #include <QTemporaryDir>
 #include <span>
 
+#include "admission/oasis_state.h"
+#include "admission/oasis_todo.h"
+#include "admission/oasistemp.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
 #include "guest/record_codec.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "registration/gastneu.h"
 #include "startup/cmain.h"
@@ -341,6 +345,59 @@ TEST_F(RecordChange, NewCardIsDeletedAndStoredWithItsStatus) {
   EXPECT_EQ(serverGuests().front()[15], status);
   ASSERT_EQ(c.spielerdata[0].size(), 1);
   EXPECT_TRUE(c.spielerdata[0].at(0).contains("---04A1B2C3---"));
+}
+
+// After a register query the console shows the guest as the register was asked about him
+// (umlauts written out). A road that then stores him, or changes him, stores him under his
+// own names and his own key: no second record, no record under another key.
+TEST_F(RecordChange, AfterARegisterQueryTheGuestIsStoredUnderHisOwnNames) {
+  struct Case {
+    const char* road;
+    std::function<void(cMain&)> run;
+  };
+  const Case cases[] = {
+      {"a card assigned (changed)",
+       [](cMain& c) {
+         c.datarecord[13]->setText("04A1B2C3");
+         c.changedata_Click();
+       }},
+      {"stored again", [](cMain& c) { c.SaveDatensatz_Click(); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.road);
+    cMain& c = console();
+    c.spielerdata[0].clear();
+    platform::deleteFile(serverDir() + "/DATA/kunde7/data/10002.ini");
+    typeGuest("Müller");
+    c.datarecord[15]->setText("01.01.2026 09:00:00;10002;0");
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    const QString key = c.datarecord[0]->text();
+    server().clearRequests();
+
+    // The check with the register, which answers "0".
+    c.OASISaktiv->setChecked(true);
+    c.last->setText("-");
+    platform::MsgBoxScript::queueModal([](QWidget* form) {
+      admission::todo::write(admission::todo::RES, "frei");
+      admission::todo::write(admission::todo::State, "0");
+      static_cast<OASIStemp*>(form)->TimerLook_Timer();
+    });
+    c.CheckIt_Click();
+    ASSERT_EQ(admission::OASISState, 0);
+    ASSERT_EQ(c.datarecord[1]->text(), "Mueller");
+
+    k.run(c);
+    const std::vector<guest::GuestFields> stored = serverGuests();
+    ASSERT_EQ(stored.size(), 1u);
+    guest::GuestFields own;
+    own[1] = QStringLiteral("Müller");
+    guest::EncodeDatensatz(std::span<QString>(own));
+    EXPECT_EQ(stored.front()[1], own[1]);
+    EXPECT_EQ(c.datarecord[0]->text(), key);
+    EXPECT_EQ(c.spielerdata[0].size(), 1);
+    c.OASISaktiv->setChecked(false);
+  }
 }
 
 TEST_F(RecordStore, StampNamesTheBranchWhoseFileChanged) {

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include "admission/outcome_rules.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "registration/gastcontrol.h"
@@ -183,6 +184,29 @@ TEST_F(NewGuestForm, CheckOnlyRunsTheConsolesCheckOnTheTypedGuest) {
     EXPECT_EQ(console().backg->palette().color(QPalette::Window), QColor(0x00, 0xC0, 0x00));
     EXPECT_FALSE(server().requestPaths().contains(AddPath));
   }
+}
+
+// A guest checked without being stored has no key on the console; his entrance log line
+// names him by the key his record gets when he is stored, not by nothing.
+TEST_F(NewGuestForm, CheckOnlyLogsTheGuestUnderTheKeyHisStoreGives) {
+  GastNeu& form = typed();
+  QTest::mouseClick(form.CheckIt, Qt::LeftButton);
+  ASSERT_FALSE(forms::exists<GastNeu>());
+  ASSERT_EQ(console().datarecord[0]->text(), "");
+  const QDate today = platform::clock().now().date();
+  const auto log =
+      platform::readTextFile(QString(DataFolder::Log) + admission::entranceLogName(today, Branch));
+  ASSERT_TRUE(log.has_value());
+  const QStringList lines = log->split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith(Key + "_")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].endsWith("_1_")) << lines[0].toStdString();
+
+  // Stored afterwards, the guest gets that key.
+  GastNeu& again = typed();
+  again.SaveDatensatz_Click();
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[0], Key);
 }
 
 TEST_F(NewGuestForm, StoreThenSearchByTheKeyWithTheDocumentPhoto) {

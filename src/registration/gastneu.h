@@ -59,7 +59,7 @@ class GastNeu : public forms::Form {
   // The hidden scan button.
   void scan_Click();
   // Deletes the document reader's hand-off files; runs when a loaded form unloads.
-  void Form_Unload();
+  void Form_Unload() override;
 
   // Field events (the index by reference, as the console's search and the document-text
   // conversion pass it to the leave).

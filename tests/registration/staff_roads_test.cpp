@@ -1,0 +1,123 @@
+// The registration forms driven as the hall's staff drive them, on the shown console with
+// the loopback central server: the close picture of each form clicked with the mouse, the
+// document-check form saved on each road the search opens it on, a document laid on the
+// reader program while a new guest is being typed, and a later search while the new-guest
+// form is open.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "registration/document_handoff.h"
+#include "registration/gastcontrol.h"
+#include "registration/gastneu.h"
+#include "registration/listed_guest.h"
+#include "registration/mrz_samples.h"
+#include "registration/registration_fixture.h"
+#include "support/data_root.h"
+
+namespace {
+
+namespace ho = registration::handoff;
+using testsupport::putFile;
+
+class StaffRoads : public testsupport::RegistrationFixture {
+ protected:
+  void SetUp() override {
+    RegistrationFixture::SetUp();
+    cMain& c = console();
+    // The search boxes as the console's load leaves them.
+    c.suchfeld->setEnabled(true);
+    c.suchen->setEnabled(true);
+    for (QWidget* box : {static_cast<QWidget*>(c.suchfeld), static_cast<QWidget*>(c.suchfeld2),
+                         static_cast<QWidget*>(c.suchfeldbesch)})
+      box->show();
+    c.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  }
+
+  // A left click on the control as shown, then the events that follow it.
+  static void click(QWidget* control) {
+    ASSERT_TRUE(control && control->isVisible())
+        << (control ? control->objectName().toStdString() : "none");
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    QCoreApplication::processEvents();
+  }
+  // Text typed into a field as a person types it: a click into it, the old text selected,
+  // then key by key (letters beyond ASCII as the keyboard sends them).
+  static void type(QLineEdit* field, const QString& text) {
+    click(field);
+    field->selectAll();
+    keys(field, text);
+  }
+  static void keys(QWidget* control, const QString& text) {
+    for (const QChar ch : text) {
+      if (ch.unicode() < 0x80) {
+        QTest::keyClick(control, char(ch.unicode()));
+      } else {
+        QTest::sendKeyEvent(QTest::Press, control, Qt::Key_unknown, QString(ch), {});
+        QTest::sendKeyEvent(QTest::Release, control, Qt::Key_unknown, QString(ch), {});
+      }
+    }
+  }
+  // The console's new-guest button, the form shown and exposed.
+  GastNeu& openNewGuestForm() {
+    console().GastNew->show();
+    click(console().GastNew);
+    GastNeu& form = GastNeu::instance();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    return form;
+  }
+  void searchOnConsole(const QString& text) {
+    cMain& c = console();
+    click(c.suchfeld);
+    c.suchfeld->clear();
+    keys(c.suchfeld, text);
+    QTest::keyClick(c.suchfeld, Qt::Key_Return);
+  }
+  void tick(int count = 1) {
+    for (int i = 0; i < count; ++i) console().TimerRestart_Timer();
+  }
+  static bool newGuestFormOpen() { return forms::exists<GastNeu>(); }
+  static QString newGuestField(int i) { return GastNeu::instance().datarecord[i]->text(); }
+};
+
+// --- Closing a form with its close picture -------------------------------------------------
+
+TEST_F(StaffRoads, TheNewGuestFormsCloseClickedWithTheMouse) {
+  GastNeu& form = openNewGuestForm();
+  type(form.datarecord[1], "Müller");
+  putFile(ho::VizImage, "photo of a document");
+
+  click(form.setend);
+
+  // The form is gone at once with its hand-off files, the client goes on, and a new form
+  // comes up empty.
+  EXPECT_FALSE(newGuestFormOpen());
+  EXPECT_FALSE(platform::pathExists(ho::VizImage));
+  QTest::qWait(20);
+  GastNeu& again = openNewGuestForm();
+  EXPECT_EQ(again.datarecord[1]->text(), "");
+  click(again.setend);
+  EXPECT_FALSE(newGuestFormOpen());
+}
+
+TEST_F(StaffRoads, TheDocumentCheckFormsCloseClickedWithTheMouse) {
+  Settings::instance().DC->setChecked(true);
+  testsupport::listGuest("Schröder", "Hans", "01.02.1970");
+  searchOnConsole("Schröder");
+  ASSERT_TRUE(forms::exists<GastControl>());
+  GastControl& form = GastControl::instance();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+  click(form.setend);
+
+  EXPECT_FALSE(forms::exists<GastControl>());
+  QTest::qWait(20);
+  // The console goes on: the next search of the guest opens the form again.
+  searchOnConsole("Schröder");
+  EXPECT_TRUE(forms::exists<GastControl>() && GastControl::instance().isVisible());
+}
+
+}  // namespace

@@ -631,7 +631,10 @@ class cMain : public forms::Form {
   // Loads entry 0 of suchenergebnis; false when the search ends there.
   bool loadFoundGuest();
   void afterGuestFound(const QString& storedKey);
-  void openGastControl();
+  // The document-check form opened with the guest on screen: for a document check (the
+  // staff correct what the document shows) or for missing contact data.
+  enum class CheckRoad { Document, ContactData };
+  void openGastControl(CheckRoad road);
   bool mobileOnScreen();
 
   // === private: Admission check ===

@@ -5,8 +5,10 @@
 // form is open.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 
+#include "guest/record_codec.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "registration/document_handoff.h"
@@ -47,6 +49,7 @@ class StaffRoads : public testsupport::RegistrationFixture {
   // Text typed into a field as a person types it: a click into it, the old text selected,
   // then key by key (letters beyond ASCII as the keyboard sends them).
   static void type(QLineEdit* field, const QString& text) {
+    ASSERT_TRUE(field->isEnabled()) << field->objectName().toStdString();
     click(field);
     field->selectAll();
     keys(field, text);
@@ -118,6 +121,95 @@ TEST_F(StaffRoads, TheDocumentCheckFormsCloseClickedWithTheMouse) {
   // The console goes on: the next search of the guest opens the form again.
   searchOnConsole("Schröder");
   EXPECT_TRUE(forms::exists<GastControl>() && GastControl::instance().isVisible());
+}
+
+// --- The document-check form saved on each road the search opens it on -----------------------
+
+struct CheckRoad {
+  const char* name;
+  bool documentCheck;  // Settings.DC
+  bool covidMode;      // Settings.CovidLogFile and CovidVoll
+  bool contactStored;  // the guest's contact data stored complete
+  const char* status;  // what the form tells
+  QList<int> editable;
+  bool chooseDocument;
+};
+
+TEST_F(StaffRoads, TheDocumentCheckFormIsSavedOnEveryRoadThatOpensIt) {
+  const QString documentStatus = QStringLiteral("Dokumentkontrolle erforderlich !");
+  const QString contactStatus = QStringLiteral("Weitere Daten erforderlich - Covid19 Maßnahme!");
+  const QList<int> correctable{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const CheckRoad roads[] = {
+      {"document check", true, false, true, "doc", correctable, true},
+      {"document check and contact data", true, true, false, "doc", correctable, true},
+      {"contact data", false, true, false, "contact", {7, 8, 9, 10, 11}, false},
+  };
+  const std::pair<int, const char*> contact[] = {
+      {9, "Markt"}, {11, "5"}, {7, "53111"}, {8, "Bonn"}, {10, "0228123"}};
+
+  for (const CheckRoad& road : roads) {
+    SCOPED_TRACE(road.name);
+    cMain& c = console();
+    Settings& settings = Settings::instance();
+    // As a downloaded settings file sets them (the settings panel's COVID box unticks DC).
+    settings.CovidLogFile->setChecked(road.covidMode);
+    settings.CovidVoll->setChecked(road.covidMode);
+    settings.DC->setChecked(road.documentCheck);
+    // The guest as stored: no document type, the contact data as the road has them.
+    c.spielerdata[0].clear();
+    server().writeFile(BranchFile, "");
+    c.clearfields();
+    const std::pair<int, const char*> person[] = {
+        {1, "Meier"}, {2, "Anna"}, {5, "01.02.1980"}, {6, "Bonn"}};
+    for (const auto& [i, text] : person) c.datarecord[i]->setText(text);
+    if (road.contactStored)
+      for (const auto& [i, text] : contact) c.datarecord[i]->setText(text);
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(serverGuests().size(), 1u);
+    c.clearfields();
+
+    searchOnConsole("Meier");
+    ASSERT_TRUE(forms::exists<GastControl>());
+    GastControl& form = GastControl::instance();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.Meldung->text(),
+              QString::fromLatin1(road.status) == "doc" ? documentStatus : contactStatus);
+    for (int i = 0; i <= 11; ++i)
+      EXPECT_EQ(form.datarecord[i]->isEnabled(), road.editable.contains(i)) << "field " << i;
+    // Missing contact data: the console is cleared and checks nobody.
+    EXPECT_EQ(c.datarecord[1]->text().isEmpty(), !road.contactStored);
+
+    // The staff complete what is missing, choose the document and save.
+    if (!road.contactStored)
+      for (const auto& [i, text] : contact) type(form.datarecord[i], text);
+    if (road.chooseDocument) {
+      click(form.Dokument);
+      QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                        : static_cast<QWidget*>(form.Dokument),
+                      Qt::Key_Escape);
+      QTest::keyClick(form.Dokument, Qt::Key_Down);
+      EXPECT_EQ(form.Dokument->currentText(), "Personalausweis");
+    }
+    click(form.SaveDatensatz);
+
+    // Stored with what the staff gave; the console shows the guest, found again.
+    EXPECT_FALSE(forms::exists<GastControl>());
+    ASSERT_EQ(serverGuests().size(), 1u);
+    const guest::GuestFields stored = serverGuests().front();
+    EXPECT_EQ(guest::DecodeRecordField(10, stored[10]), "0228123");
+    EXPECT_EQ(guest::DecodeRecordField(12, stored[12]),
+              road.chooseDocument ? "Personalausweis" : "");
+    EXPECT_EQ(c.datarecord[1]->text(), "Meier");
+    EXPECT_EQ(c.Meldung->text(), FoundMessage);
+
+    // With the document on record the next hit asks for no check.
+    QTest::qWait(20);
+    c.clearfields();
+    searchOnConsole("Meier");
+    EXPECT_FALSE(forms::exists<GastControl>());
+    EXPECT_EQ(c.Meldung->text(), FoundMessage);
+    c.clearfields();
+  }
 }
 
 }  // namespace

@@ -304,6 +304,10 @@ void cMain::suchen_Click() {
   }
   // 11.
   showBoxes();
+  // A search that found someone puts an open new-guest form away, so that it covers neither
+  // the result list nor the guest found. It stays loaded with what was typed: the new-guest
+  // button, or a search that finds nobody, shows it again.
+  if (!suchenergebnis.isEmpty() && forms::exists<GastNeu>()) GastNeu::instance().hide();
 
   // 12. A document the reader form has just read.
   if (IsFormLoaded(QStringLiteral("MRZ_Main"))) {

@@ -212,4 +212,122 @@ TEST_F(StaffRoads, TheDocumentCheckFormIsSavedOnEveryRoadThatOpensIt) {
   }
 }
 
+// --- Documents and searches while a new guest is being typed ----------------------------------
+
+TEST_F(StaffRoads, ADocumentLaidOnWhileANewGuestIsTypedWaitsForTheFormToClose) {
+  cMain& c = console();
+  GastNeu& form = openNewGuestForm();
+  const std::pair<int, const char*> typedIn[] = {
+      {1, "Meier"}, {2, "Hans"}, {8, "Bonn"}, {7, "53111"}, {9, "Markt"}};
+  for (const auto& [i, text] : typedIn) type(form.datarecord[i], text);
+  c.Meldung->setText("Ruhe");
+
+  // An identity card, then the visual zone of another document, each as the reader
+  // program leaves it, for as long as the tick would ever wait.
+  using namespace testsupport::mrz;
+  putFile(ho::MrzFile, mrzFile({Td1Top, Td1Data, Td1Name}));
+  tick(ho::HandOffWatch::QuietTicks + 2);
+  putFile(ho::VizFile, "ERIKSSON<<ANNA<MARIA<<xy<<STOCKHOLM<<12.08.1974");
+  tick(ho::HandOffWatch::QuietTicks + 2);
+
+  // The guest being typed stays as typed; neither file is read, the console searched
+  // nothing.
+  for (const auto& [i, text] : typedIn) EXPECT_EQ(newGuestField(i), text) << "field " << i;
+  EXPECT_EQ(newGuestField(5), "");
+  EXPECT_TRUE(platform::pathExists(ho::MrzFile));
+  EXPECT_TRUE(platform::pathExists(ho::VizFile));
+  EXPECT_EQ(c.Meldung->text(), "Ruhe");
+  EXPECT_EQ(c.datarecord[1]->text(), "");
+
+  // Closing the form deletes what waited; the next ticks open nothing.
+  click(form.setend);
+  EXPECT_FALSE(platform::pathExists(ho::MrzFile));
+  EXPECT_FALSE(platform::pathExists(ho::VizFile));
+  QTest::qWait(20);
+  tick(2);
+  EXPECT_FALSE(newGuestFormOpen());
+}
+
+// The visual zone's guest is found when the search found him: not when an earlier search's
+// entries still stand in the result list, and also when his missing contact data clear the
+// console.
+TEST_F(StaffRoads, TheVisualZonesGuestIsFoundByWhatItsOwnSearchFound) {
+  struct Case {
+    const char* name;
+    bool covidMode;
+    const char* viz;
+    bool found;
+  };
+  const Case cases[] = {
+      {"found, contact data missing", true, "LARSEN<<OLE<<xy<<BONN<<03.04.1970", true},
+      {"nobody, after a search of two", false, "NEUMANN<<PAUL<<xy<<KIEL<<05.06.1980", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    cMain& c = console();
+    Settings::instance().CovidLogFile->setChecked(k.covidMode);
+    Settings::instance().CovidVoll->setChecked(k.covidMode);
+    c.spielerdata[0].clear();
+    testsupport::listGuest("Larsen", "Ole", "03.04.1970");
+    testsupport::listGuest("Schmidt", "Anna", "01.01.1960");
+    testsupport::listGuest("Schmidt", "Berta", "02.02.1962");
+    searchOnConsole("Schmidt");
+    ASSERT_EQ(c.Ergebnisse->count(), 2);
+
+    putFile(ho::VizFile, k.viz);
+    tick();
+
+    EXPECT_FALSE(platform::pathExists(ho::VizFile));
+    EXPECT_EQ(newGuestFormOpen(), !k.found);
+    if (k.found) {
+      // The contact data are asked for; nobody is registered a second time.
+      ASSERT_TRUE(forms::exists<GastControl>());
+      EXPECT_EQ(GastControl::instance().datarecord[1]->text(), "Larsen");
+    } else {
+      ASSERT_TRUE(newGuestFormOpen());
+      EXPECT_EQ(newGuestField(1), "Neumann");
+    }
+    forms::Unload<GastNeu>();
+    forms::Unload<GastControl>();
+    c.clearfields();
+  }
+}
+
+TEST_F(StaffRoads, ALaterSearchsResultListIsNotUnderTheNewGuestForm) {
+  cMain& c = console();
+  testsupport::listGuest("Schröder", "Hans", "01.02.1970");
+  testsupport::listGuest("Schröder", "Eva", "03.04.1972");
+
+  searchOnConsole("Weiß");
+  ASSERT_TRUE(newGuestFormOpen());
+  GastNeu& form = GastNeu::instance();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_EQ(newGuestField(1), "Weiß");
+
+  searchOnConsole("schröder");
+  EXPECT_EQ(c.Meldung->text(),
+            "Es wurden 2 gespeicherte Spieler gefunden. Geben Sie weitere "
+            "Kriterien ein.");
+  ASSERT_TRUE(c.Ergebnisse->isVisible());
+  const QRect list(c.Ergebnisse->mapToGlobal(QPoint(0, 0)), c.Ergebnisse->size());
+  const bool covered =
+      forms::exists<GastNeu>() && form.isVisible() && form.geometry().intersects(list);
+  EXPECT_FALSE(covered);
+
+  // The form was put away with what was typed: a document laid on brings it back, still
+  // with that guest (the document waits for it), and so does a search that finds nobody.
+  ASSERT_TRUE(newGuestFormOpen());
+  using namespace testsupport::mrz;
+  putFile(ho::MrzFile, mrzFile({Td1Top, Td1Data, Td1Name}));
+  tick();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(newGuestField(1), "Weiß");
+  EXPECT_TRUE(platform::pathExists(ho::MrzFile));
+  searchOnConsole("schröder");
+  EXPECT_FALSE(form.isVisible());
+  searchOnConsole("Weißmann");
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(newGuestField(1), "Weiß");
+}
+
 }  // namespace

@@ -330,4 +330,33 @@ TEST_F(StaffRoads, ALaterSearchsResultListIsNotUnderTheNewGuestForm) {
   EXPECT_EQ(newGuestField(1), "Weiß");
 }
 
+// --- Birth dates typed in other forms ---------------------------------------------------------
+
+// The same day written otherwise would key the guest anew and let the duplicate test miss
+// him: the field takes only DD.MM.YYYY (or a year alone).
+TEST_F(StaffRoads, ABirthDateIsTakenOnlyAsTheStaffAreToldToTypeIt) {
+  Settings::instance().DC->setChecked(true);
+  Settings::instance().abj->setCurrentIndex(0);
+  testsupport::listGuest("Schröder", "Hans", "01.02.1970");
+  searchOnConsole("Schröder");
+  ASSERT_TRUE(forms::exists<GastControl>());
+  GastControl& form = GastControl::instance();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QString format = QStringLiteral(
+      "Bitte Geburtsdatum überprüfen. Format DD.MM.YYYY  oder nur Jahreszahl wenn so im "
+      "Ausweis - Beispiel - 01.06.1980");
+
+  const std::pair<const char*, bool> dates[] = {
+      {"1990-01-01", false}, {"01/01/1990", false}, {"01-01-1990", false},
+      {"01.01.1990", true},  {"1990", true},
+  };
+  for (const auto& [date, taken] : dates) {
+    SCOPED_TRACE(date);
+    type(form.datarecord[5], QString::fromLatin1(date));
+    QTest::keyClick(form.datarecord[5], Qt::Key_Tab);
+    EXPECT_EQ(form.Meldung->text() == format, !taken);
+    EXPECT_EQ(form.focusWidget() == form.datarecord[5], !taken);
+  }
+}
+
 }  // namespace

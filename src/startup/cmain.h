@@ -501,11 +501,13 @@ class cMain : public forms::Form {
   QPushButton* Print2 = nullptr;      // prints the ban application (with the house-ban form)
   QPushButton* PrintOASIS = nullptr;  // prints the player-protection declaration of the guest
   // Fill procedures: the admission confirmation and the declaration of the guest on screen,
-  // the blank ban application and house-ban form.
+  // the blank ban application and house-ban form, and the preliminary self-exclusion
+  // application (no button offers it).
   void FormCorona();
   void FormVersicherung();
   void FormSpielersperre();
   void FormHausverbot();
+  void FormSelbstsperreEntwurf();
   // Page printers, one print job each: printtext as flowing text (ban application, house
   // ban), or line below line (confirmation, declaration).
   void PrintFormText();

@@ -168,24 +168,18 @@ bool seedDemoSettings(const QString& dataDir) {
   // which the demo's simulator runs at 127.0.0.21:18085; gate 1's input is polled there too
   // (its bell rings when the simulator is sent SIGUSR1). Its people counter runs at
   // 127.0.0.22:8000.
-  const QStringList lines{QStringLiteral("[settings]"),
-                          QStringLiteral("abj=0"),
-                          QStringLiteral("RIP0=127"),
-                          QStringLiteral("RIP1=0"),
-                          QStringLiteral("RIP=0"),
-                          QStringLiteral("RP=18085"),
-                          QStringLiteral("G0=0--kein%20Scanner-0-1"),
-                          QStringLiteral("G1=1-21-kein%20Scanner-0-0"),
-                          QStringLiteral("[clients]"),
-                          QStringLiteral("OASIS=1"),
-                          QStringLiteral("OASISUser=") + stored(QStringLiteral("demo")),
-                          QStringLiteral("OASISpwd=") + stored(QStringLiteral("demo")),
-                          QStringLiteral("OASISSite=Demo-Halle"),
-                          QStringLiteral("[PCount]"),
-                          QStringLiteral("Aktiv=1"),
-                          QStringLiteral("IP=127.0.0.%1").arg(DemoCounterOctet),
-                          QStringLiteral("QNoIP=0"),
-                          QStringLiteral("QNoIP2=2")};
+  const QStringList lines{
+      QStringLiteral("[settings]"), QStringLiteral("abj=0"), QStringLiteral("RIP0=127"),
+      QStringLiteral("RIP1=0"), QStringLiteral("RIP=0"), QStringLiteral("RP=18085"),
+      QStringLiteral("G0=0--kein%20Scanner-0-1"), QStringLiteral("G1=1-21-kein%20Scanner-0-0"),
+      // Guest pictures on: a two-sided card is read in two passes and
+      // its photo kept for the new guest.
+      QStringLiteral("Gpic=1"), QStringLiteral("[clients]"), QStringLiteral("OASIS=1"),
+      QStringLiteral("OASISUser=") + stored(QStringLiteral("demo")),
+      QStringLiteral("OASISpwd=") + stored(QStringLiteral("demo")),
+      QStringLiteral("OASISSite=Demo-Halle"), QStringLiteral("[PCount]"), QStringLiteral("Aktiv=1"),
+      QStringLiteral("IP=127.0.0.%1").arg(DemoCounterOctet), QStringLiteral("QNoIP=0"),
+      QStringLiteral("QNoIP2=2")};
   return platform::writeFileAtomic(file, platform::toAnsi(lines.join(QLatin1Char(','))));
 }
 

@@ -134,6 +134,16 @@ guest::GuestFields demoBannedGuest() {
               QStringLiteral(";1;31.12.2099")};
 }
 
+guest::GuestFields demoUncheckedGuest() {
+  return {QString(), QStringLiteral("Kraus"), QStringLiteral("Lena"), QStringLiteral("xy"),
+          QStringLiteral("xy"), QStringLiteral("03.03.1981"), QStringLiteral("Köln"),
+          QStringLiteral("50667"), QStringLiteral("Köln"), QStringLiteral("Domstr."),
+          QStringLiteral("0221987654"), QStringLiteral("12"),
+          // No identity document on record: the document check asks for one.
+          QStringLiteral("xy"), QStringLiteral("xy"), QStringLiteral("xy"),
+          QStringLiteral("01.06.2023 11:30:00;") + DemoBranches.first() + QStringLiteral(";0")};
+}
+
 bool seedDemoGuests(const QString& dataDir, int perBranch) {
   QRandomGenerator r(7);
   bool ok = true;
@@ -144,7 +154,9 @@ bool seedDemoGuests(const QString& dataDir, int perBranch) {
     const QString file = base + QStringLiteral("/data/") + branch + QStringLiteral(".ini");
     if (QFileInfo(file).size() > 0) continue;
     QStringList lines = generatedGuestLines(perBranch, branch, DemoLoginId, r);
-    if (branch == DemoBranches.first()) lines << wireLine(demoBannedGuest(), DemoLoginId, r);
+    if (branch == DemoBranches.first())
+      lines << wireLine(demoUncheckedGuest(), DemoLoginId, r)
+            << wireLine(demoBannedGuest(), DemoLoginId, r);
     ok = platform::writeFileAtomic(
              file, platform::toAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) &&
          ok;
@@ -172,8 +184,11 @@ bool seedDemoSettings(const QString& dataDir) {
       QStringLiteral("[settings]"), QStringLiteral("abj=0"), QStringLiteral("RIP0=127"),
       QStringLiteral("RIP1=0"), QStringLiteral("RIP=0"), QStringLiteral("RP=18085"),
       QStringLiteral("G0=0--kein%20Scanner-0-1"), QStringLiteral("G1=1-21-kein%20Scanner-0-0"),
-      QStringLiteral("[clients]"), QStringLiteral("OASIS=1"),
-      QStringLiteral("OASISUser=") + stored(QStringLiteral("demo")),
+      // Guest pictures on: a two-sided card is read in two passes and its photo kept for
+      // the new guest. The document check on: "Kraus, Lena", without a document on record,
+      // is shown for it.
+      QStringLiteral("Gpic=1"), QStringLiteral("DC=1"), QStringLiteral("[clients]"),
+      QStringLiteral("OASIS=1"), QStringLiteral("OASISUser=") + stored(QStringLiteral("demo")),
       QStringLiteral("OASISpwd=") + stored(QStringLiteral("demo")),
       QStringLiteral("OASISSite=Demo-Halle"),
       // The attendance list with the 3G proof; leaving guests are booked

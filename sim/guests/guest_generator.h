@@ -26,6 +26,8 @@ bool seedDemoGuests(const QString& dataDir, int perBranch);
 // The one guest the demo's first branch holds besides the generated ones: "Sperling, Max",
 // under a house ban of that branch, so that a check shows the refusal.
 guest::GuestFields demoBannedGuest();
+// "Kraus, Lena" of the demo station's branch, without an identity document on record.
+guest::GuestFields demoUncheckedGuest();
 
 // The demo station's branch settings on the server (when there are none yet): the state
 // register is asked at every check (log-in "demo", password "demo", site "Demo-Halle",

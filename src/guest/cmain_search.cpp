@@ -22,6 +22,7 @@
 #include "platform/ini.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
+#include "registration/field_checks.h"
 #include "registration/gastcontrol.h"
 #include "registration/gastneu.h"
 #include "registration/mobile.h"
@@ -305,6 +306,10 @@ void cMain::suchen_Click() {
   }
   // 11.
   showBoxes();
+  // A search that found someone puts an open new-guest form away, so that it covers neither
+  // the result list nor the guest found. It stays loaded with what was typed: the new-guest
+  // button, or a search that finds nobody, shows it again.
+  if (!suchenergebnis.isEmpty() && forms::exists<GastNeu>()) GastNeu::instance().hide();
 
   // 12. A document the reader form has just read.
   if (IsFormLoaded(QStringLiteral("MRZ_Main"))) {
@@ -476,14 +481,24 @@ void cMain::listSeveralHits() {
 
 // --- Loading the found guest ---
 
-void cMain::openGastControl() {
+void cMain::openGastControl(CheckRoad road) {
   GastControl& form = GastControl::instance();
   forms::ownBy(form, this);
   form.Show();
-  for (int i = 0; i < guest::GuestFieldCount; ++i)
-    form.datarecord[i]->setText(datarecord[i]->text());
-  for (int i = 0; i <= 11; ++i) form.datarecord[i]->setEnabled(false);
+  std::array<QString, guest::GuestFieldCount> fields;
+  for (int i = 0; i < guest::GuestFieldCount; ++i) {
+    fields[i] = datarecord[i]->text();
+    form.datarecord[i]->setText(fields[i]);
+  }
+  // The key is never typed over. A document check lets the staff correct every field the
+  // document shows, the contact fields included, which its save demands; the contact-data
+  // road opens the missing contact fields only (below).
+  for (int i = 0; i <= 11; ++i)
+    form.datarecord[i]->setEnabled(road == CheckRoad::Document && i != 0);
   form.IDCode->setText(IDCode);
+  // The save is offered as a field's leave offers it: a guest handed over right as he is
+  // needs no field left before he can be saved.
+  if (registration::NamesAndBirthDateGiven(fields)) form.SaveDatensatz->show();
 }
 
 bool cMain::loadFoundGuest() {
@@ -513,7 +528,7 @@ bool cMain::loadFoundGuest() {
   };
   // 8. Document check.
   if (guest::needsDocumentCheck(fields[6], fields[12], on(settings.DC), formOnScreen())) {
-    openGastControl();
+    openGastControl(CheckRoad::Document);
     GastControl::instance().Meldung->setText(QStringLiteral("Dokumentkontrolle erforderlich !"));
   }
   // 9. - 11. Completeness of the attendance data.
@@ -522,7 +537,7 @@ bool cMain::loadFoundGuest() {
     return true;
   // 12.
   if (!formOnScreen()) {
-    openGastControl();
+    openGastControl(CheckRoad::ContactData);
     GastControl& form = GastControl::instance();
     form.Meldung->setText(QStringLiteral("Weitere Daten erforderlich - Covid19 Maßnahme!"));
     form.Dokument->hide();

@@ -1,5 +1,7 @@
 #include "guest/guest_record.h"
 
+#include <QRegularExpression>
+
 #include <array>
 
 #include "guest/field_scramble.h"
@@ -70,7 +72,10 @@ bool PostcodeAcceptable(const QString& text) {
 }
 
 std::optional<QDate> AcceptableBirthDate(const QString& text) {
-  if (text.size() != 10 || text.contains(QLatin1Char(':'))) return std::nullopt;
+  // Only as the staff are told to type it: the same day written otherwise ("1990-01-01",
+  // "01/01/1990") would give the same guest another key.
+  static const QRegularExpression dayMonthYear(QStringLiteral("^[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}$"));
+  if (!dayMonthYear.match(text).hasMatch()) return std::nullopt;
   const QDate date = platform::parseDate(text);
   if (!date.isValid()) return std::nullopt;
   return date;

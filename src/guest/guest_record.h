@@ -26,8 +26,8 @@ bool FieldAcceptsKey(int index, int keyCode);
 // The postcode check of field 7 (a non-empty text): value 1000 to 99999, 4 or 5 characters.
 bool PostcodeAcceptable(const QString& text);
 
-// The birth-date check of field 5 (a non-empty text): a valid date of exactly 10
-// characters without ":". The date, or nullopt when refused.
+// The birth-date check of field 5 (a non-empty text): a valid date written DD.MM.YYYY
+// (10 characters, no ":"). The date, or nullopt when refused.
 std::optional<QDate> AcceptableBirthDate(const QString& text);
 
 // Age in completed years on `today`; a birthday today counts as reached.

@@ -62,6 +62,10 @@ void cMain::FormHausverbot() {
   printtext = registration::HausverbotLines(printContext());
 }
 
+void cMain::FormSelbstsperreEntwurf() {
+  printtext = registration::SelbstsperreEntwurfLines(printContext());
+}
+
 // --- Page printers ---
 
 void cMain::PrintMultilineText(const QString& sText, qint32 xPos, qint32 yPos, qint32 MaxWidth,

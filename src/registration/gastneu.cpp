@@ -112,7 +112,7 @@ GastNeu::GastNeu() : forms::Form(QStringLiteral("GastNeu")) {
 
 GastNeu::~GastNeu() {
   qDeleteAll(leaveWatchers_);
-  if (isLoadDone()) Form_Unload();
+  unloadOnce();
 }
 
 std::array<QString, 12> GastNeu::fieldTexts() const {

@@ -21,6 +21,7 @@
 #include <array>
 #include <optional>
 
+#include "registration/document_handoff.h"
 #include "startup/forms.h"
 
 class GastNeu : public forms::Form {
@@ -44,6 +45,13 @@ class GastNeu : public forms::Form {
   // reader program's hand-off never brings a document photo. Without a file only the
   // conversion runs.
   void Read_VIZ();
+  // Whether a hand-off file is this form's: one that lay there, not yet complete, when the
+  // form loaded, and that it has not read yet. A document that arrives while the form is
+  // loaded is not read into the guest being typed: it waits until the form unloads, whose
+  // unload deletes it.
+  bool awaitsHandOff(registration::handoff::HandOffWatch::Kind kind) const;
+  // The console's tick took the awaited file up itself (a VIZ.ini whose guest it found).
+  void handOffGone(registration::handoff::HandOffWatch::Kind kind);
 
   // "Abfrage starten": the admission check of the typed guest on the console, nothing
   // stored; the form unloads.
@@ -59,7 +67,7 @@ class GastNeu : public forms::Form {
   // The hidden scan button.
   void scan_Click();
   // Deletes the document reader's hand-off files; runs when a loaded form unloads.
-  void Form_Unload();
+  void Form_Unload() override;
 
   // Field events (the index by reference, as the console's search and the document-text
   // conversion pass it to the leave).
@@ -113,5 +121,7 @@ class GastNeu : public forms::Form {
   void takeMrz(const std::optional<QByteArray>& content);
   void takeViz(const std::optional<QByteArray>& content);
   void Convert_VIZ_Zeichen();
+  bool awaitsMrz_ = false;   // the load left an MRZ.ini still being written
+  bool awaitsViz_ = false;   // the load left a VIZ.ini still being written
   bool typingDate_ = false;  // the change event is writing the birth date's dots
 };

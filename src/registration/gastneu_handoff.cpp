@@ -38,12 +38,22 @@ void GastNeu::takeHandOffsAtLoad() {
   // it is complete.
   if (platform::pathExists(ho::MrzFile)) {
     const auto content = platform::readFileBytes(ho::MrzFile);
+    awaitsMrz_ = true;
     if (content && ho::MrzComplete(*content)) takeMrz(content);
   }
   if (platform::pathExists(ho::VizFile)) {
     const auto content = platform::readFileBytes(ho::VizFile);
+    awaitsViz_ = true;
     if (content && ho::VizComplete(platform::fromAnsi(*content))) takeViz(content);
   }
+}
+
+bool GastNeu::awaitsHandOff(ho::HandOffWatch::Kind kind) const {
+  return kind == ho::HandOffWatch::Kind::Mrz ? awaitsMrz_ : awaitsViz_;
+}
+
+void GastNeu::handOffGone(ho::HandOffWatch::Kind kind) {
+  (kind == ho::HandOffWatch::Kind::Mrz ? awaitsMrz_ : awaitsViz_) = false;
 }
 
 void GastNeu::Read_MRZ() {
@@ -55,6 +65,7 @@ void GastNeu::takeMrz(const std::optional<QByteArray>& content) {
   List1->clear();
   // 2. - 3. A file that cannot be read now (its writer may still hold it) is tried again.
   if (!content) return;
+  awaitsMrz_ = false;
   List1->addItems(ho::MrzLines(*content));
   platform::deleteFile(ho::MrzFile);
   // 4. - 6.
@@ -83,6 +94,7 @@ void GastNeu::takeViz(const std::optional<QByteArray>& content) {
   // 5.
   Convert_VIZ_Zeichen();
   // 6.
+  awaitsViz_ = false;
   platform::deleteFile(ho::VizFile);
   platform::deleteFile(ho::VizImage);
 }

@@ -141,7 +141,7 @@ MRZ_Main::MRZ_Main() : forms::Form(QStringLiteral("MRZ_Main")) {
 }
 
 MRZ_Main::~MRZ_Main() {
-  if (isLoadDone()) Form_Unload();
+  unloadOnce();
 }
 
 void MRZ_Main::Form_Load() {

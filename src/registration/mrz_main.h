@@ -46,7 +46,7 @@ class MRZ_Main : public forms::Form {
   // timer stops.
   void Timer1_Timer();
   // Unload: the scanner's signal off and its mode held.
-  void Form_Unload();
+  void Form_Unload() override;
 
   QTimer* Timer1;  // collapses the form after a pass; off at design, 5000 ms
 

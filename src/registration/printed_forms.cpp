@@ -314,6 +314,12 @@ QStringList SpielersperreLines(const FormContext& context) {
   return lines;
 }
 
+QStringList SelbstsperreEntwurfLines(const FormContext& context) {
+  QStringList lines = SpielersperreLines(context);
+  lines[1] = QStringLiteral("Formular zum Antrag auf Selbstsperre - Entwurf !!!");
+  return lines;
+}
+
 QStringList HausverbotLines(const FormContext& context) {
   QStringList lines;
   lines << QStringLiteral("HAUSVERBOT") << BanFormRule

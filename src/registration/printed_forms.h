@@ -32,6 +32,9 @@ QStringList VersicherungLines(const guest::GuestFields& guest, const FormContext
 // The ban application (120 lines) and the house-ban form (63 lines).
 QStringList SpielersperreLines(const FormContext& context);
 QStringList HausverbotLines(const FormContext& context);
+// The preliminary self-exclusion application: the ban application's lines under the title
+// "Formular zum Antrag auf Selbstsperre - Entwurf !!!".
+QStringList SelbstsperreEntwurfLines(const FormContext& context);
 // The data-capture sheet (56 lines) of the new-guest form's fields 0 to 11 and the text of
 // its chosen document entry.
 QStringList DatenblattLines(const guest::GuestFields& guest, const QString& document);

@@ -524,11 +524,13 @@ class cMain : public forms::Form {
   QPushButton* Print2 = nullptr;      // prints the ban application (with the house-ban form)
   QPushButton* PrintOASIS = nullptr;  // prints the player-protection declaration of the guest
   // Fill procedures: the admission confirmation and the declaration of the guest on screen,
-  // the blank ban application and house-ban form.
+  // the blank ban application and house-ban form, and the preliminary self-exclusion
+  // application (no button offers it).
   void FormCorona();
   void FormVersicherung();
   void FormSpielersperre();
   void FormHausverbot();
+  void FormSelbstsperreEntwurf();
   // Page printers, one print job each: printtext as flowing text (ban application, house
   // ban), or line below line (confirmation, declaration).
   void PrintFormText();
@@ -655,7 +657,10 @@ class cMain : public forms::Form {
   // Loads entry 0 of suchenergebnis; false when the search ends there.
   bool loadFoundGuest();
   void afterGuestFound(const QString& storedKey);
-  void openGastControl();
+  // The document-check form opened with the guest on screen: for a document check (the
+  // staff correct what the document shows) or for missing contact data.
+  enum class CheckRoad { Document, ContactData };
+  void openGastControl(CheckRoad road);
   bool mobileOnScreen();
 
   // === private: Admission check ===

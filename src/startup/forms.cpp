@@ -9,7 +9,9 @@
 #include <QFocusEvent>
 #include <QList>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <utility>
 
 namespace forms {
@@ -19,6 +21,46 @@ QList<std::pair<std::type_index, Form*>>& registry() {
   static QList<std::pair<std::type_index, Form*>> forms;
   return forms;
 }
+
+// The controls whose event actions run now, the innermost last.
+QList<QPointer<QWidget>>& delivering() {
+  static QList<QPointer<QWidget>> controls;
+  return controls;
+}
+
+// Forms unloaded while one of their controls delivered an event, until they are destroyed.
+QList<QPointer<Form>>& unloaded() {
+  static QList<QPointer<Form>> forms;
+  return forms;
+}
+
+bool deliveringTo(const Form* form) {
+  for (const QPointer<QWidget>& control : delivering())
+    if (control && (control == form || form->isAncestorOf(control))) return true;
+  return false;
+}
+
+// Runs an event action of a control. The action may unload the control's form: the form is
+// then destroyed after the event, not under it. Returns false when the control is gone all
+// the same, so that its event goes no further.
+bool runFor(QWidget* control, const std::function<void()>& action) {
+  const QPointer<QWidget> alive(control);
+  const std::function<void()> run = action;  // the watcher may go with the control
+  delivering().append(alive);
+  run();
+  delivering().removeLast();
+  return !alive.isNull();
+}
+
+void removeFromRegistry(const Form* form) {
+  auto& all = registry();
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    if (all[i].second == form) {
+      all.removeAt(i);
+      return;
+    }
+  }
+}
 }  // namespace
 
 Form::Form(const QString& formName, QWidget* parent) : QWidget(parent), formName_(formName) {
@@ -26,13 +68,29 @@ Form::Form(const QString& formName, QWidget* parent) : QWidget(parent), formName
 }
 
 Form::~Form() {
-  auto& all = registry();
-  for (qsizetype i = 0; i < all.size(); ++i) {
-    if (all[i].second == this) {
-      all.removeAt(i);
-      break;
-    }
+  removeFromRegistry(this);
+}
+
+void Form::unloadOnce() {
+  if (!loadDone_ || unloadDone_) return;
+  unloadDone_ = true;
+  Form_Unload();
+}
+
+void unload(Form* form) {
+  if (!form) return;
+  removeFromRegistry(form);
+  if (!deliveringTo(form)) {
+    delete form;
+    return;
   }
+  // Gone for everyone now; destroyed once the event of its control is delivered.
+  form->unloadOnce();
+  form->hide();
+  for (QTimer* timer : form->findChildren<QTimer*>()) timer->stop();
+  unloaded().removeIf([](const QPointer<Form>& gone) { return gone.isNull(); });
+  unloaded().append(form);
+  form->deleteLater();
 }
 
 void Form::Load() {
@@ -110,9 +168,9 @@ class EventAction : public QObject {
       : QObject(watched), type_(type), action_(std::move(action)) {
     watched->installEventFilter(this);
   }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == type_) action_();
-    return false;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != type_) return false;
+    return !runFor(static_cast<QWidget*>(watched), action_);
   }
 
  private:
@@ -142,7 +200,7 @@ class ClickAction : public QObject {
         if (mouse->button() != Qt::LeftButton) break;
         const bool click = armed_ && watched_->rect().contains(mouse->position().toPoint());
         armed_ = false;
-        if (click) action_();
+        if (click) return !runFor(watched_, action_);
         break;
       }
       default:
@@ -188,6 +246,8 @@ bool IsFormLoaded(const QString& name) {
 
 void unloadAll() {
   while (!registry().isEmpty()) delete registry().last().second;
+  const QList<QPointer<Form>> waiting = std::exchange(unloaded(), {});
+  for (const QPointer<Form>& form : waiting) delete form.data();
 }
 
 }  // namespace forms

@@ -30,24 +30,40 @@ class Form : public QWidget {
   // Loads the form when needed, then shows it modeless.
   void Show();
 
+  // The form's unload event: what the form does whenever a loaded form unloads. The
+  // unload runs it once; a form destroyed otherwise runs it from its destructor
+  // (unloadOnce).
+  virtual void Form_Unload() {}
+
  protected:
   // The form's load event; runs once in the form's life.
   virtual void Form_Load() {}
+
+  // For a derived form's destructor: Form_Unload, when the form was loaded and its unload
+  // has not run yet.
+  void unloadOnce();
 
   // Called from Form_Load by a form that puts itself away when it has nothing to show:
   // the showing that loaded the form leaves it hidden. A later Show() shows it.
   void stayHiddenAfterLoad() { stayHidden_ = true; }
 
  private:
+  friend void unload(Form* form);
   bool stayHidden_ = false;
   QString formName_;
   bool loadDone_ = false;
+  bool unloadDone_ = false;
 };
 
 namespace detail {
 Form* find(std::type_index type);
 void add(std::type_index type, Form* form);
 }  // namespace detail
+
+// Unloads the form: it leaves the program-wide instances at once and runs its unload. A
+// form whose own control is delivering a click (a close picture that unloads its form) is
+// hidden now and destroyed once that event is delivered; any other is destroyed now.
+void unload(Form* form);
 
 // The program-wide instance of form T, created on first use.
 template <class T>
@@ -64,10 +80,10 @@ bool exists() {
   return detail::find(typeid(T)) != nullptr;
 }
 
-// Destroys the instance of T, when there is one.
+// Unloads the instance of T, when there is one (see unload).
 template <class T>
 void Unload() {
-  delete detail::find(typeid(T));
+  unload(detail::find(typeid(T)));
 }
 
 // Makes `owner` the owner of a form shown modeless: the form stays a window of its own,
@@ -107,7 +123,7 @@ int listIndex(const QListWidget* list);
 // Whether a form of that name (compared without regard to case) is loaded.
 bool IsFormLoaded(const QString& name);
 
-// Destroys every form, the newest first.
+// Destroys every form, the newest first, and every unloaded form not yet destroyed.
 void unloadAll();
 
 }  // namespace forms

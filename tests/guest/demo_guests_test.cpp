@@ -30,9 +30,10 @@ TEST(DemoGuests, EveryBranchGetsGuestsThatDecodeWithTheDemoLogin) {
     SCOPED_TRACE(branch.toStdString());
     const QString base = dir.path() + "/DATA/" + sim::DemoFolder;
     const QStringList lines = fileLines(base + "/data/" + branch + ".ini");
-    // The first branch also holds the guest under its house ban.
+    // The first branch also holds a guest without a document and the guest under its
+    // house ban.
     const bool first = branch == sim::DemoBranches.first();
-    ASSERT_EQ(lines.size(), first ? 51 : 50);
+    ASSERT_EQ(lines.size(), first ? 52 : 50);
     for (const QString& line : lines) {
       const QStringList fields =
           guest::DecodeRecordLine(line, QString(sim::DemoLoginId)).split("---");
@@ -47,6 +48,11 @@ TEST(DemoGuests, EveryBranchGetsGuestsThatDecodeWithTheDemoLogin) {
           guest::DecodeRecordLine(lines.last(), QString(sim::DemoLoginId)).split("---");
       EXPECT_EQ(banned.value(1), "Sperling");
       EXPECT_EQ(banned.value(15), "01.01.2021 10:00:00;10001;1;31.12.2099");
+      const QStringList unchecked =
+          guest::DecodeRecordLine(lines.at(lines.size() - 2), QString(sim::DemoLoginId))
+              .split("---");
+      EXPECT_EQ(unchecked.value(1), "Kraus");
+      EXPECT_EQ(unchecked.value(12), "xy");
     }
     EXPECT_TRUE(platform::readTextFile(base + "/timestamp/" + branch + ".ini")
                     .value_or(QString())
@@ -72,6 +78,9 @@ TEST(DemoGuests, TheDemoStationAsksTheRegisterFromEighteen) {
     EXPECT_EQ(platform::ini::findValue(*stored, u"clients", key), QByteArray("1"))
         << QString::fromUtf16(key).toStdString();
   EXPECT_EQ(platform::ini::findValue(*stored, u"settings", u"abj"), QByteArray("0"));
+  // Guest pictures and the document check on.
+  EXPECT_EQ(platform::ini::findValue(*stored, u"settings", u"Gpic"), QByteArray("1"));
+  EXPECT_EQ(platform::ini::findValue(*stored, u"settings", u"DC"), QByteArray("1"));
   // The counter's door through the module of station 1, whose gate input is polled.
   EXPECT_EQ(platform::ini::findValue(*stored, u"settings", u"RP"),
             QByteArray::number(sim::DemoRelayPort));

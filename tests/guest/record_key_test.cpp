@@ -80,7 +80,9 @@ TEST(GuestRecordChecks, Postcode) {
 
 TEST(GuestRecordChecks, BirthDateAndAge) {
   EXPECT_EQ(guest::AcceptableBirthDate("01.06.1980"), QDate(1980, 6, 1));
-  for (const char* refused : {"1.6.1980", "31.02.1980", "01:06:1980", "01.06.19801", "xx.06.1980"})
+  // The same day in another form would key the guest differently.
+  for (const char* refused : {"1.6.1980", "31.02.1980", "01:06:1980", "01.06.19801", "xx.06.1980",
+                              "1980-06-01", "01/06/1980", "01-06-1980", " 01.6.1980"})
     EXPECT_FALSE(guest::AcceptableBirthDate(refused)) << refused;
 
   const QDate today(2026, 1, 15);

@@ -141,7 +141,8 @@ TEST_F(FoundGuest, DocumentCheckOpensTheFormWithTheGuestAndGoesOnWithTheSearch) 
     EXPECT_EQ(form.Meldung->text(), "Dokumentkontrolle erforderlich !");
     for (int i = 0; i < 16; ++i) {
       EXPECT_EQ(form.datarecord[i]->text(), c.datarecord[i]->text()) << "field " << i;
-      EXPECT_EQ(form.datarecord[i]->isEnabled(), i >= 12) << "field " << i;
+      // The staff correct what the document shows; the key stays as stored.
+      EXPECT_EQ(form.datarecord[i]->isEnabled(), i != 0) << "field " << i;
     }
     EXPECT_EQ(form.datarecord[7]->text(), "50667");
     EXPECT_EQ(form.datarecord[8]->text(), "Köln");  // letters, not tokens
@@ -290,7 +291,8 @@ TEST_F(FoundGuest, AFormOnScreenIsLeftAsItIsByBothChecks) {
   EXPECT_EQ(form.Meldung->text(), "Dokumentkontrolle erforderlich !");
   EXPECT_TRUE(shown(form.Dokument));
   EXPECT_TRUE(shown(form.Label16));
-  EXPECT_FALSE(form.datarecord[10]->isEnabled());
+  // The document check's fields take corrections: the missing phone can be filled in.
+  EXPECT_TRUE(form.datarecord[10]->isEnabled());
   EXPECT_EQ(form.datarecord[0]->text(), "BOTH0001");
   const QString firstIdCode = form.IDCode->text();
   EXPECT_FALSE(firstIdCode.isEmpty());

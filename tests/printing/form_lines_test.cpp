@@ -129,6 +129,17 @@ TEST_F(FormLines, BanApplicationAndHouseBanNameStaffHallAndDate) {
               "house ban");
 }
 
+TEST_F(FormLines, PreliminarySelfExclusionApplicationUnderItsOwnTitle) {
+  cMain& c = cMain::instance();
+  c.FormHausverbot();  // something else in the buffer first: the fill starts afresh
+  c.FormSelbstsperreEntwurf();
+  QList<Row> rows = formtables::spielersperre(values({}));
+  for (Row& row : rows)
+    if (row.line == 1)
+      row.text = QStringLiteral("Formular zum Antrag auf Selbstsperre - Entwurf !!!");
+  expectLines(c.printtext, rows, formtables::SpielersperreLineCount, "self-exclusion draft");
+}
+
 TEST_F(FormLines, DataCaptureSheetOfTheNewGuestForm) {
   GastNeu& form = GastNeu::instance();
   form.Load();

@@ -223,6 +223,19 @@ TEST_F(FormsOnPaper, BanApplicationFlowsOntoASecondPageAndHouseBanFillsOne) {
   EXPECT_EQ(pdfreader::readPages(printed[1]).size(), 1);
 }
 
+TEST_F(FormsOnPaper, SelfExclusionDraftFlowsAsTheBanApplicationDoes) {
+  cMain& c = cMain::instance();
+  c.FormSelbstsperreEntwurf();
+  c.PrintFormText();
+  const QStringList printed = jobs();
+  ASSERT_EQ(printed.size(), 1);
+  QList<Row> rows = formtables::spielersperre(values({}));
+  for (Row& row : rows)
+    if (row.line == 1)
+      row.text = QStringLiteral("Formular zum Antrag auf Selbstsperre - Entwurf !!!");
+  expectFlowingPages(printed[0], rows, c.printtext, "self-exclusion draft");
+}
+
 TEST_F(FormsOnPaper, DataCaptureSheetRunsItsRulesPastTheEdge) {
   GastNeu& form = GastNeu::instance();
   form.Load();

@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 
+#include "guests/guest_generator.h"
+#include "platform/codepage.h"
 #include "platform/document_scanner.h"
 #include "platform/files.h"
+#include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "registration/document_reader.h"
@@ -17,6 +22,7 @@
 #include "registration/listed_guest.h"
 #include "registration/mrz_main.h"
 #include "registration/registration_fixture.h"
+#include "startup/branch_settings.h"
 #include "startup/twips.h"
 #include "support/data_root.h"
 
@@ -498,6 +504,45 @@ TEST_F(DocumentReader, TheConsolesDocumentButtonOpensTheFormForTenSeconds) {
   reader.Timer1_Timer();
   EXPECT_EQ(reader.Timer1->interval(), 5000);
   expectWaiting(reader);
+}
+
+// The demo's identity card, laid on as the README tells: the data side, then the photo side.
+// With the demo station's settings the card is read in two passes, and the new guest gets
+// the document and its photo.
+TEST_F(DocumentReader, TheDemosTwoSidedCardIsReadInTwoPasses) {
+  QTemporaryDir server;
+  ASSERT_TRUE(sim::seedDemoSettings(server.path()));
+  const auto seeded = platform::readFileBytes(server.path() + "/DATA/" + sim::DemoFolder + "/x" +
+                                              sim::DemoBranches[0] + ".ini");
+  ASSERT_TRUE(seeded.has_value());
+  const auto stored = startup::storedSettingsFromReply(platform::fromAnsi(*seeded));
+  ASSERT_TRUE(stored.has_value());
+  photos(platform::ini::findValue(*stored, u"settings", u"Gpic") == QByteArray("1"));
+
+  QTemporaryDir folder;
+  platform::FolderDocumentScanner demoScanner(folder.path());
+  platform::installDocumentScanner(&demoScanner);
+  MRZ_Main& reader = started();
+  const QDir samples(QStringLiteral(QUENDAL_DIST_DIR "/demo-scanner"));
+  auto layOn = [&](const char* side) {
+    ASSERT_TRUE(QFile::copy(samples.filePath(QLatin1String(side)),
+                            QDir(folder.path()).filePath(QLatin1String(side))));
+    ASSERT_TRUE(demoScanner.takeNextSide());
+  };
+
+  layOn("ausweis-rueckseite.ini");
+  EXPECT_EQ(reader.MRZscan->text(), "1");
+  EXPECT_EQ(reader.prStatus->text(), NoPhoto);
+  EXPECT_TRUE(reader.isVisible());  // shown again for the other side
+  EXPECT_FALSE(newGuestFormOpen());
+
+  layOn("ausweis-vorderseite.ini");
+  EXPECT_NE(reader.prStatus->text(), NoData);
+  EXPECT_TRUE(photoWritten());
+  ASSERT_TRUE(newGuestFormOpen());
+  EXPECT_EQ(GastNeu::instance().datarecord[1]->text(), "MUSTERMANN");
+  EXPECT_EQ(GastNeu::instance().datarecord[5]->text(), "12.08.1964");
+  platform::installDocumentScanner(&scanner_);
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ TEST_F(DocumentCheckForm, LoadAndLayout) {
   EXPECT_EQ(form.datarecord[0]->text(), Key);
   EXPECT_EQ(form.IDCode->text(), console().IDCode);
   EXPECT_EQ(form.pos(), QPoint(0, console().Label25->mapToGlobal(QPoint(0, 0)).y()));
-  EXPECT_FALSE(shown(form.SaveDatensatz));
+  // The guest came with names and birth date: the save is offered at once.
+  EXPECT_TRUE(shown(form.SaveDatensatz));
   for (const int hidden : {0, 12, 13, 14, 15, 16}) EXPECT_TRUE(form.datarecord[hidden]->isHidden());
   expectTidyLayout(form);
 }
@@ -224,8 +225,8 @@ TEST_F(DocumentCheckForm, AFailedCreatePutsThePreviousRecordBack) {
 TEST_F(DocumentCheckForm, FieldEvents) {
   Settings::instance().abj->setCurrentIndex(0);
   GastControl& form = completed();
-  // The fields the staff may change (the opener leaves the document check's locked).
-  for (int i = 1; i <= 11; ++i) form.datarecord[i]->setEnabled(true);
+  // The save button as a save that stopped leaves it: the field checks show it again.
+  form.SaveDatensatz->hide();
   // A change empties the status line and types no dots.
   form.Meldung->setText("alt");
   form.datarecord[5]->setText("01");

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 
 #include "guest/guest_record.h"
 #include "platform/codepage.h"
@@ -65,6 +68,65 @@ TEST(Forms, LostFocusRunsOnALeaveButNotWhileTheFormIsDestroyed) {
   first->setFocus(Qt::OtherFocusReason);
   delete form;  // the focused field loses the focus as it goes
   EXPECT_EQ(leaves, 1);
+}
+
+// A form whose close picture unloads it, by a click or by a double-click.
+class Closer : public forms::Form {
+ public:
+  Closer() : forms::Form(QStringLiteral("Closer")) {
+    resize(200, 100);
+    setend = new QLabel(QStringLiteral("X"), this);
+    setend->setGeometry(150, 10, 40, 40);
+    forms::onClick(setend, [] { forms::Unload<Closer>(); });
+    forms::onDoubleClick(setend, [] { forms::Unload<Closer>(); });
+  }
+  ~Closer() override { unloadOnce(); }
+  void Form_Unload() override { ++unloads; }
+  QLabel* setend;
+  static inline int unloads = 0;
+};
+
+TEST(Forms, AControlThatUnloadsItsOwnFormOutlivesItsEvent) {
+  for (const bool doubleClick : {false, true}) {
+    SCOPED_TRACE(doubleClick ? "double-click" : "click");
+    Closer::unloads = 0;
+    Closer& form = forms::instance<Closer>();
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPointer<Closer> alive(&form);
+
+    if (doubleClick)
+      QTest::mouseDClick(form.setend, Qt::LeftButton, {}, QPoint(20, 20));
+    else
+      QTest::mouseClick(form.setend, Qt::LeftButton, {}, QPoint(20, 20));
+
+    // Unloaded at once: gone from the program's forms, its unload run, out of sight. The
+    // widget itself goes once the event is delivered, without a second unload.
+    EXPECT_FALSE(forms::exists<Closer>());
+    EXPECT_EQ(Closer::unloads, 1);
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+    QTest::qWait(10);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(Closer::unloads, 1);
+  }
+
+  // Unloaded outside any event of its own, a form goes at once.
+  Closer::unloads = 0;
+  forms::instance<Closer>().Show();
+  const QPointer<Closer> direct(&forms::instance<Closer>());
+  forms::Unload<Closer>();
+  EXPECT_TRUE(direct.isNull());
+  EXPECT_EQ(Closer::unloads, 1);
+
+  // One unloaded by its click goes, at the latest, when all forms are torn down.
+  Closer& clicked = forms::instance<Closer>();
+  clicked.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&clicked));
+  const QPointer<Closer> waiting(&clicked);
+  QTest::mouseClick(clicked.setend, Qt::LeftButton, {}, QPoint(20, 20));
+  forms::unloadAll();
+  EXPECT_TRUE(waiting.isNull());
+  EXPECT_EQ(Closer::unloads, 2);
 }
 
 TEST(GuestFileReply, OnlyARealGuestFileCounts) {

@@ -140,23 +140,27 @@ TEST_F(HousekeepingTick, MrzHandOffOpensTheNewGuestFormAndNoHandOffFileIsLeft) {
   EXPECT_EQ(console().Meldung->text(), QStringLiteral("unverändert"));
 }
 
-TEST_F(HousekeepingTick, HandOffsReachAnAlreadyOpenNewGuestForm) {
+TEST_F(HousekeepingTick, HandOffsWaitWhileANewGuestFormIsOpen) {
   GastNeu::instance().Show();
   ASSERT_TRUE(gastNeuOpen());
 
+  // A document that arrives while the form is open is not read into it, and the visual
+  // zone is not searched, however many ticks pass.
   putFile(Mrz, Passport);
-  console().TimerRestart_Timer();
-  EXPECT_FALSE(exists(Mrz));
-
-  // An unknown guest's document: handed to the open form once, not searched every second.
   putFile(Viz, "UNBEKANNT<<ANNA<<<<KOELN<<03.04.1990\r\n");
   putFile(VizImage, "jpeg");
-  console().TimerRestart_Timer();
+  console().Meldung->setText(QStringLiteral("unverändert"));
+  for (int i = 0; i < 8; ++i) console().TimerRestart_Timer();
+  EXPECT_TRUE(exists(Mrz));
+  EXPECT_TRUE(exists(Viz));
+  EXPECT_EQ(GastNeu::instance().datarecord[1]->text(), QString());
+  EXPECT_EQ(console().Meldung->text(), QStringLiteral("unverändert"));
+
+  // They wait until the form unloads, whose unload deletes them.
+  forms::Unload<GastNeu>();
+  EXPECT_FALSE(exists(Mrz));
   EXPECT_FALSE(exists(Viz));
   EXPECT_FALSE(exists(VizImage));
-  console().Meldung->setText(QStringLiteral("nach dem ersten Takt"));
-  console().TimerRestart_Timer();
-  EXPECT_EQ(console().Meldung->text(), QStringLiteral("nach dem ersten Takt"));
 }
 
 TEST_F(HousekeepingTick, VizHandOffSearchesAndDeletesTheFilesWhenSomebodyWasFound) {

@@ -99,11 +99,4 @@ QString branchDatabaseName(const QString& branch) {
   return QStringLiteral("FP") + branch + QStringLiteral(".mdb");
 }
 
-std::optional<QString> databaseFileForMemo(const QString& memo, const QStringList& files) {
-  const QString text = memo == QLatin1String("Memo") ? QStringLiteral("FPData") : memo;
-  for (qsizetype k = files.size() - 1; k >= 0; --k)
-    if (files[k].contains(text, Qt::CaseSensitive)) return files[k];
-  return std::nullopt;
-}
-
 }  // namespace biometrics

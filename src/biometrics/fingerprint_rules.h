@@ -82,8 +82,8 @@ EnrollOutcome evaluateEnrollAnswer(const QString& value);
 
 // "FP" + branch + ".mdb"
 QString branchDatabaseName(const QString& branch);
-// The database file a record's memo names: "Memo" stands for "FPData"; the last file of
-// the list whose name contains the text (case counts). nullopt when none does.
-std::optional<QString> databaseFileForMemo(const QString& memo, const QStringList& files);
+// The item data of a record list row that names the database file the record was listed
+// from (empty for a row of a database opened by hand).
+inline constexpr int RowFileRole = 0x0100 + 32;  // Qt::UserRole + 32
 
 }  // namespace biometrics

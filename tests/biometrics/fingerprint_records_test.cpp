@@ -289,16 +289,38 @@ TEST_F(Deletion, EveryFingerOfTheGuestGoesFromEachFileItsMemoNames) {
   EXPECT_EQ(both("FPData.mdb"), QStringList{});
 }
 
-TEST_F(Deletion, MoreThanTwoFingersAndRowsWithoutFile) {
+TEST_F(Deletion, MoreThanTwoFingersAndAMemoThatNamesNoFile) {
   database("FP10001.mdb", {fingerRecord(KeyA, "a1", Branch), fingerRecord(KeyA, "a3", Branch),
                            fingerRecord(KeyA, "a4", Branch)});
-  database("FP20002.mdb", {fingerRecord(KeyA, "a2", "30003")});  // memo names no file
+  database("FP20002.mdb", {fingerRecord(KeyA, "a2", "30003"), fingerRecord(KeyB, "b1", "20002")});
   cMain& c = console();
   c.LoadFPDatabases();
   deleteFingersOf(KeyA);
   EXPECT_EQ(c.Meldung->text(), "Fingerabdrücke wurden gelöscht.");
   EXPECT_EQ(both("FP10001.mdb"), QStringList{});
-  EXPECT_EQ(both("FP20002.mdb"), QStringList{KeyA});  // passed over
+  // The record goes from the file it stands in, whatever its memo says.
+  EXPECT_EQ(both("FP20002.mdb"), QStringList{KeyB});
+}
+
+TEST_F(Deletion, OnlyTheGuestsOwnRecordGoesThoughSerialsAndMemosRepeatAcrossFiles) {
+  // Serial 1 in both files; the memo "100" is part of both file names.
+  database("FP100.mdb", {fingerRecord(KeyA, "a", "100")});
+  database("FP1000.mdb", {fingerRecord(KeyB, "b", "1000")});
+  cMain& c = console();
+  c.LoadFPDatabases();
+  deleteFingersOf(KeyA);
+  EXPECT_EQ(c.Meldung->text(), "Fingerabdrücke wurden gelöscht.");
+  EXPECT_EQ(both("FP100.mdb"), QStringList{});
+  EXPECT_EQ(both("FP1000.mdb"), QStringList{KeyB});
+
+  // The shared file was replaced after the list was read: its serial 1 is now another
+  // guest's, which stays.
+  database("FP100.mdb", {fingerRecord(KeyA, "a", "100")});
+  c.LoadFPDatabases();
+  database("FP100.mdb", {fingerRecord(KeyB, "b", "100")});
+  deleteFingersOf(KeyA);
+  EXPECT_EQ(c.Meldung->text(), "Fehler beim löschen !!!");
+  EXPECT_EQ(both("FP100.mdb"), QStringList{KeyB});
 }
 
 TEST_F(Deletion, AGuestWithoutFingersAndAnUnreadableDatabase) {

@@ -105,14 +105,4 @@ TEST(FingerprintRules, EnrollAnswers) {
   EXPECT_EQ(evaluateEnrollAnswer(EnrollValue::lowQuality(52)).quality, 52);
 }
 
-TEST(FingerprintRules, MemoNamesTheLastFileContainingIt) {
-  const QStringList files = {"FP10001.mdb", "FP100011.mdb", "FPData.mdb", "FP20002.mdb"};
-  EXPECT_EQ(databaseFileForMemo("10001", files), "FP100011.mdb");
-  EXPECT_EQ(databaseFileForMemo("20002", files), "FP20002.mdb");
-  EXPECT_EQ(databaseFileForMemo("Memo", files), "FPData.mdb");
-  EXPECT_EQ(databaseFileForMemo("fpdata", files), std::nullopt);  // case counts
-  EXPECT_EQ(databaseFileForMemo("30003", files), std::nullopt);
-  EXPECT_EQ(branchDatabaseName("10001"), "FP10001.mdb");
-}
-
 }  // namespace

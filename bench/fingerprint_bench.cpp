@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   QTemporaryDir root;
   qputenv("QUENDAL_ROOT", root.path().toLocal8Bit());
   testsupport::VirtualReader reader;
+  platform::fingerprint::prepareEventLoop();
   QApplication app(argc, argv);
   const int prints = argc > 1 ? std::atoi(argv[1]) : 10000;
 

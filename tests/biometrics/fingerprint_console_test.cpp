@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include "biometrics/fingerprint_fixture.h"
 #include "devices/lcd_probe.h"
 #include "devices/pty_port.h"
+#include "platform/ini.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -372,6 +374,38 @@ TEST_F(Identification, TheTimersRestAndTheDisplaysShowTheOutcome) {
     EXPECT_FALSE(c.RTimer1->isActive());
   }
   devices::closeAllLcdPorts();
+}
+
+TEST_F(Identification, TheHousekeepingWaitsWhileAGateIdentificationRuns) {
+  standardFiles();
+  cMain& c = console();
+  c.LoadFPDatabases();
+  c.clearfields();
+  c.FPSN[2]->setCurrentIndex(1);
+  const QString recall = DataFolder::file("ldatrec.ini");
+  c.Timer1->start(20);
+  c.TimerRestart->start(20);
+  // While the finger is read, a recall request comes in and the auto-clear is due.
+  QString shownDuringTouch = "<no touch>";
+  scanners_.duringTouch = [&] {
+    iniDateien::SaveINISetting(recall, "DATA", "ID", KeyB);
+    c.T1helper->setText("15");
+    QTest::qWait(200);
+    shownDuringTouch = c.datarecord[0]->text();
+  };
+  scanners_.touches = {{"finger-a"}};
+  c.GateFingerprint(2);
+  EXPECT_EQ(shownDuringTouch, "");
+  EXPECT_TRUE(platform::pathExists(recall));
+  EXPECT_EQ(c.datarecord[0]->text(), KeyA);  // identified, and not cleared away
+  EXPECT_EQ(c.Meldung->text(), Found);
+  // After the identification the recall request is taken up.
+  scanners_.duringTouch = nullptr;
+  QTest::qWait(200);
+  EXPECT_FALSE(platform::pathExists(recall));
+  EXPECT_EQ(c.datarecord[0]->text(), KeyB);
+  c.Timer1->stop();
+  c.TimerRestart->stop();
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ EnrollOutcome evaluateEnrollAnswer(const QString& value) {
   if (value.contains(QLatin1Char('Q'), Qt::CaseSensitive))
     return {EnrollOutcome::LowQuality, platform::leadingInt(value)};
   if (value == EnrollValue::NotCentred) return {EnrollOutcome::NotCentred, 0};
+  if (value == EnrollValue::Failed) return {EnrollOutcome::NotStored, 0};
+  if (value == EnrollValue::NoScanner) return {EnrollOutcome::NoScanner, 0};
+  if (value == EnrollValue::Unreadable) return {EnrollOutcome::Unreadable, 0};
   return {};
 }
 

@@ -80,6 +80,9 @@ TEST_F(Enrolment, TheCompanionGetsTheGuestAndTheSettingsAndItsAnswerIsShown) {
       {"Q", "Schlechter Fingerscan ! Quality nur - 0.    Muss mind. 50 betragen.", "0", false},
       {"M", "Bitte Finger mittig auflegen !", "0", false},
       {"OK", "Moment bitte...", "0", false},
+      {"E", "Fehler beim Speichern in Datenbank", "0", false},
+      {"S", "Scanner nicht gefunden", "0", false},
+      {"R", "Fehler beim Erfassen des Fingers !", "0", false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.value);
@@ -170,9 +173,10 @@ TEST_F(Enrolment, TheCompanionStoresTheFingerWhereEveryStationFindsIt) {
   const Case cases[] = {
       {"no finger in time", {"x", fp::status::Timeout}, "A1B2C3", "N"},
       {"not centred", {"x", fp::status::Ok, fp::status::RetryCentre}, "A1B2C3", "M"},
-      {"unusable", {"x", fp::status::Ok, fp::status::RetryGeneral}, "A1B2C3", "0Q"},
+      {"unusable", {"x", fp::status::Ok, fp::status::RetryGeneral}, "A1B2C3", "R"},
+      {"reader failed", {"x", fp::status::DeviceError}, "A1B2C3", "R"},
       {"below the minimum", {"x", fp::status::Ok, fp::status::Ok, 30}, "A1B2C3", "30Q"},
-      {"no such scanner", {"x"}, "kein Scanner", "E"},
+      {"no such scanner", {"x"}, "kein Scanner", "S"},
       {"enrolled", {"finger-a"}, "A1B2C3", "ok"},
   };
   for (const Case& k : cases) {

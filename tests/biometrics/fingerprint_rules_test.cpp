@@ -95,7 +95,10 @@ TEST(FingerprintRules, EnrollAnswers) {
       {"45QM", EnrollOutcome::LowQuality, 45},  // the quality message, not the hint
       {"q", EnrollOutcome::Nothing, 0},
       {"M", EnrollOutcome::NotCentred, 0},
-      {"E", EnrollOutcome::Nothing, 0},
+      {"E", EnrollOutcome::NotStored, 0},
+      {"S", EnrollOutcome::NoScanner, 0},
+      {"R", EnrollOutcome::Unreadable, 0},
+      {"e", EnrollOutcome::Nothing, 0},
   };
   for (const auto& c : cases) {
     const EnrollOutcome o = evaluateEnrollAnswer(QString::fromUtf8(c.value));

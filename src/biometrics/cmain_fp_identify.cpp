@@ -6,8 +6,13 @@
 // the prints of the listed databases first (each opened, listed and closed in turn), takes
 // the one touch, and then goes through the databases in list order as a matcher per file
 // would: the first match in each file, its record read by the serial that matched.
+//
+// A database file that cannot be read is passed over: the others are still searched, the
+// file is named in the log box and, once per file and program run, in the system log, and
+// a run that finds no guest names it on the status line.
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include "biometrics/fingerprint_rules.h"
 #include "platform/clock.h"
@@ -15,6 +20,7 @@
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/system_log.h"
 
 namespace fp = platform::fingerprint;
 
@@ -105,28 +111,39 @@ struct FileGallery {
   QList<std::int32_t> serials;  // the record of each print
 };
 
-// Where the reading of the databases stopped.
-enum class ReadFailure { None, Count, List };
+// The files already named in the system log.
+QSet<QString>& loggedDamagedFiles() {
+  static QSet<QString> files;
+  return files;
+}
 
 }  // namespace
 
 void cMain::btnIdentify_Click() {
-  // The stored prints of every listed database, up to the first that cannot be read.
+  // The stored prints of every listed database that can be read.
   QList<FileGallery> files;
   QList<QByteArray> gallery;
-  ReadFailure failure = ReadFailure::None;
+  QStringList damaged;
   const int listed = databaselist->count();
-  for (int f = 0; f < listed && failure == ReadFailure::None; ++f) {
+  for (int f = 0; f < listed; ++f) {
     FileGallery file;
     file.name = FPFileList.value(f);
     file.first = int(gallery.size());
     OpenFPDatabase(file.name);
     int n = 0;
     QList<fp::StoredTemplate> prints;
-    if (fp::templateNumber(hDatabase, n) != fp::status::Ok) {
-      failure = ReadFailure::Count;
-    } else if (fp::templateList(hDatabase, prints) != fp::status::Ok) {
-      failure = ReadFailure::List;
+    fp::Status read = hDatabase == 0 ? fp::status::DatabaseOpen : fp::status::Ok;
+    if (read == fp::status::Ok) read = fp::templateNumber(hDatabase, n);
+    if (read == fp::status::Ok) read = fp::templateList(hDatabase, prints);
+    if (read != fp::status::Ok) {
+      damaged << file.name;
+      AddMessage(QStringLiteral("UFD_GetTemplateListWithSerial: ") + file.name +
+                 QStringLiteral(": ") + fp::errorText(read) + QStringLiteral("\r\n"));
+      if (!loggedDamagedFiles().contains(file.name)) {
+        loggedDamagedFiles().insert(file.name);
+        startup::appendSystemLog(
+            flic, QStringLiteral("Fingerprint-Datenbank %1 nicht lesbar").arg(file.name));
+      }
     } else {
       for (const fp::StoredTemplate& t : std::as_const(prints)) {
         gallery.append(t.print);
@@ -191,17 +208,6 @@ void cMain::btnIdentify_Click() {
     }
   }
 
-  // A database that could not be read ends the run after the ones before it.
-  if (failure != ReadFailure::None) {
-    FPpic->hide();
-    if (failure == ReadFailure::Count) {
-      clearfields();
-      Meldung->setText(QStringLiteral("Fehler aufgetretet."));
-    }
-    if (SuppressFlag != 1) clearfields();
-    Meldung->setText(QStringLiteral("Fingerprint Fehler aufgetretet."));
-    return;
-  }
   if (hits == 1) {
     CloseFPDatabase();
     suchen_Click();
@@ -209,8 +215,12 @@ void cMain::btnIdentify_Click() {
     return;
   }
   if (SuppressFlag != 1) clearfields();
-  Meldung->setText(hits == 0 ? QStringLiteral("Finger NICHT gefunden.")
-                             : QStringLiteral("Mehrere Finger gefunden."));
+  QString outcome = hits == 0 ? QStringLiteral("Finger NICHT gefunden.")
+                              : QStringLiteral("Mehrere Finger gefunden.");
+  // The finger may stand in a file that could not be searched.
+  if (!damaged.isEmpty())
+    outcome += QStringLiteral(" Datenbank nicht lesbar: ") + damaged.join(QStringLiteral(", "));
+  Meldung->setText(outcome);
   showSearch();
   ScreenBroadcast(2);
   start::instance().TComm[0] = QStringLiteral("0");

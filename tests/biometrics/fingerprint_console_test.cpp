@@ -10,6 +10,7 @@
 #include "devices/lcd_probe.h"
 #include "devices/pty_port.h"
 #include "platform/ini.h"
+#include "startup/system_log.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -246,38 +247,49 @@ TEST_F(Identification, OneScanIsComparedWithEveryDatabaseAndOneGuestIsSearched) 
   EXPECT_EQ(console().Label32->text(), "100");
 }
 
-TEST_F(Identification, ADatabaseThatCannotBeReadEndsTheRunAfterTheFilesBeforeIt) {
+TEST_F(Identification, ADatabaseThatCannotBeReadIsNamedAndPassedOver) {
   cMain& c = console();
   standardFiles();
   database("FP30003.mdb", {fingerRecord(KeyB, "finger-c", "30003")});
   c.LoadFPDatabases();
   const QString broken = biometrics::localDatabasePath("FP20002.mdb");
+  const QString systemLog = startup::systemLogFile(QDate(2026, 1, 15), Branch);
   struct Case {
     const char* name;
     QByteArray file;  // what the local copy of FP20002.mdb holds; empty: none
     const char* finger;
     QString searched;
+    const char* message;  // without a guest found
   };
   const Case cases[] = {
-      {"missing copy", {}, "finger-b", ""},
-      {"not a database", "garbage", "finger-c", ""},
-      // The first file's hit is searched before the broken file is reached.
-      {"hit before it", "garbage", "finger-a", KeyA},
+      {"missing copy",
+       {},
+       "finger-b",
+       "",
+       "Finger NICHT gefunden. Datenbank nicht lesbar: FP20002.mdb"},
+      // The files after the broken one are searched too.
+      {"not a database", "garbage", "finger-c", KeyB, ""},
+      {"hit before it", "garbage", "finger-a", KeyA, ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     platform::deleteFile(broken);
     if (!k.file.isEmpty()) platform::writeFileAtomic(broken, k.file);
     c.clearfields();
+    c.ClearMessage();
     scanners_.touches = {{k.finger}};
     scanners_.galleries.clear();
     c.FPIdent_Click();
     EXPECT_EQ(c.datarecord[0]->text(), k.searched);
-    EXPECT_EQ(c.Meldung->text(), k.searched.isEmpty() ? "Fingerprint Fehler aufgetretet." : Found);
-    // The prints of the files before the broken one only.
+    EXPECT_EQ(c.Meldung->text(), k.searched.isEmpty() ? QString::fromUtf8(k.message) : Found);
+    EXPECT_TRUE(c.txtMessage->toPlainText().contains("FP20002.mdb: The database cannot be opened"));
     ASSERT_EQ(scanners_.galleries.size(), 1);
-    EXPECT_EQ(scanners_.galleries[0], QList<QByteArray>({"finger-a", "finger-short"}));
+    EXPECT_EQ(scanners_.galleries[0], QList<QByteArray>({"finger-a", "finger-short", "finger-c"}));
   }
+  // Named once in the system log.
+  const auto log = platform::readFileBytes(systemLog);
+  ASSERT_TRUE(log);
+  EXPECT_EQ(log->count("Fingerprint-Datenbank FP20002.mdb nicht lesbar"), 1) << log->toStdString();
 }
 
 TEST_F(Identification, RunsThatTakeNoTouch) {

@@ -58,7 +58,9 @@ void cMain::FPdelete() {
       passedOver.insert(row);
       continue;
     }
-    biometrics::refreshLocalCopy(*file, sharedFolder);
+    std::optional<biometrics::SharedChange> change;
+    change.emplace(*file, sharedFolder);
+    if (change->locked()) biometrics::refreshLocalCopy(*file, sharedFolder);
     OpenFPDatabase(*file);
     if (FPError != 0) {
       CloseFPDatabase();
@@ -73,12 +75,14 @@ void cMain::FPdelete() {
     }
     const std::int32_t serial = platform::leadingInt(row->text(0));
     fp::Record stored;
-    fp::Status result = fp::dataBySerial(hDatabase, serial, stored);
+    fp::Status result =
+        change->locked() ? fp::dataBySerial(hDatabase, serial, stored) : fp::status::DatabaseWrite;
     if (result == fp::status::Ok && stored.userId != key) result = fp::status::NotFound;
     if (result == fp::status::Ok) result = fp::removeDataBySerial(hDatabase, serial);
     CloseFPDatabase();
     platform::Sleep(99);
     const bool done = result == fp::status::Ok && biometrics::publishLocalCopy(*file, sharedFolder);
+    change.reset();
     platform::Sleep(99);
     if (FPSN[0]->currentIndex() >= 1) {
       FPenroll->show();

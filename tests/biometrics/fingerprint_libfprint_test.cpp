@@ -3,9 +3,7 @@
 // error answers, and a released reader.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include "biometrics/virtual_image.h"
 #include "biometrics/virtual_reader.h"
@@ -203,22 +201,11 @@ TEST_F(LibfprintImageReader, TheTimeIsForTheFingerAndTheProgramRunsWhileTheTouch
   ASSERT_EQ(lib().setParameter(scanner_, fp::parameter::Timeout, 400), Ok);
 
   // A timer of the program's own, ticking while the touch is read and matched.
-  QElapsedTimer clock;
-  qint64 lastTick = 0;
-  qint64 longestGap = 0;
-  QTimer tick;
-  tick.setInterval(10);
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    longestGap = std::max(longestGap, clock.elapsed() - lastTick);
-    lastTick = clock.elapsed();
-  });
   auto sent = reader_.sendLater({finger.touch(3, 4, 12, 11)});
-  clock.start();
-  tick.start();
+  testsupport::TickWatch ticks;
   ASSERT_EQ(lib().capture(scanner_, gallery), Ok);
-  const qint64 took = clock.elapsed();
-  tick.stop();
-  longestGap = std::max(longestGap, took - lastTick);
+  const qint64 took = ticks.elapsed();
+  const qint64 longestGap = ticks.longestGap();
   EXPECT_TRUE(sent.get());
   ASSERT_GT(took, 1000) << "the matching must outlast the finger's time for this to show";
   QByteArray print;

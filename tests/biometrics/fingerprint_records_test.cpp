@@ -5,8 +5,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLockFile>
 #include <QPlainTextEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
+#include <future>
+#include <thread>
 
 #include "biometrics/fingerprint_fixture.h"
 #include "biometrics/tessivo.h"
@@ -240,6 +245,47 @@ TEST_F(Enrolment, TheConsolesOwnEnrolmentAddsToTheSharedDatabase) {
   }
   EXPECT_EQ(users(biometrics::sharedDatabasePath(SharedFolder, "FP10001.mdb")), QStringList{KeyA});
   EXPECT_EQ(listedUsers(), QStringList{KeyA});
+}
+
+TEST_F(Enrolment, TwoStationsAddingAtOnceKeepBothFingers) {
+  database("FP10001.mdb", {});
+  const QString shared = biometrics::sharedDatabasePath(SharedFolder, "FP10001.mdb");
+  // The other station takes the lock, renews its copy, adds its finger a moment later and
+  // publishes, all on a thread of its own.
+  std::promise<void> renewed;
+  std::thread other([&] {
+    QLockFile lock(platform::mapPath(shared + ".lck"));
+    ASSERT_TRUE(lock.tryLock(0));
+    const QString copy = platform::mapPath(DataFolder::file("other-station.mdb"));
+    ASSERT_TRUE(QFile::copy(platform::mapPath(shared), copy));
+    renewed.set_value();
+    QThread::msleep(300);
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other-station");
+      db.setDatabaseName(copy);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Fingerprints (UserID, Template1, Memo) "
+                                        "VALUES ('%1', x'01', '10001')")
+                             .arg(KeyB)));
+    }
+    QSqlDatabase::removeDatabase("other-station");
+    ASSERT_TRUE(QFile::remove(platform::mapPath(shared)));
+    ASSERT_TRUE(QFile::rename(copy, platform::mapPath(shared)));
+  });
+  renewed.get_future().wait();
+  EXPECT_EQ(biometrics::addToSharedDatabase("FP10001.mdb", SharedFolder,
+                                            fingerRecord(KeyA, "finger-a", Branch)),
+            fp::status::Ok);
+  other.join();
+  EXPECT_EQ(users(shared), QStringList({KeyB, KeyA}));
+  EXPECT_FALSE(platform::pathExists(shared + ".lck"));
+
+  // A lock that stays longer than the wait: the finger is not stored, and said so.
+  QLockFile held(platform::mapPath(shared + ".lck"));
+  ASSERT_TRUE(held.tryLock(0));
+  const biometrics::SharedChange waited("FP10001.mdb", SharedFolder, 50);
+  EXPECT_FALSE(waited.locked());
 }
 
 // --- Deletion ----------------------------------------------------------------------------

@@ -9,6 +9,10 @@
 // second operation.
 
 #include <fprint.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -249,12 +253,65 @@ QImage pictureOf(FpPrint* print) {
 }
 
 // The print the bytes hold; nullptr when they hold none. Bytes from a database go to
-// libfprint only in a form it checks (it stops the program on a shorter one).
+// libfprint only in a form it checks (it stops the program on a shorter one); see
+// readablePrints for damage inside.
 FpPrint* readPrint(const QByteArray& bytes) {
   if (bytes.size() <= 3 || bytes.size() > MaxTemplateSize || !bytes.startsWith("FP"))
     return nullptr;
   return fp_print_deserialize(reinterpret_cast<const guchar*>(bytes.constData()),
                               gsize(bytes.size()), nullptr);
+}
+
+// Which of the byte strings libfprint reads as prints without stopping the program. A print
+// damaged inside (a few bytes overwritten) can hold minutiae lists that do not fit together,
+// and GLib ends the program when libfprint reads them. So a child process reads them first,
+// reporting each; where it died, that print is unreadable and a new child goes on after it.
+// A child that hangs (a lock held by another thread when it was made) counts as died.
+std::vector<bool> readablePrints(const std::vector<const QByteArray*>& candidates) {
+  const size_t n = candidates.size();
+  std::vector<bool> readable(n, false);
+  size_t next = 0;
+  while (next < n) {
+    int channel[2];
+    const pid_t child = ::pipe(channel) == 0 ? ::fork() : -2;
+    if (child < 0) {
+      // No child to be had: the prints are read as they are.
+      if (child == -1) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+      }
+      for (size_t k = next; k < n; ++k) readable[k] = true;
+      break;
+    }
+    if (child == 0) {
+      ::close(channel[0]);
+      for (size_t k = next; k < n; ++k) {
+        FpPrint* print = readPrint(*candidates[k]);
+        const char verdict = print ? 1 : 0;
+        if (print) g_object_unref(print);
+        if (::write(channel[1], &verdict, 1) != 1) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    ::close(channel[1]);
+    size_t k = next;
+    for (;;) {
+      pollfd ready{channel[0], POLLIN, 0};
+      if (::poll(&ready, 1, 5000) <= 0) {
+        ::kill(child, SIGKILL);
+        break;
+      }
+      char verdicts[4096];
+      const ssize_t got = ::read(channel[0], verdicts, sizeof verdicts);
+      if (got <= 0) break;
+      for (ssize_t i = 0; i < got && k < n; ++i) readable[k++] = verdicts[i] != 0;
+    }
+    ::close(channel[0]);
+    int ended = 0;
+    ::waitpid(child, &ended, 0);
+    next = k + 1;  // k, if any, is where the child died
+  }
+  return readable;
 }
 
 // A scanner's id: its driver and its place on the machine, as 12 hex digits.
@@ -403,13 +460,23 @@ class LibfprintLibrary : public Library {
     std::vector<FpPrint*> prints;
     prints.reserve(size_t(gallery.size()));
     const char* driver = fp_device_get_driver(s.device);
+    // Bytes not read before are first tried by a child process.
+    std::vector<const QByteArray*> fresh;
+    {
+      std::unordered_map<QByteArray, bool> seen;
+      for (const QByteArray& bytes : gallery)
+        if (!printCache_.count(bytes) && seen.emplace(bytes, true).second) fresh.push_back(&bytes);
+    }
+    std::unordered_map<QByteArray, bool> safe;
+    const std::vector<bool> readable = readablePrints(fresh);
+    for (size_t k = 0; k < fresh.size(); ++k) safe.emplace(*fresh[k], readable[k]);
     for (const QByteArray& bytes : gallery) {
       auto it = cache.find(bytes);
       if (it == cache.end()) {
         Print print;
         if (auto old = printCache_.find(bytes); old != printCache_.end())
           print = std::move(old->second);
-        else
+        else if (safe[bytes])
           print.reset(readPrint(bytes));
         it = cache.emplace(bytes, std::move(print)).first;
       }
@@ -534,6 +601,7 @@ void prepareEventLoop() {
 }
 
 bool printReadable(const QByteArray& print) {
+  if (!readablePrints({&print}).front()) return false;
   FpPrint* read = readPrint(print);
   if (read) g_object_unref(read);
   return read != nullptr;

@@ -220,4 +220,22 @@ TEST_F(LibfprintImageReader, TheTimeIsForTheFingerAndTheProgramRunsWhileTheTouch
   EXPECT_LT(longestGap, 500) << "matching took " << took << " ms";
 }
 
+TEST_F(LibfprintImageReader, APrintDamagedInsideIsPassedOverAndStopsNothing) {
+  const testsupport::SyntheticFinger finger(401);
+  const QByteArray good = enrol(finger);
+  ASSERT_GT(good.size(), 100);
+  // Eight bytes overwritten at every seventh place: some of these libfprint cannot read at
+  // all, some it reads into minutiae lists that do not fit together.
+  QList<QByteArray> gallery{good};
+  int refused = 0;
+  for (qsizetype at = 3; at + 8 < good.size(); at += 7) {
+    QByteArray damaged = good;
+    for (int i = 0; i < 8; ++i) damaged[at + i] = char(damaged[at + i] ^ (0x5a + i));
+    if (!fp::printReadable(damaged)) ++refused;
+    gallery << damaged;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(identify(finger.touch(2, 3, 12, 5), gallery, 0, int(gallery.size())), 0);
+}
+
 }  // namespace

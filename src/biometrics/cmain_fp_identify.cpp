@@ -9,7 +9,8 @@
 //
 // A database file that cannot be read is passed over: the others are still searched, the
 // file is named in the log box and, once per file and program run, in the system log, and
-// a run that finds no guest names it on the status line.
+// a run that finds no guest names it on the status line. A stored print the reader cannot
+// read matches nothing; it is named (file and serial) in the same two logs.
 
 #include <QCoreApplication>
 #include <QSet>
@@ -111,10 +112,14 @@ struct FileGallery {
   QList<std::int32_t> serials;  // the record of each print
 };
 
-// The files already named in the system log.
-QSet<QString>& loggedDamagedFiles() {
-  static QSet<QString> files;
-  return files;
+// Damage found in the databases: in the log box each time, in the system log once per
+// program run.
+void reportDamage(cMain& c, const QString& text) {
+  static QSet<QString> logged;
+  c.AddMessage(text + QStringLiteral("\r\n"));
+  if (logged.contains(text)) return;
+  logged.insert(text);
+  startup::appendSystemLog(c.flic, text);
 }
 
 }  // namespace
@@ -139,11 +144,7 @@ void cMain::btnIdentify_Click() {
       damaged << file.name;
       AddMessage(QStringLiteral("UFD_GetTemplateListWithSerial: ") + file.name +
                  QStringLiteral(": ") + fp::errorText(read) + QStringLiteral("\r\n"));
-      if (!loggedDamagedFiles().contains(file.name)) {
-        loggedDamagedFiles().insert(file.name);
-        startup::appendSystemLog(
-            flic, QStringLiteral("Fingerprint-Datenbank %1 nicht lesbar").arg(file.name));
-      }
+      reportDamage(*this, QStringLiteral("Fingerprint-Datenbank %1 nicht lesbar").arg(file.name));
     } else {
       for (const fp::StoredTemplate& t : std::as_const(prints)) {
         gallery.append(t.print);
@@ -156,7 +157,14 @@ void cMain::btnIdentify_Click() {
   }
 
   QByteArray print;
-  if (!ExtractTemplate(print, &gallery)) {
+  const bool extracted = ExtractTemplate(print, &gallery);
+  for (const int position : fp::library().unreadablePrints(hScanner))
+    for (const FileGallery& file : std::as_const(files))
+      if (position >= file.first && position < file.first + file.count)
+        reportDamage(*this, QStringLiteral("Fingerabdruck nicht lesbar: %1, Serial %2")
+                                .arg(file.name)
+                                .arg(file.serials.value(position - file.first)));
+  if (!extracted) {
     FPIdent->show();
     ScreenBroadcast(1);
     if (Meldung->text().contains(QLatin1String("Schlechter Fingerscan"))) ScreenBroadcast(13);

@@ -96,9 +96,10 @@ inline constexpr qsizetype MaxTemplateSize = 64 * 1024;
 struct Touch {
   Status extract = status::NoTouch;  // Ok when a usable print was read, else why not
   int quality = 0;
-  QByteArray print;    // the finger as a storable print, where the reader gives one
-  QList<int> matches;  // gallery positions holding this finger, ascending
-  QImage image;        // the reader's picture of the finger, where it gives one
+  QByteArray print;       // the finger as a storable print, where the reader gives one
+  QList<int> matches;     // gallery positions holding this finger, ascending
+  QList<int> unreadable;  // gallery positions whose bytes are no print the reader can read
+  QImage image;           // the reader's picture of the finger, where it gives one
 };
 
 class Library {
@@ -130,6 +131,9 @@ class Library {
   Status extract(Handle scanner, QByteArray& print, int& quality);
   // The reader's picture of the last touch; a null image when it gives none.
   QImage captureImage(Handle scanner);
+  // The gallery positions of the last touch whose stored bytes the reader could not read as
+  // a print (damaged, or no print at all): they matched nothing.
+  QList<int> unreadablePrints(Handle scanner) const;
 
   // --- Matcher ---
   virtual Status createMatcher(Handle& matcher);

@@ -455,7 +455,8 @@ class LibfprintLibrary : public Library {
 
   // The gallery as libfprint prints. Prints already read for the last touch are taken from
   // there; a template that is no print of this reader's driver gets none (it cannot match).
-  std::vector<FpPrint*> prepare(const Scanner& s, const QList<QByteArray>& gallery) {
+  std::vector<FpPrint*> prepare(const Scanner& s, const QList<QByteArray>& gallery,
+                                QList<int>& unreadable) {
     std::unordered_map<QByteArray, Print> cache;
     std::vector<FpPrint*> prints;
     prints.reserve(size_t(gallery.size()));
@@ -481,6 +482,7 @@ class LibfprintLibrary : public Library {
         it = cache.emplace(bytes, std::move(print)).first;
       }
       FpPrint* print = it->second.get();
+      if (!print) unreadable.append(int(prints.size()));
       prints.push_back(print && g_strcmp0(fp_print_get_driver(print), driver) == 0 ? print
                                                                                    : nullptr);
     }
@@ -490,7 +492,7 @@ class LibfprintLibrary : public Library {
 
   Status identifyTouch(Scanner& s, const QList<QByteArray>& gallery, Touch& touch) {
     if (!s.open) return status::ScannerBusy;
-    const std::vector<FpPrint*> prints = prepare(s, gallery);
+    const std::vector<FpPrint*> prints = prepare(s, gallery, touch.unreadable);
     GPtrArray* candidates = g_ptr_array_new();
     for (FpPrint* p : prints)
       if (p) g_ptr_array_add(candidates, p);

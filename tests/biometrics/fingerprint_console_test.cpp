@@ -290,6 +290,23 @@ TEST_F(Identification, ADatabaseThatCannotBeReadIsNamedAndPassedOver) {
   const auto log = platform::readFileBytes(systemLog);
   ASSERT_TRUE(log);
   EXPECT_EQ(log->count("Fingerprint-Datenbank FP20002.mdb nicht lesbar"), 1) << log->toStdString();
+
+  // A print damaged inside a sound file matches nothing; it is named with its serial.
+  database("FP20002.mdb",
+           {fingerRecord(KeyB, "finger-b", "20002"), fingerRecord(KeyB, "beschaedigt", "20002")});
+  c.LoadFPDatabases();
+  scanners_.unreadable = {"beschaedigt"};
+  for (int run = 0; run < 2; ++run) {
+    c.ClearMessage();
+    scanners_.touches = {{"finger-a"}};
+    c.FPIdent_Click();
+    EXPECT_EQ(c.datarecord[0]->text(), KeyA);
+    EXPECT_TRUE(c.txtMessage->toPlainText().contains(
+        "Fingerabdruck nicht lesbar: FP20002.mdb, Serial 2\n"));
+  }
+  EXPECT_EQ(platform::readFileBytes(systemLog)->count(
+                "Fingerabdruck nicht lesbar: FP20002.mdb, Serial 2"),
+            1);
 }
 
 TEST_F(Identification, RunsThatTakeNoTouch) {

@@ -236,6 +236,10 @@ TEST_F(LibfprintImageReader, APrintDamagedInsideIsPassedOverAndStopsNothing) {
   }
   EXPECT_GT(refused, 0);
   EXPECT_EQ(identify(finger.touch(2, 3, 12, 5), gallery, 0, int(gallery.size())), 0);
+  // The ones it could not read are told.
+  const QList<int> unreadable = lib().unreadablePrints(scanner_);
+  EXPECT_EQ(unreadable.size(), refused);
+  EXPECT_FALSE(unreadable.contains(0));
 }
 
 }  // namespace

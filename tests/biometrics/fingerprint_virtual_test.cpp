@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 
 #include "biometrics/fingerprint_fixture.h"
 #include "biometrics/virtual_image.h"
@@ -128,7 +129,8 @@ class ImageStation : public testsupport::FingerprintConsole {
             .toUtf8());
     cMain& c = console();
     c.EnrollTimeoutMs = 60000;
-    c.FPIdent->setEnabled(true);  // as the console's start leaves it
+    c.FPIdent->setEnabled(true);  // as the console's start leaves them
+    c.suchen->setEnabled(true);
     ASSERT_EQ(c.BIOMINI->count(), 1);
     guest(KeyA, "Müller", "Jürgen");
     guest(testsupport::KeyB, "Schulz", "Anna");
@@ -180,11 +182,23 @@ TEST_F(ImageStation, FingersEnrolledByTheCompanionAreFoundByTheirMinutiae) {
   EXPECT_EQ(users(biometrics::localDatabasePath("FP10001.mdb")),
             QStringList({KeyA, KeyA, testsupport::KeyB}));
 
-  // Other touches than those enrolled: moved, with other noise.
+  // Other touches than those enrolled: moved, with other noise. While the finger is read and
+  // matched the console runs on, and a click on its search does nothing.
+  int searches = 0;
+  QObject::connect(c.suchen, &QPushButton::clicked, [&searches] { ++searches; });
+  bool clickedMeanwhile = false;
+  QTimer::singleShot(50, c.suchen, [&] {
+    QTest::mouseClick(c.suchen, Qt::LeftButton);
+    clickedMeanwhile = true;
+  });
   identify(fingerA.touch(5, -4, 12, 99));
+  EXPECT_TRUE(clickedMeanwhile);
+  EXPECT_EQ(searches, 0);
   EXPECT_EQ(c.datarecord[0]->text(), KeyA);
   EXPECT_EQ(c.Meldung->text(), Found);
   EXPECT_EQ(c.FPNOEXIST->text(), "2");
+  QTest::mouseClick(c.suchen, Qt::LeftButton);  // outside an identification it counts
+  EXPECT_EQ(searches, 1);
   identify(fingerB.touch(-3, 5, 12, 98));
   EXPECT_EQ(c.datarecord[0]->text(), testsupport::KeyB);
   identify(stranger.touch(0, 0, 12, 97));

@@ -195,8 +195,8 @@ TEST_F(LibfprintImageReader, AnotherTouchOfTheFingerMatchesItsFirstEnrolmentOnly
 TEST_F(LibfprintImageReader, TheTimeIsForTheFingerAndTheProgramRunsWhileTheTouchIsMatched) {
   const testsupport::SyntheticFinger finger(201), other(202);
   const QByteArray own = enrol(finger);
-  // The finger is the last of 4,000 prints: matching takes far longer than the finger's time.
-  QList<QByteArray> gallery(3999, enrol(other));
+  // The finger is the last of 6,000 prints: matching takes far longer than the finger's time.
+  QList<QByteArray> gallery(5999, enrol(other));
   gallery << own;
   ASSERT_EQ(lib().setParameter(scanner_, fp::parameter::Timeout, 400), Ok);
 
@@ -215,7 +215,7 @@ TEST_F(LibfprintImageReader, TheTimeIsForTheFingerAndTheProgramRunsWhileTheTouch
   lib().createMatcher(matcher);
   int index = -2;
   EXPECT_EQ(lib().identify(matcher, scanner_, 0, int(gallery.size()), index), Ok);
-  EXPECT_EQ(index, 3999);
+  EXPECT_EQ(index, 5999);
   lib().deleteMatcher(matcher);
   EXPECT_LT(longestGap, 500) << "matching took " << took << " ms";
 }

@@ -8,8 +8,10 @@
 #include <QTimer>
 
 #include "biometrics/tessivo.h"
+#include "platform/fingerprint.h"
 
 int main(int argc, char** argv) {
+  platform::fingerprint::prepareEventLoop();
   QApplication app(argc, argv);
   QLabel window;
   window.setWindowTitle(biometrics::EnrollWindowTitle);

@@ -193,7 +193,9 @@ void cMain::LoadFPDatabases() {
     const QString handle = QString::number(hDatabase);
     databaselist->addItem(handle);
     if (biometrics::localDatabasePath(name).contains(flic)) localDatabase->setText(handle);
+    listedFile_ = name;
     UpdateDatabaseList();
+    listedFile_.clear();
     CloseFPDatabase();
   }
 }
@@ -222,9 +224,12 @@ void cMain::AddRow(std::int32_t serial, const QString& userId, std::int32_t fing
                    bool template1, bool template2, const QString& memo) {
   if (!lvDatabaseList) return;
   auto mark = [](bool present) { return present ? QStringLiteral("O") : QStringLiteral("X"); };
-  new QTreeWidgetItem(lvDatabaseList,
-                      {QString::number(serial), userId, QString::number(fingerIndex),
-                       mark(template1), mark(template2), memo});
+  auto* row = new QTreeWidgetItem(lvDatabaseList,
+                                  {QString::number(serial), userId, QString::number(fingerIndex),
+                                   mark(template1), mark(template2), memo});
+  // The file the record stands in: serials repeat from file to file, and a memo may be
+  // part of several file names.
+  row->setData(0, biometrics::RowFileRole, listedFile_);
 }
 
 // --- Log box and panel ---

@@ -1,10 +1,13 @@
 // Deletion of the shown guest's fingerprints, and the record operations on the row selected
 // in the record list.
 //
-// Each of the guest's rows is removed from the database file its memo names: the local
-// copy is first renewed from the shared folder, the record removed, and only a removal that
-// succeeded replaces the shared file. The deletion goes on until no row of the guest is
-// left; a row whose file is not listed, or whose database has no matcher, is passed over.
+// Each of the guest's rows is removed from the database file it was listed from: the local
+// copy is first renewed from the shared folder, the record with the row's serial removed
+// when it is still the guest's, and only a removal that succeeded replaces the shared file.
+// Serials repeat from file to file, so neither the serial alone nor the memo (a branch id,
+// part of several file names) can name the record. The deletion goes on until no row of
+// the guest is left; a row of no listed file, or whose database has no matcher, is passed
+// over.
 
 #include <QPlainTextEdit>
 #include <QSet>
@@ -48,12 +51,16 @@ void cMain::FPdelete() {
     lvDatabaseList->clearSelection();
     lvDatabaseList->setCurrentItem(row);
     row->setSelected(true);
-    const auto file = biometrics::databaseFileForMemo(row->text(5), FPFileList);
+    const QString listedFrom = row->data(0, biometrics::RowFileRole).toString();
+    const std::optional<QString> file =
+        FPFileList.contains(listedFrom) ? std::optional(listedFrom) : std::nullopt;
     if (!file) {
       passedOver.insert(row);
       continue;
     }
-    biometrics::refreshLocalCopy(*file, sharedFolder);
+    std::optional<biometrics::SharedChange> change;
+    change.emplace(*file, sharedFolder);
+    if (change->locked()) biometrics::refreshLocalCopy(*file, sharedFolder);
     OpenFPDatabase(*file);
     if (FPError != 0) {
       CloseFPDatabase();
@@ -66,10 +73,16 @@ void cMain::FPdelete() {
       Meldung->setText(QStringLiteral("Fehler !!!"));
       return;
     }
-    const fp::Status result = fp::removeDataBySerial(hDatabase, platform::leadingInt(row->text(0)));
+    const std::int32_t serial = platform::leadingInt(row->text(0));
+    fp::Record stored;
+    fp::Status result =
+        change->locked() ? fp::dataBySerial(hDatabase, serial, stored) : fp::status::DatabaseWrite;
+    if (result == fp::status::Ok && stored.userId != key) result = fp::status::NotFound;
+    if (result == fp::status::Ok) result = fp::removeDataBySerial(hDatabase, serial);
     CloseFPDatabase();
     platform::Sleep(99);
     const bool done = result == fp::status::Ok && biometrics::publishLocalCopy(*file, sharedFolder);
+    change.reset();
     platform::Sleep(99);
     if (FPSN[0]->currentIndex() >= 1) {
       FPenroll->show();

@@ -98,6 +98,15 @@ void cMain::FPenroll_Click() {
     case biometrics::EnrollOutcome::NotCentred:
       Meldung->setText(QStringLiteral("Bitte Finger mittig auflegen !"));
       break;
+    case biometrics::EnrollOutcome::NotStored:
+      Meldung->setText(QStringLiteral("Fehler beim Speichern in Datenbank"));
+      break;
+    case biometrics::EnrollOutcome::NoScanner:
+      Meldung->setText(QStringLiteral("Scanner nicht gefunden"));
+      break;
+    case biometrics::EnrollOutcome::Unreadable:
+      Meldung->setText(QStringLiteral("Fehler beim Erfassen des Fingers !"));
+      break;
     case biometrics::EnrollOutcome::Nothing:
       break;
   }

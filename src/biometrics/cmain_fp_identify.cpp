@@ -6,8 +6,14 @@
 // the prints of the listed databases first (each opened, listed and closed in turn), takes
 // the one touch, and then goes through the databases in list order as a matcher per file
 // would: the first match in each file, its record read by the serial that matched.
+//
+// A database file that cannot be read is passed over: the others are still searched, the
+// file is named in the log box and, once per file and program run, in the system log, and
+// a run that finds no guest names it on the status line. A stored print the reader cannot
+// read matches nothing; it is named (file and serial) in the same two logs.
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include "biometrics/fingerprint_rules.h"
 #include "platform/clock.h"
@@ -15,6 +21,7 @@
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/system_log.h"
 
 namespace fp = platform::fingerprint;
 
@@ -107,28 +114,39 @@ struct FileGallery {
   QList<std::int32_t> serials;  // the record of each print
 };
 
-// Where the reading of the databases stopped.
-enum class ReadFailure { None, Count, List };
+// Damage found in the databases: in the log box each time, in the system log once per
+// program run.
+void reportDamage(cMain& c, const QString& text) {
+  static QSet<QString> logged;
+  c.AddMessage(text + QStringLiteral("\r\n"));
+  if (logged.contains(text)) return;
+  logged.insert(text);
+  startup::appendSystemLog(c.flic, text);
+}
 
 }  // namespace
 
 void cMain::btnIdentify_Click() {
-  // The stored prints of every listed database, up to the first that cannot be read.
+  // The stored prints of every listed database that can be read.
   QList<FileGallery> files;
   QList<QByteArray> gallery;
-  ReadFailure failure = ReadFailure::None;
+  QStringList damaged;
   const int listed = databaselist->count();
-  for (int f = 0; f < listed && failure == ReadFailure::None; ++f) {
+  for (int f = 0; f < listed; ++f) {
     FileGallery file;
     file.name = FPFileList.value(f);
     file.first = int(gallery.size());
     OpenFPDatabase(file.name);
     int n = 0;
     QList<fp::StoredTemplate> prints;
-    if (fp::templateNumber(hDatabase, n) != fp::status::Ok) {
-      failure = ReadFailure::Count;
-    } else if (fp::templateList(hDatabase, prints) != fp::status::Ok) {
-      failure = ReadFailure::List;
+    fp::Status read = hDatabase == 0 ? fp::status::DatabaseOpen : fp::status::Ok;
+    if (read == fp::status::Ok) read = fp::templateNumber(hDatabase, n);
+    if (read == fp::status::Ok) read = fp::templateList(hDatabase, prints);
+    if (read != fp::status::Ok) {
+      damaged << file.name;
+      AddMessage(QStringLiteral("UFD_GetTemplateListWithSerial: ") + file.name +
+                 QStringLiteral(": ") + fp::errorText(read) + QStringLiteral("\r\n"));
+      reportDamage(*this, QStringLiteral("Fingerprint-Datenbank %1 nicht lesbar").arg(file.name));
     } else {
       for (const fp::StoredTemplate& t : std::as_const(prints)) {
         gallery.append(t.print);
@@ -141,7 +159,14 @@ void cMain::btnIdentify_Click() {
   }
 
   QByteArray print;
-  if (!ExtractTemplate(print, &gallery)) {
+  const bool extracted = ExtractTemplate(print, &gallery);
+  for (const int position : fp::library().unreadablePrints(hScanner))
+    for (const FileGallery& file : std::as_const(files))
+      if (position >= file.first && position < file.first + file.count)
+        reportDamage(*this, QStringLiteral("Fingerabdruck nicht lesbar: %1, Serial %2")
+                                .arg(file.name)
+                                .arg(file.serials.value(position - file.first)));
+  if (!extracted) {
     FPIdent->show();
     ScreenBroadcast(1);
     if (Meldung->text().contains(QLatin1String("Schlechter Fingerscan"))) ScreenBroadcast(13);
@@ -193,17 +218,6 @@ void cMain::btnIdentify_Click() {
     }
   }
 
-  // A database that could not be read ends the run after the ones before it.
-  if (failure != ReadFailure::None) {
-    FPpic->hide();
-    if (failure == ReadFailure::Count) {
-      clearfields();
-      Meldung->setText(QStringLiteral("Fehler aufgetretet."));
-    }
-    if (SuppressFlag != 1) clearfields();
-    Meldung->setText(QStringLiteral("Fingerprint Fehler aufgetretet."));
-    return;
-  }
   if (hits == 1) {
     CloseFPDatabase();
     suchen_Click();
@@ -211,8 +225,12 @@ void cMain::btnIdentify_Click() {
     return;
   }
   if (SuppressFlag != 1) clearfields();
-  Meldung->setText(hits == 0 ? QStringLiteral("Finger NICHT gefunden.")
-                             : QStringLiteral("Mehrere Finger gefunden."));
+  QString outcome = hits == 0 ? QStringLiteral("Finger NICHT gefunden.")
+                              : QStringLiteral("Mehrere Finger gefunden.");
+  // The finger may stand in a file that could not be searched.
+  if (!damaged.isEmpty())
+    outcome += QStringLiteral(" Datenbank nicht lesbar: ") + damaged.join(QStringLiteral(", "));
+  Meldung->setText(outcome);
   showSearch();
   ScreenBroadcast(2);
   start::instance().TComm[0] = QStringLiteral("0");

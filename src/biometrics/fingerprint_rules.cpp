@@ -92,18 +92,14 @@ EnrollOutcome evaluateEnrollAnswer(const QString& value) {
   if (value.contains(QLatin1Char('Q'), Qt::CaseSensitive))
     return {EnrollOutcome::LowQuality, platform::leadingInt(value)};
   if (value == EnrollValue::NotCentred) return {EnrollOutcome::NotCentred, 0};
+  if (value == EnrollValue::Failed) return {EnrollOutcome::NotStored, 0};
+  if (value == EnrollValue::NoScanner) return {EnrollOutcome::NoScanner, 0};
+  if (value == EnrollValue::Unreadable) return {EnrollOutcome::Unreadable, 0};
   return {};
 }
 
 QString branchDatabaseName(const QString& branch) {
   return QStringLiteral("FP") + branch + QStringLiteral(".mdb");
-}
-
-std::optional<QString> databaseFileForMemo(const QString& memo, const QStringList& files) {
-  const QString text = memo == QLatin1String("Memo") ? QStringLiteral("FPData") : memo;
-  for (qsizetype k = files.size() - 1; k >= 0; --k)
-    if (files[k].contains(text, Qt::CaseSensitive)) return files[k];
-  return std::nullopt;
 }
 
 }  // namespace biometrics

@@ -65,14 +65,27 @@ inline const QString Pending = QStringLiteral("-");
 inline const QString Enrolled = QStringLiteral("ok");
 inline const QString NoFinger = QStringLiteral("N");
 inline const QString NotCentred = QStringLiteral("M");
-// An answer that reports a failure the console shows nothing for (no scanner, database).
+// The database could not take the record (or the command line was not understood).
 inline const QString Failed = QStringLiteral("E");
+// The station's scanner is not there.
+inline const QString NoScanner = QStringLiteral("S");
+// The finger could not be read: the reader failed or could not use the touch.
+inline const QString Unreadable = QStringLiteral("R");
 QString lowQuality(int quality);
 }  // namespace EnrollValue
 
 // What the console makes of an answer.
 struct EnrollOutcome {
-  enum Kind { Nothing, Enrolled, NoFinger, LowQuality, NotCentred };
+  enum Kind {
+    Nothing,
+    Enrolled,
+    NoFinger,
+    LowQuality,
+    NotCentred,
+    NotStored,
+    NoScanner,
+    Unreadable
+  };
   Kind kind = Nothing;
   int quality = 0;  // LowQuality: the number the answer starts with
 };
@@ -82,8 +95,8 @@ EnrollOutcome evaluateEnrollAnswer(const QString& value);
 
 // "FP" + branch + ".mdb"
 QString branchDatabaseName(const QString& branch);
-// The database file a record's memo names: "Memo" stands for "FPData"; the last file of
-// the list whose name contains the text (case counts). nullopt when none does.
-std::optional<QString> databaseFileForMemo(const QString& memo, const QStringList& files);
+// The item data of a record list row that names the database file the record was listed
+// from (empty for a row of a database opened by hand).
+inline constexpr int RowFileRole = 0x0100 + 32;  // Qt::UserRole + 32
 
 }  // namespace biometrics

@@ -26,8 +26,17 @@ bool publishLocalCopy(const QString& fileName, const QString& sharedFolder) {
                                   sharedDatabasePath(sharedFolder, fileName));
 }
 
+SharedChange::SharedChange(const QString& fileName, const QString& sharedFolder, int waitMs)
+    : lock_(
+          platform::mapPath(sharedDatabasePath(sharedFolder, fileName) + QStringLiteral(".lck"))) {
+  lock_.setStaleLockTime(StaleMs);
+  locked_ = lock_.tryLock(waitMs);
+}
+
 fp::Status addToSharedDatabase(const QString& fileName, const QString& sharedFolder,
                                const fp::Record& record) {
+  const SharedChange change(fileName, sharedFolder);
+  if (!change.locked()) return fp::status::DatabaseWrite;
   refreshLocalCopy(fileName, sharedFolder);
   fp::Handle database = 0;
   fp::Status result = fp::openDatabase(localDatabasePath(fileName), database);

@@ -48,7 +48,7 @@ QString runEnrolment(const EnrollRequest& request, const std::function<void(cons
   const fp::Handle scanner = run.started() ? scannerFor(request.scanner) : 0;
   if (!scanner) {
     tell(QStringLiteral("Scanner nicht gefunden"));
-    return EnrollValue::Failed;
+    return EnrollValue::NoScanner;
   }
   lib.setParameter(scanner, fp::parameter::Timeout, fp::parameter::DefaultTimeoutMs);
   if (request.centreDetection) lib.setParameter(scanner, fp::parameter::DetectCore, 1);
@@ -58,12 +58,13 @@ QString runEnrolment(const EnrollRequest& request, const std::function<void(cons
   tell(QStringLiteral("Finger auflegen"));
   const fp::Status taken = lib.enroll(scanner);
   if (taken == fp::status::Timeout) return EnrollValue::NoFinger;
-  if (taken != fp::status::Ok) return EnrollValue::Failed;
+  if (taken != fp::status::Ok) return EnrollValue::Unreadable;
   QByteArray print;
   int quality = 0;
   const fp::Status extracted = lib.extract(scanner, print, quality);
   if (extracted == fp::status::RetryCentre) return EnrollValue::NotCentred;
-  if (extracted != fp::status::Ok) return EnrollValue::lowQuality(0);
+  // A touch the reader could not use has no quality to report.
+  if (extracted != fp::status::Ok) return EnrollValue::Unreadable;
   if (qualityTooLow(quality, request.minimumQuality)) return EnrollValue::lowQuality(quality);
 
   tell(QStringLiteral("Finger gescannt."));

@@ -12,8 +12,8 @@ namespace biometrics {
 
 // Runs one enrolment and returns its answer: "ok"; "N" when no finger came in time; "M"
 // for a finger that was not centred; the quality and "Q" for a finger below the minimum
-// quality, or one the scanner could not use (quality 0); "E" when there is no such
-// scanner or the database cannot take the record. `say` shows what the guest is to do.
+// quality; "R" for a touch the scanner could not read or use; "S" when there is no such
+// scanner; "E" when the database cannot take the record. `say` shows what the guest is to do.
 QString runEnrolment(const EnrollRequest& request,
                      const std::function<void(const QString&)>& say = {});
 

@@ -9,6 +9,7 @@
 #include "biometrics/webcampic.h"
 #include "biometrics/webcampic2.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "startup/cmain.h"
 #include "startup/twips.h"
@@ -148,7 +149,14 @@ void webcamcapture::pictureFailed() {
 
 void webcamcapture::cmdsave_Click() {
   resetIdleCount();
-  // The picture is the guest's on the console now.
+  // The picture is the guest's on the console now; with none shown it would be filed under
+  // the guest shown before, whoever stands at the camera.
+  if (cMain::instance().datarecord[0]->text().isEmpty()) {
+    platform::MsgBox(QStringLiteral("Kein Gast angezeigt - bitte zuerst den Gast suchen."),
+                     platform::MsgButtons::OK, platform::MsgIcon::Exclamation,
+                     platform::MsgTitle::QuendalNote);
+    return;
+  }
   takeGuestFromConsole();
   // A still of an earlier picture never stands in for this one.
   platform::deleteFile(StillJpeg());

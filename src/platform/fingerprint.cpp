@@ -84,6 +84,11 @@ QImage Library::captureImage(Handle scanner) {
   return it == touches_.constEnd() ? QImage() : it->image;
 }
 
+QList<int> Library::unreadablePrints(Handle scanner) const {
+  const auto it = touches_.constFind(scanner);
+  return it == touches_.constEnd() ? QList<int>() : it->unreadable;
+}
+
 Library::Matcher* Library::matcher(Handle handle) {
   for (Matcher& m : matchers_)
     if (m.handle == handle) return &m;

@@ -17,10 +17,9 @@
 //   finger first and compare it later. So `capture` takes the gallery, the stored prints
 //   the touch is to be compared with, and the scanner keeps the verdict with the touch
 //   (like a capture buffer); `identify` then reads for a stretch of the gallery (one
-//   database file's prints) which print matched. The reader itself reports one match per
-//   touch; the library adds every other gallery position that holds the very same print
-//   (the same enrolment stored in another file), so a finger stored in two files is found
-//   in both.
+//   database file's prints) which print matched. libfprint reports one match per touch,
+//   the first stored print in gallery order that matches, and compares no further: a finger
+//   stored in two files (enrolled twice, or the same print copied) is found in the first.
 // - A new print (enrolment) takes as many touches as the reader needs (`enroll`).
 // - There is no quality figure: a touch the reader accepts has quality 100; a touch it
 //   cannot use fails `extract` with a retry status whose text says why (a badly centred
@@ -33,10 +32,12 @@
 //   centred finger itself). Matcher parameters are kept and read back; the reader decides
 //   what matches.
 //
-// Waiting: a call returns when the reader has answered (a touch: when the finger was read,
-// the time ran out or the reader failed). libfprint lives on the program's GLib main
-// context, which Qt's event loop runs, so a call runs it meanwhile: the program's timers
-// and paints go on, input to its windows is ignored until the call returns.
+// Waiting: a call returns when the reader has answered (a touch: when the finger was read
+// and compared with the gallery, the time for the finger ran out or the reader failed; the
+// time (parameter 201) is for the finger only, not for matching it). libfprint lives on
+// GLib's main context, run by a thread of its own, which also matches a touch with the
+// gallery, one print after another. Meanwhile the calling program's event loop runs: its
+// timers and paints go on, input to its windows is ignored until the call returns.
 
 #include <QByteArray>
 #include <QHash>
@@ -95,9 +96,10 @@ inline constexpr qsizetype MaxTemplateSize = 64 * 1024;
 struct Touch {
   Status extract = status::NoTouch;  // Ok when a usable print was read, else why not
   int quality = 0;
-  QByteArray print;    // the finger as a storable print, where the reader gives one
-  QList<int> matches;  // gallery positions holding this finger, ascending
-  QImage image;        // the reader's picture of the finger, where it gives one
+  QByteArray print;       // the finger as a storable print, where the reader gives one
+  QList<int> matches;     // gallery positions holding this finger, ascending
+  QList<int> unreadable;  // gallery positions whose bytes are no print the reader can read
+  QImage image;           // the reader's picture of the finger, where it gives one
 };
 
 class Library {
@@ -129,6 +131,9 @@ class Library {
   Status extract(Handle scanner, QByteArray& print, int& quality);
   // The reader's picture of the last touch; a null image when it gives none.
   QImage captureImage(Handle scanner);
+  // The gallery positions of the last touch whose stored bytes the reader could not read as
+  // a print (damaged, or no print at all): they matched nothing.
+  QList<int> unreadablePrints(Handle scanner) const;
 
   // --- Matcher ---
   virtual Status createMatcher(Handle& matcher);
@@ -161,6 +166,10 @@ class Library {
   Handle nextMatcher_ = 1;
   QHash<Handle, Touch> touches_;
 };
+
+// To be called before the program's QApplication is made: Qt's event loop then runs without
+// GLib's main context, which the scanner library's thread takes.
+void prepareEventLoop();
 
 // Whether libfprint reads the bytes as a print (a stored template from outside).
 bool printReadable(const QByteArray& print);

@@ -1,16 +1,31 @@
 // The scanner library over libfprint.
 //
-// libfprint lives on the program's GLib main context, which Qt's event loop runs: a reader
-// answers only while that context runs. So a call runs it until the reader has answered;
-// meanwhile the program's timers and paints go on, and input to its windows is ignored, so
-// nothing the user does starts a second operation.
+// libfprint lives on GLib's default main context: a reader answers, and a touch is matched
+// with the stored prints (one print after another), only while that context runs. A thread
+// of its own owns and runs that context (Qt's event loop runs without GLib, see
+// prepareEventLoop), and every call into libfprint runs there. The calling thread waits for
+// its call; the program's main thread runs its event loop meanwhile, so its timers and
+// paints go on, and input to its windows is ignored, so nothing the user does starts a
+// second operation.
 
 #include <fprint.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QEvent>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -50,11 +65,108 @@ class InputHold : public QObject {
   }
 };
 
-// Cancels a touch when its time runs out; re-armed for every touch of an enrolment.
+// The thread that owns GLib's default main context and runs it, with libfprint on it.
+class ReaderThread {
+ public:
+  // Returns once the thread owns the context.
+  ReaderThread() : thread_([this] { loop(); }) { owner_.get_future().wait(); }
+  ~ReaderThread() {
+    run([this] { quit_ = true; });
+    thread_.join();
+  }
+  ReaderThread(const ReaderThread&) = delete;
+  ReaderThread& operator=(const ReaderThread&) = delete;
+
+  // Runs the job on this thread and returns when it is done.
+  void run(std::function<void()> job) {
+    if (std::this_thread::get_id() == thread_.get_id()) {
+      job();
+      return;
+    }
+    auto call = std::make_shared<Call>();
+    call->job = std::move(job);
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool mainThread = app && QThread::currentThread() == app->thread();
+    if (mainThread) call->wake = QAbstractEventDispatcher::instance(app->thread());
+    // A source, not an invoke: the job must run on this thread, never on the caller's.
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+          Call& c = **static_cast<std::shared_ptr<Call>*>(data);
+          c.job();
+          {
+            std::lock_guard lock(c.mutex);
+            c.done = true;
+          }
+          c.finished.notify_all();
+          if (c.wake) c.wake->wakeUp();
+          return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<Call>(call),
+        [](gpointer data) { delete static_cast<std::shared_ptr<Call>*>(data); });
+    g_source_attach(source, g_main_context_default());
+    g_source_unref(source);
+    if (mainThread && call->wake) {
+      InputHold hold;
+      while (!call->done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      return;
+    }
+    std::unique_lock lock(call->mutex);
+    call->finished.wait(lock, [&call] { return bool(call->done); });
+  }
+
+ private:
+  struct Call {
+    std::function<void()> job;
+    std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    QAbstractEventDispatcher* wake = nullptr;
+  };
+
+  void loop() {
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context))
+      qWarning("fingerprint: GLib's main context belongs to another thread (prepareEventLoop)");
+    owner_.set_value();
+    while (!quit_) g_main_context_iteration(context, TRUE);
+    g_main_context_release(context);
+  }
+
+  bool quit_ = false;  // read and written on this thread only
+  std::promise<void> owner_;
+  std::thread thread_;
+};
+
+ReaderThread& readerThread() {
+  static ReaderThread thread;
+  return thread;
+}
+
+// Runs a call into libfprint on its thread.
+template <typename F>
+auto onReader(F&& f) {
+  using R = decltype(f());
+  if constexpr (std::is_void_v<R>) {
+    readerThread().run(std::forward<F>(f));
+  } else {
+    R result{};
+    readerThread().run([&result, &f] { result = f(); });
+    return result;
+  }
+}
+
+// Cancels a touch when its time runs out; re-armed for every touch of an enrolment. The time
+// is the finger's: it stops when the reader has the finger, so reading the print and
+// matching it with the stored prints take what they take.
 class Deadline {
  public:
   Deadline(GCancellable* cancellable, int ms) : cancellable_(cancellable), ms_(ms) { arm(); }
-  ~Deadline() { disarm(); }
+  ~Deadline() {
+    if (handler_) g_signal_handler_disconnect(device_, handler_);
+    disarm();
+  }
   void arm() {
     disarm();
     if (ms_ <= 0) return;
@@ -78,7 +190,20 @@ class Deadline {
   }
   bool expired() const { return expired_; }
 
+  // Disarms when the reader reports the finger on it, while the object lives.
+  void watchFinger(FpDevice* device) {
+    device_ = device;
+    handler_ = g_signal_connect(device, "notify::finger-status",
+                                G_CALLBACK(+[](FpDevice* d, GParamSpec*, gpointer data) {
+                                  if (fp_device_get_finger_status(d) & FP_FINGER_STATUS_PRESENT)
+                                    static_cast<Deadline*>(data)->disarm();
+                                }),
+                                this);
+  }
+
  private:
+  FpDevice* device_ = nullptr;
+  gulong handler_ = 0;
   GCancellable* cancellable_;
   int ms_;
   GSource* source_ = nullptr;
@@ -128,12 +253,65 @@ QImage pictureOf(FpPrint* print) {
 }
 
 // The print the bytes hold; nullptr when they hold none. Bytes from a database go to
-// libfprint only in a form it checks (it stops the program on a shorter one).
+// libfprint only in a form it checks (it stops the program on a shorter one); see
+// readablePrints for damage inside.
 FpPrint* readPrint(const QByteArray& bytes) {
   if (bytes.size() <= 3 || bytes.size() > MaxTemplateSize || !bytes.startsWith("FP"))
     return nullptr;
   return fp_print_deserialize(reinterpret_cast<const guchar*>(bytes.constData()),
                               gsize(bytes.size()), nullptr);
+}
+
+// Which of the byte strings libfprint reads as prints without stopping the program. A print
+// damaged inside (a few bytes overwritten) can hold minutiae lists that do not fit together,
+// and GLib ends the program when libfprint reads them. So a child process reads them first,
+// reporting each; where it died, that print is unreadable and a new child goes on after it.
+// A child that hangs (a lock held by another thread when it was made) counts as died.
+std::vector<bool> readablePrints(const std::vector<const QByteArray*>& candidates) {
+  const size_t n = candidates.size();
+  std::vector<bool> readable(n, false);
+  size_t next = 0;
+  while (next < n) {
+    int channel[2];
+    const pid_t child = ::pipe(channel) == 0 ? ::fork() : -2;
+    if (child < 0) {
+      // No child to be had: the prints are read as they are.
+      if (child == -1) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+      }
+      for (size_t k = next; k < n; ++k) readable[k] = true;
+      break;
+    }
+    if (child == 0) {
+      ::close(channel[0]);
+      for (size_t k = next; k < n; ++k) {
+        FpPrint* print = readPrint(*candidates[k]);
+        const char verdict = print ? 1 : 0;
+        if (print) g_object_unref(print);
+        if (::write(channel[1], &verdict, 1) != 1) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    ::close(channel[1]);
+    size_t k = next;
+    for (;;) {
+      pollfd ready{channel[0], POLLIN, 0};
+      if (::poll(&ready, 1, 5000) <= 0) {
+        ::kill(child, SIGKILL);
+        break;
+      }
+      char verdicts[4096];
+      const ssize_t got = ::read(channel[0], verdicts, sizeof verdicts);
+      if (got <= 0) break;
+      for (ssize_t i = 0; i < got && k < n; ++i) readable[k++] = verdicts[i] != 0;
+    }
+    ::close(channel[0]);
+    int ended = 0;
+    ::waitpid(child, &ended, 0);
+    next = k + 1;  // k, if any, is where the child died
+  }
+  return readable;
 }
 
 // A scanner's id: its driver and its place on the machine, as 12 hex digits.
@@ -154,13 +332,31 @@ using Print = std::unique_ptr<FpPrint, GObjectDeleter>;
 
 class LibfprintLibrary : public Library {
  public:
+  // The thread first, so that it outlives the library.
+  LibfprintLibrary() { readerThread(); }
   ~LibfprintLibrary() override {
-    closeAll();
-    printCache_.clear();
-    if (context_) g_object_unref(context_);
+    onReader([this] {
+      closeAll();
+      printCache_.clear();
+      if (context_) g_object_unref(context_);
+    });
   }
 
   Status init() override {
+    onReader([this] { start(); });
+    forgetTouches();
+    return status::Ok;
+  }
+
+  Status uninit() override {
+    onReader([this] { closeAll(); });
+    initialized_ = false;
+    forgetTouches();
+    return status::Ok;
+  }
+
+  // On the reader thread: a new context, every reader found and opened.
+  void start() {
     closeAll();
     // A new context looks for the readers anew (and for the virtual reader's variables).
     if (context_) g_object_unref(context_);
@@ -172,15 +368,6 @@ class LibfprintLibrary : public Library {
       scanners_.back().open = open(device);
     }
     initialized_ = true;
-    forgetTouches();
-    return status::Ok;
-  }
-
-  Status uninit() override {
-    closeAll();
-    initialized_ = false;
-    forgetTouches();
-    return status::Ok;
   }
 
   Status scannerCount(int& count) override {
@@ -212,7 +399,7 @@ class LibfprintLibrary : public Library {
   Status release(Handle scanner) override {
     if (!validScanner(scanner)) return status::InvalidHandle;
     Scanner& s = scanners_[scanner - 1];
-    if (s.open) close(s.device);
+    if (s.open) onReader([&s] { close(s.device); });
     s.open = false;
     return status::Ok;
   }
@@ -220,14 +407,15 @@ class LibfprintLibrary : public Library {
   Status claim(Handle scanner) override {
     if (!validScanner(scanner)) return status::InvalidHandle;
     Scanner& s = scanners_[scanner - 1];
-    if (!s.open) s.open = open(s.device);
+    if (!s.open) s.open = onReader([&s] { return open(s.device); });
     return s.open ? status::Ok : status::ScannerBusy;
   }
 
   Status capture(Handle scanner, const QList<QByteArray>& gallery) override {
     if (!validScanner(scanner)) return status::InvalidHandle;
     Touch touch;
-    const Status result = identifyTouch(scanners_[scanner - 1], gallery, touch);
+    const Status result =
+        onReader([&] { return identifyTouch(scanners_[scanner - 1], gallery, touch); });
     touchOf(scanner) = touch;
     return result;
   }
@@ -235,7 +423,7 @@ class LibfprintLibrary : public Library {
   Status enroll(Handle scanner) override {
     if (!validScanner(scanner)) return status::InvalidHandle;
     Touch touch;
-    const Status result = enrollTouches(scanners_[scanner - 1], touch);
+    const Status result = onReader([&] { return enrollTouches(scanners_[scanner - 1], touch); });
     touchOf(scanner) = touch;
     return result;
   }
@@ -253,15 +441,9 @@ class LibfprintLibrary : public Library {
     int timeoutMs = parameter::DefaultTimeoutMs;
   };
 
-  static bool open(FpDevice* device) {
-    InputHold hold;
-    return fp_device_open_sync(device, nullptr, nullptr);
-  }
+  static bool open(FpDevice* device) { return fp_device_open_sync(device, nullptr, nullptr); }
 
-  static void close(FpDevice* device) {
-    InputHold hold;
-    fp_device_close_sync(device, nullptr, nullptr);
-  }
+  static void close(FpDevice* device) { fp_device_close_sync(device, nullptr, nullptr); }
 
   void closeAll() {
     for (Scanner& s : scanners_) {
@@ -273,22 +455,34 @@ class LibfprintLibrary : public Library {
 
   // The gallery as libfprint prints. Prints already read for the last touch are taken from
   // there; a template that is no print of this reader's driver gets none (it cannot match).
-  std::vector<FpPrint*> prepare(const Scanner& s, const QList<QByteArray>& gallery) {
+  std::vector<FpPrint*> prepare(const Scanner& s, const QList<QByteArray>& gallery,
+                                QList<int>& unreadable) {
     std::unordered_map<QByteArray, Print> cache;
     std::vector<FpPrint*> prints;
     prints.reserve(size_t(gallery.size()));
     const char* driver = fp_device_get_driver(s.device);
+    // Bytes not read before are first tried by a child process.
+    std::vector<const QByteArray*> fresh;
+    {
+      std::unordered_map<QByteArray, bool> seen;
+      for (const QByteArray& bytes : gallery)
+        if (!printCache_.count(bytes) && seen.emplace(bytes, true).second) fresh.push_back(&bytes);
+    }
+    std::unordered_map<QByteArray, bool> safe;
+    const std::vector<bool> readable = readablePrints(fresh);
+    for (size_t k = 0; k < fresh.size(); ++k) safe.emplace(*fresh[k], readable[k]);
     for (const QByteArray& bytes : gallery) {
       auto it = cache.find(bytes);
       if (it == cache.end()) {
         Print print;
         if (auto old = printCache_.find(bytes); old != printCache_.end())
           print = std::move(old->second);
-        else
+        else if (safe[bytes])
           print.reset(readPrint(bytes));
         it = cache.emplace(bytes, std::move(print)).first;
       }
       FpPrint* print = it->second.get();
+      if (!print) unreadable.append(int(prints.size()));
       prints.push_back(print && g_strcmp0(fp_print_get_driver(print), driver) == 0 ? print
                                                                                    : nullptr);
     }
@@ -298,7 +492,7 @@ class LibfprintLibrary : public Library {
 
   Status identifyTouch(Scanner& s, const QList<QByteArray>& gallery, Touch& touch) {
     if (!s.open) return status::ScannerBusy;
-    const std::vector<FpPrint*> prints = prepare(s, gallery);
+    const std::vector<FpPrint*> prints = prepare(s, gallery, touch.unreadable);
     GPtrArray* candidates = g_ptr_array_new();
     for (FpPrint* p : prints)
       if (p) g_ptr_array_add(candidates, p);
@@ -308,9 +502,9 @@ class LibfprintLibrary : public Library {
       g_ptr_array_unref(candidates);
       return status::NotSupported;
     }
-    InputHold hold;
     Cancellable cancellable(g_cancellable_new());
     Deadline deadline(cancellable.get(), s.timeoutMs);
+    deadline.watchFinger(s.device);
     FpPrint* match = nullptr;
     FpPrint* scanned = nullptr;
     GError* error = nullptr;
@@ -340,9 +534,12 @@ class LibfprintLibrary : public Library {
     touch.quality = 100;
     touch.print = serialized(scanned);
     touch.image = pictureOf(scanned);
-    // The reader names one print; the same print may stand in several places.
+    // libfprint names the first print in gallery order that matched and looks no further.
     for (size_t k = 0; match && k < prints.size(); ++k)
-      if (prints[k] && fp_print_equal(prints[k], match)) touch.matches.append(int(k));
+      if (prints[k] == match) {
+        touch.matches.append(int(k));
+        break;
+      }
     return status::Ok;
   }
 
@@ -354,9 +551,9 @@ class LibfprintLibrary : public Library {
 
   Status enrollTouches(Scanner& s, Touch& touch) {
     if (!s.open) return status::ScannerBusy;
-    InputHold hold;
     Cancellable cancellable(g_cancellable_new());
     Deadline deadline(cancellable.get(), s.timeoutMs);
+    deadline.watchFinger(s.device);
     Enrolment state{&deadline, cancellable.get()};
     // Each touch gets its own time; a touch the reader cannot use ends the enrolment with
     // the reason, as a single touch would.
@@ -401,7 +598,12 @@ class LibfprintLibrary : public Library {
 
 }  // namespace
 
+void prepareEventLoop() {
+  qputenv("QT_NO_GLIB", "1");
+}
+
 bool printReadable(const QByteArray& print) {
+  if (!readablePrints({&print}).front()) return false;
   FpPrint* read = readPrint(print);
   if (read) g_object_unref(read);
   return read != nullptr;

@@ -697,6 +697,7 @@ class cMain : public forms::Form {
   bool openCounterScanner();
   bool fingerprintBusy_ = false;  // an identification or enrolment runs
   qint64 enrollProcess_ = 0;      // the running enrolment companion
+  QString listedFile_;            // the database file whose records are being listed
 
   // === private: Printed forms ===
   void setupPrintUi();

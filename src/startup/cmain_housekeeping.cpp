@@ -211,9 +211,10 @@ void cMain::TimerRestart_Timer() {
 }
 
 void cMain::takeUpHandOffs() {
-  // While a check waits for the register, a hand-off that searches would put another guest
-  // on the screen under the check: the files wait for the next tick after it.
-  if (checkRunning_) return;
+  // While a check waits for the register, or a fingerprint is read and matched, a hand-off
+  // that searches would put another guest on the screen under it: the files wait for the
+  // next tick after it.
+  if (checkRunning_ || fingerprintBusy_) return;
   // 1. Recall request, searched as if it came from gate 1. A file that cannot be deleted
   // is left for the next tick; searching it every second would repeat the admission.
   if (const QString recall = recallFile(); platform::pathExists(recall)) {
@@ -274,6 +275,8 @@ void cMain::Timer1_Timer() {
     T1helper->setText(QStringLiteral("0"));
     return;
   }
+  // The screen is not cleared under a running identification; the count goes on after it.
+  if (fingerprintBusy_) return;
   const double ticks = numberOf(T1helper);
   if (ticks < 15) {
     T1helper->setText(numberText(ticks + 1));

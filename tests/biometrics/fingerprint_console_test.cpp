@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include "biometrics/fingerprint_fixture.h"
 #include "devices/lcd_probe.h"
 #include "devices/pty_port.h"
+#include "platform/ini.h"
+#include "startup/system_log.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -244,38 +247,66 @@ TEST_F(Identification, OneScanIsComparedWithEveryDatabaseAndOneGuestIsSearched) 
   EXPECT_EQ(console().Label32->text(), "100");
 }
 
-TEST_F(Identification, ADatabaseThatCannotBeReadEndsTheRunAfterTheFilesBeforeIt) {
+TEST_F(Identification, ADatabaseThatCannotBeReadIsNamedAndPassedOver) {
   cMain& c = console();
   standardFiles();
   database("FP30003.mdb", {fingerRecord(KeyB, "finger-c", "30003")});
   c.LoadFPDatabases();
   const QString broken = biometrics::localDatabasePath("FP20002.mdb");
+  const QString systemLog = startup::systemLogFile(QDate(2026, 1, 15), Branch);
   struct Case {
     const char* name;
     QByteArray file;  // what the local copy of FP20002.mdb holds; empty: none
     const char* finger;
     QString searched;
+    const char* message;  // without a guest found
   };
   const Case cases[] = {
-      {"missing copy", {}, "finger-b", ""},
-      {"not a database", "garbage", "finger-c", ""},
-      // The first file's hit is searched before the broken file is reached.
-      {"hit before it", "garbage", "finger-a", KeyA},
+      {"missing copy",
+       {},
+       "finger-b",
+       "",
+       "Finger NICHT gefunden. Datenbank nicht lesbar: FP20002.mdb"},
+      // The files after the broken one are searched too.
+      {"not a database", "garbage", "finger-c", KeyB, ""},
+      {"hit before it", "garbage", "finger-a", KeyA, ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     platform::deleteFile(broken);
     if (!k.file.isEmpty()) platform::writeFileAtomic(broken, k.file);
     c.clearfields();
+    c.ClearMessage();
     scanners_.touches = {{k.finger}};
     scanners_.galleries.clear();
     c.FPIdent_Click();
     EXPECT_EQ(c.datarecord[0]->text(), k.searched);
-    EXPECT_EQ(c.Meldung->text(), k.searched.isEmpty() ? "Fingerprint Fehler aufgetretet." : Found);
-    // The prints of the files before the broken one only.
+    EXPECT_EQ(c.Meldung->text(), k.searched.isEmpty() ? QString::fromUtf8(k.message) : Found);
+    EXPECT_TRUE(c.txtMessage->toPlainText().contains("FP20002.mdb: The database cannot be opened"));
     ASSERT_EQ(scanners_.galleries.size(), 1);
-    EXPECT_EQ(scanners_.galleries[0], QList<QByteArray>({"finger-a", "finger-short"}));
+    EXPECT_EQ(scanners_.galleries[0], QList<QByteArray>({"finger-a", "finger-short", "finger-c"}));
   }
+  // Named once in the system log.
+  const auto log = platform::readFileBytes(systemLog);
+  ASSERT_TRUE(log);
+  EXPECT_EQ(log->count("Fingerprint-Datenbank FP20002.mdb nicht lesbar"), 1) << log->toStdString();
+
+  // A print damaged inside a sound file matches nothing; it is named with its serial.
+  database("FP20002.mdb",
+           {fingerRecord(KeyB, "finger-b", "20002"), fingerRecord(KeyB, "beschaedigt", "20002")});
+  c.LoadFPDatabases();
+  scanners_.unreadable = {"beschaedigt"};
+  for (int run = 0; run < 2; ++run) {
+    c.ClearMessage();
+    scanners_.touches = {{"finger-a"}};
+    c.FPIdent_Click();
+    EXPECT_EQ(c.datarecord[0]->text(), KeyA);
+    EXPECT_TRUE(c.txtMessage->toPlainText().contains(
+        "Fingerabdruck nicht lesbar: FP20002.mdb, Serial 2\n"));
+  }
+  EXPECT_EQ(platform::readFileBytes(systemLog)->count(
+                "Fingerabdruck nicht lesbar: FP20002.mdb, Serial 2"),
+            1);
 }
 
 TEST_F(Identification, RunsThatTakeNoTouch) {
@@ -372,6 +403,38 @@ TEST_F(Identification, TheTimersRestAndTheDisplaysShowTheOutcome) {
     EXPECT_FALSE(c.RTimer1->isActive());
   }
   devices::closeAllLcdPorts();
+}
+
+TEST_F(Identification, TheHousekeepingWaitsWhileAGateIdentificationRuns) {
+  standardFiles();
+  cMain& c = console();
+  c.LoadFPDatabases();
+  c.clearfields();
+  c.FPSN[2]->setCurrentIndex(1);
+  const QString recall = DataFolder::file("ldatrec.ini");
+  c.Timer1->start(20);
+  c.TimerRestart->start(20);
+  // While the finger is read, a recall request comes in and the auto-clear is due.
+  QString shownDuringTouch = "<no touch>";
+  scanners_.duringTouch = [&] {
+    iniDateien::SaveINISetting(recall, "DATA", "ID", KeyB);
+    c.T1helper->setText("15");
+    QTest::qWait(200);
+    shownDuringTouch = c.datarecord[0]->text();
+  };
+  scanners_.touches = {{"finger-a"}};
+  c.GateFingerprint(2);
+  EXPECT_EQ(shownDuringTouch, "");
+  EXPECT_TRUE(platform::pathExists(recall));
+  EXPECT_EQ(c.datarecord[0]->text(), KeyA);  // identified, and not cleared away
+  EXPECT_EQ(c.Meldung->text(), Found);
+  // After the identification the recall request is taken up.
+  scanners_.duringTouch = nullptr;
+  QTest::qWait(200);
+  EXPECT_FALSE(platform::pathExists(recall));
+  EXPECT_EQ(c.datarecord[0]->text(), KeyB);
+  c.Timer1->stop();
+  c.TimerRestart->stop();
 }
 
 }  // namespace

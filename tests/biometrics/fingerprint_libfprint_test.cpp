@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include "biometrics/virtual_image.h"
 #include "biometrics/virtual_reader.h"
 #include "platform/fingerprint.h"
 
@@ -60,7 +61,8 @@ TEST_F(LibfprintReader, OneTouchIsComparedWithTheWholeGallery) {
   const QByteArray b = enrol("finger-b");
   ASSERT_FALSE(a.isEmpty());
   ASSERT_NE(a, b);
-  // The same print stored in two places (two files) is found in both.
+  // The same print stored in two places (two files) is found in the first only: libfprint
+  // reports one match.
   // Bytes that are no print (too short for libfprint to check, or not its format) match
   // nothing and stop nothing.
   const QList<QByteArray> gallery{b, a, QByteArray("FP3"), a};
@@ -74,7 +76,7 @@ TEST_F(LibfprintReader, OneTouchIsComparedWithTheWholeGallery) {
     QByteArray command;
     QList<int> firstInFile;  // the match of each file: positions 0-1 and 2-3
   } cases[] = {
-      {"SCAN finger-a", {1, 1}},
+      {"SCAN finger-a", {1, -1}},
       {"SCAN finger-b", {0, -1}},
       {"SCAN nobody", {-1, -1}},
   };
@@ -130,6 +132,114 @@ TEST_F(LibfprintReader, RetriesErrorsAndAReleasedReader) {
   auto sent = reader_.sendLater({"SCAN nobody"});
   EXPECT_EQ(lib().capture(scanner_, {}), Ok);
   EXPECT_TRUE(sent.get());
+}
+
+// --- The image reader: minutiae found and matched by libfprint ---------------------------
+
+class LibfprintImageReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(lib().init(), Ok);
+    ASSERT_EQ(lib().scannerHandle(0, scanner_), Ok);
+  }
+  void TearDown() override { lib().uninit(); }
+  static fp::Library& lib() { return fp::library(); }
+
+  // A new print of the finger from five touches, each a little apart; another `session`
+  // puts the finger elsewhere.
+  QByteArray enrol(const testsupport::SyntheticFinger& finger, int session = 0) {
+    QList<QByteArray> touches;
+    for (int k = 0; k < 5; ++k)
+      touches << finger.touch(2 * k - 4 + session, k - 2 - session, 10, unsigned(k + 10 * session));
+    auto sent = reader_.sendLater(touches);
+    EXPECT_EQ(lib().enroll(scanner_), Ok);
+    EXPECT_TRUE(sent.get());
+    QByteArray print;
+    int quality = 0;
+    EXPECT_EQ(lib().extract(scanner_, print, quality), Ok);
+    return print;
+  }
+  // The gallery position the touch matched, -1 for none.
+  int identify(const QByteArray& touch, const QList<QByteArray>& gallery, int first, int count) {
+    auto sent = reader_.sendLater({touch});
+    EXPECT_EQ(lib().capture(scanner_, gallery), Ok);
+    EXPECT_TRUE(sent.get());
+    fp::Handle matcher = 0;
+    lib().createMatcher(matcher);
+    int index = -2;
+    EXPECT_EQ(lib().identify(matcher, scanner_, first, count, index), Ok);
+    lib().deleteMatcher(matcher);
+    return index;
+  }
+
+  testsupport::ImageReader reader_;
+  fp::Handle scanner_ = 0;
+};
+
+TEST_F(LibfprintImageReader, AnotherTouchOfTheFingerMatchesItsFirstEnrolmentOnly) {
+  const testsupport::SyntheticFinger finger(101), other(102), stranger(107);
+  const QByteArray first = enrol(finger);
+  const QByteArray second = enrol(finger, 3);  // enrolled once more (another file)
+  const QByteArray others = enrol(other);
+  ASSERT_FALSE(first.isEmpty());
+  ASSERT_NE(first, second);
+  // Two files: positions 0-1 and 2-3.
+  const QList<QByteArray> gallery{others, first, second, others};
+  const QByteArray moved = finger.touch(5, -4, 12, 99);
+  EXPECT_EQ(identify(moved, gallery, 0, 2), 1);
+  EXPECT_EQ(identify(moved, gallery, 2, 2), -1);  // the second enrolment is not reported
+  EXPECT_EQ(identify(stranger.touch(), gallery, 0, 4), -1);
+  EXPECT_EQ(identify(other.touch(-3, 3, 12, 5), gallery, 0, 4), 0);
+}
+
+TEST_F(LibfprintImageReader, TheTimeIsForTheFingerAndTheProgramRunsWhileTheTouchIsMatched) {
+  const testsupport::SyntheticFinger finger(201), other(202);
+  const QByteArray own = enrol(finger);
+  // The finger is the last of 6,000 prints: matching takes far longer than the finger's time.
+  QList<QByteArray> gallery(5999, enrol(other));
+  gallery << own;
+  ASSERT_EQ(lib().setParameter(scanner_, fp::parameter::Timeout, 400), Ok);
+
+  // A timer of the program's own, ticking while the touch is read and matched.
+  auto sent = reader_.sendLater({finger.touch(3, 4, 12, 11)});
+  testsupport::TickWatch ticks;
+  ASSERT_EQ(lib().capture(scanner_, gallery), Ok);
+  const qint64 took = ticks.elapsed();
+  const qint64 longestGap = ticks.longestGap();
+  EXPECT_TRUE(sent.get());
+  ASSERT_GT(took, 1000) << "the matching must outlast the finger's time for this to show";
+  QByteArray print;
+  int quality = 0;
+  EXPECT_EQ(lib().extract(scanner_, print, quality), Ok);
+  fp::Handle matcher = 0;
+  lib().createMatcher(matcher);
+  int index = -2;
+  EXPECT_EQ(lib().identify(matcher, scanner_, 0, int(gallery.size()), index), Ok);
+  EXPECT_EQ(index, 5999);
+  lib().deleteMatcher(matcher);
+  EXPECT_LT(longestGap, 500) << "matching took " << took << " ms";
+}
+
+TEST_F(LibfprintImageReader, APrintDamagedInsideIsPassedOverAndStopsNothing) {
+  const testsupport::SyntheticFinger finger(401);
+  const QByteArray good = enrol(finger);
+  ASSERT_GT(good.size(), 100);
+  // Eight bytes overwritten at every seventh place: some of these libfprint cannot read at
+  // all, some it reads into minutiae lists that do not fit together.
+  QList<QByteArray> gallery{good};
+  int refused = 0;
+  for (qsizetype at = 3; at + 8 < good.size(); at += 7) {
+    QByteArray damaged = good;
+    for (int i = 0; i < 8; ++i) damaged[at + i] = char(damaged[at + i] ^ (0x5a + i));
+    if (!fp::printReadable(damaged)) ++refused;
+    gallery << damaged;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(identify(finger.touch(2, 3, 12, 5), gallery, 0, int(gallery.size())), 0);
+  // The ones it could not read are told.
+  const QList<int> unreadable = lib().unreadablePrints(scanner_);
+  EXPECT_EQ(unreadable.size(), refused);
+  EXPECT_FALSE(unreadable.contains(0));
 }
 
 }  // namespace

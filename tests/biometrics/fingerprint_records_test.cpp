@@ -5,8 +5,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLockFile>
 #include <QPlainTextEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
+#include <future>
+#include <thread>
 
 #include "biometrics/fingerprint_fixture.h"
 #include "biometrics/tessivo.h"
@@ -80,6 +85,9 @@ TEST_F(Enrolment, TheCompanionGetsTheGuestAndTheSettingsAndItsAnswerIsShown) {
       {"Q", "Schlechter Fingerscan ! Quality nur - 0.    Muss mind. 50 betragen.", "0", false},
       {"M", "Bitte Finger mittig auflegen !", "0", false},
       {"OK", "Moment bitte...", "0", false},
+      {"E", "Fehler beim Speichern in Datenbank", "0", false},
+      {"S", "Scanner nicht gefunden", "0", false},
+      {"R", "Fehler beim Erfassen des Fingers !", "0", false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.value);
@@ -170,9 +178,10 @@ TEST_F(Enrolment, TheCompanionStoresTheFingerWhereEveryStationFindsIt) {
   const Case cases[] = {
       {"no finger in time", {"x", fp::status::Timeout}, "A1B2C3", "N"},
       {"not centred", {"x", fp::status::Ok, fp::status::RetryCentre}, "A1B2C3", "M"},
-      {"unusable", {"x", fp::status::Ok, fp::status::RetryGeneral}, "A1B2C3", "0Q"},
+      {"unusable", {"x", fp::status::Ok, fp::status::RetryGeneral}, "A1B2C3", "R"},
+      {"reader failed", {"x", fp::status::DeviceError}, "A1B2C3", "R"},
       {"below the minimum", {"x", fp::status::Ok, fp::status::Ok, 30}, "A1B2C3", "30Q"},
-      {"no such scanner", {"x"}, "kein Scanner", "E"},
+      {"no such scanner", {"x"}, "kein Scanner", "S"},
       {"enrolled", {"finger-a"}, "A1B2C3", "ok"},
   };
   for (const Case& k : cases) {
@@ -238,6 +247,47 @@ TEST_F(Enrolment, TheConsolesOwnEnrolmentAddsToTheSharedDatabase) {
   EXPECT_EQ(listedUsers(), QStringList{KeyA});
 }
 
+TEST_F(Enrolment, TwoStationsAddingAtOnceKeepBothFingers) {
+  database("FP10001.mdb", {});
+  const QString shared = biometrics::sharedDatabasePath(SharedFolder, "FP10001.mdb");
+  // The other station takes the lock, renews its copy, adds its finger a moment later and
+  // publishes, all on a thread of its own.
+  std::promise<void> renewed;
+  std::thread other([&] {
+    QLockFile lock(platform::mapPath(shared + ".lck"));
+    ASSERT_TRUE(lock.tryLock(0));
+    const QString copy = platform::mapPath(DataFolder::file("other-station.mdb"));
+    ASSERT_TRUE(QFile::copy(platform::mapPath(shared), copy));
+    renewed.set_value();
+    QThread::msleep(300);
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other-station");
+      db.setDatabaseName(copy);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Fingerprints (UserID, Template1, Memo) "
+                                        "VALUES ('%1', x'01', '10001')")
+                             .arg(KeyB)));
+    }
+    QSqlDatabase::removeDatabase("other-station");
+    ASSERT_TRUE(QFile::remove(platform::mapPath(shared)));
+    ASSERT_TRUE(QFile::rename(copy, platform::mapPath(shared)));
+  });
+  renewed.get_future().wait();
+  EXPECT_EQ(biometrics::addToSharedDatabase("FP10001.mdb", SharedFolder,
+                                            fingerRecord(KeyA, "finger-a", Branch)),
+            fp::status::Ok);
+  other.join();
+  EXPECT_EQ(users(shared), QStringList({KeyB, KeyA}));
+  EXPECT_FALSE(platform::pathExists(shared + ".lck"));
+
+  // A lock that stays longer than the wait: the finger is not stored, and said so.
+  QLockFile held(platform::mapPath(shared + ".lck"));
+  ASSERT_TRUE(held.tryLock(0));
+  const biometrics::SharedChange waited("FP10001.mdb", SharedFolder, 50);
+  EXPECT_FALSE(waited.locked());
+}
+
 // --- Deletion ----------------------------------------------------------------------------
 
 class Deletion : public testsupport::FingerprintConsole {
@@ -289,16 +339,38 @@ TEST_F(Deletion, EveryFingerOfTheGuestGoesFromEachFileItsMemoNames) {
   EXPECT_EQ(both("FPData.mdb"), QStringList{});
 }
 
-TEST_F(Deletion, MoreThanTwoFingersAndRowsWithoutFile) {
+TEST_F(Deletion, MoreThanTwoFingersAndAMemoThatNamesNoFile) {
   database("FP10001.mdb", {fingerRecord(KeyA, "a1", Branch), fingerRecord(KeyA, "a3", Branch),
                            fingerRecord(KeyA, "a4", Branch)});
-  database("FP20002.mdb", {fingerRecord(KeyA, "a2", "30003")});  // memo names no file
+  database("FP20002.mdb", {fingerRecord(KeyA, "a2", "30003"), fingerRecord(KeyB, "b1", "20002")});
   cMain& c = console();
   c.LoadFPDatabases();
   deleteFingersOf(KeyA);
   EXPECT_EQ(c.Meldung->text(), "Fingerabdrücke wurden gelöscht.");
   EXPECT_EQ(both("FP10001.mdb"), QStringList{});
-  EXPECT_EQ(both("FP20002.mdb"), QStringList{KeyA});  // passed over
+  // The record goes from the file it stands in, whatever its memo says.
+  EXPECT_EQ(both("FP20002.mdb"), QStringList{KeyB});
+}
+
+TEST_F(Deletion, OnlyTheGuestsOwnRecordGoesThoughSerialsAndMemosRepeatAcrossFiles) {
+  // Serial 1 in both files; the memo "100" is part of both file names.
+  database("FP100.mdb", {fingerRecord(KeyA, "a", "100")});
+  database("FP1000.mdb", {fingerRecord(KeyB, "b", "1000")});
+  cMain& c = console();
+  c.LoadFPDatabases();
+  deleteFingersOf(KeyA);
+  EXPECT_EQ(c.Meldung->text(), "Fingerabdrücke wurden gelöscht.");
+  EXPECT_EQ(both("FP100.mdb"), QStringList{});
+  EXPECT_EQ(both("FP1000.mdb"), QStringList{KeyB});
+
+  // The shared file was replaced after the list was read: its serial 1 is now another
+  // guest's, which stays.
+  database("FP100.mdb", {fingerRecord(KeyA, "a", "100")});
+  c.LoadFPDatabases();
+  database("FP100.mdb", {fingerRecord(KeyB, "b", "100")});
+  deleteFingersOf(KeyA);
+  EXPECT_EQ(c.Meldung->text(), "Fehler beim löschen !!!");
+  EXPECT_EQ(both("FP100.mdb"), QStringList{KeyB});
 }
 
 TEST_F(Deletion, AGuestWithoutFingersAndAnUnreadableDatabase) {

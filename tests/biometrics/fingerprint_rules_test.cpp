@@ -95,7 +95,10 @@ TEST(FingerprintRules, EnrollAnswers) {
       {"45QM", EnrollOutcome::LowQuality, 45},  // the quality message, not the hint
       {"q", EnrollOutcome::Nothing, 0},
       {"M", EnrollOutcome::NotCentred, 0},
-      {"E", EnrollOutcome::Nothing, 0},
+      {"E", EnrollOutcome::NotStored, 0},
+      {"S", EnrollOutcome::NoScanner, 0},
+      {"R", EnrollOutcome::Unreadable, 0},
+      {"e", EnrollOutcome::Nothing, 0},
   };
   for (const auto& c : cases) {
     const EnrollOutcome o = evaluateEnrollAnswer(QString::fromUtf8(c.value));
@@ -103,16 +106,6 @@ TEST(FingerprintRules, EnrollAnswers) {
     EXPECT_EQ(o.quality, c.quality) << c.value;
   }
   EXPECT_EQ(evaluateEnrollAnswer(EnrollValue::lowQuality(52)).quality, 52);
-}
-
-TEST(FingerprintRules, MemoNamesTheLastFileContainingIt) {
-  const QStringList files = {"FP10001.mdb", "FP100011.mdb", "FPData.mdb", "FP20002.mdb"};
-  EXPECT_EQ(databaseFileForMemo("10001", files), "FP100011.mdb");
-  EXPECT_EQ(databaseFileForMemo("20002", files), "FP20002.mdb");
-  EXPECT_EQ(databaseFileForMemo("Memo", files), "FPData.mdb");
-  EXPECT_EQ(databaseFileForMemo("fpdata", files), std::nullopt);  // case counts
-  EXPECT_EQ(databaseFileForMemo("30003", files), std::nullopt);
-  EXPECT_EQ(branchDatabaseName("10001"), "FP10001.mdb");
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
-// A station's whole fingerprint road through libfprint's virtual reader: two fingers of a
-// guest enrolled by the companion program, then identifications at the counter.
+// A station's whole fingerprint road through libfprint's virtual readers: fingers of guests
+// enrolled by the companion program, then identifications at the counter; on the storage
+// reader (fingers named by text) and on the image reader (drawn fingers whose minutiae
+// libfprint finds and matches).
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QTimer>
+
 #include "biometrics/fingerprint_fixture.h"
+#include "biometrics/virtual_image.h"
 #include "biometrics/virtual_reader.h"
 #include "support/data_root.h"
 #include "support/qt_print.h"
@@ -88,7 +94,8 @@ TEST_F(VirtualStation, TwoFingersEnrolledByTheCompanionAreFoundAtTheCounter) {
   identify({"RETRY 2"});
   EXPECT_EQ(c.Meldung->text(), "Finger mittig auflegen");
 
-  // The same print in a second branch's file: two hits.
+  // The same print in a second branch's file: libfprint reports the first match only, so
+  // with several hits allowed the guest is still found once.
   fp::Handle db = 0;
   ASSERT_EQ(fp::openDatabase(local, db), fp::status::Ok);
   fp::Record first;
@@ -103,8 +110,106 @@ TEST_F(VirtualStation, TwoFingersEnrolledByTheCompanionAreFoundAtTheCounter) {
   c.LoadFPDatabases();
   c.FPD->setChecked(true);
   identify({"SCAN finger-1"});
-  EXPECT_EQ(c.Meldung->text(), "Mehrere Finger gefunden.");
+  EXPECT_EQ(c.Meldung->text(), Found);
+  EXPECT_EQ(c.datarecord[0]->text(), KeyA);
+}
+
+// --- The image reader ----------------------------------------------------------------------
+
+class ImageStation : public testsupport::FingerprintConsole {
+ protected:
+  void SetUp() override {
+    fp::install(nullptr);
+    FingerprintConsole::SetUp();
+    platform::installClock(nullptr);
+    testsupport::putFile(
+        DataFolder::file("Tessivo.exe"),
+        QStringLiteral("#!/bin/sh\nFP_VIRTUAL_IMAGE='%1' exec '%2' \"$@\"\n")
+            .arg(QString::fromLocal8Bit(companionReader_.path()), QStringLiteral(TESSIVO_EXE))
+            .toUtf8());
+    cMain& c = console();
+    c.EnrollTimeoutMs = 60000;
+    c.FPIdent->setEnabled(true);  // as the console's start leaves them
+    c.suchen->setEnabled(true);
+    ASSERT_EQ(c.BIOMINI->count(), 1);
+    guest(KeyA, "Müller", "Jürgen");
+    guest(testsupport::KeyB, "Schulz", "Anna");
+    database("FP10001.mdb", {});
+    database("FP20002.mdb", {});
+    c.LoadFPDatabases();
+  }
+  void TearDown() override {
+    EXPECT_EQ(fp::library().openMatchers(), 0);
+    FingerprintConsole::TearDown();
+  }
+
+  // The guest searched, then the finger enrolled by the companion from five touches;
+  // another `session` puts the finger elsewhere on the reader.
+  void enrol(const QString& key, const testsupport::SyntheticFinger& finger, int session) {
+    cMain& c = console();
+    c.suchfeld->setText(key);
+    c.suchen_Click();
+    ASSERT_EQ(c.datarecord[0]->text(), key);
+    QList<QByteArray> touches;
+    for (int k = 0; k < 5; ++k)
+      touches << finger.touch(2 * k - 4 + session, k - 2 - session, 10, unsigned(k + 10 * session));
+    auto sent = companionReader_.sendLater(touches, 30000);
+    ASSERT_FALSE(c.FPenroll->isHidden());
+    QTest::mouseClick(c.FPenroll, Qt::LeftButton);
+    EXPECT_TRUE(sent.get());
+    EXPECT_EQ(c.Meldung->text(), "Finger gescannt. Bitte Identifikation prüfen.");
+  }
+  // One touch at the counter, by the button "Identifikation".
+  void identify(const QByteArray& touch) {
+    cMain& c = console();
+    c.clearfields();
+    auto sent = reader_.sendLater({touch});
+    ASSERT_FALSE(c.FPIdent->isHidden());
+    QTest::mouseClick(c.FPIdent, Qt::LeftButton);
+    EXPECT_TRUE(sent.get());
+  }
+
+  testsupport::ImageReader reader_;
+  testsupport::ImageReader companionReader_{"QUENDAL_COMPANION_IMAGE"};
+};
+
+TEST_F(ImageStation, FingersEnrolledByTheCompanionAreFoundByTheirMinutiae) {
+  cMain& c = console();
+  const testsupport::SyntheticFinger fingerA(301), fingerB(302), stranger(309);
+  enrol(KeyA, fingerA, 0);
+  enrol(KeyA, fingerA, 3);  // the same finger enrolled once more
+  enrol(testsupport::KeyB, fingerB, 1);
+  EXPECT_EQ(users(biometrics::localDatabasePath("FP10001.mdb")),
+            QStringList({KeyA, KeyA, testsupport::KeyB}));
+
+  // Other touches than those enrolled: moved, with other noise. While the finger is read and
+  // matched the console runs on, and a click on its search does nothing.
+  int searches = 0;
+  QObject::connect(c.suchen, &QPushButton::clicked, [&searches] { ++searches; });
+  bool clickedMeanwhile = false;
+  QTimer::singleShot(50, c.suchen, [&] {
+    QTest::mouseClick(c.suchen, Qt::LeftButton);
+    clickedMeanwhile = true;
+  });
+  identify(fingerA.touch(5, -4, 12, 99));
+  EXPECT_TRUE(clickedMeanwhile);
+  EXPECT_EQ(searches, 0);
+  EXPECT_EQ(c.datarecord[0]->text(), KeyA);
+  EXPECT_EQ(c.Meldung->text(), Found);
+  EXPECT_EQ(c.FPNOEXIST->text(), "2");
+  QTest::mouseClick(c.suchen, Qt::LeftButton);  // outside an identification it counts
+  EXPECT_EQ(searches, 1);
+  identify(fingerB.touch(-3, 5, 12, 98));
+  EXPECT_EQ(c.datarecord[0]->text(), testsupport::KeyB);
+  identify(stranger.touch(0, 0, 12, 97));
   EXPECT_EQ(c.datarecord[0]->text(), "");
+  EXPECT_EQ(c.Meldung->text(), "Finger NICHT gefunden.");
+
+  // Several hits allowed: the finger enrolled twice is still one hit, as libfprint names
+  // the first matching print only.
+  c.FPD->setChecked(true);
+  identify(fingerA.touch(-2, 2, 12, 96));
+  EXPECT_EQ(c.datarecord[0]->text(), KeyA);
 }
 
 }  // namespace

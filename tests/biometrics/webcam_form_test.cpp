@@ -151,16 +151,17 @@ TEST_F(WebcamForm, AcceptedStillGoesUnderTheGuestOnTheConsoleWhenItWasTaken) {
   EXPECT_FALSE(forms::exists<webcampic>());
   EXPECT_TRUE(form.isVisible());  // ready for another picture
 
-  // A console without a guest leaves the form's guest: a second still, accepted, replaces
-  // the first picture.
+  // With no guest on the console the picture is refused: it would be filed under the
+  // guest before, whoever stands at the camera now.
   cMain::instance().clearfields();
   camera_.feed.frame = filledPicture(320, 240, Qt::blue);
-  form.cmdsave_Click();
-  EXPECT_EQ(form.Data[0]->text(), "SCHAxy05051975");
-  const QByteArray second = *platform::readFileBytes(webcamcapture::StillJpeg());
-  webcampic::instance().cmdsave_Click();
-  EXPECT_EQ(platform::readFileBytes(guestPicture("SCHAxy05051975")), second);
+  form.cmdsave->click();
+  EXPECT_EQ(MsgBoxScript::last().text, "Kein Gast angezeigt - bitte zuerst den Gast suchen.");
+  EXPECT_FALSE(platform::pathExists(webcamcapture::StillJpeg()));
+  EXPECT_FALSE(forms::exists<webcampic>());
+  EXPECT_EQ(platform::readFileBytes(guestPicture("SCHAxy05051975")), still);
   EXPECT_EQ(platform::listFiles(PictureFolder), QStringList({"SCHAxy05051975.jpg"}));
+  EXPECT_TRUE(form.isVisible());
 }
 
 TEST_F(WebcamForm, ClosingTheStillStoresNothingAndAnEmptyKeyIsRefused) {
@@ -173,14 +174,12 @@ TEST_F(WebcamForm, ClosingTheStillStoresNothingAndAnEmptyKeyIsRefused) {
   EXPECT_TRUE(platform::listFiles(PictureFolder).isEmpty());
   forms::Unload<webcamcapture>();
 
-  // No guest on the console at all: the still cannot be filed.
+  // No guest on the console at all: no still is taken.
   showGuest("", "", "");
   webcamcapture& blank = open();
-  blank.cmdsave_Click();
-  webcampic::instance().cmdsave_Click();
-  EXPECT_EQ(MsgBoxScript::last().text, "Kein Gast ausgewählt - das Bild wurde nicht gespeichert.");
-  EXPECT_TRUE(webcampic::instance().isVisible());
-  EXPECT_TRUE(platform::pathExists(webcamcapture::StillJpeg()));
+  blank.cmdsave->click();
+  EXPECT_EQ(MsgBoxScript::last().text, "Kein Gast angezeigt - bitte zuerst den Gast suchen.");
+  EXPECT_FALSE(forms::exists<webcampic>());
   EXPECT_TRUE(platform::listFiles(PictureFolder).isEmpty());
 }
 

@@ -45,6 +45,7 @@ class FingerprintDouble : public platform::fingerprint::Library {
   Status matcherResult = platform::fingerprint::status::Ok;  // createMatcher
   Status identifyResult = platform::fingerprint::status::Ok;
   QList<Scripted> touches;
+  QList<QByteArray> unreadable;  // stored bytes the double reads as no print
   void touch(const QByteArray& finger) { touches.append({finger}); }
   // Runs while a touch is taken (the program waits for the finger).
   std::function<void()> duringTouch;
@@ -135,8 +136,12 @@ class FingerprintDouble : public platform::fingerprint::Library {
     t.extract = next.extract;
     t.quality = next.extract == platform::fingerprint::status::Ok ? next.quality : 0;
     t.print = next.finger;
-    for (int k = 0; gallery && k < gallery->size(); ++k)
-      if (gallery->at(k) == next.finger) t.matches.append(k);
+    for (int k = 0; gallery && k < gallery->size(); ++k) {
+      if (unreadable.contains(gallery->at(k)))
+        t.unreadable.append(k);
+      else if (gallery->at(k) == next.finger)
+        t.matches.append(k);
+    }
     return platform::fingerprint::status::Ok;
   }
 

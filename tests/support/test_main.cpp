@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 #include <memory>
 
+#include "platform/fingerprint.h"
 #include "support/reset.h"
 
 namespace {
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   QTemporaryDir pcscFolder;
   qputenv("PCSCLITE_CSOCK_NAME",
           QFile::encodeName(pcscFolder.filePath(QStringLiteral("pcscd.comm"))));
+  platform::fingerprint::prepareEventLoop();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshDataRoot);

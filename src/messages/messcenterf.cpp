@@ -248,8 +248,12 @@ void MessCenterF::lookfilialNow() {
     text += *header + QStringLiteral("\r\n") + separator;
   // The header stands while the text is on its way.
   setText1Text(text);
+  const QString waiting = Text1Text();
   ask(messages::FetchUrl(serverUrl(), start::instance().quendalverz, name),
-      [this, name, text, separator](const Reply& reply) mutable {
+      [this, name, text, separator, waiting](const Reply& reply) mutable {
+        // The staff started a message of their own meanwhile: it stays, and the message
+        // that came is not on screen to be marked read.
+        if (Text1Text() != waiting) return;
         // A message whose text did not arrive cannot be marked read: the staff would take
         // it off the list unread.
         const bool fetched = !messages::FetchFailed(reply);

@@ -613,3 +613,41 @@ TEST_F(MessageCentre, TheConsolesDraftIsANewMessage) {
 }
 
 }  // namespace
+
+TEST_F(MessageCentre, TextTypedWhileAMessageIsOnItsWayStays) {
+  // "abrufen" on a slow server, and while the message is on its way the staff start a new
+  // message: the message that comes later does not write over what they typed.
+  struct Case {
+    const char* name;
+    bool send;               // the staff also press "abschicken" before the message came
+    const char* shown;       // the window afterwards
+    const char* statusLine;  // Licname afterwards
+  };
+  const Case cases[] = {
+      {"typed", false, "Bitte zurueckrufen", "Nachricht an Zentrale senden."},
+      {"typed and sent", true, "von Filiale: Halle Mitte\r\nBitte zurueckrufen",
+       "Nachricht wurde versendet."},
+  };
+  for (const Case& c : cases) {
+    putMessage("2024_3_7_9:0_12_0_", "Eins");
+    putMessage("2024_3_7_9:1_12_0_", "Zwei");
+    // A console that has not yet seen these two: the window opens with the newest.
+    cMain::instance().MessCenter->setText(QStringLiteral("Message Center"));
+    MessCenterF& m = opened();
+    ASSERT_TRUE(m.Text1Text().contains(QStringLiteral("\r\nZwei\r\n"))) << c.name;
+    server().failNext("DATA/kunde7/mess/2024_3_7_9:0_12_0_.ini", sim::Failure::delay(1500));
+    click(m.lookfilial);
+    ASSERT_TRUE(m.busy()) << c.name;
+    click(m.Command2);
+    m.Text1->setFocus();
+    QTest::keyClick(m.Text1, Qt::Key_A, Qt::ControlModifier);
+    type(m, {QStringLiteral("Bitte zurueckrufen")});
+    if (c.send) click(m.sendmess);
+    settle();
+    EXPECT_EQ(m.Text1Text(), QString::fromUtf8(c.shown)) << c.name;
+    EXPECT_EQ(m.Licname->text(), QString::fromUtf8(c.statusLine)) << c.name;
+    // The message that came is not the one on screen: it cannot be marked read from here.
+    EXPECT_TRUE(m.messread->isHidden()) << c.name;
+    forms::Unload<MessCenterF>();
+  }
+}

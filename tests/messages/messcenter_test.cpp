@@ -614,40 +614,55 @@ TEST_F(MessageCentre, TheConsolesDraftIsANewMessage) {
 
 }  // namespace
 
-TEST_F(MessageCentre, TextTypedWhileAMessageIsOnItsWayStays) {
-  // "abrufen" on a slow server, and while the message is on its way the staff start a new
-  // message: the message that comes later does not write over what they typed.
+TEST_F(MessageCentre, TextTypedWhileARequestIsOnItsWayStays) {
+  // On a slow server the staff press a button, and while its request is on its way they
+  // start a new message (and send it): the reply that comes later does not write over what
+  // they typed, nor close the window under their hands.
+  const QString first = QStringLiteral("2024_3_7_9:0_12_0_");
+  const QString second = QStringLiteral("2024_3_7_9:1_12_0_");
   struct Case {
     const char* name;
-    bool send;               // the staff also press "abschicken" before the message came
-    const char* shown;       // the window afterwards
-    const char* statusLine;  // Licname afterwards
+    bool two;                           // two unread messages, else only the first
+    QPushButton* MessCenterF::*button;  // pressed on the shown newest message
+    QString slowPath;                   // the request that is slow
+    bool send;                          // the staff also press "abschicken" before the reply came
+    const char* statusLine;             // Licname afterwards
   };
+  const QString typed = QStringLiteral("Bitte zurueckrufen");
+  const QString sent = QStringLiteral("von Filiale: Halle Mitte\r\n") + typed;
   const Case cases[] = {
-      {"typed", false, "Bitte zurueckrufen", "Nachricht an Zentrale senden."},
-      {"typed and sent", true, "von Filiale: Halle Mitte\r\nBitte zurueckrufen",
+      {"the next message", true, &MessCenterF::lookfilial, "DATA/kunde7/mess/" + first + ".ini",
+       false, "Nachricht an Zentrale senden."},
+      {"the next message, sent", true, &MessCenterF::lookfilial,
+       "DATA/kunde7/mess/" + first + ".ini", true, "Nachricht wurde versendet."},
+      {"the list after one of two read", true, &MessCenterF::messread, ListPath, true,
        "Nachricht wurde versendet."},
+      {"the list after the last one read", false, &MessCenterF::messread, ListPath, false,
+       "Nachricht an Zentrale senden."},
   };
   for (const Case& c : cases) {
-    putMessage("2024_3_7_9:0_12_0_", "Eins");
-    putMessage("2024_3_7_9:1_12_0_", "Zwei");
-    // A console that has not yet seen these two: the window opens with the newest.
+    putMessage(first, "Eins");
+    if (c.two) putMessage(second, "Zwei");
+    // A console that has not yet seen these: the window opens with the newest.
     cMain::instance().MessCenter->setText(QStringLiteral("Message Center"));
     MessCenterF& m = opened();
-    ASSERT_TRUE(m.Text1Text().contains(QStringLiteral("\r\nZwei\r\n"))) << c.name;
-    server().failNext("DATA/kunde7/mess/2024_3_7_9:0_12_0_.ini", sim::Failure::delay(1500));
-    click(m.lookfilial);
+    ASSERT_TRUE(m.Text1Text().contains(c.two ? "\r\nZwei\r\n" : "\r\nEins\r\n")) << c.name;
+    server().failNext(c.slowPath, sim::Failure::delay(1500));
+    click(m.*c.button);
     ASSERT_TRUE(m.busy()) << c.name;
     click(m.Command2);
     m.Text1->setFocus();
     QTest::keyClick(m.Text1, Qt::Key_A, Qt::ControlModifier);
-    type(m, {QStringLiteral("Bitte zurueckrufen")});
+    type(m, {typed});
     if (c.send) click(m.sendmess);
     settle();
-    EXPECT_EQ(m.Text1Text(), QString::fromUtf8(c.shown)) << c.name;
+    EXPECT_EQ(m.Text1Text(), c.send ? sent : typed) << c.name;
     EXPECT_EQ(m.Licname->text(), QString::fromUtf8(c.statusLine)) << c.name;
-    // The message that came is not the one on screen: it cannot be marked read from here.
+    EXPECT_TRUE(m.isVisible()) << c.name;
+    // What came is not on screen: it cannot be marked read from here.
     EXPECT_TRUE(m.messread->isHidden()) << c.name;
     forms::Unload<MessCenterF>();
+    for (const QString& name : {first, second})
+      QFile::remove(serverDir() + "/DATA/kunde7/mess/" + name + ".ini");
   }
 }

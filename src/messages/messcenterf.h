@@ -11,6 +11,8 @@
 // a step that asks the server does what comes before its request at once and the rest when
 // the reply has come. Steps run one after the other: a step that comes while a request
 // waits for its reply runs after it, so the effects come in the order of the steps.
+// A reply never writes over a text the staff began after its step was asked for (typing,
+// "neue Nachricht"): the list's counts follow it, their text and the open window stay.
 
 #include <QComboBox>
 #include <QImage>

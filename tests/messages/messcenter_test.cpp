@@ -211,16 +211,15 @@ TEST_F(MessageCentre, PollEvery121TicksAndNoMarkReadWithoutAMessageShown) {
   EXPECT_FALSE(m.isVisible());
   EXPECT_EQ(m.List2->currentRow(), -1);
 
-  // Opened from the console: "Nachgricht gelesen" has no message to mark and sends nothing.
-  cMain::instance().MessCenter_Click();
+  // Opened from the console: the message on screen is gone from the list, so "Nachgricht
+  // gelesen" is not offered.
+  click(cMain::instance().MessCenter);
+  settle();
   EXPECT_TRUE(m.isVisible());
   EXPECT_FALSE(m.Timer1->isActive());
-  m.messread_Click();
-  settle();
-  EXPECT_EQ(requestsTo(MarkPath), 0);
-  EXPECT_EQ(unread(), QStringList{"2024_3_7_9:1_12_0_"});
+  EXPECT_TRUE(m.messread->isHidden());
   // The fetch button starts again at the first entry.
-  m.lookfilial_Click();
+  click(m.lookfilial);
   settle();
   EXPECT_EQ(m.List2->currentRow(), 0);
   EXPECT_TRUE(m.Text1Text().contains(QStringLiteral("\r\nZwei\r\n")));

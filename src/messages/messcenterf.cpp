@@ -1,6 +1,7 @@
 #include "messages/messcenterf.h"
 
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QTextDocument>
 
 #include "messages/message_rules.h"
@@ -98,7 +99,13 @@ MessCenterF::MessCenterF() : forms::Form(QStringLiteral("MessCenterF")) {
 
   connect(lookfilial, &QPushButton::clicked, this, [this] { lookfilial_Click(); });
   connect(messread, &QPushButton::clicked, this, [this] { messread_Click(); });
-  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  connect(Command2, &QPushButton::clicked, this, [this] {
+    ++staffEdits_;  // the staff's own start of a message
+    Command2_Click();
+  });
+  connect(Text1, &QPlainTextEdit::textChanged, this, [this] {
+    if (!writing_) ++staffEdits_;
+  });
   connect(sendmess, &QPushButton::clicked, this, [this] { sendmess_Click(); });
   connect(Combo1, &QComboBox::currentIndexChanged, this, [this] { Combo1_Click(); });
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
@@ -114,6 +121,7 @@ QString MessCenterF::Text1Text() const {
 }
 
 void MessCenterF::setText1Text(const QString& text) {
+  const QScopedValueRollback<bool> mine(writing_, true);
   Text1->setPlainText(text);
 }
 
@@ -172,44 +180,53 @@ void MessCenterF::selectMessage(int row) {
 }
 
 void MessCenterF::Read_Mess() {
-  inTurn([this] { readMessNow(); });
+  inTurn([this, edits = staffEdits_] { readMessNow(edits); });
 }
 
-void MessCenterF::readMessNow() {
-  ask(messages::ListUrl(serverUrl(), start::instance().quendalID), [this](const Reply& reply) {
-    List2->clear();
-    cMain& console = cMain::instance();
-    const QStringList names = messages::BranchMessages(reply.value_or(QString()), console.flic);
-    List2->addItems(names);
-    const int count = int(names.size());
-    Meldung->setText(messages::UnreadText(count));
-    const QString caption = messages::ButtonCaption(count);
+void MessCenterF::readMessNow(int edits) {
+  ask(messages::ListUrl(serverUrl(), start::instance().quendalID),
+      [this, edits](const Reply& reply) {
+        // The staff started a message of their own since the list was asked for: the counts
+        // follow the list, their text and the open window stay.
+        const bool typed = staffEdits_ != edits;
+        List2->clear();
+        cMain& console = cMain::instance();
+        const QStringList names = messages::BranchMessages(reply.value_or(QString()), console.flic);
+        List2->addItems(names);
+        const int count = int(names.size());
+        Meldung->setText(messages::UnreadText(count));
+        const QString caption = messages::ButtonCaption(count);
 
-    if (count == 0) {
-      Command2_Click();
-      console.MessCenter->setText(caption);
-      Timer1->start();
-      hide();
-      return;
-    }
-    // The same number as the button shows: nothing changes that the staff could see. The
-    // message on screen stays the one "Nachgricht gelesen" marks while it is still listed.
-    if (console.MessCenter->text() == caption) {
-      const int shown = shown_.isEmpty() ? -1 : int(names.indexOf(shown_));
-      if (shown >= 0)
-        selectMessage(shown);
-      else
-        messread->hide();
-      return;
-    }
+        if (count == 0) {
+          if (typed) {
+            console.MessCenter->setText(caption);
+            return;
+          }
+          Command2_Click();
+          console.MessCenter->setText(caption);
+          Timer1->start();
+          hide();
+          return;
+        }
+        // The same number as the button shows: nothing changes that the staff could see. The
+        // message on screen stays the one "Nachgricht gelesen" marks while it is still listed.
+        if (console.MessCenter->text() == caption) {
+          const int shown = shown_.isEmpty() ? -1 : int(names.indexOf(shown_));
+          if (shown >= 0)
+            selectMessage(shown);
+          else
+            messread->hide();
+          return;
+        }
 
-    console.MessCenter->setText(caption);
-    selectMessage(count - 2);
-    lookfilialNow();  // advances to the newest
-    Timer1->stop();
-    Licname->setText(QStringLiteral("Neueste Nachricht wird angezeigt."));
-    showOverConsole();
-  });
+        console.MessCenter->setText(caption);
+        if (typed) return;  // the newest waits for "abrufen"
+        selectMessage(count - 2);
+        lookfilialNow(staffEdits_);  // advances to the newest
+        Timer1->stop();
+        Licname->setText(QStringLiteral("Neueste Nachricht wird angezeigt."));
+        showOverConsole();
+      });
 }
 
 void MessCenterF::showOverConsole() {
@@ -227,13 +244,14 @@ void MessCenterF::showOverConsole() {
 }
 
 void MessCenterF::lookfilial_Click() {
-  inTurn([this] { lookfilialNow(); });
+  inTurn([this, edits = staffEdits_] { lookfilialNow(edits); });
 }
 
-void MessCenterF::lookfilialNow() {
+void MessCenterF::lookfilialNow(int edits) {
   const int count = List2->count();
-  if (count == 0) return;
-  Text1->clear();
+  // Nothing to show, or the staff began a text of their own since the click: it stays.
+  if (count == 0 || staffEdits_ != edits) return;
+  setText1Text(QString());
   shown_.clear();
   const int shown = List2->currentRow();
   if (shown == count - 1 || shown < 0) {
@@ -251,7 +269,10 @@ void MessCenterF::lookfilialNow() {
   // The header stands while the text is on its way.
   setText1Text(text);
   ask(messages::FetchUrl(serverUrl(), start::instance().quendalverz, name),
-      [this, name, text, separator](const Reply& reply) mutable {
+      [this, name, text, separator, edits](const Reply& reply) mutable {
+        // The staff started a message of their own meanwhile: it stays, and the message
+        // that came is not on screen to be marked read.
+        if (staffEdits_ != edits) return;
         // A message whose text did not arrive cannot be marked read: the staff would take
         // it off the list unread.
         const bool fetched = !messages::FetchFailed(reply);
@@ -269,16 +290,16 @@ void MessCenterF::List2_Click() {
 }
 
 void MessCenterF::messread_Click() {
-  inTurn([this] {
+  inTurn([this, edits = staffEdits_] {
     // Only the message whose text stands in the window is marked: none without a selection
     // (an empty name is not sent), none whose text did not arrive.
     const QListWidgetItem* shown = List2->currentItem();
     if (!shown || List2->currentRow() < 0 || shown->text() != shown_) {
-      readMessNow();
+      readMessNow(edits);
       return;
     }
     ask(messages::MarkReadUrl(serverUrl(), start::instance().quendalverz, shown->text()),
-        [this](const Reply&) { readMessNow(); });
+        [this, edits](const Reply&) { readMessNow(edits); });
   });
 }
 

@@ -11,6 +11,8 @@
 // a step that asks the server does what comes before its request at once and the rest when
 // the reply has come. Steps run one after the other: a step that comes while a request
 // waits for its reply runs after it, so the effects come in the order of the steps.
+// A reply never writes over a text the staff began after its step was asked for (typing,
+// "neue Nachricht"): the list's counts follow it, their text and the open window stay.
 
 #include <QComboBox>
 #include <QImage>
@@ -104,8 +106,11 @@ class MessCenterF : public forms::Form {
   void post();
   // Looks whether the server holds a message sent without a reply; sends it again if not.
   void settleSend(const Unsettled& sent);
-  void readMessNow();
-  void lookfilialNow();
+  // The steps of Read_Mess and lookfilial_Click; `edits` is the count of the staff's own
+  // changes of Text1 when the step was asked for: a reply that comes after they changed
+  // it does not write over their text.
+  void readMessNow(int edits);
+  void lookfilialNow(int edits);
   // Selects row `row` of List2 (-1: none), running List2_Click when the selection changes.
   void selectMessage(int row);
   QImage logo_;          // the picture of Piclogo, as printed
@@ -114,4 +119,6 @@ class MessCenterF : public forms::Form {
   std::deque<std::function<void()>> waiting_;
   QString shown_;  // the name of the message whose text Text1 shows; empty: none
   std::optional<Unsettled> unsettled_;
+  int staffEdits_ = 0;    // changes of Text1 by the staff (typing, "neue Nachricht")
+  bool writing_ = false;  // the window itself writes Text1
 };

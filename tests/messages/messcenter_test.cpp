@@ -211,16 +211,15 @@ TEST_F(MessageCentre, PollEvery121TicksAndNoMarkReadWithoutAMessageShown) {
   EXPECT_FALSE(m.isVisible());
   EXPECT_EQ(m.List2->currentRow(), -1);
 
-  // Opened from the console: "Nachgricht gelesen" has no message to mark and sends nothing.
-  cMain::instance().MessCenter_Click();
+  // Opened from the console: the message on screen is gone from the list, so "Nachgricht
+  // gelesen" is not offered.
+  click(cMain::instance().MessCenter);
+  settle();
   EXPECT_TRUE(m.isVisible());
   EXPECT_FALSE(m.Timer1->isActive());
-  m.messread_Click();
-  settle();
-  EXPECT_EQ(requestsTo(MarkPath), 0);
-  EXPECT_EQ(unread(), QStringList{"2024_3_7_9:1_12_0_"});
+  EXPECT_TRUE(m.messread->isHidden());
   // The fetch button starts again at the first entry.
-  m.lookfilial_Click();
+  click(m.lookfilial);
   settle();
   EXPECT_EQ(m.List2->currentRow(), 0);
   EXPECT_TRUE(m.Text1Text().contains(QStringLiteral("\r\nZwei\r\n")));
@@ -613,3 +612,56 @@ TEST_F(MessageCentre, TheConsolesDraftIsANewMessage) {
 }
 
 }  // namespace
+
+TEST_F(MessageCentre, TextTypedWhileARequestIsOnItsWayStays) {
+  // On a slow server the staff press a button, and while its request is on its way they
+  // start a new message (and send it): the reply that comes later does not write over what
+  // they typed, nor close the window under their hands.
+  const QString first = QStringLiteral("2024_3_7_9:0_12_0_");
+  const QString second = QStringLiteral("2024_3_7_9:1_12_0_");
+  struct Case {
+    const char* name;
+    bool two;                           // two unread messages, else only the first
+    QPushButton* MessCenterF::*button;  // pressed on the shown newest message
+    QString slowPath;                   // the request that is slow
+    bool send;                          // the staff also press "abschicken" before the reply came
+    const char* statusLine;             // Licname afterwards
+  };
+  const QString typed = QStringLiteral("Bitte zurueckrufen");
+  const QString sent = QStringLiteral("von Filiale: Halle Mitte\r\n") + typed;
+  const Case cases[] = {
+      {"the next message", true, &MessCenterF::lookfilial, "DATA/kunde7/mess/" + first + ".ini",
+       false, "Nachricht an Zentrale senden."},
+      {"the next message, sent", true, &MessCenterF::lookfilial,
+       "DATA/kunde7/mess/" + first + ".ini", true, "Nachricht wurde versendet."},
+      {"the list after one of two read", true, &MessCenterF::messread, ListPath, true,
+       "Nachricht wurde versendet."},
+      {"the list after the last one read", false, &MessCenterF::messread, ListPath, false,
+       "Nachricht an Zentrale senden."},
+  };
+  for (const Case& c : cases) {
+    putMessage(first, "Eins");
+    if (c.two) putMessage(second, "Zwei");
+    // A console that has not yet seen these: the window opens with the newest.
+    cMain::instance().MessCenter->setText(QStringLiteral("Message Center"));
+    MessCenterF& m = opened();
+    ASSERT_TRUE(m.Text1Text().contains(c.two ? "\r\nZwei\r\n" : "\r\nEins\r\n")) << c.name;
+    server().failNext(c.slowPath, sim::Failure::delay(1500));
+    click(m.*c.button);
+    ASSERT_TRUE(m.busy()) << c.name;
+    click(m.Command2);
+    m.Text1->setFocus();
+    QTest::keyClick(m.Text1, Qt::Key_A, Qt::ControlModifier);
+    type(m, {typed});
+    if (c.send) click(m.sendmess);
+    settle();
+    EXPECT_EQ(m.Text1Text(), c.send ? sent : typed) << c.name;
+    EXPECT_EQ(m.Licname->text(), QString::fromUtf8(c.statusLine)) << c.name;
+    EXPECT_TRUE(m.isVisible()) << c.name;
+    // What came is not on screen: it cannot be marked read from here.
+    EXPECT_TRUE(m.messread->isHidden()) << c.name;
+    forms::Unload<MessCenterF>();
+    for (const QString& name : {first, second})
+      QFile::remove(serverDir() + "/DATA/kunde7/mess/" + name + ".ini");
+  }
+}

@@ -168,7 +168,8 @@ TEST_F(GatePoll, ASilentModuleHoldsUpNeitherTheOtherGatesNorTheConsole) {
   // The console's time-out ends gate 1's request; the next tick asks it again.
   ASSERT_TRUE(waitFor([&] { return c.GI[1]->text() == "Fehler"; }));
   ASSERT_TRUE(waitFor([&] { return asked(1) == 2; }));
-  EXPECT_EQ(gate(1).held(), 2);  // the module still holds the first one: it was not cut early
+  // The module still holds the first one: it was not cut early.
+  EXPECT_TRUE(waitFor([&] { return gate(1).held() == 2; }));
 
   // Gate 1 answers again.
   gate(1).setDefault(sim::IoModule::Answer::Ok);

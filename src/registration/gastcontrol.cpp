@@ -199,6 +199,13 @@ bool GastControl::SaveGast() {
   // not stored.
   const std::optional<QString> previous = listLineOf(console, key);
 
+  // An earlier request for this guest without reply may still be carried out: nothing more
+  // goes out for it before the branch file tells what became of it.
+  if (!console.settleGuest(IDCode->text())) {
+    Meldung->setText(DeleteFailedMessage + guest::UnsettledNote());
+    return false;
+  }
+
   // 1. - 3.
   if (!DelGastServer() || Meldung->text() != DeletedMessage) return false;
   if (!ChangeGast()) return false;

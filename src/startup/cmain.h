@@ -19,10 +19,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <variant>
 
 #include "admission/admission_rules.h"
 #include "devices/gate_inputs.h"
 #include "guest/guest_list.h"
+#include "guest/guest_record.h"
 #include "platform/camera_viewer.h"
 #include "platform/fingerprint.h"
 #include "registration/document_handoff.h"
@@ -244,6 +246,23 @@ class cMain : public forms::Form {
   // Sends the change stamps of `branches` and of the stamps still pending; remembers those
   // without a reply "OK" (cl.ini [temp] StampPending) for the next start or store.
   void sendChangeStamps(const QStringList& branches);
+  // Time-out of the record requests (store, delete, stamp); 0 is the HTTP layer's default.
+  int RecordTimeoutMs = 0;
+  // How long after a record request went without reply the server may still carry it out.
+  // No further request for that guest goes out before this has passed; then the branch
+  // file tells what the server holds (SettleRecords).
+  int LateWindowMs = 60000;
+  // How many windows the settling waits for the effect of a request without reply before
+  // it takes what the branch file shows as the end of the guest's road.
+  static constexpr int SettleLooks = 3;
+  // Settles the record requests without reply whose late window has passed: reads the
+  // branch file and takes what the server holds into the lists (a store found there is
+  // stamped), or sends a record that must not stay missing again. Runs from its own timer.
+  void SettleRecords();
+  // Settles every due request of the guest; true when none of it is left unsettled.
+  bool settleGuest(const QString& idCode);
+  // Guests whose record requests are still waiting to be settled.
+  int unsettledRecords() const { return int(unsettled_.size()); }
   // The 16 fields as texts, and back onto the screen.
   std::array<QString, 16> recordFields() const;
   void setRecordFields(const std::array<QString, 16>& fields);
@@ -610,16 +629,57 @@ class cMain : public forms::Form {
   std::optional<QStringList> serverBranchLines(const QString& branch);
   // The success road of a store, with the list line to add (token text).
   void storeSucceeded(const QString& listLine);
-  // Why the change of the shown guest must not begin (it could not be stored again).
-  std::optional<QString> changeRefusal();
   QString recordRefusal_;                 // why the last BuildGuestRecord left no request to send
   QString storeBranch_;                   // owning branch of the last built record
   QString storeWire_;                     // its wire record, the line the server's branch file gets
   Outcome lastStore_ = Outcome::Refused;  // outcome of the last Upload_Datensatz
   StoreEnd lastStoreEnd_ = StoreEnd::NotStored;
   Outcome lastDelete_ = Outcome::Refused;  // outcome of the last DeleteGuestOnServer
-  // Stores whose outcome stayed unknown: branch and the line sent.
-  QList<std::pair<QString, QString>> unresolvedStores_;
+  bool lastDeleteAnswered_ = true;         // whether the server replied to the last delete
+  // A record request without reply, and what the server must end up holding for the guest.
+  struct UnsettledRecord {
+    QString branch;   // the branch file the request changes
+    QString idCode;   // the guest's record identity (wire field 0)
+    QString wire;     // the line the guest's road wanted on the server
+    QString request;  // the store request for `wire`
+    // Send `wire` again when the server holds no line of the guest: its old record was
+    // deleted by the road (a change), so none must not stay.
+    bool putBack = false;
+    bool previousForm = false;  // `wire` is the guest's record as it was before the road
+    // Looks left before what the branch file shows is taken as the end: while the wanted
+    // line is not there, a request without reply may yet be carried out (a late store, or
+    // a late delete that would take a new record with it).
+    int looks = 0;
+    qint64 quietUntil = 0;  // steady ms: nothing more is sent for the guest before
+  };
+  QList<UnsettledRecord> unsettled_;
+  QTimer* settleTimer_ = nullptr;
+  void addUnsettled(UnsettledRecord record);
+  // Settles the due requests of one guest (all guests: empty).
+  void settleDue(const QString& idCode);
+  // One request; false when it stays unsettled (file unreadable, record refused, no reply).
+  bool settleRecord(UnsettledRecord& record);
+  // The server holds `wireLine` for the guest: the lists take it in place of the guest's
+  // lines; our own line is stamped.
+  void settledTo(const UnsettledRecord& record, const QString& wireLine);
+  void armSettleTimer();
+  // The change's road when a request's outcome is not known: the lines the station had go
+  // back into its lists and the record is settled later.
+  void deferChange(const std::array<QStringList, 2>& previousLines, const QString& branch,
+                   const QString& wire, const QString& request, const QString& message,
+                   bool previousForm = false);
+  // The message part of a successful store (the lists and stamps are the caller's).
+  void showStored();
+  // The record the change stores: fields in stored form with key and owner; nullopt with a
+  // refusal text when it cannot be stored.
+  struct ChangedRecord {
+    guest::GuestFields fields;
+    guest::WireRecord wire;
+  };
+  std::variant<ChangedRecord, QString> changedRecord();
+  // restoreRecord's road with the wire and request it sent.
+  Outcome restoreRecordTo(const QString& listLine, const QString& branch, QString& wire,
+                          QString& request);
 
   // === private: Guest lists and search ===
   void setupSearchUi();

@@ -21,6 +21,7 @@ class DocumentCheckForm : public testsupport::RegistrationFixture {
  protected:
   void SetUp() override {
     RegistrationFixture::SetUp();
+    console().LateWindowMs = 200;
     Settings::instance().DC->setChecked(true);
     // The guest as the console stored it: no document type, no contact data, under a
     // house ban of the branch.
@@ -198,6 +199,8 @@ TEST_F(DocumentCheckForm, AFailedCreatePutsThePreviousRecordBack) {
 
     ASSERT_TRUE(forms::exists<GastControl>() && form.isVisible());
     EXPECT_EQ(form.Meldung->text(), StoreFailed + guest::PreviousRecordRestoredNote());
+    // A create without reply is settled from the branch file before the guest's next save.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return console().unsettledRecords() == 0; }, 5000));
     ASSERT_EQ(serverGuests().size(), 1u);
     EXPECT_EQ(serverGuests().front(), before_);
     EXPECT_EQ(console().spielerdata[0].lines(), QStringList{listBefore});

@@ -9,7 +9,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTest>
+#include <iostream>
 
+#include "guest/char_token_code.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
 #include "io_module.h"
@@ -53,6 +56,22 @@ const Fault Faults[] = {
     {"error text", sim::Failure::replyWith("ERROR unknown login ID")},
     {"bare number", sim::Failure::replyWith("12345678901")},
 };
+
+// The record requests wait TimeoutMs for a reply here; a late reply comes LateMs after its
+// request, past the time-out and after the client's own next requests. The client looks at
+// the branch file again WindowMs after a request went without reply.
+constexpr int TimeoutMs = 300;
+constexpr int LateMs = 700;
+constexpr int WindowMs = 600;
+
+// The faults for a request that changes data on the server: those above, and a reply that
+// comes after the time-out, once the client has gone on, with the request carried out.
+const std::vector<Fault> ChangingFaults = [] {
+  std::vector<Fault> faults(std::begin(Faults), std::end(Faults));
+  faults.push_back({"late past the time-out", sim::Failure::delay(LateMs)});
+  faults.push_back({"carried out three requests later", sim::Failure::timeoutLate(3)});
+  return faults;
+}();
 
 const QString Folder = QStringLiteral("kunde7");
 const QString Branch = QStringLiteral("10002");
@@ -187,7 +206,26 @@ class FaultMatrixConsole : public FaultMatrix {
     s.flics = QStringList{"Nord---10001", "Sued---10003"};
     s.flicstoload = QStringList{"Mitte---10002"};
     cMain::instance().flic = Branch;
+    cMain::instance().RecordTimeoutMs = TimeoutMs;
+    cMain::instance().LateWindowMs = WindowMs;
     server().writeFile("DATA/kunde7/data/10002.ini", "");
+  }
+
+  // What a late request and the settling after it leave: waits until a reply held back
+  // has come and the client has settled every record request it got no reply to.
+  void settle() {
+    QTest::qWait(LateMs + 100);
+    cMain& c = cMain::instance();
+    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
+    server().carryOutLate();
+  }
+
+  // The server's lines of a guest, by its record identity.
+  QStringList serverLinesOf(const QString& idCode) {
+    QStringList of;
+    for (const QString& line : serverLines())
+      if (guest::LineHasKey(line, idCode)) of << line;
+    return of;
   }
 
   void typeGuest() {
@@ -208,36 +246,59 @@ class FaultMatrixConsole : public FaultMatrix {
   }
 };
 
+// Guests lost and stored twice over the record roads' cells.
+struct GuestTally {
+  int cells = 0;
+  int lost = 0;
+  int twice = 0;
+};
+GuestTally& tally() {
+  static GuestTally t;
+  return t;
+}
+
 TEST_F(FaultMatrixConsole, StoreRoad) {
   // The requests of a store: the record, the stamp, and the read of the branch file that
-  // settles a store without reply (reached when the store itself gets none).
+  // settles a store without reply (reached when the store itself gets none). After the road
+  // and the settling, the server holds the guest at most once, the station lists it exactly
+  // when the server holds it, and a guest on the server is stamped or its stamp is pending.
   const QString add = QStringLiteral("DATA/addclientF.cgi");
   const QString stamp = QStringLiteral("DATA/timestampF.cgi");
   const QString read = QStringLiteral("DATA/kunde7/data/10002.ini");
+  const QString stampFile = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
   for (const QString& path : {add, stamp, read}) {
-    for (const Fault& fault : Faults) {
+    for (const Fault& fault : ChangingFaults) {
       const std::string what = path.toStdString() + " / " + fault.name;
       cMain& c = cMain::instance();
       c.spielerdata[0].clear();
       server().writeFile(read, "");
+      server().writeFile(stampFile, "01.01.2026%2008:00:00");
       server().clearRequests();
       if (path == read) server().failNext(add, sim::Failure::refuse());
       server().failNext(path, fault.failure);
       typeGuest();
       c.SaveDatensatz_Click();
+      const QString key = c.datarecord[0]->text();
+      const QString idCode = c.IDCode;
+      const bool storedAtOnce = c.Meldung->text() == StoredMessage;
+      settle();
 
-      const QStringList lines = serverLines();
-      ASSERT_LE(lines.size(), 1) << what;  // never twice
-      if (c.Meldung->text() == StoredMessage) {
-        EXPECT_EQ(lines.size(), 1) << what;
-        EXPECT_EQ(c.spielerdata[0].size(), 1) << what;
+      const QStringList lines = serverLinesOf(idCode);
+      ++tally().cells;
+      if (lines.size() > 1) ++tally().twice;
+      ASSERT_LE(lines.size(), 1) << what;
+      // The station knows what the server holds.
+      EXPECT_EQ(c.spielerdata[0].positionsOfKey(key).size(), size_t(lines.size())) << what;
+      if (lines.isEmpty()) {
+        EXPECT_FALSE(storedAtOnce) << what;
+        EXPECT_TRUE(c.Meldung->text().startsWith(StoreFailed)) << what;
       } else {
-        EXPECT_EQ(c.Meldung->text(), StoreFailed) << what;
-        EXPECT_TRUE(lines.isEmpty()) << what;  // not stored, or the client knows it is
-        EXPECT_EQ(c.spielerdata[0].size(), 0) << what;
-      }
-      if (path == stamp && fault.failure.kind != sim::Failure::Kind::TimeoutLate) {
-        EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), Branch) << what;
+        EXPECT_EQ(c.Meldung->text(), StoredMessage) << what;
+        const bool stamped = server().readFile(stampFile) != "01.01.2026%2008:00:00";
+        const bool pending = GetINISetting(startup::clIni(), "temp", "StampPending", "") == Branch;
+        EXPECT_TRUE(stamped || pending) << what;
+        // A stamp without reply or refused is kept for the next start and store.
+        if (path == stamp) EXPECT_TRUE(pending) << what;
       }
       SaveINISetting(startup::clIni(), "temp", "StampPending", "");
       server().clearFailures();
@@ -246,32 +307,81 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
 }
 
 TEST_F(FaultMatrixConsole, ChangeRoad) {
-  // A change: delete, delete again, store, stamp; the guest is on the server once at the
-  // end, whatever one of them met.
-  for (const QString& path :
-       {QStringLiteral("DATA/delclientF.cgi"), QStringLiteral("DATA/addclientF.cgi")}) {
-    for (const Fault& fault : Faults) {
-      const std::string what = path.toStdString() + " / " + fault.name;
+  // A change: delete, delete again, store, stamp; a refused store puts the previous record
+  // back. Each of these requests meets each fault, and every store of the change at once
+  // ("all stores"). After the road and the settling the server holds the guest exactly
+  // once, in the old or the new form, with its ban; the station lists that very form and
+  // says which it is.
+  const QString del = QStringLiteral("DATA/delclientF.cgi");
+  const QString add = QStringLiteral("DATA/addclientF.cgi");
+  const QString stamp = QStringLiteral("DATA/timestampF.cgi");
+  const QString status = QStringLiteral("01.01.2026 09:00:00;10002;2");
+  const struct {
+    const char* name;
+    QString path;
+    int passing;        // requests of the path that pass first
+    bool storeRefused;  // the new record is refused first (the road of the restore)
+    bool standing;      // the fault stays for the whole road
+  } requests[] = {
+      {"first delete", del, 0, false, false}, {"second delete", del, 1, false, false},
+      {"store", add, 0, false, false},        {"restore", add, 0, true, false},
+      {"stamp", stamp, 0, false, false},      {"all stores", add, 0, false, true},
+  };
+  for (const auto& request : requests) {
+    for (const Fault& fault : ChangingFaults) {
+      if (request.standing && fault.failure.kind == sim::Failure::Kind::TimeoutLate) continue;
+      const std::string what = std::string(request.name) + " / " + fault.name;
       cMain& c = cMain::instance();
       c.spielerdata[0].clear();
       server().writeFile("DATA/kunde7/data/10002.ini", "");
       typeGuest();
-      c.datarecord[15]->setText("01.01.2026 09:00:00;10002;2");
+      c.datarecord[15]->setText(status);
       c.SaveDatensatz_Click();
       ASSERT_EQ(c.Meldung->text(), StoredMessage) << what;
+      const QString key = c.datarecord[0]->text();
+      const QString idCode = c.IDCode;
       server().clearRequests();
-      server().failNext(path, fault.failure);
+      for (int i = 0; i < request.passing; ++i)
+        server().failNext(request.path, sim::Failure::none());
+      if (request.storeRefused) server().failNext(add, sim::Failure::replyWith("ERROR full"));
+      if (request.standing)
+        server().setFailure(request.path, fault.failure);
+      else
+        server().failNext(request.path, fault.failure);
       c.datarecord[13]->setText("04A1B2C3");
       c.changedata_Click();
+      server().clearFailures();
+      settle();
 
-      const QStringList lines = serverLines();
+      const QStringList lines = serverLinesOf(idCode);
+      ++tally().cells;
+      if (lines.isEmpty()) ++tally().lost;
+      if (lines.size() > 1) ++tally().twice;
       ASSERT_EQ(lines.size(), 1) << what << ": " << c.Meldung->text().toStdString();
       const guest::GuestFields stored = guest::DecodeRecordFields(lines.front(), u"hall7").fields;
-      EXPECT_EQ(stored[15], "01.01.2026 09:00:00;10002;2") << what;  // the ban stays
-      EXPECT_LE(c.spielerdata[0].size(), 1) << what;
-      server().clearFailures();
+      EXPECT_EQ(stored[15], status) << what;  // the ban stays
+      const bool newForm = stored[13] == QLatin1String("04A1B2C3");
+      EXPECT_TRUE(newForm || stored[13] == QLatin1String("xy")) << what;
+      const std::vector<qsizetype> listed = c.spielerdata[0].positionsOfKey(key);
+      ASSERT_EQ(listed.size(), 1u) << what;
+      EXPECT_EQ(c.spielerdata[0].at(listed.front()),
+                guest::RestoreGermanLetters(guest::DecodeRecordLine(lines.front(), u"hall7")))
+          << what;
+      EXPECT_EQ(c.Meldung->text() == StoredMessage, newForm)
+          << what << ": " << c.Meldung->text().toStdString();
+      SaveINISetting(startup::clIni(), "temp", "StampPending", "");
     }
   }
+}
+
+TEST_F(FaultMatrixConsole, ZGuestTally) {
+  // Runs after the record roads: what they left over all their cells.
+  if (tally().cells == 0) GTEST_SKIP() << "the record roads did not run";
+  std::cout << "record roads: " << tally().cells << " cells, " << tally().lost << " guests lost, "
+            << tally().twice << " stored twice" << std::endl;
+  RecordProperty("cells", tally().cells);
+  EXPECT_EQ(tally().lost, 0);
+  EXPECT_EQ(tally().twice, 0);
 }
 
 TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
@@ -315,6 +425,8 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
       if (!refusedBefore.isEmpty()) server().failNext(refusedBefore, sim::Failure::refuse());
       server().failNext(path, fault.failure);
       form.SaveDatensatz_Click();
+      // A create without reply is settled from the branch file.
+      ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000)) << what;
 
       const QStringList lines = serverLines();
       ASSERT_EQ(lines.size(), 1) << what;

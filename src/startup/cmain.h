@@ -246,7 +246,8 @@ class cMain : public forms::Form {
   // Sends the change stamps of `branches` and of the stamps still pending; remembers those
   // without a reply "OK" (cl.ini [temp] StampPending) for the next start or store.
   void sendChangeStamps(const QStringList& branches);
-  // Time-out of the record requests (store, delete, stamp); 0 is the HTTP layer's default.
+  // Time-out of the record requests (store, delete, stamp) and of the entrance log request;
+  // 0 is the HTTP layer's default.
   int RecordTimeoutMs = 0;
   // How long after a record request went without reply the server may still carry it out.
   // No further request for that guest goes out before this has passed; then the branch
@@ -337,11 +338,25 @@ class cMain : public forms::Form {
   // hand-over, the server's guest data compared).
   void AdmissionOutcome(const admission::CheckResult& verdict);
   // Appends the entrance log line (1 admitted, 0 refused) to the month's log of this branch
-  // and sends it to the central server.
+  // and sends it to the central server. The server's copy decides nothing: its request
+  // runs without holding the console, the lines go out one after the other in the order of
+  // the admissions, and after a request without reply the next one waits LateWindowMs, so
+  // that a line the server carries out late still comes before it.
   void WriteEntranceLog(int admitted);
+  // Entrance log lines not yet sent or answered.
+  int entranceLogsWaiting() const {
+    return int(entranceLogQueue_.size()) + (entranceLogBusy_ ? 1 : 0);
+  }
+  // At most this many lines wait for the server; beyond it the oldest go (the station's
+  // own log keeps them all).
+  static constexpr int EntranceLogQueueLimit = 5000;
   // This month's and last month's entrance log lines of the branch into loglist.
   void Read_log();
-  QStringList loglist;                        // the entrance log lines Read_log loaded
+  QStringList loglist;  // the entrance log lines Read_log loaded
+  // Sends the next waiting entrance log request when none is on its way.
+  void sendNextEntranceLog();
+  QStringList entranceLogQueue_;
+  bool entranceLogBusy_ = false;
   QString nocard = QStringLiteral("nocard");  // "card" while a card's search runs
   QLabel* meldung2 = nullptr;                 // second status line, emptied at the end of a check
   // Seam of the parts the outcome drives (the door relay of a station is the relays'

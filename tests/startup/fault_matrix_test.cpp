@@ -471,12 +471,15 @@ TEST_F(FaultMatrixConsole, SettingsUploadRoad) {
 }
 
 TEST_F(FaultMatrixConsole, EntranceLogRoad) {
-  // Whatever the server answers to the log request, the admission stands and the station
-  // keeps its own line.
+  // Whatever the server answers to the log request, and however late, the admission stands
+  // at once and the station keeps its own line. The server's copy holds the lines it carried
+  // out (late ones too), each once, in the order of the admissions.
   cMain& c = cMain::instance();
   c.Inputhelper->setText(QStringLiteral("I"));
-  int lines = 0;
-  for (const Fault& fault : Faults) {
+  const QString logFile = QStringLiteral("DATA/kunde7/log/2026_1_10002.ini");
+  QStringList carried;
+  int admissions = 0;
+  for (const Fault& fault : ChangingFaults) {
     const std::string what = fault.name;
     server().failNext(QStringLiteral("DATA/kunde7/writelog.cgi"), fault.failure);
     typeGuest();
@@ -484,15 +487,19 @@ TEST_F(FaultMatrixConsole, EntranceLogRoad) {
     c.last->clear();
     c.CheckIt_Click();
     EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0x00, 0xC0, 0x00)) << what;
-    const QString log =
-        platform::readTextFile(QString(DataFolder::Log) + "2026_1_10002.ini").value_or("");
-    EXPECT_EQ(log.count(QStringLiteral("_1_10002\r\n")), ++lines) << what;
+    const QStringList local = platform::readTextFile(QString(DataFolder::Log) + "2026_1_10002.ini")
+                                  .value_or("")
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(local.size(), ++admissions) << what;
+    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.entranceLogsWaiting() == 0; }, 20000)) << what;
+    const auto kind = fault.failure.kind;
+    const bool late = kind == sim::Failure::Kind::Delay || kind == sim::Failure::Kind::TimeoutLate;
+    if (late) carried << local.last();
+    const QStringList serverLog = QString::fromLatin1(server().readFile(logFile).value_or(""))
+                                      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(serverLog, carried) << what;
     server().clearFailures();
   }
-  // The faults met the requests: the server holds only the lines carried out (late).
-  const QByteArray serverLog =
-      server().readFile(QStringLiteral("DATA/kunde7/log/2026_1_10002.ini")).value_or("");
-  EXPECT_LT(serverLog.count("_1_10002"), lines) << serverLog.constData();
 }
 
 TEST_F(FaultMatrixConsole, MessageCentreRoad) {

@@ -16,6 +16,7 @@
 #include "guest/guest_record.h"
 #include "guest/record_codec.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/http.h"
 #include "platform/numbers.h"
 #include "registration/mobile.h"
@@ -560,9 +561,12 @@ qint64 steadyMs() {
 }  // namespace
 
 std::optional<QStringList> cMain::serverBranchLines(const QString& branch) {
-  return guest::BranchFileLines(platform::httpGet(
+  // A branch's file may be long: it is read as a file, not as a script's reply.
+  const std::optional<QByteArray> bytes = platform::httpGetBytes(
       guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch),
-      RecordTimeoutMs));
+      RecordTimeoutMs);
+  return guest::BranchFileLines(bytes ? std::optional<QString>(platform::fromAnsi(*bytes))
+                                      : std::nullopt);
 }
 
 cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,

@@ -35,10 +35,22 @@ void initCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The reply body as it comes, up to a limit: a longer reply ends the transfer (the write
+// callback takes nothing, and curl gives up) and counts as no reply.
+struct ReplyBody {
+  QByteArray bytes;
+  qsizetype limit = 0;
+};
+
 size_t collectBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
-  return size * count;
+  auto* body = static_cast<ReplyBody*>(target);
+  const size_t n = size * count;
+  if (qsizetype(n) > body->limit - body->bytes.size()) return 0;
+  body->bytes.append(data, qsizetype(n));
+  return n;
 }
+
+std::optional<QByteArray> fetch(const QString& url, int timeoutMs, qsizetype limit);
 
 struct CurlUrlFree {
   void operator()(CURLU* h) const { curl_url_cleanup(h); }
@@ -193,12 +205,18 @@ bool hostAllowed(const QString& url) {
 }
 
 std::optional<QString> httpGet(const QString& url, int timeoutMs) {
-  std::optional<QByteArray> body = httpGetBytes(url, timeoutMs);
+  std::optional<QByteArray> body = fetch(url, timeoutMs, MaxTextReplyBytes);
   if (!body) return std::nullopt;
   return fromAnsi(*body);
 }
 
 std::optional<QByteArray> httpGetBytes(const QString& url, int timeoutMs) {
+  return fetch(url, timeoutMs, MaxFileReplyBytes);
+}
+
+namespace {
+
+std::optional<QByteArray> fetch(const QString& url, int timeoutMs, qsizetype limit) {
   const bool guard = loopbackOnly();
   if (guard && !isLoopbackAllowed(url)) return std::nullopt;
   if (timeoutMs <= 0) timeoutMs = DefaultHttpTimeoutMs;
@@ -225,7 +243,7 @@ std::optional<QByteArray> httpGetBytes(const QString& url, int timeoutMs) {
 
   std::unique_ptr<CURL, CurlEasyFree> easy(curl_easy_init());
   if (!easy) return std::nullopt;
-  QByteArray body;
+  ReplyBody body{{}, limit};
   CURL* h = easy.get();
   curl_easy_setopt(h, CURLOPT_CURLU, parsed.get());
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
@@ -237,9 +255,12 @@ std::optional<QByteArray> httpGetBytes(const QString& url, int timeoutMs) {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collectBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limit));
   if (curl_easy_perform(h) != CURLE_OK) return std::nullopt;
-  return body;
+  return body.bytes;
 }
+
+}  // namespace
 
 bool replyIs(const std::optional<QString>& reply, QStringView word) {
   return reply && QStringView(*reply) == word;

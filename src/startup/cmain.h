@@ -635,7 +635,10 @@ class cMain : public forms::Form {
   // Sends the working copy to the server; true when it took it. Remembers a refused
   // upload (cl.ini [temp] SettingsPending) so that the next start sends the saved values
   // again, on top of the server copy, before the download.
-  bool uploadBranchSettings();
+  // `uploadAgain`: sent by the station itself after an upload without reply.
+  bool uploadBranchSettings(bool uploadAgain = false);
+  int uploadLooks_ = 0;                 // uploads still due after one without reply
+  QTimer* uploadAgainTimer_ = nullptr;  // sends the saved values again after such an upload
 
   // === private: Guest record ===
   void setupRecordUi();

@@ -451,21 +451,37 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
 }
 
 TEST_F(FaultMatrixConsole, SettingsUploadRoad) {
+  // A save whose upload meets the fault, and a second save with another camera address
+  // right after it, which the server takes. Only the exact "OK" counts for the first: the
+  // staff read the failure and the save stays pending. Whatever the first upload did, and
+  // however late, the server ends with the second save's values, and nothing stays pending.
   cMain& c = cMain::instance();
   c.Load();
   c.TimerWinBlock->stop();
   const QByteArray before = platform::readFileBytes(startup::branchSettingsPath(Branch)).value();
-  for (const Fault& fault : Faults) {
-    putFile(startup::branchSettingsPath(Branch), before);
-    server().failNext("DATA/addfilialini.cgi", fault.failure);
-    const bool taken = c.overwsave_Click();
+  const QString serverCopy = "DATA/kunde7/x" + Branch + ".ini";
+  for (const Fault& fault : ChangingFaults) {
     const std::string what = fault.name;
-    // Only the exact "OK" counts: the save stays pending, the staff read the failure.
-    EXPECT_FALSE(taken) << what;
+    putFile(startup::branchSettingsPath(Branch), before);
+    Settings::instance().SKIP->setText("127.0.0.21");
+    server().failNext("DATA/addfilialini.cgi", fault.failure);
+    EXPECT_FALSE(c.overwsave_Click()) << what;
     EXPECT_EQ(platform::MsgBoxScript::last().text, startup::SaveText::UploadFailed) << what;
     EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "SettingsPending", ""), "1") << what;
     EXPECT_EQ(GetINISetting(startup::branchSettingsPath(Branch), "clients", "pass", ""), password_)
         << what;
+
+    Settings::instance().SKIP->setText("127.0.0.22");
+    EXPECT_TRUE(c.overwsave_Click()) << what;
+    QTest::qWait(LateMs + 100);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return GetINISetting(startup::clIni(), "temp", "SettingsPending", "") == "0"; },
+        10000))
+        << what;
+    server().carryOutLate();
+    const QByteArray held = server().readFile(serverCopy).value_or("");
+    EXPECT_TRUE(held.contains("SKIP=127.0.0.22")) << what << ": " << held.constData();
+    EXPECT_FALSE(held.contains("SKIP=127.0.0.21")) << what;
     server().clearFailures();
   }
 }

@@ -164,29 +164,50 @@ class FaultMatrix : public testsupport::CentralServerFixture {
 };
 
 TEST_F(FaultMatrix, StartRoad) {
-  const QString requests[] = {"update/filial400.ini", "DATA/login.cgi",
-                              "DATA/kunde7/timestamp/10002.ini", "DATA/kunde7/data/10002.ini",
-                              "DATA/kunde7/x10002.ini"};
-  for (const QString& path : requests) {
-    for (const Fault& fault : Faults) {
-      const std::string what = path.toStdString() + " / " + fault.name;
+  // How the start ends when one of its requests meets a fault, in the order of Faults.
+  // The update check asks again while nothing arrives (nothing, a cut connection, a
+  // time-out) and stops the start on an answer that is no version text. A failed log-in
+  // keeps the station at the log-in panel. The downloads leave the station's own copies
+  // and the start goes on to the console.
+  enum class End { Console, Stops, LogInPanel };
+  constexpr End C = End::Console, S = End::Stops, L = End::LogInPanel;
+  static_assert(std::size(Faults) == 8);
+  const struct {
+    const char* path;
+    End ends[8];
+  } rows[] = {
+      {"update/filial400.ini", {C, S, S, C, C, S, S, S}},
+      {"DATA/login.cgi", {L, L, L, L, L, L, L, L}},
+      {"DATA/kunde7/timestamp/10002.ini", {C, C, C, C, C, C, C, C}},
+      {"DATA/kunde7/data/10002.ini", {C, C, C, C, C, C, C, C}},
+      {"DATA/kunde7/x10002.ini", {C, C, C, C, C, C, C, C}},
+  };
+  for (const auto& row : rows) {
+    for (std::size_t f = 0; f < std::size(Faults); ++f) {
+      const Fault& fault = Faults[f];
+      const std::string what = std::string(row.path) + " / " + fault.name;
       station();
       server().clearRequests();
-      server().failNext(path, fault.failure);
+      server().failNext(QLatin1String(row.path), fault.failure);
       start& s = runStart();
 
       expectStationFilesWhole(what);
       const bool consoleOpen = forms::exists<cMain>() && cMain::instance().isVisible();
-      if (path == QLatin1String("update/filial400.ini") && !consoleOpen) {
-        // No usable version text: the start stops with the network message.
-        EXPECT_EQ(s.Meldung->text(), StopText) << what;
-        EXPECT_TRUE(s.Meldung->isVisibleTo(&s)) << what;
-      } else if (path == QLatin1String("DATA/login.cgi") && !consoleOpen) {
-        // A failed log-in keeps the station at the log-in panel.
-        EXPECT_TRUE(s.RX->isVisibleTo(&s)) << what;
-      } else {
-        // Every other failure leaves the start going on, with the station's own copies.
-        EXPECT_TRUE(consoleOpen) << what;
+      const bool stopShown = s.Meldung->text() == StopText && s.Meldung->isVisibleTo(&s);
+      switch (row.ends[f]) {
+        case End::Console:
+          EXPECT_TRUE(consoleOpen) << what;
+          EXPECT_FALSE(stopShown) << what;
+          break;
+        case End::Stops:
+          EXPECT_FALSE(consoleOpen) << what;
+          EXPECT_TRUE(stopShown) << what;
+          break;
+        case End::LogInPanel:
+          EXPECT_FALSE(consoleOpen) << what;
+          EXPECT_FALSE(stopShown) << what;
+          EXPECT_TRUE(s.RX->isVisibleTo(&s)) << what;
+          break;
       }
       forms::unloadAll();
       server().clearFailures();

@@ -1,10 +1,15 @@
 // quendal_cl: the branch client.
+#include <sys/stat.h>
+
 #include <QApplication>
 
 #include "startup/start.h"
 #include "startup/uniakt.h"
 
 int main(int argc, char** argv) {
+  // What the program creates is its account's alone (files 0600, folders 0700): guest data,
+  // fingerprints, pictures and credentials on a PC that others use as well.
+  ::umask(077);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quendal_cl"));
   const QStringList args = QApplication::arguments();

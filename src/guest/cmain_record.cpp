@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <span>
+#include <tuple>
 
 #include "guest/char_token_code.h"
 #include "guest/field_scramble.h"
@@ -742,8 +743,7 @@ cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch,
   return Outcome::Unknown;
 }
 
-cMain::Outcome cMain::restoreRecordTo(const QString& listLine, const QString& branch,
-                                      QString& wireText, QString& request) {
+std::pair<QString, QString> cMain::restoreRequest(const QString& listLine, const QString& branch) {
   guest::GuestFields previous;
   const QStringList parts = listLine.split(QStringLiteral("---"));
   for (int i = 0; i < 16 && i < parts.size(); ++i)
@@ -751,10 +751,19 @@ cMain::Outcome cMain::restoreRecordTo(const QString& listLine, const QString& br
   const QString loginId = start::instance().quendalID;
   if (ssave.isEmpty()) ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
   const guest::WireRecord wire = guest::BuildWireRecord(previous, loginId, random);
-  request = guest::ClientRecordRequest(ssave, loginId, branch, wire).value_or(QString());
-  wireText = wire.text;
+  return {wire.text, guest::ClientRecordRequest(ssave, loginId, branch, wire).value_or(QString())};
+}
+
+cMain::Outcome cMain::restoreRecordTo(const QString& listLine, const QString& branch,
+                                      QString& wireText, QString& request) {
+  std::tie(wireText, request) = restoreRequest(listLine, branch);
   if (request.isEmpty()) return Outcome::Refused;
-  return sendStore(request, branch, wire.text, RecordTimeoutMs);
+  return sendStore(request, branch, wireText, RecordTimeoutMs);
+}
+
+void cMain::settleLater(const QString& branch, const QString& idCode, const QString& wire,
+                        const QString& request, bool previousForm) {
+  addUnsettled({branch, idCode, wire, request, true, previousForm});
 }
 
 bool cMain::restoreRecord(const QString& listLine, const QString& branch) {
@@ -850,7 +859,7 @@ void cMain::deferChange(const std::array<QStringList, 2>& previousLines, const Q
   std::array<QString, 16> fields = recordFields();
   guest::DecodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);
-  addUnsettled({branch, IDCode, wire, request, true, previousForm});
+  settleLater(branch, IDCode, wire, request, previousForm);
   lastStore_ = Outcome::Unknown;
   Meldung->setText(message + guest::UnsettledNote());
   Meldung->show();

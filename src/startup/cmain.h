@@ -260,6 +260,15 @@ class cMain : public forms::Form {
   // branch file and takes what the server holds into the lists (a store found there is
   // stamped), or sends a record that must not stay missing again. Runs from its own timer.
   void SettleRecords();
+  // Settles later a record road (of another form) whose request went without reply: the
+  // server must end up holding the guest `idCode` once; `wire` (sent by `request`) is put
+  // back while it holds no line of the guest. `previousForm`: `wire` is the guest's record
+  // as it was before the road.
+  void settleLater(const QString& branch, const QString& idCode, const QString& wire,
+                   const QString& request, bool previousForm);
+  // The wire record and the store request that put a search-list line back into `branch`
+  // (empty when the line cannot be sent).
+  std::pair<QString, QString> restoreRequest(const QString& listLine, const QString& branch);
   // Settles every due request of the guest; true when none of it is left unsettled.
   bool settleGuest(const QString& idCode);
   // Guests whose record requests are still waiting to be settled.

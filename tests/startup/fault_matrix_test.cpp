@@ -229,13 +229,18 @@ class FaultMatrixConsole : public FaultMatrix {
     cMain::instance().flic = Branch;
     cMain::instance().RecordTimeoutMs = TimeoutMs;
     cMain::instance().LateWindowMs = WindowMs;
+    GastControl::RequestTimeoutMs = TimeoutMs;
     server().writeFile("DATA/kunde7/data/10002.ini", "");
+  }
+  void TearDown() override {
+    GastControl::RequestTimeoutMs = 60000;
+    FaultMatrix::TearDown();
   }
 
   // What a late request and the settling after it leave: waits until a reply held back
   // has come and the client has settled every record request it got no reply to.
-  void settle() {
-    QTest::qWait(LateMs + 100);
+  void settle(const Fault& fault) {
+    if (fault.failure.kind == sim::Failure::Kind::Delay) QTest::qWait(LateMs + 100);
     cMain& c = cMain::instance();
     ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
     server().carryOutLate();
@@ -267,16 +272,25 @@ class FaultMatrixConsole : public FaultMatrix {
   }
 };
 
-// Guests lost and stored twice over the record roads' cells.
+// Guests lost and stored twice over a record road's cells, reported at its end.
 struct GuestTally {
+  const char* road;
   int cells = 0;
   int lost = 0;
   int twice = 0;
+  void count(qsizetype lines, bool mayBeMissing = false) {
+    ++cells;
+    if (lines == 0 && !mayBeMissing) ++lost;
+    if (lines > 1) ++twice;
+  }
+  ~GuestTally() {
+    std::cout << road << ": " << cells << " cells, " << lost << " guests lost, " << twice
+              << " stored twice" << std::endl;
+    EXPECT_GT(cells, 0) << road;
+    EXPECT_EQ(lost, 0) << road;
+    EXPECT_EQ(twice, 0) << road;
+  }
 };
-GuestTally& tally() {
-  static GuestTally t;
-  return t;
-}
 
 TEST_F(FaultMatrixConsole, StoreRoad) {
   // The requests of a store: the record, the stamp, and the read of the branch file that
@@ -287,6 +301,7 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
   const QString stamp = QStringLiteral("DATA/timestampF.cgi");
   const QString read = QStringLiteral("DATA/kunde7/data/10002.ini");
   const QString stampFile = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
+  GuestTally tally{"store road"};
   for (const QString& path : {add, stamp, read}) {
     for (const Fault& fault : ChangingFaults) {
       const std::string what = path.toStdString() + " / " + fault.name;
@@ -302,11 +317,10 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
       const QString key = c.datarecord[0]->text();
       const QString idCode = c.IDCode;
       const bool storedAtOnce = c.Meldung->text() == StoredMessage;
-      settle();
+      settle(fault);
 
       const QStringList lines = serverLinesOf(idCode);
-      ++tally().cells;
-      if (lines.size() > 1) ++tally().twice;
+      tally.count(lines.size(), true);  // a store that failed leaves none
       ASSERT_LE(lines.size(), 1) << what;
       // The station knows what the server holds.
       EXPECT_EQ(c.spielerdata[0].positionsOfKey(key).size(), size_t(lines.size())) << what;
@@ -348,6 +362,7 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
       {"store", add, 0, false, false},        {"restore", add, 0, true, false},
       {"stamp", stamp, 0, false, false},      {"all stores", add, 0, false, true},
   };
+  GuestTally tally{"change road"};
   for (const auto& request : requests) {
     for (const Fault& fault : ChangingFaults) {
       if (request.standing && fault.failure.kind == sim::Failure::Kind::TimeoutLate) continue;
@@ -372,12 +387,10 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
       c.datarecord[13]->setText("04A1B2C3");
       c.changedata_Click();
       server().clearFailures();
-      settle();
+      settle(fault);
 
       const QStringList lines = serverLinesOf(idCode);
-      ++tally().cells;
-      if (lines.isEmpty()) ++tally().lost;
-      if (lines.size() > 1) ++tally().twice;
+      tally.count(lines.size());
       ASSERT_EQ(lines.size(), 1) << what << ": " << c.Meldung->text().toStdString();
       const guest::GuestFields stored = guest::DecodeRecordFields(lines.front(), u"hall7").fields;
       EXPECT_EQ(stored[15], status) << what;  // the ban stays
@@ -395,16 +408,6 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
   }
 }
 
-TEST_F(FaultMatrixConsole, ZGuestTally) {
-  // Runs after the record roads: what they left over all their cells.
-  if (tally().cells == 0) GTEST_SKIP() << "the record roads did not run";
-  std::cout << "record roads: " << tally().cells << " cells, " << tally().lost << " guests lost, "
-            << tally().twice << " stored twice" << std::endl;
-  RecordProperty("cells", tally().cells);
-  EXPECT_EQ(tally().lost, 0);
-  EXPECT_EQ(tally().twice, 0);
-}
-
 TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
   // The document-check form's save: delete, stamp, create, stamp, and the reads of the
   // branch file that settle a delete or a create without reply (reached when that request
@@ -420,8 +423,9 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
   const std::pair<QString, QString> roads[] = {
       {del, {}}, {add, {}}, {stamp, {}}, {read, del}, {read, add}};
   Settings::instance().DC->setChecked(true);
+  GuestTally tally{"document check road"};
   for (const auto& [path, refusedBefore] : roads) {
-    for (const Fault& fault : Faults) {
+    for (const Fault& fault : ChangingFaults) {
       const std::string what = path.toStdString() + (refusedBefore.isEmpty() ? "" : " after ") +
                                refusedBefore.toStdString() + " / " + fault.name;
       cMain& c = cMain::instance();
@@ -446,19 +450,32 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
       if (!refusedBefore.isEmpty()) server().failNext(refusedBefore, sim::Failure::refuse());
       server().failNext(path, fault.failure);
       form.SaveDatensatz_Click();
-      // A create without reply is settled from the branch file.
-      ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000)) << what;
+      // A request without reply is settled from the branch file.
+      const bool formOpen = forms::exists<GastControl>();
+      const QString message = formOpen ? form.Meldung->text() : QString();
+      settle(fault);
 
       const QStringList lines = serverLines();
+      tally.count(lines.size());
       ASSERT_EQ(lines.size(), 1) << what;
       const guest::GuestFields stored = guest::DecodeRecordFields(lines.front(), u"hall7").fields;
       EXPECT_EQ(stored[15], status) << what;
-      EXPECT_EQ(c.spielerdata[0].size(), 1) << what;
-      if (!forms::exists<GastControl>()) {
+      // The station lists the form the server holds.
+      ASSERT_EQ(c.spielerdata[0].size(), 1) << what;
+      EXPECT_EQ(c.spielerdata[0].at(0),
+                guest::RestoreGermanLetters(guest::DecodeRecordLine(lines.front(), u"hall7")))
+          << what;
+      if (!formOpen) {
         EXPECT_EQ(stored[12], "Personalausweis") << what;
         EXPECT_EQ(c.datarecord[0]->text(), key) << what;  // searched again
+      } else if (message.endsWith(guest::UnsettledNote())) {
+        // Settled later: the previous record or the new one, whichever the server holds.
+        EXPECT_TRUE(message == deleteFailed + guest::UnsettledNote() ||
+                    message == StoreFailed + guest::UnsettledNote())
+            << what << ": " << message.toStdString();
+        EXPECT_TRUE(stored[12] == "xy" || stored[12] == "Personalausweis") << what;
+        forms::Unload<GastControl>();
       } else {
-        const QString message = form.Meldung->text();
         EXPECT_TRUE(message == deleteFailed ||
                     message == StoreFailed + guest::PreviousRecordRestoredNote())
             << what << ": " << message.toStdString();

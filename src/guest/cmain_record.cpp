@@ -18,8 +18,10 @@
 #include "guest/record_codec.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/http.h"
 #include "platform/numbers.h"
+#include "platform/paths.h"
 #include "registration/mobile.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
@@ -606,6 +608,7 @@ std::optional<QString> cMain::earlierStoreDone(const QString& branch, const QStr
     if (!earlierOfThis(r) || !lines->contains(r.wire)) continue;
     const QString line = r.wire;
     unsettled_.removeIf(earlierOfThis);
+    saveUnsettled();
     return line;
   }
   return std::nullopt;
@@ -622,7 +625,59 @@ void cMain::addUnsettled(UnsettledRecord record) {
   armSettleTimer();
 }
 
+namespace {
+
+QString unsettledFile() {
+  return DataFolder::file(QStringLiteral("unsettled.ini"));
+}
+
+}  // namespace
+
+void cMain::saveUnsettled() {
+  // One line a request: branch;put back;previous form;wire record.
+  QByteArray text;
+  for (const UnsettledRecord& r : unsettled_)
+    text += platform::toAnsi(QStringList{r.branch, QString::number(int(r.putBack)),
+                                         QString::number(int(r.previousForm)), r.wire}
+                                 .join(QLatin1Char(';'))) +
+            "\r\n";
+  if (text.isEmpty()) {
+    if (platform::pathExists(unsettledFile())) platform::deleteFile(unsettledFile());
+  } else if (platform::readFileBytes(unsettledFile()) != text) {
+    platform::writeFileAtomic(unsettledFile(), text);
+  }
+}
+
+void cMain::LoadUnsettledRecords() {
+  const std::optional<QString> text = platform::readTextFile(unsettledFile());
+  if (!text) return;
+  const QString loginId = start::instance().quendalID;
+  if (ssave.isEmpty()) ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
+  for (const QString& line : text->split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    const QStringList parts = line.split(QLatin1Char(';'));
+    if (parts.size() != 4 || !guest::BranchFileLines(parts[3])) continue;
+    guest::WireRecord wire{parts[3], parts[3].section(QStringLiteral("---"), 0, 0), {}};
+    const std::optional<QString> request =
+        guest::ClientRecordRequest(ssave, loginId, parts[0], wire);
+    if (!request || wire.idCode.isEmpty()) continue;
+    UnsettledRecord record{parts[0],
+                           wire.idCode,
+                           wire.text,
+                           *request,
+                           parts[1] == QLatin1String("1"),
+                           parts[2] == QLatin1String("1")};
+    // One window after the start, without further looks: the station was ended meanwhile.
+    record.quietUntil = steadyMs() + LateWindowMs;
+    unsettled_.removeIf([&record](const UnsettledRecord& r) {
+      return r.branch == record.branch && r.idCode == record.idCode;
+    });
+    unsettled_.append(record);
+  }
+  armSettleTimer();
+}
+
 void cMain::armSettleTimer() {
+  saveUnsettled();
   if (!settleTimer_) {
     settleTimer_ = new QTimer(this);
     settleTimer_->setSingleShot(true);

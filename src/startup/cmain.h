@@ -271,6 +271,10 @@ class cMain : public forms::Form {
   std::pair<QString, QString> restoreRequest(const QString& listLine, const QString& branch);
   // Settles every due request of the guest; true when none of it is left unsettled.
   bool settleGuest(const QString& idCode);
+  // The requests still to be settled are kept in the data folder (unsettled.ini), so that
+  // a station ended meanwhile settles them at its next start: read back here, they are due
+  // at once.
+  void LoadUnsettledRecords();
   // Guests whose record requests are still waiting to be settled.
   int unsettledRecords() const { return int(unsettled_.size()); }
   // The 16 fields as texts, and back onto the screen.
@@ -690,6 +694,7 @@ class cMain : public forms::Form {
   // lines; our own line is stamped.
   void settledTo(const UnsettledRecord& record, const QString& wireLine);
   void armSettleTimer();
+  void saveUnsettled();
   // The change's road when a request's outcome is not known: the lines the station had go
   // back into its lists and the record is settled later.
   void deferChange(const std::array<QStringList, 2>& previousLines, const QString& branch,

@@ -238,7 +238,8 @@ void cMain::Read_Settings() {
     LoadSettings();
   } else {
     LoadGuestLists(start::instance().flicsall);
-    SendPendingStamps();  // stamps of stores whose stamp request the server never confirmed
+    SendPendingStamps();     // stamps of stores whose stamp request the server never confirmed
+    LoadUnsettledRecords();  // record requests without reply of the last run
     Meldung->setText(QString::number(spielerdata[0].size()));
     LoadBranchSettingsFile();
   }

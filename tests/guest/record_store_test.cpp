@@ -582,6 +582,33 @@ TEST_F(RecordChange, DeleteAnsweredAfterTheTimeOutDoesNotTakeTheNewRecordWithIt)
   }
 }
 
+TEST_F(RecordChange, AStationEndedBeforeTheSettlingSettlesAtItsNextStart) {
+  // The delete is carried out only after the station was ended: the next start reads the
+  // branch file and puts the changed record in, so the ban is not lost.
+  storedGuest("01.01.2026 09:00:00;10002;2;31.12.2026");
+  cMain& c = console();
+  c.LateWindowMs = 60000;
+  server().failNext(DeletePath, sim::Failure::timeoutLate(100));
+  c.datarecord[13]->setText("04A1B2C3");
+  c.changedata_Click();
+  EXPECT_FALSE(server().requestPaths().contains(AddPath));
+  forms::unloadAll();
+  server().carryOutLate();
+  ASSERT_TRUE(serverGuests().empty());  // the late delete took the guest
+
+  stationSetUp();
+  cMain& next = console();
+  next.RecordTimeoutMs = 300;
+  next.LateWindowMs = 300;
+  next.Read_Settings();
+  ASSERT_TRUE(QTest::qWaitFor([&next] { return next.unsettledRecords() == 0; }, 5000));
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[13], "04A1B2C3");
+  EXPECT_EQ(guests.front()[15], "01.01.2026 09:00:00;10002;2;31.12.2026");
+  EXPECT_FALSE(platform::pathExists(DataFolder::file("unsettled.ini")));
+}
+
 TEST_F(RecordChange, DeleteNeverCarriedOutEndsInThePreviousRecord) {
   // No reply and never carried out: after its looks the change ends in the record the
   // server still holds, and the station knows it.

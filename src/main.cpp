@@ -1,4 +1,6 @@
 // quendal_cl: the branch client.
+#include <sys/stat.h>
+
 #include <QApplication>
 
 #include "platform/fingerprint.h"
@@ -6,6 +8,9 @@
 #include "startup/uniakt.h"
 
 int main(int argc, char** argv) {
+  // What the program creates is its account's alone (files 0600, folders 0700): guest data,
+  // fingerprints, pictures and credentials on a PC that others use as well.
+  ::umask(077);
   platform::fingerprint::prepareEventLoop();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quendal_cl"));

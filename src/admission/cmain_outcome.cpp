@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/http_async.h"
 #include "platform/paths.h"
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
@@ -128,9 +129,29 @@ void cMain::WriteEntranceLog(int admitted, const guest::GuestFields& guest) {
   const QString file = admission::entranceLogName(now.date(), flic);
   const QString line = admission::entranceLogLine(guest[0], now, admitted, guest[15]);
   platform::appendLine(QString(DataFolder::Log) + file, line);
-  // The reply tells nothing the station relies on.
-  platform::httpGet(admission::entranceLogRequest(startup::CentralServerURL(),
-                                                  start::instance().quendalverz, file, line));
+  // The reply tells nothing the station relies on: the admission goes on at once.
+  entranceLogQueue_ << admission::entranceLogRequest(startup::CentralServerURL(),
+                                                     start::instance().quendalverz, file, line);
+  while (entranceLogQueue_.size() > EntranceLogQueueLimit) entranceLogQueue_.removeFirst();
+  sendNextEntranceLog();
+}
+
+void cMain::sendNextEntranceLog() {
+  if (entranceLogBusy_ || entranceLogQueue_.isEmpty()) return;
+  entranceLogBusy_ = true;
+  platform::httpGetAsync(entranceLogQueue_.takeFirst(), RecordTimeoutMs, this,
+                         [this](const std::optional<QString>& reply) {
+                           if (reply) {
+                             entranceLogBusy_ = false;
+                             sendNextEntranceLog();
+                             return;
+                           }
+                           // It may still be carried out: the next line waits for it.
+                           QTimer::singleShot(LateWindowMs, this, [this] {
+                             entranceLogBusy_ = false;
+                             sendNextEntranceLog();
+                           });
+                         });
 }
 
 void cMain::Read_log() {

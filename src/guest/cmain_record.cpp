@@ -8,15 +8,20 @@
 #include <QListWidget>
 #include <QPalette>
 #include <algorithm>
+#include <chrono>
 #include <span>
+#include <tuple>
 
 #include "guest/char_token_code.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
 #include "guest/record_codec.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/http.h"
 #include "platform/numbers.h"
+#include "platform/paths.h"
 #include "registration/mobile.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
@@ -492,49 +497,56 @@ void cMain::Upload_Datensatz() {
     return;
   }
 
-  // A store of this guest whose reply never came may have been carried out meanwhile:
-  // then its line is on the server, and sending again would leave two.
-  QString listLine = spielerdatahelper;
-  if (const std::optional<QString> earlier = earlierStoreDone(storeBranch_, IDCode)) {
-    listLine = guest::DecodeRecordLine(*earlier, start::instance().quendalID);
-    if (listLine != spielerdatahelper) {
-      // An earlier form of the record: it joins the list as the server holds it, and the
-      // guest counts as one already there; a change is stored as changes are.
-      spielerdata[0].append(guest::RestoreGermanLetters(listLine));
-      CheckGuestExists();
+  // An earlier request for this guest without reply may still be carried out: nothing more
+  // goes out for it before it is settled, or a late one would meet the new one.
+  if (std::any_of(unsettled_.cbegin(), unsettled_.cend(),
+                  [this](const UnsettledRecord& r) { return r.idCode == IDCode; })) {
+    if (!settleGuest(IDCode)) {
+      lastStore_ = Outcome::Unknown;
+      Meldung->setText(StoreFailedMessage + guest::UnsettledNote());
+      Meldung->show();
       return;
     }
-    lastStore_ = Outcome::Done;
-  } else {
-    lastStore_ = sendStore(scontact, storeBranch_, storeWire_);
-    // Stored now: an earlier attempt that never showed up is not looked for again.
-    if (lastStore_ == Outcome::Done)
-      unresolvedStores_.removeIf([this](const std::pair<QString, QString>& store) {
-        return store.first == storeBranch_ && guest::LineHasKey(store.second, IDCode);
-      });
+    // Settled: the lists hold what the server has of the guest.
+    const std::vector<qsizetype> found = spielerdata[0].positionsOfKey(datarecord[0]->text());
+    if (!found.empty()) {
+      if (spielerdata[0].at(found.front()) == guest::RestoreGermanLetters(spielerdatahelper)) {
+        lastStore_ = Outcome::Done;  // the very record, stored by the earlier request
+        showStored();
+      } else {
+        CheckGuestExists();  // an earlier form: a change is stored as changes are
+      }
+      return;
+    }
   }
+
+  lastStore_ = sendStore(scontact, storeBranch_, storeWire_, RecordTimeoutMs);
   if (lastStore_ != Outcome::Done) {
-    Meldung->setText(StoreFailedMessage);
+    Meldung->setText(StoreFailedMessage +
+                     (lastStore_ == Outcome::Unknown ? guest::UnsettledNote() : QString()));
     Meldung->show();
     return;
   }
-  storeSucceeded(listLine);
+  storeSucceeded(spielerdatahelper);
 }
 
 void cMain::storeSucceeded(const QString& listLine) {
+  spielerdata[0].append(guest::RestoreGermanLetters(listLine));
+  // The stamp names the branch whose file changed: the record's owning branch, which
+  // other stations compare before they download that file.
+  sendChangeStamps({storeBranch_});
+  showStored();
+}
+
+void cMain::showStored() {
   lastStoreEnd_ = StoreEnd::Stored;
   Meldung->setText(StoredMessage);
   std::array<QString, 16> fields = recordFields();
   guest::DecodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);
   for (int i = 0; i <= 11; ++i) datarecord[i]->setEnabled(false);
-  spielerdata[0].append(guest::RestoreGermanLetters(listLine));
   setShown(this, QStringLiteral("FPenroll"), true);
   setShown(this, QStringLiteral("Piclogo"), false);
-
-  // The stamp names the branch whose file changed: the record's owning branch, which
-  // other stations compare before they download that file.
-  sendChangeStamps({storeBranch_});
   SaveINISetting(startup::clIni(), QStringLiteral("temp"), QStringLiteral("timestamp"),
                  LocalStampValue);
   CheckNewData();
@@ -543,9 +555,23 @@ void cMain::storeSucceeded(const QString& listLine) {
 
 // --- Requests whose reply did not come --------------------------------------------------
 
+namespace {
+
+qint64 steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 std::optional<QStringList> cMain::serverBranchLines(const QString& branch) {
-  return guest::BranchFileLines(platform::httpGet(
-      guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch)));
+  // A branch's file may be long: it is read as a file, not as a script's reply.
+  const std::optional<QByteArray> bytes = platform::httpGetBytes(
+      guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch),
+      RecordTimeoutMs);
+  return guest::BranchFileLines(bytes ? std::optional<QString>(platform::fromAnsi(*bytes))
+                                      : std::nullopt);
 }
 
 cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
@@ -557,31 +583,209 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
   // random key digits make the line sent one of its kind.
   const std::optional<QStringList> lines = serverBranchLines(branch);
   if (lines && lines->contains(wireLine)) return Outcome::Done;
-  unresolvedStores_.append({branch, wireLine});
+  // It may still be carried out: settled later, and the branch's stamp waits for the next
+  // start in case the station is ended before.
+  addUnsettled({branch, wireLine.section(QStringLiteral("---"), 0, 0), wireLine, request});
+  const QString cl = startup::clIni();
+  QStringList pending =
+      GetINISetting(cl, QStringLiteral("temp"), QStringLiteral("StampPending"), QString())
+          .split(QLatin1Char(','), Qt::SkipEmptyParts);
+  if (!pending.contains(branch)) {
+    pending << branch;
+    SaveINISetting(cl, QStringLiteral("temp"), QStringLiteral("StampPending"),
+                   pending.join(QLatin1Char(',')));
+  }
   return Outcome::Unknown;
 }
 
 std::optional<QString> cMain::earlierStoreDone(const QString& branch, const QString& idCode) {
-  auto earlierOfThis = [&](const std::pair<QString, QString>& store) {
-    return store.first == branch && guest::LineHasKey(store.second, idCode);
+  auto earlierOfThis = [&](const UnsettledRecord& r) {
+    return r.branch == branch && r.idCode == idCode && !r.putBack;
   };
-  if (idCode.isEmpty() ||
-      std::none_of(unresolvedStores_.cbegin(), unresolvedStores_.cend(), earlierOfThis))
+  if (idCode.isEmpty() || std::none_of(unsettled_.cbegin(), unsettled_.cend(), earlierOfThis))
     return std::nullopt;
   const std::optional<QStringList> lines = serverBranchLines(branch);
   if (!lines) return std::nullopt;
-  for (const auto& store : unresolvedStores_) {
-    if (!earlierOfThis(store) || !lines->contains(store.second)) continue;
-    const QString line = store.second;
-    unresolvedStores_.removeIf(earlierOfThis);
+  for (const UnsettledRecord& r : unsettled_) {
+    if (!earlierOfThis(r) || !lines->contains(r.wire)) continue;
+    const QString line = r.wire;
+    unsettled_.removeIf(earlierOfThis);
+    saveUnsettled();
     return line;
   }
   return std::nullopt;
 }
 
+void cMain::addUnsettled(UnsettledRecord record) {
+  record.quietUntil = steadyMs() + LateWindowMs;
+  record.looks = SettleLooks;
+  // One entry per guest and branch: the newest road says what the server must hold.
+  unsettled_.removeIf([&record](const UnsettledRecord& r) {
+    return r.branch == record.branch && r.idCode == record.idCode;
+  });
+  unsettled_.append(record);
+  armSettleTimer();
+}
+
+namespace {
+
+QString unsettledFile() {
+  return DataFolder::file(QStringLiteral("unsettled.ini"));
+}
+
+}  // namespace
+
+void cMain::saveUnsettled() {
+  // One line a request: branch;put back;previous form;wire record.
+  QByteArray text;
+  for (const UnsettledRecord& r : unsettled_)
+    text += platform::toAnsi(QStringList{r.branch, QString::number(int(r.putBack)),
+                                         QString::number(int(r.previousForm)), r.wire}
+                                 .join(QLatin1Char(';'))) +
+            "\r\n";
+  if (text.isEmpty()) {
+    if (platform::pathExists(unsettledFile())) platform::deleteFile(unsettledFile());
+  } else if (platform::readFileBytes(unsettledFile()) != text) {
+    platform::writeFileAtomic(unsettledFile(), text);
+  }
+}
+
+void cMain::LoadUnsettledRecords() {
+  const std::optional<QString> text = platform::readTextFile(unsettledFile());
+  if (!text) return;
+  const QString loginId = start::instance().quendalID;
+  if (ssave.isEmpty()) ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
+  for (const QString& line : text->split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    const QStringList parts = line.split(QLatin1Char(';'));
+    if (parts.size() != 4 || !guest::BranchFileLines(parts[3])) continue;
+    guest::WireRecord wire{parts[3], parts[3].section(QStringLiteral("---"), 0, 0), {}};
+    const std::optional<QString> request =
+        guest::ClientRecordRequest(ssave, loginId, parts[0], wire);
+    if (!request || wire.idCode.isEmpty()) continue;
+    UnsettledRecord record{parts[0],
+                           wire.idCode,
+                           wire.text,
+                           *request,
+                           parts[1] == QLatin1String("1"),
+                           parts[2] == QLatin1String("1")};
+    // One window after the start, without further looks: the station was ended meanwhile.
+    record.quietUntil = steadyMs() + LateWindowMs;
+    unsettled_.removeIf([&record](const UnsettledRecord& r) {
+      return r.branch == record.branch && r.idCode == record.idCode;
+    });
+    unsettled_.append(record);
+  }
+  armSettleTimer();
+}
+
+void cMain::armSettleTimer() {
+  saveUnsettled();
+  if (!settleTimer_) {
+    settleTimer_ = new QTimer(this);
+    settleTimer_->setSingleShot(true);
+    connect(settleTimer_, &QTimer::timeout, this, [this] { SettleRecords(); });
+  }
+  if (unsettled_.isEmpty()) {
+    settleTimer_->stop();
+    return;
+  }
+  qint64 next = unsettled_.front().quietUntil;
+  for (const UnsettledRecord& r : unsettled_) next = std::min(next, r.quietUntil);
+  settleTimer_->start(int(std::clamp<qint64>(next - steadyMs(), 0, LateWindowMs)));
+}
+
+void cMain::SettleRecords() {
+  settleDue(QString());
+}
+
+bool cMain::settleGuest(const QString& idCode) {
+  settleDue(idCode);
+  return std::none_of(unsettled_.cbegin(), unsettled_.cend(),
+                      [&idCode](const UnsettledRecord& r) { return r.idCode == idCode; });
+}
+
+void cMain::settleDue(const QString& idCode) {
+  for (qsizetype i = 0; i < unsettled_.size();) {
+    if ((!idCode.isEmpty() && unsettled_[i].idCode != idCode) ||
+        unsettled_[i].quietUntil > steadyMs()) {
+      ++i;
+      continue;
+    }
+    UnsettledRecord record = unsettled_.takeAt(i);
+    if (settleRecord(record)) continue;
+    record.quietUntil = steadyMs() + LateWindowMs;
+    unsettled_.insert(i++, record);
+  }
+  armSettleTimer();
+}
+
+bool cMain::settleRecord(UnsettledRecord& record) {
+  const std::optional<QStringList> lines = serverBranchLines(record.branch);
+  if (!lines) return false;
+  QStringList ofGuest;
+  for (const QString& line : *lines)
+    if (guest::LineHasKey(line, record.idCode)) ofGuest << line;
+  if (ofGuest.size() > 1) {
+    // The guest stands there more than once: all of it goes, and the wanted line alone
+    // comes back. Nothing else is on its way for the guest any more.
+    const std::optional<QString> deleted = platform::httpGet(
+        guest::ClientDeleteRequest(startup::CentralServerURL(), start::instance().quendalID,
+                                   record.branch, record.idCode),
+        RecordTimeoutMs);
+    if (!platform::replyIs(deleted, u"ok")) return false;
+    ofGuest.clear();
+    record.putBack = true;
+    record.looks = 0;
+  }
+  if (ofGuest.contains(record.wire)) {
+    settledTo(record, record.wire);
+    return true;
+  }
+  if (record.looks > 0) {
+    --record.looks;  // a request may still come: looked at again after a window
+    return false;
+  }
+  if (!ofGuest.isEmpty()) {
+    // Another form of the guest stands there (the delete never took effect): the server
+    // holds the guest, and the station takes it as it is.
+    settledTo(record, ofGuest.front());
+    return true;
+  }
+  if (!record.putBack) return true;  // a store never carried out: its failure stands
+  // The road deleted the guest's record: the wanted one goes in, as the only one.
+  const std::optional<QString> reply = platform::httpGet(record.request, RecordTimeoutMs);
+  if (platform::replyIs(reply, u"OK")) {
+    settledTo(record, record.wire);
+    return true;
+  }
+  if (!reply) record.looks = SettleLooks;  // it may still come itself
+  return false;                            // looked at again after another window
+}
+
+void cMain::settledTo(const UnsettledRecord& record, const QString& wireLine) {
+  const QString loginId = start::instance().quendalID;
+  const QString listLine = guest::RestoreGermanLetters(guest::DecodeRecordLine(wireLine, loginId));
+  const QString key = listLine.section(QStringLiteral("---"), 0, 0);
+  bool inSecond = false;
+  for (int n = 0; n < 2; ++n) {
+    const std::vector<qsizetype> found = spielerdata[n].positionsOfKey(key);
+    if (n == 1) inSecond = !found.empty();
+    for (auto i = found.rbegin(); i != found.rend(); ++i) spielerdata[n].removeAt(*i);
+  }
+  spielerdata[0].append(listLine);
+  if (inSecond) spielerdata[1].append(listLine);
+  const bool ours = wireLine == record.wire;
+  if (ours) sendChangeStamps({record.branch});
+  // The staff still looking at the guest read how it ended.
+  if (!key.isEmpty() && datarecord[0]->text() == key)
+    Meldung->setText(ours && !record.previousForm ? StoredMessage
+                                                  : guest::PreviousRecordRestoredNote().trimmed());
+}
+
 cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch,
                                  const QString& idCode, int timeoutMs) {
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
+  lastDeleteAnswered_ = reply.has_value();
   if (platform::replyIs(reply, u"ok")) return Outcome::Done;
   if (reply) return Outcome::Refused;
   // No reply at all: the delete may still be carried out; the branch file tells whether
@@ -596,7 +800,7 @@ cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch,
   return Outcome::Unknown;
 }
 
-bool cMain::restoreRecord(const QString& listLine, const QString& branch) {
+std::pair<QString, QString> cMain::restoreRequest(const QString& listLine, const QString& branch) {
   guest::GuestFields previous;
   const QStringList parts = listLine.split(QStringLiteral("---"));
   for (int i = 0; i < 16 && i < parts.size(); ++i)
@@ -604,8 +808,24 @@ bool cMain::restoreRecord(const QString& listLine, const QString& branch) {
   const QString loginId = start::instance().quendalID;
   if (ssave.isEmpty()) ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
   const guest::WireRecord wire = guest::BuildWireRecord(previous, loginId, random);
-  const std::optional<QString> request = guest::ClientRecordRequest(ssave, loginId, branch, wire);
-  return request && sendStore(*request, branch, wire.text) == Outcome::Done;
+  return {wire.text, guest::ClientRecordRequest(ssave, loginId, branch, wire).value_or(QString())};
+}
+
+cMain::Outcome cMain::restoreRecordTo(const QString& listLine, const QString& branch,
+                                      QString& wireText, QString& request) {
+  std::tie(wireText, request) = restoreRequest(listLine, branch);
+  if (request.isEmpty()) return Outcome::Refused;
+  return sendStore(request, branch, wireText, RecordTimeoutMs);
+}
+
+void cMain::settleLater(const QString& branch, const QString& idCode, const QString& wire,
+                        const QString& request, bool previousForm) {
+  addUnsettled({branch, idCode, wire, request, true, previousForm});
+}
+
+bool cMain::restoreRecord(const QString& listLine, const QString& branch) {
+  QString wire, request;
+  return restoreRecordTo(listLine, branch, wire, request) == Outcome::Done;
 }
 
 // cl.ini [temp] StampPending: the branch ids, joined by ",", whose change stamp the server
@@ -620,9 +840,11 @@ void cMain::sendChangeStamps(const QStringList& branches) {
   QStringList failed;
   for (const QString& branch : toSend) {
     if (branch.isEmpty()) continue;
-    const std::optional<QString> reply = platform::httpGet(guest::ClientTimestampRequest(
-        startup::CentralServerURL(), start::instance().quendalID, branch,
-        platform::nowDate() + QLatin1Char(' ') + platform::nowTime()));
+    const std::optional<QString> reply =
+        platform::httpGet(guest::ClientTimestampRequest(
+                              startup::CentralServerURL(), start::instance().quendalID, branch,
+                              platform::nowDate() + QLatin1Char(' ') + platform::nowTime()),
+                          RecordTimeoutMs);
     if (!platform::replyIs(reply, u"OK")) failed << branch;
   }
   const QString after = failed.join(QLatin1Char(','));
@@ -650,7 +872,7 @@ void cMain::DeleteGuestOnServer() {
   lastDelete_ =
       sendDelete(guest::ClientDeleteRequest(startup::CentralServerURL(),
                                             start::instance().quendalID, flictemp, IDCode),
-                 flictemp, IDCode);
+                 flictemp, IDCode, RecordTimeoutMs);
   if (lastDelete_ == Outcome::Done)
     RemoveGuestFromLists();
   else if (lastDelete_ == Outcome::Refused)
@@ -667,7 +889,7 @@ void cMain::RemoveGuestFromLists() {
   }
 }
 
-std::optional<QString> cMain::changeRefusal() {
+std::variant<cMain::ChangedRecord, QString> cMain::changedRecord() {
   std::array<QString, 16> fields = recordFields();
   for (int required : {1, 2, 5, 6})
     if (fields[required].size() < 2) return MissingInputMessage;
@@ -678,7 +900,26 @@ std::optional<QString> cMain::changeRefusal() {
     fields[15] = guest::DefaultGuestStatus(platform::nowDate(), platform::nowTime(), flic);
   const start& startForm = start::instance();
   fields[15] = guest::OwnedStatus(fields[15], startForm.flics, startForm.flicstoload, flic);
-  return guest::RecordRefusal(fields, guest::BuildWireRecord(fields, startForm.quendalID, random));
+  ChangedRecord changed{fields, guest::BuildWireRecord(fields, startForm.quendalID, random)};
+  if (std::optional<QString> refusal = guest::RecordRefusal(fields, changed.wire)) return *refusal;
+  return changed;
+}
+
+void cMain::deferChange(const std::array<QStringList, 2>& previousLines, const QString& branch,
+                        const QString& wire, const QString& request, const QString& message,
+                        bool previousForm) {
+  // Until the branch file tells, the station keeps the guest as it had it.
+  const QString key = datarecord[0]->text();
+  for (int n = 0; n < 2; ++n)
+    if (!key.isEmpty() && spielerdata[n].positionsOfKey(key).empty())
+      for (const QString& line : previousLines[n]) spielerdata[n].append(line);
+  std::array<QString, 16> fields = recordFields();
+  guest::DecodeDatensatz(std::span<QString>(fields));
+  setRecordFields(fields);
+  settleLater(branch, IDCode, wire, request, previousForm);
+  lastStore_ = Outcome::Unknown;
+  Meldung->setText(message + guest::UnsettledNote());
+  Meldung->show();
 }
 
 void cMain::changedata_Click() {
@@ -690,8 +931,23 @@ void cMain::changedata_Click() {
   if (ssave.isEmpty()) ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
 
   // Nothing is deleted of a guest whose changed record could not be stored again.
-  if (const std::optional<QString> refusal = changeRefusal()) {
+  const auto changed = changedRecord();
+  if (const QString* refusal = std::get_if<QString>(&changed)) {
     Meldung->setText(*refusal);
+    Meldung->show();
+    return;
+  }
+  const ChangedRecord& record = std::get<ChangedRecord>(changed);
+  const start& startForm = start::instance();
+  const QString newBranch = guest::StatusElement(record.fields[15], 1).value_or(QString());
+  const QString newRequest =
+      guest::ClientRecordRequest(ssave, startForm.quendalID, newBranch, record.wire)
+          .value_or(QString());
+
+  // An earlier request for this guest without reply: nothing more is sent for it before the
+  // branch file tells what became of it.
+  if (!IDCode.isEmpty() && !settleGuest(IDCode)) {
+    Meldung->setText(DeleteFailedMessage + guest::UnsettledNote());
     Meldung->show();
     return;
   }
@@ -703,19 +959,32 @@ void cMain::changedata_Click() {
     if (!key.isEmpty())
       previousLines[n] = spielerdata[n].linesAt(spielerdata[n].positionsOfKey(key));
 
-  // 2. - 4.
+  // 2. - 4. A delete without reply may still be carried out, and it would take the new
+  // record of the same identity with it: then nothing more is sent now, and the branch file
+  // settles the change once the server can no longer be busy with the delete.
   DeleteGuestOnServer();
   bool deleted = lastDelete_ == Outcome::Done;
   const QString deletedBranch = flictemp;
+  const bool sameFile = deletedBranch == newBranch;
+  if (lastDelete_ == Outcome::Unknown && sameFile) {
+    deferChange(previousLines, newBranch, record.wire.text, newRequest, DeleteFailedMessage);
+    return;
+  }
   std::array<QString, 16> fields = recordFields();
   guest::EncodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);
   DeleteGuestOnServer();
+  // Without a reply, a record found gone tells nothing when the first delete had taken it
+  // already: this one may still come.
+  const bool secondMayCome = lastDelete_ == Outcome::Unknown || (deleted && !lastDeleteAnswered_);
   deleted = deleted || lastDelete_ == Outcome::Done;
+  if (secondMayCome && sameFile) {
+    deferChange(previousLines, newBranch, record.wire.text, newRequest, DeleteFailedMessage);
+    return;
+  }
 
   // 5. The owner: this branch when the record's branch is none of the customer's; the
   // block type and its until date stay.
-  const start& startForm = start::instance();
   const QString status =
       guest::OwnedStatus(datarecord[15]->text(), startForm.flics, startForm.flicstoload, flic);
   if (status != datarecord[15]->text()) datarecord[15]->setText(status);
@@ -735,21 +1004,29 @@ void cMain::changedata_Click() {
   if (deleted && lastStore_ == Outcome::Done && deletedBranch != storeBranch_)
     sendChangeStamps({deletedBranch});
 
-  // A store that failed after the delete: the previous record goes back to the server and
-  // into the lists, so the guest is not lost.
-  if (deleted && lastStore_ != Outcome::Done) {
-    // The line to restore: from the search list, else from the second list.
+  if (deleted && lastStore_ == Outcome::Unknown) {
+    // The store may still be carried out: putting the previous record back now could leave
+    // both. The new one is what the server must end up holding.
+    deferChange(previousLines, storeBranch_, storeWire_, scontact, StoreFailedMessage);
+  } else if (deleted && lastStore_ != Outcome::Done) {
+    // The store was refused after the delete: the previous record goes back to the server
+    // and into the lists, so the guest is not lost.
     const QStringList& source = previousLines[0].isEmpty() ? previousLines[1] : previousLines[0];
-    const bool restored = !source.isEmpty() && restoreRecord(source.first(), deletedBranch);
-    if (restored) {
+    QString wire, request;
+    const Outcome restored = source.isEmpty()
+                                 ? Outcome::Refused
+                                 : restoreRecordTo(source.first(), deletedBranch, wire, request);
+    if (restored == Outcome::Done) {
       for (int n = 0; n < 2; ++n)
         for (const QString& line : previousLines[n]) spielerdata[n].append(line);
       Meldung->setText(Meldung->text() + guest::PreviousRecordRestoredNote());
+    } else if (!request.isEmpty()) {
+      // Refused as well, or no reply: the previous record is sent again once the server
+      // can take it; the station keeps the guest meanwhile.
+      deferChange(previousLines, deletedBranch, wire, request, StoreFailedMessage, true);
     } else {
-      // The guest stays on screen with the store button, so it can be stored again. No
-      // stamp: the other stations keep the guest until it is stored again.
-      SaveDatensatz->show();
-      Meldung->setText(Meldung->text() + guest::RecordNoLongerStoredNote());
+      // Nothing to put back: the new record is sent again until the server takes it.
+      deferChange(previousLines, storeBranch_, storeWire_, scontact, StoreFailedMessage);
     }
   }
 

@@ -246,6 +246,10 @@ QString PreviousRecordRestoredNote() {
   return QStringLiteral(" Der bisherige Datensatz ist unverändert gespeichert.");
 }
 
+QString UnsettledNote() {
+  return QStringLiteral(" Keine Antwort vom Server - der Datensatz wird in Kürze abgeglichen.");
+}
+
 QString RecordNoLongerStoredNote() {
   return QStringLiteral(
       " Der Gast ist nicht mehr am Server gespeichert - bitte erneut speichern !");

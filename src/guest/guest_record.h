@@ -128,6 +128,9 @@ void PadForStore(GuestFields& fields);
 // previous record is back on the server, or the guest is no longer stored there.
 QString PreviousRecordRestoredNote();
 QString RecordNoLongerStoredNote();
+// Added to a record road's message when the server did not answer: what it did is read
+// from the branch file once it can no longer be busy with the request.
+QString UnsettledNote();
 
 // Why a built record may not be sent: a field that carries the list separator, a field
 // that cannot be scrambled, or a status without an owning branch. nullopt: it may be sent.

@@ -151,6 +151,15 @@ bool writeTextFileAtomic(const QString& systemPath, const QString& text) {
   return writeFileAtomic(systemPath, toAnsi(text));
 }
 
+void markPrivateFolder(const QString& systemPath) {
+  const QString native = mapPath(systemPath);
+  QDir().mkpath(native);
+  const QByteArray path = QFile::encodeName(native);
+  struct stat st;
+  if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0777) != OwnerOnly)
+    ::chmod(path.constData(), OwnerOnly);
+}
+
 void markPrivate(const QString& systemPath) {
   const QString native = mapPath(systemPath);
   {

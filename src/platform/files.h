@@ -67,6 +67,10 @@ bool setNormalAttributes(const QString& systemPath);
 // exist yet. The start-up marks the station's credential files before anything writes.
 void markPrivate(const QString& systemPath);
 
+// Closes a folder to everybody but its owner (mode 0700), creating it when missing: what
+// lies beneath it can then be reached by no other account, whatever the files' own modes.
+void markPrivateFolder(const QString& systemPath);
+
 // What an interrupted atomic write leaves beside its target: the temporary file
 // "<target>.XXXXXX", six letters A-Z or a-z in place of the X (the name QSaveFile gives it;
 // on Linux it gets a name only for the moment before it takes the target's place, on a

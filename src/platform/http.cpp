@@ -35,10 +35,31 @@ void initCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The reply body as it comes, up to a limit: a longer reply ends the transfer (the write
+// callback takes nothing, and curl gives up) and counts as no reply.
+struct ReplyBody {
+  QByteArray bytes;
+  qsizetype limit = 0;
+};
+
 size_t collectBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
-  return size * count;
+  auto* body = static_cast<ReplyBody*>(target);
+  const size_t n = size * count;
+  if (qsizetype(n) > body->limit - body->bytes.size()) return 0;
+  body->bytes.append(data, qsizetype(n));
+  return n;
 }
+
+// What a transfer tells beside its body: whether the request went out and the reply's status.
+struct TransferInfo {
+  bool sent = false;
+  long status = 0;
+};
+
+// One GET with its reply read up to `limit` bytes; `info`, when given, gets what the transfer
+// tells beside the body.
+std::optional<QByteArray> fetch(const QString& url, int timeoutMs, qsizetype limit,
+                                TransferInfo* info = nullptr);
 
 struct CurlUrlFree {
   void operator()(CURLU* h) const { curl_url_cleanup(h); }
@@ -202,31 +223,18 @@ bool hostAllowed(const QString& url) {
 }
 
 std::optional<QString> httpGet(const QString& url, int timeoutMs) {
-  std::optional<QByteArray> body = httpGetBytes(url, timeoutMs);
+  std::optional<QByteArray> body = fetch(url, timeoutMs, MaxTextReplyBytes);
   if (!body) return std::nullopt;
   return fromAnsi(*body);
 }
 
-namespace {
-
-// What a transfer tells beside its body: whether the request went out and the reply's status.
-struct TransferInfo {
-  bool sent = false;
-  long status = 0;
-};
-
-// The GET of httpGetBytes; `info`, when given, gets what the transfer tells beside the body.
-std::optional<QByteArray> transfer(const QString& url, int timeoutMs, TransferInfo* info);
-
-}  // namespace
-
 std::optional<QByteArray> httpGetBytes(const QString& url, int timeoutMs) {
-  return transfer(url, timeoutMs, nullptr);
+  return fetch(url, timeoutMs, MaxFileReplyBytes);
 }
 
 HttpReply httpGetReply(const QString& url, int timeoutMs) {
   TransferInfo info;
-  const std::optional<QByteArray> body = transfer(url, timeoutMs, &info);
+  const std::optional<QByteArray> body = fetch(url, timeoutMs, MaxTextReplyBytes, &info);
   HttpReply reply;
   reply.sent = info.sent;
   if (!body) return reply;  // no whole reply, whatever status line came before the failure
@@ -237,7 +245,8 @@ HttpReply httpGetReply(const QString& url, int timeoutMs) {
 
 namespace {
 
-std::optional<QByteArray> transfer(const QString& url, int timeoutMs, TransferInfo* info) {
+std::optional<QByteArray> fetch(const QString& url, int timeoutMs, qsizetype limit,
+                                TransferInfo* info) {
   const bool guard = loopbackOnly();
   if (guard && !isLoopbackAllowed(url)) return std::nullopt;
   if (timeoutMs <= 0) timeoutMs = DefaultHttpTimeoutMs;
@@ -264,7 +273,7 @@ std::optional<QByteArray> transfer(const QString& url, int timeoutMs, TransferIn
 
   std::unique_ptr<CURL, CurlEasyFree> easy(curl_easy_init());
   if (!easy) return std::nullopt;
-  QByteArray body;
+  ReplyBody body{{}, limit};
   CURL* h = easy.get();
   curl_easy_setopt(h, CURLOPT_CURLU, parsed.get());
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
@@ -276,6 +285,7 @@ std::optional<QByteArray> transfer(const QString& url, int timeoutMs, TransferIn
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collectBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limit));
   const CURLcode done = curl_easy_perform(h);
   if (info) {
     // The request counts as sent once its bytes went out on a connection.
@@ -285,7 +295,7 @@ std::optional<QByteArray> transfer(const QString& url, int timeoutMs, TransferIn
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &info->status);
   }
   if (done != CURLE_OK) return std::nullopt;
-  return body;
+  return body.bytes;
 }
 
 }  // namespace

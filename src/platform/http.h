@@ -20,6 +20,12 @@ namespace platform {
 // Time-out of one request (connect and transfer together), in milliseconds.
 inline constexpr int DefaultHttpTimeoutMs = 5000;
 
+// The longest reply body each GET reads; a longer one ends the request as "no reply". A
+// text reply (a script's word, a version, settings, a message list) is far shorter; a
+// file stored as it came (a branch's guest data at a chain's scale) may be long.
+inline constexpr qsizetype MaxTextReplyBytes = qsizetype(4) << 20;
+inline constexpr qsizetype MaxFileReplyBytes = qsizetype(256) << 20;
+
 // One GET of the URL. The URL text is sent as given (callers build their queries
 // themselves); only what would make the URL unsendable is percent-escaped: blanks, control
 // characters and bytes 0x80–0xFF after the ANSI conversion. "%20" already in the text stays

@@ -199,10 +199,31 @@ bool GastControl::SaveGast() {
   // not stored.
   const std::optional<QString> previous = listLineOf(console, key);
 
-  // 1. - 3.
-  if (!DelGastServer() || Meldung->text() != DeletedMessage) return false;
+  // An earlier request for this guest without reply may still be carried out: nothing more
+  // goes out for it before the branch file tells what became of it.
+  if (!console.settleGuest(IDCode->text())) {
+    Meldung->setText(DeleteFailedMessage + guest::UnsettledNote());
+    return false;
+  }
+
+  // 1. - 3. A delete or create without reply may still be carried out: the previous record,
+  // or the new one, is then settled from the branch file once that can no longer happen.
+  if (!DelGastServer() || Meldung->text() != DeletedMessage) {
+    if (lastUnknown_ && previous) {
+      const auto [wire, request] = console.restoreRequest(*previous, flictemp);
+      if (!request.isEmpty()) console.settleLater(flictemp, IDCode->text(), wire, request, true);
+      Meldung->setText(Meldung->text() + guest::UnsettledNote());
+    }
+    return false;
+  }
   if (!ChangeGast()) return false;
   if (!NewGastServer()) {
+    if (lastUnknown_) {
+      // Putting the previous record back now could leave both: the new one is wanted.
+      console.settleLater(flictemp, IDCode->text(), datatemp, scontact, false);
+      Meldung->setText(Meldung->text() + guest::UnsettledNote());
+      return false;
+    }
     const bool restored = previous && console.restoreRecord(*previous, flictemp);
     Meldung->setText(Meldung->text() + (restored ? guest::PreviousRecordRestoredNote()
                                                  : guest::RecordNoLongerStoredNote()));
@@ -235,6 +256,7 @@ bool GastControl::DelGastServer() {
       console.sendDelete(guest::ClientDeleteRequest(startup::CentralServerURL(),
                                                     start::instance().quendalID, flictemp, idCode),
                          flictemp, idCode, RequestTimeoutMs);
+  lastUnknown_ = deleted == cMain::Outcome::Unknown;
   if (deleted != cMain::Outcome::Done) {
     Meldung->setText(DeleteFailedMessage);
     return false;
@@ -301,6 +323,7 @@ bool GastControl::NewGastServer() {
     if (stored == cMain::Outcome::Unknown && console.earlierStoreDone(flictemp, IDCode->text()))
       stored = cMain::Outcome::Done;
   }
+  lastUnknown_ = stored == cMain::Outcome::Unknown;
   if (stored != cMain::Outcome::Done) {
     Meldung->setText(registration::FormText::StoreFailed);
     Meldung->show();

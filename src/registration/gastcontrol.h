@@ -29,7 +29,9 @@ class GastControl : public forms::Form {
   static GastControl& instance() { return forms::instance<GastControl>(); }
 
   // Time-out of the form's own requests to the central server.
-  static constexpr int RequestTimeoutMs = 60000;
+  static inline int RequestTimeoutMs = 60000;
+  // The save's last delete or create went without reply and may still be carried out.
+  bool lastUnknown_ = false;
 
   // "Daten speichern".
   void SaveDatensatz_Click();

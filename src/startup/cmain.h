@@ -19,11 +19,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <variant>
 
 #include "admission/admission_rules.h"
 #include "admission/register_query.h"
 #include "devices/gate_inputs.h"
 #include "guest/guest_list.h"
+#include "guest/guest_record.h"
 #include "platform/camera_viewer.h"
 #include "platform/fingerprint.h"
 #include "registration/document_handoff.h"
@@ -245,6 +247,37 @@ class cMain : public forms::Form {
   // Sends the change stamps of `branches` and of the stamps still pending; remembers those
   // without a reply "OK" (cl.ini [temp] StampPending) for the next start or store.
   void sendChangeStamps(const QStringList& branches);
+  // Time-out of the record requests (store, delete, stamp) and of the entrance log request;
+  // 0 is the HTTP layer's default.
+  int RecordTimeoutMs = 0;
+  // How long after a record request went without reply the server may still carry it out.
+  // No further request for that guest goes out before this has passed; then the branch
+  // file tells what the server holds (SettleRecords).
+  int LateWindowMs = 60000;
+  // How many windows the settling waits for the effect of a request without reply before
+  // it takes what the branch file shows as the end of the guest's road.
+  static constexpr int SettleLooks = 3;
+  // Settles the record requests without reply whose late window has passed: reads the
+  // branch file and takes what the server holds into the lists (a store found there is
+  // stamped), or sends a record that must not stay missing again. Runs from its own timer.
+  void SettleRecords();
+  // Settles later a record road (of another form) whose request went without reply: the
+  // server must end up holding the guest `idCode` once; `wire` (sent by `request`) is put
+  // back while it holds no line of the guest. `previousForm`: `wire` is the guest's record
+  // as it was before the road.
+  void settleLater(const QString& branch, const QString& idCode, const QString& wire,
+                   const QString& request, bool previousForm);
+  // The wire record and the store request that put a search-list line back into `branch`
+  // (empty when the line cannot be sent).
+  std::pair<QString, QString> restoreRequest(const QString& listLine, const QString& branch);
+  // Settles every due request of the guest; true when none of it is left unsettled.
+  bool settleGuest(const QString& idCode);
+  // The requests still to be settled are kept in the data folder (unsettled.ini), so that
+  // a station ended meanwhile settles them at its next start: read back here, they are due
+  // at once.
+  void LoadUnsettledRecords();
+  // Guests whose record requests are still waiting to be settled.
+  int unsettledRecords() const { return int(unsettled_.size()); }
   // The 16 fields as texts, and back onto the screen.
   std::array<QString, 16> recordFields() const;
   void setRecordFields(const std::array<QString, 16>& fields);
@@ -324,13 +357,27 @@ class cMain : public forms::Form {
   // hand-over, the server's guest data compared).
   void AdmissionOutcome(const admission::CheckResult& verdict);
   // Appends the entrance log line (1 admitted, 0 refused) to the month's log of this branch
-  // and sends it to the central server.
+  // and sends it to the central server. The server's copy decides nothing: its request
+  // runs without holding the console, the lines go out one after the other in the order of
+  // the admissions, and after a request without reply the next one waits LateWindowMs, so
+  // that a line the server carries out late still comes before it.
   void WriteEntranceLog(int admitted);
   // The same for the checked guest, whatever the screen shows.
   void WriteEntranceLog(int admitted, const guest::GuestFields& guest);
+  // Entrance log lines not yet sent or answered.
+  int entranceLogsWaiting() const {
+    return int(entranceLogQueue_.size()) + (entranceLogBusy_ ? 1 : 0);
+  }
+  // At most this many lines wait for the server; beyond it the oldest go (the station's
+  // own log keeps them all).
+  static constexpr int EntranceLogQueueLimit = 5000;
   // This month's and last month's entrance log lines of the branch into loglist.
   void Read_log();
-  QStringList loglist;                        // the entrance log lines Read_log loaded
+  QStringList loglist;  // the entrance log lines Read_log loaded
+  // Sends the next waiting entrance log request when none is on its way.
+  void sendNextEntranceLog();
+  QStringList entranceLogQueue_;
+  bool entranceLogBusy_ = false;
   QString nocard = QStringLiteral("nocard");  // "card" while a card's search runs
   QLabel* meldung2 = nullptr;                 // second status line, emptied at the end of a check
   // Seam of the parts the outcome drives (the door relay of a station is the relays'
@@ -627,7 +674,10 @@ class cMain : public forms::Form {
   // Sends the working copy to the server; true when it took it. Remembers a refused
   // upload (cl.ini [temp] SettingsPending) so that the next start sends the saved values
   // again, on top of the server copy, before the download.
-  bool uploadBranchSettings();
+  // `uploadAgain`: sent by the station itself after an upload without reply.
+  bool uploadBranchSettings(bool uploadAgain = false);
+  int uploadLooks_ = 0;                 // uploads still due after one without reply
+  QTimer* uploadAgainTimer_ = nullptr;  // sends the saved values again after such an upload
 
   // === private: Guest record ===
   void setupRecordUi();
@@ -636,16 +686,58 @@ class cMain : public forms::Form {
   std::optional<QStringList> serverBranchLines(const QString& branch);
   // The success road of a store, with the list line to add (token text).
   void storeSucceeded(const QString& listLine);
-  // Why the change of the shown guest must not begin (it could not be stored again).
-  std::optional<QString> changeRefusal();
   QString recordRefusal_;                 // why the last BuildGuestRecord left no request to send
   QString storeBranch_;                   // owning branch of the last built record
   QString storeWire_;                     // its wire record, the line the server's branch file gets
   Outcome lastStore_ = Outcome::Refused;  // outcome of the last Upload_Datensatz
   StoreEnd lastStoreEnd_ = StoreEnd::NotStored;
   Outcome lastDelete_ = Outcome::Refused;  // outcome of the last DeleteGuestOnServer
-  // Stores whose outcome stayed unknown: branch and the line sent.
-  QList<std::pair<QString, QString>> unresolvedStores_;
+  bool lastDeleteAnswered_ = true;         // whether the server replied to the last delete
+  // A record request without reply, and what the server must end up holding for the guest.
+  struct UnsettledRecord {
+    QString branch;   // the branch file the request changes
+    QString idCode;   // the guest's record identity (wire field 0)
+    QString wire;     // the line the guest's road wanted on the server
+    QString request;  // the store request for `wire`
+    // Send `wire` again when the server holds no line of the guest: its old record was
+    // deleted by the road (a change), so none must not stay.
+    bool putBack = false;
+    bool previousForm = false;  // `wire` is the guest's record as it was before the road
+    // Looks left before what the branch file shows is taken as the end: while the wanted
+    // line is not there, a request without reply may yet be carried out (a late store, or
+    // a late delete that would take a new record with it).
+    int looks = 0;
+    qint64 quietUntil = 0;  // steady ms: nothing more is sent for the guest before
+  };
+  QList<UnsettledRecord> unsettled_;
+  QTimer* settleTimer_ = nullptr;
+  void addUnsettled(UnsettledRecord record);
+  // Settles the due requests of one guest (all guests: empty).
+  void settleDue(const QString& idCode);
+  // One request; false when it stays unsettled (file unreadable, record refused, no reply).
+  bool settleRecord(UnsettledRecord& record);
+  // The server holds `wireLine` for the guest: the lists take it in place of the guest's
+  // lines; our own line is stamped.
+  void settledTo(const UnsettledRecord& record, const QString& wireLine);
+  void armSettleTimer();
+  void saveUnsettled();
+  // The change's road when a request's outcome is not known: the lines the station had go
+  // back into its lists and the record is settled later.
+  void deferChange(const std::array<QStringList, 2>& previousLines, const QString& branch,
+                   const QString& wire, const QString& request, const QString& message,
+                   bool previousForm = false);
+  // The message part of a successful store (the lists and stamps are the caller's).
+  void showStored();
+  // The record the change stores: fields in stored form with key and owner; nullopt with a
+  // refusal text when it cannot be stored.
+  struct ChangedRecord {
+    guest::GuestFields fields;
+    guest::WireRecord wire;
+  };
+  std::variant<ChangedRecord, QString> changedRecord();
+  // restoreRecord's road with the wire and request it sent.
+  Outcome restoreRecordTo(const QString& listLine, const QString& branch, QString& wire,
+                          QString& request);
 
   // === private: Guest lists and search ===
   void setupSearchUi();

@@ -240,7 +240,8 @@ void cMain::Read_Settings() {
     LoadSettings();
   } else {
     LoadGuestLists(start::instance().flicsall);
-    SendPendingStamps();  // stamps of stores whose stamp request the server never confirmed
+    SendPendingStamps();     // stamps of stores whose stamp request the server never confirmed
+    LoadUnsettledRecords();  // record requests without reply of the last run
     Meldung->setText(QString::number(spielerdata[0].size()));
     LoadBranchSettingsFile();
   }
@@ -803,17 +804,36 @@ bool cMain::overwsave_Click() {
   return false;
 }
 
-bool cMain::uploadBranchSettings() {
+bool cMain::uploadBranchSettings(bool uploadAgain) {
   const QString cl = startup::clIni();
   const QString fl = GetINISetting(cl, QStringLiteral("start"), QStringLiteral("FL"), QString());
   std::optional<QStringList> lines;
   if (const auto bytes = platform::readFileBytes(startup::branchSettingsPath(flic)))
     lines = startup::uploadLines(*bytes);
   const QString query = startup::uploadQuery(start::instance().quendalverz, fl, lines);
-  const bool accepted = startup::uploadAccepted(platform::httpGet(
-      startup::CentralServerURL() + QStringLiteral("DATA/addfilialini.cgi?") + query));
+  const std::optional<QString> reply = platform::httpGet(
+      startup::CentralServerURL() + QStringLiteral("DATA/addfilialini.cgi?") + query,
+      RecordTimeoutMs);
+  const bool accepted = startup::uploadAccepted(reply);
+  // An upload without reply may still be carried out, and after a later one that the server
+  // took: its older lines would then stand on the server. The saved values stay pending and
+  // go again, once per window, until such an upload can no longer come.
+  if (!reply)
+    uploadLooks_ = SettleLooks;
+  else if (uploadAgain && uploadLooks_ > 0)
+    --uploadLooks_;
   SaveINISetting(cl, QStringLiteral("temp"), QStringLiteral("SettingsPending"),
-                 accepted ? QStringLiteral("0") : QStringLiteral("1"));
+                 accepted && uploadLooks_ == 0 ? QStringLiteral("0") : QStringLiteral("1"));
+  if (uploadLooks_ > 0) {
+    if (!uploadAgainTimer_) {
+      uploadAgainTimer_ = new QTimer(this);
+      uploadAgainTimer_->setSingleShot(true);
+      connect(uploadAgainTimer_, &QTimer::timeout, this, [this] {
+        if (settingsPending()) uploadBranchSettings(true);
+      });
+    }
+    uploadAgainTimer_->start(LateWindowMs);
+  }
   return accepted;
 }
 

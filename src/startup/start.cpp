@@ -51,6 +51,10 @@ QString clIni() {
 }
 
 void markCredentialFiles() {
+  // The data folder as a whole: besides the credentials it holds the guest files (names,
+  // birth dates, bans), the fingerprint databases, the logs and the pictures, and a
+  // station is a PC that others log on to as well.
+  platform::markPrivateFolder(DataFolder::Path);
   platform::markPrivate(clIni());
   platform::markPrivate(admission::oasisToDoFile());
   const QString fl = GetINISetting(clIni(), "start", "FL", "");

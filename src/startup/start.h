@@ -38,7 +38,8 @@ QString clIni();
 // Marks the station's files that hold credentials as private (platform::markPrivate):
 // cl.ini (the remembered login ID), OASISToDo.INI (the state-register password during the
 // log-in hand-off), the branch settings working copy <FL>.ini and its backup
-// data\<FL>c.ini (the scrambled administrator password).
+// data\<FL>c.ini (the scrambled administrator password); and closes the data folder itself
+// to other accounts (platform::markPrivateFolder).
 void markCredentialFiles();
 
 // Deletes the temporary files that writes interrupted in an earlier run left beside the

@@ -92,7 +92,10 @@ class Outcome : public testsupport::CentralServerFixture {
   static QString localLog() {
     return platform::readTextFile(QString(DataFolder::Log) + "2026_1_10002.ini").value_or("");
   }
+  // The server's copy once the console's log requests, which run beside it, are through.
   QStringList serverLog() {
+    cMain& c = cMain::instance();
+    EXPECT_TRUE(QTest::qWaitFor([&c] { return c.entranceLogsWaiting() == 0; }, 10000));
     return QString::fromLatin1(
                server().readFile("DATA/kunde7/log/2026_1_10002.ini").value_or(QByteArray()))
         .split("\r\n", Qt::SkipEmptyParts);
@@ -100,6 +103,28 @@ class Outcome : public testsupport::CentralServerFixture {
 
   platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 5, 30))};
 };
+
+TEST_F(Outcome, AdmissionsGoOnWhileTheServerIsSilentAndItsLogKeepsTheirOrder) {
+  // The head office answers the first log request only after 6.5 s, past the console's
+  // 5 s time-out, and carries it out then. The hall admits at its pace meanwhile, and the
+  // server's log gets the lines in the order of the admissions.
+  cMain& c = cMain::instance();
+  c.LateWindowMs = 2500;
+  server().failNext("DATA/kunde7/writelog.cgi", sim::Failure::delay(6500));
+  check("Meier", "01.01.2020 10:00:00;10003;0");
+  EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0x00, 0xC0, 0x00));
+  check("Schulz", "01.01.2020 10:00:00;10002;1;31.12.2026");
+  EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0xFF, 0x00, 0x00));
+  check("Weber", "01.01.2020 10:00:00;10002;0");
+  EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0x00, 0xC0, 0x00));
+  // Three checks done, and only the first line has gone out: the others wait for it.
+  EXPECT_EQ(server().requestPaths(), QStringList{"DATA/kunde7/writelog.cgi"});
+  const QStringList local = localLog().split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(local.size(), 3);
+
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.entranceLogsWaiting() == 0; }, 20000));
+  EXPECT_EQ(serverLog(), local);
+}
 
 TEST_F(Outcome, AdmissionRefusalAndRegisterErrorOnTheConsoleAndInTheLogs) {
   cMain& c = cMain::instance();
@@ -341,7 +366,11 @@ TEST_F(Outcome, OneAdmissionDrivesThePeersInOrder) {
   const QString on = "/outputaccess0?PW=&State=ON&";
   ASSERT_EQ(atSleep.size(), 1);
   EXPECT_EQ(atSleep[0].relay, QStringList({on}));
-  EXPECT_EQ(atSleep[0].server, QStringList({"DATA/kunde7/writelog.cgi"}));
+  // The log request runs beside the admission: on its way by then, or through already.
+  EXPECT_TRUE(atSleep[0].server.isEmpty() ||
+              atSleep[0].server == QStringList({"DATA/kunde7/writelog.cgi"}));
+  serverLog();
+  ASSERT_EQ(server().requestPaths(), QStringList({"DATA/kunde7/writelog.cgi"}));
   EXPECT_EQ(server().requests().front().rawQuery,
             "2026_1_10002.ini---MExy01021980_15.01.2026_09:05:30_1_10003");
   EXPECT_EQ(atSleep[0].counter, QStringList({"/IN"}));

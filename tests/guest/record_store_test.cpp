@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <span>
 
 #include "admission/oasis_state.h"
@@ -183,12 +184,13 @@ TEST_F(RecordStore, RepliesOtherThanOKLeaveEverythingAsItWas) {
     typeGuest("Meier", "");
     server().failNext(AddPath, k.failure);
     c.SaveDatensatz_Click();
-    EXPECT_EQ(c.Meldung->text(), StoreFailed) << k.what;
     // No stamp. A store without any reply may have been carried out all the same: the
-    // branch file is read before the store counts as failed.
-    EXPECT_EQ(server().requestPaths(), k.failure.kind == sim::Failure::Kind::Refuse
-                                           ? (QStringList{AddPath, "DATA/kunde7/data/10002.ini"})
-                                           : QStringList{AddPath})
+    // branch file is read before the store counts as failed, and once more later.
+    const bool noReply = k.failure.kind == sim::Failure::Kind::Refuse;
+    EXPECT_EQ(c.Meldung->text(), noReply ? StoreFailed + guest::UnsettledNote() : StoreFailed)
+        << k.what;
+    EXPECT_EQ(server().requestPaths(),
+              noReply ? (QStringList{AddPath, "DATA/kunde7/data/10002.ini"}) : QStringList{AddPath})
         << k.what;
     EXPECT_EQ(c.spielerdata[0].size(), 0) << k.what;
     EXPECT_TRUE(serverGuests().empty()) << k.what;
@@ -318,6 +320,11 @@ TEST_F(RecordStore, GuestOfOneStationReachesTheOtherAfterItsNextStart) {
 
 class RecordChange : public RecordStore {
  protected:
+  void SetUp() override {
+    RecordStore::SetUp();
+    console().RecordTimeoutMs = 300;
+    console().LateWindowMs = 300;
+  }
   // A stored guest, loaded on the console as the search leaves it.
   void storedGuest(const QString& status) {
     typeGuest();
@@ -469,22 +476,63 @@ TEST_F(RecordStore, TimedOutStoreThatTheServerCarriedOutCountsAsStoredOnce) {
   EXPECT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(c.spielerdata[0].size(), 1);
   EXPECT_TRUE(server().readFile("DATA/kunde7/timestamp/10002.ini").has_value());
+}
 
-  // Carried out only after that look: the store counts as failed, and storing the guest
-  // again finds the line on the server instead of sending a second one.
+TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
+  // A busy server: the store is carried out after the client gave up on it and after the
+  // client's own look at the branch file.
+  cMain& c = console();
+  c.RecordTimeoutMs = 300;
+  c.LateWindowMs = 900;
+  typeGuest("Schulz");
+  server().failNext(AddPath, sim::Failure::delay(700));
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  EXPECT_EQ(c.spielerdata[0].size(), 0);
+  // The stamp waits for the next start should the station be ended before it is settled.
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+
+  // Stored again at once: nothing goes out while the first one may still land.
   server().clearRequests();
   typeGuest("Schulz");
-  server().failNext(AddPath, sim::Failure::timeoutLate(1));
   c.SaveDatensatz_Click();
-  EXPECT_EQ(c.Meldung->text(), StoreFailed);
-  EXPECT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  EXPECT_FALSE(server().requestPaths().contains(AddPath));
+
+  // Settled once the server can no longer be busy with it: listed, stamped, told.
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
+  EXPECT_EQ(serverGuests().size(), 1u);
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Schulz---"));
+  EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:00:00");
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+
+  // Stored again now: the guest is there, nothing is sent.
+  server().clearRequests();
+  typeGuest("Schulz");
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), "Daten bereits vorhanden.");
+  EXPECT_FALSE(server().requestPaths().contains(AddPath));
+  EXPECT_EQ(serverGuests().size(), 1u);
+}
+
+TEST_F(RecordStore, StoreNeverCarriedOutIsForgottenAfterItsWindowAndCanBeSentAgain) {
+  cMain& c = console();
+  c.RecordTimeoutMs = 300;
+  c.LateWindowMs = 300;
+  server().writeFile("DATA/kunde7/data/10002.ini", "");
+  typeGuest("Schulz");
+  server().failNext(AddPath, sim::Failure::refuse());
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
+  EXPECT_TRUE(serverGuests().empty());
+  EXPECT_EQ(c.spielerdata[0].size(), 0);
   typeGuest("Schulz");
   c.SaveDatensatz_Click();
   EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  EXPECT_EQ(server().requestPaths().count(AddPath), 1);
-  EXPECT_EQ(serverGuests().size(), 2u);  // Meier and Schulz, each once
-  ASSERT_EQ(c.spielerdata[0].size(), 2);
-  EXPECT_TRUE(c.spielerdata[0].at(1).contains("---Schulz---"));
+  EXPECT_EQ(serverGuests().size(), 1u);
 }
 
 TEST_F(RecordChange, GuestOfAnotherBranchBecomesOursAndKeepsItsBan) {
@@ -536,6 +584,8 @@ TEST_F(RecordChange, EveryTimeOutEndsWithTheGuestOnTheServerOnce) {
     server().failNext(k.path, k.failure);
     c.datarecord[13]->setText("04A1B2C3");
     c.changedata_Click();
+    // A request whose outcome the client could not see is settled from the branch file.
+    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
     EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.") << k.what;
     const auto guests = serverGuests();
     ASSERT_EQ(guests.size(), 1u) << k.what;
@@ -545,6 +595,93 @@ TEST_F(RecordChange, EveryTimeOutEndsWithTheGuestOnTheServerOnce) {
     EXPECT_TRUE(c.spielerdata[0].at(0).contains("---04A1B2C3---")) << k.what;
     server().clearFailures();
   }
+}
+
+TEST_F(RecordChange, DeleteAnsweredAfterTheTimeOutDoesNotTakeTheNewRecordWithIt) {
+  // The first delete of a change is carried out after the client gave up on it: by a busy
+  // server 6.5 s after it came (the client waits 5 s), or only after three more requests.
+  // The new record has the identity the late delete names: it must not be on the server
+  // before the delete is, or the ban goes with it.
+  const struct {
+    const char* what;
+    sim::Failure failure;
+    int timeoutMs;  // 0: the client's own
+    int windowMs;
+  } cases[] = {
+      {"answered after 6.5 s", sim::Failure::delay(6500), 0, 2500},
+      {"carried out three requests later", sim::Failure::timeoutLate(3), 300, 300},
+  };
+  for (const auto& k : cases) {
+    console().spielerdata[0].clear();
+    server().writeFile("DATA/kunde7/data/10002.ini", "");
+    console().RecordTimeoutMs = 300;
+    storedGuest("01.01.2026 09:00:00;10002;2;31.12.2026");
+    cMain& c = console();
+    c.RecordTimeoutMs = k.timeoutMs;
+    c.LateWindowMs = k.windowMs;
+    server().failNext(DeletePath, k.failure);
+    c.datarecord[13]->setText("04A1B2C3");
+    c.changedata_Click();
+    // Nothing stored while the delete may still land; the station keeps the guest.
+    EXPECT_FALSE(server().requestPaths().contains(AddPath)) << k.what;
+    EXPECT_EQ(c.Meldung->text(), "Fehler beim löschen !" + guest::UnsettledNote()) << k.what;
+    ASSERT_EQ(c.spielerdata[0].size(), 1) << k.what;
+
+    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000)) << k.what;
+    const auto guests = serverGuests();
+    ASSERT_EQ(guests.size(), 1u) << k.what;
+    EXPECT_EQ(guests.front()[13], "04A1B2C3") << k.what;
+    EXPECT_EQ(guests.front()[15], "01.01.2026 09:00:00;10002;2;31.12.2026") << k.what;
+    ASSERT_EQ(c.spielerdata[0].size(), 1) << k.what;
+    EXPECT_TRUE(c.spielerdata[0].at(0).contains("---04A1B2C3---")) << k.what;
+    EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.") << k.what;
+    server().clearFailures();
+  }
+}
+
+TEST_F(RecordChange, AStationEndedBeforeTheSettlingSettlesAtItsNextStart) {
+  // The delete is carried out only after the station was ended: the next start reads the
+  // branch file and puts the changed record in, so the ban is not lost.
+  storedGuest("01.01.2026 09:00:00;10002;2;31.12.2026");
+  cMain& c = console();
+  c.LateWindowMs = 60000;
+  server().failNext(DeletePath, sim::Failure::timeoutLate(100));
+  c.datarecord[13]->setText("04A1B2C3");
+  c.changedata_Click();
+  EXPECT_FALSE(server().requestPaths().contains(AddPath));
+  forms::unloadAll();
+  server().carryOutLate();
+  ASSERT_TRUE(serverGuests().empty());  // the late delete took the guest
+
+  stationSetUp();
+  cMain& next = console();
+  next.RecordTimeoutMs = 300;
+  next.LateWindowMs = 300;
+  next.Read_Settings();
+  ASSERT_TRUE(QTest::qWaitFor([&next] { return next.unsettledRecords() == 0; }, 5000));
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[13], "04A1B2C3");
+  EXPECT_EQ(guests.front()[15], "01.01.2026 09:00:00;10002;2;31.12.2026");
+  EXPECT_FALSE(platform::pathExists(DataFolder::file("unsettled.ini")));
+}
+
+TEST_F(RecordChange, DeleteNeverCarriedOutEndsInThePreviousRecord) {
+  // No reply and never carried out: after its looks the change ends in the record the
+  // server still holds, and the station knows it.
+  storedGuest("01.01.2026 09:00:00;10002;2");
+  cMain& c = console();
+  const QString line = c.spielerdata[0].at(0);
+  c.LateWindowMs = 100;
+  server().failNext(DeletePath, sim::Failure::refuse());
+  c.datarecord[13]->setText("04A1B2C3");
+  c.changedata_Click();
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 10000));
+  EXPECT_EQ(server().requestPaths().count(AddPath), 0);
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[13], "xy");
+  EXPECT_EQ(c.spielerdata[0].lines(), QStringList{line});
+  EXPECT_EQ(c.Meldung->text(), guest::PreviousRecordRestoredNote().trimmed());
 }
 
 TEST_F(RecordChange, RestoreCarriedOutAfterTheLookIsFoundBeforeTheGuestIsStoredAgain) {
@@ -557,14 +694,16 @@ TEST_F(RecordChange, RestoreCarriedOutAfterTheLookIsFoundBeforeTheGuestIsStoredA
   server().failNext(AddPath, sim::Failure::timeoutLate(1));
   c.datarecord[13]->setText("04A1B2C3");
   c.changedata_Click();
-  EXPECT_TRUE(c.Meldung->text().contains("nicht mehr am Server gespeichert")) << c.Meldung->text();
-  EXPECT_TRUE(c.SaveDatensatz->isVisibleTo(&c));
+  EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  // The station keeps the guest as it had it meanwhile.
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
 
-  // Storing the shown guest again finds the previous record on the server: no second line.
+  // Settled from the branch file: the previous record is there, once, and nothing more
+  // was sent for it.
   server().clearRequests();
-  c.SaveDatensatz_Click();
-  EXPECT_EQ(c.Meldung->text(), "Daten bereits vorhanden.");
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
   EXPECT_FALSE(server().requestPaths().contains(AddPath)) << server().requestPaths().join(",");
+  EXPECT_EQ(c.Meldung->text(), guest::PreviousRecordRestoredNote().trimmed());
   ASSERT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(serverGuests().front()[13], before[13]);
   ASSERT_EQ(c.spielerdata[0].size(), 1);
@@ -585,6 +724,9 @@ TEST_F(RecordChange, BothDeletesTimedOutAndCarriedOutKeepTheGuest) {
   server().failNext(DeletePath, sim::Failure::timeoutLate());
   c.datarecord[13]->setText("04A1B2C3");
   c.changedata_Click();
+  // The second delete found nothing left to take: it could still come, so the new record
+  // waits for the settling.
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
   const auto guests = serverGuests();
   ASSERT_EQ(guests.size(), 1u);
   EXPECT_EQ(guests.front()[13], "04A1B2C3");
@@ -625,18 +767,20 @@ TEST_F(RecordChange, FailedStoreAfterTheDeletePutsThePreviousRecordBack) {
   EXPECT_EQ(serverGuests().front(), before);
   EXPECT_EQ(c.spielerdata[0].lines(), QStringList{line});
 
-  // With the server gone after the delete the guest stays on screen, ready to be stored.
+  // With the server gone after the delete the previous record is sent again once it is
+  // back; the station keeps the guest meanwhile.
   server().clearRequests();
   c.datarecord[13]->setText("04A1B2C4");
   server().failNext(AddPath, sim::Failure::empty());
   server().failNext(AddPath, sim::Failure::refuse());
   c.changedata_Click();
   EXPECT_TRUE(serverGuests().empty());
-  EXPECT_TRUE(c.SaveDatensatz->isVisibleTo(&c));
-  c.SaveDatensatz_Click();
-  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  EXPECT_EQ(c.spielerdata[0].lines(), QStringList{line});
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
   ASSERT_EQ(serverGuests().size(), 1u);
-  EXPECT_EQ(serverGuests().front()[13], "04A1B2C4");
+  EXPECT_EQ(serverGuests().front(), before);
+  EXPECT_EQ(c.spielerdata[0].size(), 1);
 }
 
 TEST_F(RecordChange, FailedStoreRestoresFromTheSecondListOrKeepsTheGuestOnScreen) {
@@ -654,17 +798,19 @@ TEST_F(RecordChange, FailedStoreRestoresFromTheSecondListOrKeepsTheGuestOnScreen
   EXPECT_EQ(serverGuests().front(), before);
   EXPECT_EQ(c.spielerdata[1].lines(), QStringList{line});
 
-  // In neither list: nothing to restore from, so the guest stays ready to be stored.
+  // In neither list: nothing to restore from, so the new record is sent again until the
+  // server takes it.
   c.spielerdata[1].clear();
   c.datarecord[13]->setText("04A1B2C4");
   server().failNext(AddPath, sim::Failure::empty());
   c.changedata_Click();
   EXPECT_TRUE(serverGuests().empty());
-  EXPECT_TRUE(c.SaveDatensatz->isVisibleTo(&c));
-  EXPECT_TRUE(c.Meldung->text().contains("nicht mehr am Server gespeichert")) << c.Meldung->text();
-  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
   EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  EXPECT_EQ(serverGuests().size(), 1u);
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[13], "04A1B2C4");
+  EXPECT_EQ(c.spielerdata[0].size(), 1);
 }
 
 TEST_F(RecordChange, FailedDeleteKeepsTheGuestAndStoresNothing) {

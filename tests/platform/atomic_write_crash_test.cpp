@@ -17,6 +17,7 @@
 #include <QThread>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -77,11 +78,27 @@ QByteArray contentAfter(qint64 round, Target t) {
 }
 
 // Writes every file of one round, each through the layer that writes it in the client.
+// Around each write the child says which file it begins ("<" and the target) and that it is
+// through (">"), so the parent sees where a kill landed.
 bool writeRound(qint64 round) {
-  iniDateien::SaveINISetting(kCl, "crash", "v", roundValue(round, Cl));
-  const bool guests = platform::writeFileAtomic(kGuests, contentAfter(round, Guests));
-  const bool ldat = platform::writeFileAtomic(kLdat, contentAfter(round, Ldat));
-  Registry::SaveRegString(Root::HKEY_CURRENT_USER, kRegKey, "v", roundValue(round, Store));
+  const auto marked = [](Target t, const std::function<bool()>& write) {
+    std::cout << '<' << int(t) << std::endl;
+    const bool ok = write();
+    std::cout << '>' << std::endl;
+    return ok;
+  };
+  marked(Cl, [&] {
+    iniDateien::SaveINISetting(kCl, "crash", "v", roundValue(round, Cl));
+    return true;
+  });
+  const bool guests = marked(
+      Guests, [&] { return platform::writeFileAtomic(kGuests, contentAfter(round, Guests)); });
+  const bool ldat =
+      marked(Ldat, [&] { return platform::writeFileAtomic(kLdat, contentAfter(round, Ldat)); });
+  marked(Store, [&] {
+    Registry::SaveRegString(Root::HKEY_CURRENT_USER, kRegKey, "v", roundValue(round, Store));
+    return true;
+  });
   return guests && ldat;
 }
 
@@ -148,8 +165,14 @@ TEST(AtomicWriteCrash, KilledWriterLeavesWholeFilesAndLeftoversAreRemoved) {
   held.fill(-1);
   qint64 first = 0;
   int leftovers = 0;
+  // Kills that landed inside a write, between its begin and its end. The runs go on past
+  // their number until some did, so that whole files and the clean-up are checked after
+  // interrupted writes, not only between them.
+  int insideWrite = 0;
+  constexpr int WantedInsideWrite = 3;
   const int runs = crashRuns();
-  for (int run = 0; run < runs; ++run) {
+  int run = 0;
+  for (; run < runs || (insideWrite < WantedInsideWrite && run < 20 * runs); ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -175,13 +198,18 @@ TEST(AtomicWriteCrash, KilledWriterLeavesWholeFilesAndLeftoversAreRemoved) {
     ASSERT_TRUE(child.waitForFinished(5000));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
 
-    // The rounds the child reported as written completely.
+    // The rounds the child reported as written completely, and whether it was inside a
+    // write when the kill came.
     qint64 done = -2;
+    bool inWrite = false;
     for (const QByteArray& line : child.readAll().split('\n')) {
       bool isRound = false;
       const qint64 round = line.trimmed().toLongLong(&isRound);
       if (isRound) done = round;
+      if (line.startsWith('<')) inWrite = true;
+      if (line.startsWith('>')) inWrite = false;
     }
+    if (inWrite) ++insideWrite;
     for (int t = 0; t < TargetCount; ++t) {
       const auto round = roundOf(Target(t));
       ASSERT_TRUE(round) << qPrintable(nativeOf(Target(t))) << " is torn";
@@ -197,11 +225,12 @@ TEST(AtomicWriteCrash, KilledWriterLeavesWholeFilesAndLeftoversAreRemoved) {
     ASSERT_EQ(::stat(QFile::encodeName(nativeOf(Cl)).constData(), &st), 0);
     ASSERT_EQ(st.st_mode & 0777, 0600u);
 
-    leftovers +=
+    int removed =
         platform::removeWriteLeftovers(QStringLiteral("c:\\ProgramData\\Qor\\quendal\\*.ini"));
-    leftovers += platform::removeWriteLeftovers(
+    removed += platform::removeWriteLeftovers(
         QStringLiteral("c:\\ProgramData\\Qor\\quendal\\data\\*.ini"));
-    leftovers += platform::removeWriteLeftovers(Registry::storeFile(Root::HKEY_CURRENT_USER));
+    removed += platform::removeWriteLeftovers(Registry::storeFile(Root::HKEY_CURRENT_USER));
+    leftovers += removed;
     QStringList expected;
     for (int t = 0; t < TargetCount; ++t)
       if (held[t] >= 0 || t == Cl) expected << nativeOf(Target(t));
@@ -211,8 +240,12 @@ TEST(AtomicWriteCrash, KilledWriterLeavesWholeFilesAndLeftoversAreRemoved) {
     ASSERT_EQ(left, expected);
     first = *std::max_element(held.begin(), held.end()) + 1;
   }
-  RecordProperty("runs", runs);
+  std::cout << run << " kills, " << insideWrite << " inside a write, " << leftovers
+            << " leftovers removed" << std::endl;
+  EXPECT_GE(insideWrite, WantedInsideWrite) << "the kills never landed inside a write";
+  RecordProperty("runs", run);
   RecordProperty("rounds", int(first));
+  RecordProperty("insideWrite", insideWrite);
   RecordProperty("leftovers", leftovers);
 }
 

@@ -198,6 +198,39 @@ TEST_F(HttpGetTest, ASlowServerIsNoReplyAfterTheTimeOut) {
   EXPECT_LT(timer.elapsed(), 3500);
 }
 
+TEST_F(HttpGetTest, AReplyLongerThanItsKindIsNoReply) {
+  // A text reply up to its bound comes whole; one byte more, or a reply of 10 MB to a
+  // request that expects a word, ends the request. A file stored as it came may be long.
+  const QByteArray atBound(platform::MaxTextReplyBytes, 'a');
+  const QByteArray tenMegabytes(10 << 20, 'b');
+  ASSERT_TRUE(server().writeFile("DATA/k/data/big.ini", tenMegabytes));
+  const struct {
+    const char* what;
+    QByteArray body;
+    bool text;  // httpGet, else httpGetBytes
+    bool comes;
+  } cases[] = {
+      {"text at its bound", atBound, true, true},
+      {"text one byte over", atBound + 'x', true, false},
+      {"text of 10 MB", tenMegabytes, true, false},
+      {"file of 10 MB", tenMegabytes, false, true},
+  };
+  for (const auto& k : cases) {
+    server().failNext(sim::AnyPath, sim::Failure::replyWith(k.body));
+    const QString address = url("DATA/k/data/big.ini");
+    std::optional<QByteArray> got;
+    if (!k.text)
+      got = platform::httpGetBytes(address);
+    else if (const std::optional<QString> text = platform::httpGet(address))
+      got = text->toLatin1();
+    EXPECT_EQ(got.has_value(), k.comes) << k.what;
+    if (got && k.comes) EXPECT_EQ(got->size(), k.body.size()) << k.what;
+  }
+  // The file as the server stores it.
+  EXPECT_FALSE(platform::httpGet(url("DATA/k/data/big.ini")).has_value());
+  EXPECT_EQ(platform::httpGetBytes(url("DATA/k/data/big.ini")), tenMegabytes);
+}
+
 TEST_F(HttpGetTest, NothingListeningIsNoReply) {
   QTcpServer probe;
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));

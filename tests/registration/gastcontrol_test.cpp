@@ -21,6 +21,7 @@ class DocumentCheckForm : public testsupport::RegistrationFixture {
  protected:
   void SetUp() override {
     RegistrationFixture::SetUp();
+    console().LateWindowMs = 200;
     Settings::instance().DC->setChecked(true);
     // The guest as the console stored it: no document type, no contact data, under a
     // house ban of the branch.
@@ -187,7 +188,6 @@ TEST_F(DocumentCheckForm, AFailedDeleteChangesNothingOnTheServer) {
 TEST_F(DocumentCheckForm, AFailedCreatePutsThePreviousRecordBack) {
   const std::pair<const char*, sim::Failure> faults[] = {
       {"error text", sim::Failure::replyWith("ERROR unknown login ID")},
-      {"refused", sim::Failure::refuse()},
       {"error page", sim::Failure::htmlErrorUpper()},
   };
   for (const auto& [name, fault] : faults) {
@@ -220,6 +220,25 @@ TEST_F(DocumentCheckForm, AFailedCreatePutsThePreviousRecordBack) {
     console().SaveDatensatz_Click();
     console().clearfields();
   }
+}
+
+TEST_F(DocumentCheckForm, ACreateWithoutReplyIsSettledNotUndone) {
+  // The create may still be carried out: putting the previous record back beside it could
+  // leave the guest twice. The new record is settled from the branch file instead, and sent
+  // again when the server holds no line of the guest.
+  GastControl::RequestTimeoutMs = 300;
+  GastControl& form = completed();
+  server().failNext(AddPath, sim::Failure::refuse());
+  form.SaveDatensatz_Click();
+  GastControl::RequestTimeoutMs = 60000;
+  ASSERT_TRUE(forms::exists<GastControl>() && form.isVisible());
+  EXPECT_EQ(form.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  EXPECT_EQ(server().requestPaths().count(AddPath), 1);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return console().unsettledRecords() == 0; }, 5000));
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[12], "Personalausweis");
+  ASSERT_EQ(console().spielerdata[0].size(), 1);
+  EXPECT_TRUE(console().spielerdata[0].at(0).contains("---Personalausweis---"));
 }
 
 TEST_F(DocumentCheckForm, FieldEvents) {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "admission/outcome_rules.h"
+#include "guest/guest_record.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "registration/gastcontrol.h"
@@ -238,6 +239,7 @@ TEST_F(NewGuestForm, AStoreTheServerDoesNotTakeKeepsTheFormAndTheGuest) {
       {"error text", sim::Failure::replyWith("ERROR unknown login ID")},
       {"empty", sim::Failure::empty()},
   };
+  console().LateWindowMs = 200;
   for (const auto& [name, fault] : faults) {
     SCOPED_TRACE(name);
     server().writeFile(BranchFile, "");
@@ -247,7 +249,11 @@ TEST_F(NewGuestForm, AStoreTheServerDoesNotTakeKeepsTheFormAndTheGuest) {
     form.SaveDatensatz_Click();
 
     ASSERT_TRUE(open_());
-    EXPECT_EQ(form.Meldung->text(), StoreFailed);
+    // Without any reply the store may still be carried out: the branch file is read again
+    // once the server can no longer be busy with it, and only then is it sent again.
+    const bool noReply = fault.kind == sim::Failure::Kind::Refuse;
+    EXPECT_EQ(form.Meldung->text(), noReply ? StoreFailed + guest::UnsettledNote() : StoreFailed);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return console().unsettledRecords() == 0; }, 5000));
     EXPECT_TRUE(shown(form.SaveDatensatz));
     EXPECT_EQ(form.datarecord[1]->text(), "Meier");
     EXPECT_EQ(form.datarecord[5]->text(), "01.02.1980");

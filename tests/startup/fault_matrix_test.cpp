@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
+#include <iostream>
 
+#include "guest/char_token_code.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
 #include "io_module.h"
@@ -55,6 +58,22 @@ const Fault Faults[] = {
     {"error text", sim::Failure::replyWith("ERROR unknown login ID")},
     {"bare number", sim::Failure::replyWith("12345678901")},
 };
+
+// The record requests wait TimeoutMs for a reply here; a late reply comes LateMs after its
+// request, past the time-out and after the client's own next requests. The client looks at
+// the branch file again WindowMs after a request went without reply.
+constexpr int TimeoutMs = 300;
+constexpr int LateMs = 700;
+constexpr int WindowMs = 600;
+
+// The faults for a request that changes data on the server: those above, and a reply that
+// comes after the time-out, once the client has gone on, with the request carried out.
+const std::vector<Fault> ChangingFaults = [] {
+  std::vector<Fault> faults(std::begin(Faults), std::end(Faults));
+  faults.push_back({"late past the time-out", sim::Failure::delay(LateMs)});
+  faults.push_back({"carried out three requests later", sim::Failure::timeoutLate(3)});
+  return faults;
+}();
 
 const QString Folder = QStringLiteral("kunde7");
 const QString Branch = QStringLiteral("10002");
@@ -147,29 +166,50 @@ class FaultMatrix : public testsupport::CentralServerFixture {
 };
 
 TEST_F(FaultMatrix, StartRoad) {
-  const QString requests[] = {"update/filial400.ini", "DATA/login.cgi",
-                              "DATA/kunde7/timestamp/10002.ini", "DATA/kunde7/data/10002.ini",
-                              "DATA/kunde7/x10002.ini"};
-  for (const QString& path : requests) {
-    for (const Fault& fault : Faults) {
-      const std::string what = path.toStdString() + " / " + fault.name;
+  // How the start ends when one of its requests meets a fault, in the order of Faults.
+  // The update check asks again while nothing arrives (nothing, a cut connection, a
+  // time-out) and stops the start on an answer that is no version text. A failed log-in
+  // keeps the station at the log-in panel. The downloads leave the station's own copies
+  // and the start goes on to the console.
+  enum class End { Console, Stops, LogInPanel };
+  constexpr End C = End::Console, S = End::Stops, L = End::LogInPanel;
+  static_assert(std::size(Faults) == 8);
+  const struct {
+    const char* path;
+    End ends[8];
+  } rows[] = {
+      {"update/filial400.ini", {C, S, S, C, C, S, S, S}},
+      {"DATA/login.cgi", {L, L, L, L, L, L, L, L}},
+      {"DATA/kunde7/timestamp/10002.ini", {C, C, C, C, C, C, C, C}},
+      {"DATA/kunde7/data/10002.ini", {C, C, C, C, C, C, C, C}},
+      {"DATA/kunde7/x10002.ini", {C, C, C, C, C, C, C, C}},
+  };
+  for (const auto& row : rows) {
+    for (std::size_t f = 0; f < std::size(Faults); ++f) {
+      const Fault& fault = Faults[f];
+      const std::string what = std::string(row.path) + " / " + fault.name;
       station();
       server().clearRequests();
-      server().failNext(path, fault.failure);
+      server().failNext(QLatin1String(row.path), fault.failure);
       start& s = runStart();
 
       expectStationFilesWhole(what);
       const bool consoleOpen = forms::exists<cMain>() && cMain::instance().isVisible();
-      if (path == QLatin1String("update/filial400.ini") && !consoleOpen) {
-        // No usable version text: the start stops with the network message.
-        EXPECT_EQ(s.Meldung->text(), StopText) << what;
-        EXPECT_TRUE(s.Meldung->isVisibleTo(&s)) << what;
-      } else if (path == QLatin1String("DATA/login.cgi") && !consoleOpen) {
-        // A failed log-in keeps the station at the log-in panel.
-        EXPECT_TRUE(s.RX->isVisibleTo(&s)) << what;
-      } else {
-        // Every other failure leaves the start going on, with the station's own copies.
-        EXPECT_TRUE(consoleOpen) << what;
+      const bool stopShown = s.Meldung->text() == StopText && s.Meldung->isVisibleTo(&s);
+      switch (row.ends[f]) {
+        case End::Console:
+          EXPECT_TRUE(consoleOpen) << what;
+          EXPECT_FALSE(stopShown) << what;
+          break;
+        case End::Stops:
+          EXPECT_FALSE(consoleOpen) << what;
+          EXPECT_TRUE(stopShown) << what;
+          break;
+        case End::LogInPanel:
+          EXPECT_FALSE(consoleOpen) << what;
+          EXPECT_FALSE(stopShown) << what;
+          EXPECT_TRUE(s.RX->isVisibleTo(&s)) << what;
+          break;
       }
       forms::unloadAll();
       server().clearFailures();
@@ -189,7 +229,31 @@ class FaultMatrixConsole : public FaultMatrix {
     s.flics = QStringList{"Nord---10001", "Sued---10003"};
     s.flicstoload = QStringList{"Mitte---10002"};
     cMain::instance().flic = Branch;
+    cMain::instance().RecordTimeoutMs = TimeoutMs;
+    cMain::instance().LateWindowMs = WindowMs;
+    GastControl::RequestTimeoutMs = TimeoutMs;
     server().writeFile("DATA/kunde7/data/10002.ini", "");
+  }
+  void TearDown() override {
+    GastControl::RequestTimeoutMs = 60000;
+    FaultMatrix::TearDown();
+  }
+
+  // What a late request and the settling after it leave: waits until a reply held back
+  // has come and the client has settled every record request it got no reply to.
+  void settle(const Fault& fault) {
+    if (fault.failure.kind == sim::Failure::Kind::Delay) QTest::qWait(LateMs + 100);
+    cMain& c = cMain::instance();
+    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
+    server().carryOutLate();
+  }
+
+  // The server's lines of a guest, by its record identity.
+  QStringList serverLinesOf(const QString& idCode) {
+    QStringList of;
+    for (const QString& line : serverLines())
+      if (guest::LineHasKey(line, idCode)) of << line;
+    return of;
   }
 
   void typeGuest() {
@@ -210,36 +274,68 @@ class FaultMatrixConsole : public FaultMatrix {
   }
 };
 
+// Guests lost and stored twice over a record road's cells, reported at its end.
+struct GuestTally {
+  const char* road;
+  int cells = 0;
+  int lost = 0;
+  int twice = 0;
+  void count(qsizetype lines, bool mayBeMissing = false) {
+    ++cells;
+    if (lines == 0 && !mayBeMissing) ++lost;
+    if (lines > 1) ++twice;
+  }
+  ~GuestTally() {
+    std::cout << road << ": " << cells << " cells, " << lost << " guests lost, " << twice
+              << " stored twice" << std::endl;
+    EXPECT_GT(cells, 0) << road;
+    EXPECT_EQ(lost, 0) << road;
+    EXPECT_EQ(twice, 0) << road;
+  }
+};
+
 TEST_F(FaultMatrixConsole, StoreRoad) {
   // The requests of a store: the record, the stamp, and the read of the branch file that
-  // settles a store without reply (reached when the store itself gets none).
+  // settles a store without reply (reached when the store itself gets none). After the road
+  // and the settling, the server holds the guest at most once, the station lists it exactly
+  // when the server holds it, and a guest on the server is stamped or its stamp is pending.
   const QString add = QStringLiteral("DATA/addclientF.cgi");
   const QString stamp = QStringLiteral("DATA/timestampF.cgi");
   const QString read = QStringLiteral("DATA/kunde7/data/10002.ini");
+  const QString stampFile = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
+  GuestTally tally{"store road"};
   for (const QString& path : {add, stamp, read}) {
-    for (const Fault& fault : Faults) {
+    for (const Fault& fault : ChangingFaults) {
       const std::string what = path.toStdString() + " / " + fault.name;
       cMain& c = cMain::instance();
       c.spielerdata[0].clear();
       server().writeFile(read, "");
+      server().writeFile(stampFile, "01.01.2026%2008:00:00");
       server().clearRequests();
       if (path == read) server().failNext(add, sim::Failure::refuse());
       server().failNext(path, fault.failure);
       typeGuest();
       c.SaveDatensatz_Click();
+      const QString key = c.datarecord[0]->text();
+      const QString idCode = c.IDCode;
+      const bool storedAtOnce = c.Meldung->text() == StoredMessage;
+      settle(fault);
 
-      const QStringList lines = serverLines();
-      ASSERT_LE(lines.size(), 1) << what;  // never twice
-      if (c.Meldung->text() == StoredMessage) {
-        EXPECT_EQ(lines.size(), 1) << what;
-        EXPECT_EQ(c.spielerdata[0].size(), 1) << what;
+      const QStringList lines = serverLinesOf(idCode);
+      tally.count(lines.size(), true);  // a store that failed leaves none
+      ASSERT_LE(lines.size(), 1) << what;
+      // The station knows what the server holds.
+      EXPECT_EQ(c.spielerdata[0].positionsOfKey(key).size(), size_t(lines.size())) << what;
+      if (lines.isEmpty()) {
+        EXPECT_FALSE(storedAtOnce) << what;
+        EXPECT_TRUE(c.Meldung->text().startsWith(StoreFailed)) << what;
       } else {
-        EXPECT_EQ(c.Meldung->text(), StoreFailed) << what;
-        EXPECT_TRUE(lines.isEmpty()) << what;  // not stored, or the client knows it is
-        EXPECT_EQ(c.spielerdata[0].size(), 0) << what;
-      }
-      if (path == stamp && fault.failure.kind != sim::Failure::Kind::TimeoutLate) {
-        EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), Branch) << what;
+        EXPECT_EQ(c.Meldung->text(), StoredMessage) << what;
+        const bool stamped = server().readFile(stampFile) != "01.01.2026%2008:00:00";
+        const bool pending = GetINISetting(startup::clIni(), "temp", "StampPending", "") == Branch;
+        EXPECT_TRUE(stamped || pending) << what;
+        // A stamp without reply or refused is kept for the next start and store.
+        if (path == stamp) EXPECT_TRUE(pending) << what;
       }
       SaveINISetting(startup::clIni(), "temp", "StampPending", "");
       server().clearFailures();
@@ -248,30 +344,68 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
 }
 
 TEST_F(FaultMatrixConsole, ChangeRoad) {
-  // A change: delete, delete again, store, stamp; the guest is on the server once at the
-  // end, whatever one of them met.
-  for (const QString& path :
-       {QStringLiteral("DATA/delclientF.cgi"), QStringLiteral("DATA/addclientF.cgi")}) {
-    for (const Fault& fault : Faults) {
-      const std::string what = path.toStdString() + " / " + fault.name;
+  // A change: delete, delete again, store, stamp; a refused store puts the previous record
+  // back. Each of these requests meets each fault, and every store of the change at once
+  // ("all stores"). After the road and the settling the server holds the guest exactly
+  // once, in the old or the new form, with its ban; the station lists that very form and
+  // says which it is.
+  const QString del = QStringLiteral("DATA/delclientF.cgi");
+  const QString add = QStringLiteral("DATA/addclientF.cgi");
+  const QString stamp = QStringLiteral("DATA/timestampF.cgi");
+  const QString status = QStringLiteral("01.01.2026 09:00:00;10002;2");
+  const struct {
+    const char* name;
+    QString path;
+    int passing;        // requests of the path that pass first
+    bool storeRefused;  // the new record is refused first (the road of the restore)
+    bool standing;      // the fault stays for the whole road
+  } requests[] = {
+      {"first delete", del, 0, false, false}, {"second delete", del, 1, false, false},
+      {"store", add, 0, false, false},        {"restore", add, 0, true, false},
+      {"stamp", stamp, 0, false, false},      {"all stores", add, 0, false, true},
+  };
+  GuestTally tally{"change road"};
+  for (const auto& request : requests) {
+    for (const Fault& fault : ChangingFaults) {
+      if (request.standing && fault.failure.kind == sim::Failure::Kind::TimeoutLate) continue;
+      const std::string what = std::string(request.name) + " / " + fault.name;
       cMain& c = cMain::instance();
       c.spielerdata[0].clear();
       server().writeFile("DATA/kunde7/data/10002.ini", "");
       typeGuest();
-      c.datarecord[15]->setText("01.01.2026 09:00:00;10002;2");
+      c.datarecord[15]->setText(status);
       c.SaveDatensatz_Click();
       ASSERT_EQ(c.Meldung->text(), StoredMessage) << what;
+      const QString key = c.datarecord[0]->text();
+      const QString idCode = c.IDCode;
       server().clearRequests();
-      server().failNext(path, fault.failure);
+      for (int i = 0; i < request.passing; ++i)
+        server().failNext(request.path, sim::Failure::none());
+      if (request.storeRefused) server().failNext(add, sim::Failure::replyWith("ERROR full"));
+      if (request.standing)
+        server().setFailure(request.path, fault.failure);
+      else
+        server().failNext(request.path, fault.failure);
       c.datarecord[13]->setText("04A1B2C3");
       c.changedata_Click();
+      server().clearFailures();
+      settle(fault);
 
-      const QStringList lines = serverLines();
+      const QStringList lines = serverLinesOf(idCode);
+      tally.count(lines.size());
       ASSERT_EQ(lines.size(), 1) << what << ": " << c.Meldung->text().toStdString();
       const guest::GuestFields stored = guest::DecodeRecordFields(lines.front(), u"hall7").fields;
-      EXPECT_EQ(stored[15], "01.01.2026 09:00:00;10002;2") << what;  // the ban stays
-      EXPECT_LE(c.spielerdata[0].size(), 1) << what;
-      server().clearFailures();
+      EXPECT_EQ(stored[15], status) << what;  // the ban stays
+      const bool newForm = stored[13] == QLatin1String("04A1B2C3");
+      EXPECT_TRUE(newForm || stored[13] == QLatin1String("xy")) << what;
+      const std::vector<qsizetype> listed = c.spielerdata[0].positionsOfKey(key);
+      ASSERT_EQ(listed.size(), 1u) << what;
+      EXPECT_EQ(c.spielerdata[0].at(listed.front()),
+                guest::RestoreGermanLetters(guest::DecodeRecordLine(lines.front(), u"hall7")))
+          << what;
+      EXPECT_EQ(c.Meldung->text() == StoredMessage, newForm)
+          << what << ": " << c.Meldung->text().toStdString();
+      SaveINISetting(startup::clIni(), "temp", "StampPending", "");
     }
   }
 }
@@ -291,8 +425,9 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
   const std::pair<QString, QString> roads[] = {
       {del, {}}, {add, {}}, {stamp, {}}, {read, del}, {read, add}};
   Settings::instance().DC->setChecked(true);
+  GuestTally tally{"document check road"};
   for (const auto& [path, refusedBefore] : roads) {
-    for (const Fault& fault : Faults) {
+    for (const Fault& fault : ChangingFaults) {
       const std::string what = path.toStdString() + (refusedBefore.isEmpty() ? "" : " after ") +
                                refusedBefore.toStdString() + " / " + fault.name;
       cMain& c = cMain::instance();
@@ -317,17 +452,32 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
       if (!refusedBefore.isEmpty()) server().failNext(refusedBefore, sim::Failure::refuse());
       server().failNext(path, fault.failure);
       form.SaveDatensatz_Click();
+      // A request without reply is settled from the branch file.
+      const bool formOpen = forms::exists<GastControl>();
+      const QString message = formOpen ? form.Meldung->text() : QString();
+      settle(fault);
 
       const QStringList lines = serverLines();
+      tally.count(lines.size());
       ASSERT_EQ(lines.size(), 1) << what;
       const guest::GuestFields stored = guest::DecodeRecordFields(lines.front(), u"hall7").fields;
       EXPECT_EQ(stored[15], status) << what;
-      EXPECT_EQ(c.spielerdata[0].size(), 1) << what;
-      if (!forms::exists<GastControl>()) {
+      // The station lists the form the server holds.
+      ASSERT_EQ(c.spielerdata[0].size(), 1) << what;
+      EXPECT_EQ(c.spielerdata[0].at(0),
+                guest::RestoreGermanLetters(guest::DecodeRecordLine(lines.front(), u"hall7")))
+          << what;
+      if (!formOpen) {
         EXPECT_EQ(stored[12], "Personalausweis") << what;
         EXPECT_EQ(c.datarecord[0]->text(), key) << what;  // searched again
+      } else if (message.endsWith(guest::UnsettledNote())) {
+        // Settled later: the previous record or the new one, whichever the server holds.
+        EXPECT_TRUE(message == deleteFailed + guest::UnsettledNote() ||
+                    message == StoreFailed + guest::UnsettledNote())
+            << what << ": " << message.toStdString();
+        EXPECT_TRUE(stored[12] == "xy" || stored[12] == "Personalausweis") << what;
+        forms::Unload<GastControl>();
       } else {
-        const QString message = form.Meldung->text();
         EXPECT_TRUE(message == deleteFailed ||
                     message == StoreFailed + guest::PreviousRecordRestoredNote())
             << what << ": " << message.toStdString();
@@ -341,32 +491,51 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
 }
 
 TEST_F(FaultMatrixConsole, SettingsUploadRoad) {
+  // A save whose upload meets the fault, and a second save with another camera address
+  // right after it, which the server takes. Only the exact "OK" counts for the first: the
+  // staff read the failure and the save stays pending. Whatever the first upload did, and
+  // however late, the server ends with the second save's values, and nothing stays pending.
   cMain& c = cMain::instance();
   c.Load();
   c.TimerWinBlock->stop();
   const QByteArray before = platform::readFileBytes(startup::branchSettingsPath(Branch)).value();
-  for (const Fault& fault : Faults) {
-    putFile(startup::branchSettingsPath(Branch), before);
-    server().failNext("DATA/addfilialini.cgi", fault.failure);
-    const bool taken = c.overwsave_Click();
+  const QString serverCopy = "DATA/kunde7/x" + Branch + ".ini";
+  for (const Fault& fault : ChangingFaults) {
     const std::string what = fault.name;
-    // Only the exact "OK" counts: the save stays pending, the staff read the failure.
-    EXPECT_FALSE(taken) << what;
+    putFile(startup::branchSettingsPath(Branch), before);
+    Settings::instance().SKIP->setText("127.0.0.21");
+    server().failNext("DATA/addfilialini.cgi", fault.failure);
+    EXPECT_FALSE(c.overwsave_Click()) << what;
     EXPECT_EQ(platform::MsgBoxScript::last().text, startup::SaveText::UploadFailed) << what;
     EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "SettingsPending", ""), "1") << what;
     EXPECT_EQ(GetINISetting(startup::branchSettingsPath(Branch), "clients", "pass", ""), password_)
         << what;
+
+    Settings::instance().SKIP->setText("127.0.0.22");
+    EXPECT_TRUE(c.overwsave_Click()) << what;
+    QTest::qWait(LateMs + 100);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return GetINISetting(startup::clIni(), "temp", "SettingsPending", "") == "0"; },
+        10000))
+        << what;
+    server().carryOutLate();
+    const QByteArray held = server().readFile(serverCopy).value_or("");
+    EXPECT_TRUE(held.contains("SKIP=127.0.0.22")) << what << ": " << held.constData();
+    EXPECT_FALSE(held.contains("SKIP=127.0.0.21")) << what;
     server().clearFailures();
   }
 }
 
 TEST_F(FaultMatrixConsole, EntranceLogRoad) {
-  // Whatever the server answers to the log request, the admission stands and the station
-  // keeps its own line.
+  // Whatever the server answers to the log request, and however late, the admission stands
+  // at once and the station keeps its own line. The server's copy holds the lines it carried
+  // out (late ones too), each once, in the order of the admissions.
   cMain& c = cMain::instance();
   c.Inputhelper->setText(QStringLiteral("I"));
-  int lines = 0;
-  for (const Fault& fault : Faults) {
+  const QString logFile = QStringLiteral("DATA/kunde7/log/2026_1_10002.ini");
+  QStringList carried;
+  int admissions = 0;
+  for (const Fault& fault : ChangingFaults) {
     const std::string what = fault.name;
     server().failNext(QStringLiteral("DATA/kunde7/writelog.cgi"), fault.failure);
     typeGuest();
@@ -374,15 +543,19 @@ TEST_F(FaultMatrixConsole, EntranceLogRoad) {
     c.last->clear();
     c.CheckIt_Click();
     EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0x00, 0xC0, 0x00)) << what;
-    const QString log =
-        platform::readTextFile(QString(DataFolder::Log) + "2026_1_10002.ini").value_or("");
-    EXPECT_EQ(log.count(QStringLiteral("_1_10002\r\n")), ++lines) << what;
+    const QStringList local = platform::readTextFile(QString(DataFolder::Log) + "2026_1_10002.ini")
+                                  .value_or("")
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(local.size(), ++admissions) << what;
+    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.entranceLogsWaiting() == 0; }, 20000)) << what;
+    const auto kind = fault.failure.kind;
+    const bool late = kind == sim::Failure::Kind::Delay || kind == sim::Failure::Kind::TimeoutLate;
+    if (late) carried << local.last();
+    const QStringList serverLog = QString::fromLatin1(server().readFile(logFile).value_or(""))
+                                      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(serverLog, carried) << what;
     server().clearFailures();
   }
-  // The faults met the requests: the server holds only the lines carried out (late).
-  const QByteArray serverLog =
-      server().readFile(QStringLiteral("DATA/kunde7/log/2026_1_10002.ini")).value_or("");
-  EXPECT_LT(serverLog.count("_1_10002"), lines) << serverLog.constData();
 }
 
 TEST_F(FaultMatrixConsole, MessageCentreRoad) {

@@ -70,11 +70,15 @@ TEST_F(StartFiles, CredentialFilesArePrivateFromTheStartOn) {
   for (const QString& path : {working, backup, ldat, guests})
     ASSERT_TRUE(platform::writeFileAtomic(path, "[settings]\r\n"));
   ASSERT_EQ(modeOf(startup::clIni()), 0644);
+  ASSERT_EQ(modeOf(DataFolder::Path), 0755);
 
   start::instance().Load();
 
   // Files written before this version lose group and other access at the start.
   EXPECT_EQ(modeOf(startup::clIni()), 0600);
+  // The data folder is closed to other accounts: the guest files, fingerprints and logs in
+  // it are out of their reach whatever their own mode.
+  EXPECT_EQ(modeOf(DataFolder::Path), 0700);
   EXPECT_EQ(modeOf(working), 0600);
   EXPECT_EQ(modeOf(backup), 0600);
   // A new one is private from its creation on.

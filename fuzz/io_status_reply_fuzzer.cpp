@@ -48,7 +48,7 @@ void checkSettingText(const QString& text) {
   if (const std::optional<int> channel = devices::cameraChannel(text))
     FUZZ_CHECK(*channel >= 0 && *channel <= 32767, "a 16-bit channel");
   else
-    FUZZ_CHECK(platform::leadingInt(text) < 1, "no channel only below camera 1");
+    FUZZ_CHECK(platform::leadingNumber(text) < 1, "no channel only below camera 1");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QTest>
 
 #include "biometrics/webcam.h"
 #include "biometrics/webcamcapture.h"
@@ -50,6 +51,13 @@ class WebcamForm : public ::testing::Test {
   static webcamcapture& open() {
     cMain::instance().makepic_Click();
     return webcamcapture::instance();
+  }
+  // The close picture "X" clicked with the mouse on the shown form, then the events that
+  // follow the click.
+  static void clickClose(QWidget* setend) {
+    ASSERT_TRUE(setend->isVisible());
+    QTest::mouseClick(setend, Qt::LeftButton, {}, setend->rect().center());
+    QTest::qWait(20);
   }
   static QString guestPicture(const QString& key) { return PictureFolder + "\\" + key + ".jpg"; }
   static QString wc(const char* key) {
@@ -168,7 +176,7 @@ TEST_F(WebcamForm, ClosingTheStillStoresNothingAndAnEmptyKeyIsRefused) {
   camera_.feed.frame = filledPicture(320, 240, Qt::red);
   webcamcapture& form = open();
   form.cmdsave_Click();
-  webcampic::instance().setend_Click();
+  clickClose(webcampic::instance().setend);
   EXPECT_FALSE(forms::exists<webcampic>());
   EXPECT_TRUE(platform::pathExists(webcamcapture::StillJpeg()));  // for the next grab
   EXPECT_TRUE(platform::listFiles(PictureFolder).isEmpty());
@@ -252,7 +260,7 @@ TEST_F(WebcamForm, NoPictureShowsTheNoCameraTextAndTheFormGoesOn) {
     // The picture-file button still works, and so does the close picture.
     form.cmdsave2->click();
     EXPECT_TRUE(webcampic2::instance().isVisible());
-    form.setend_Click();
+    clickClose(form.setend);
     EXPECT_FALSE(forms::exists<webcamcapture>());
     EXPECT_FALSE(forms::exists<webcampic2>());
   }

@@ -383,7 +383,11 @@ TEST_F(PictureBrowser, SavingCopiesTheFileAndClosesBothOrKeepsThemOpenWithAMessa
   QFile::setPermissions(platform::mapPath(guestPicture("MEANxy01021980")),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   showGuest("SCHAxy05051975", "Schulz", "Hans");
-  browser.cmdsave->click();
+  // Clicked with the mouse: the browser goes with the webcam form that owns it, under the
+  // click.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  QTest::mouseClick(browser.cmdsave, Qt::LeftButton);
+  QTest::qWait(20);
   EXPECT_EQ(platform::readFileBytes(guestPicture("MEANxy01021980")),
             platform::readFileBytes("c:\\Fotos\\anna.jpg"));
   EXPECT_TRUE(platform::pathExists("c:\\Fotos\\anna.jpg"));
@@ -395,7 +399,8 @@ TEST_F(PictureBrowser, SavingCopiesTheFileAndClosesBothOrKeepsThemOpenWithAMessa
 TEST_F(PictureBrowser, ItsClosePictureClosesOnlyItself) {
   webcampic2& browser = browse();
   choose(browser, "anna.jpg");
-  browser.setend_Click();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  clickClose(browser.setend);
   EXPECT_FALSE(forms::exists<webcampic2>());
   EXPECT_TRUE(forms::exists<webcamcapture>());
   EXPECT_TRUE(platform::listFiles(PictureFolder).isEmpty());

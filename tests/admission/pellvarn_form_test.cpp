@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTest>
 #include <QThread>
 #include <functional>
 #include <memory>
@@ -578,7 +579,10 @@ TEST_F(PellvarnSite, WithoutCredentialsTheUserLogsInOnTheShownWebsiteAndTheTaskR
   EXPECT_NE(form.Meldung->text(), NotBlocked);
   form.TimerUnload_Timer();
   EXPECT_TRUE(open());
-  form.Picture7_Click();
+  // Closed with the mouse on its close picture, shown at the form's right edge.
+  ASSERT_TRUE(form.Picture7->isVisible());
+  QTest::mouseClick(form.Picture7, Qt::LeftButton, {}, form.Picture7->rect().center());
+  QTest::qWait(20);
   EXPECT_FALSE(open());
 }
 

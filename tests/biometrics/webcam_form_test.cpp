@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QTest>
 
 #include "biometrics/webcam.h"
 #include "biometrics/webcamcapture.h"
@@ -50,6 +51,13 @@ class WebcamForm : public ::testing::Test {
   static webcamcapture& open() {
     cMain::instance().makepic_Click();
     return webcamcapture::instance();
+  }
+  // The close picture "X" clicked with the mouse on the shown form, then the events that
+  // follow the click.
+  static void clickClose(QWidget* setend) {
+    ASSERT_TRUE(setend->isVisible());
+    QTest::mouseClick(setend, Qt::LeftButton, {}, setend->rect().center());
+    QTest::qWait(20);
   }
   static QString guestPicture(const QString& key) { return PictureFolder + "\\" + key + ".jpg"; }
   static QString wc(const char* key) {
@@ -168,7 +176,7 @@ TEST_F(WebcamForm, ClosingTheStillStoresNothingAndAnEmptyKeyIsRefused) {
   camera_.feed.frame = filledPicture(320, 240, Qt::red);
   webcamcapture& form = open();
   form.cmdsave_Click();
-  webcampic::instance().setend_Click();
+  clickClose(webcampic::instance().setend);
   EXPECT_FALSE(forms::exists<webcampic>());
   EXPECT_TRUE(platform::pathExists(webcamcapture::StillJpeg()));  // for the next grab
   EXPECT_TRUE(platform::listFiles(PictureFolder).isEmpty());
@@ -252,7 +260,7 @@ TEST_F(WebcamForm, NoPictureShowsTheNoCameraTextAndTheFormGoesOn) {
     // The picture-file button still works, and so does the close picture.
     form.cmdsave2->click();
     EXPECT_TRUE(webcampic2::instance().isVisible());
-    form.setend_Click();
+    clickClose(form.setend);
     EXPECT_FALSE(forms::exists<webcamcapture>());
     EXPECT_FALSE(forms::exists<webcampic2>());
   }
@@ -375,7 +383,11 @@ TEST_F(PictureBrowser, SavingCopiesTheFileAndClosesBothOrKeepsThemOpenWithAMessa
   QFile::setPermissions(platform::mapPath(guestPicture("MEANxy01021980")),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   showGuest("SCHAxy05051975", "Schulz", "Hans");
-  browser.cmdsave->click();
+  // Clicked with the mouse: the browser goes with the webcam form that owns it, under the
+  // click.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  QTest::mouseClick(browser.cmdsave, Qt::LeftButton);
+  QTest::qWait(20);
   EXPECT_EQ(platform::readFileBytes(guestPicture("MEANxy01021980")),
             platform::readFileBytes("c:\\Fotos\\anna.jpg"));
   EXPECT_TRUE(platform::pathExists("c:\\Fotos\\anna.jpg"));
@@ -387,7 +399,8 @@ TEST_F(PictureBrowser, SavingCopiesTheFileAndClosesBothOrKeepsThemOpenWithAMessa
 TEST_F(PictureBrowser, ItsClosePictureClosesOnlyItself) {
   webcampic2& browser = browse();
   choose(browser, "anna.jpg");
-  browser.setend_Click();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  clickClose(browser.setend);
   EXPECT_FALSE(forms::exists<webcampic2>());
   EXPECT_TRUE(forms::exists<webcamcapture>());
   EXPECT_TRUE(platform::listFiles(PictureFolder).isEmpty());

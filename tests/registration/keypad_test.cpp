@@ -164,7 +164,8 @@ TEST_F(Pad, OpensWhereTheConsoleSaysAndRemembersTheFirstHint) {
   // Closing only hides it; the next opening finds it as it was, and its load does not run
   // again.
   c.suchfeldbesch->setText(FamilyHint);
-  pad.setend_Click();
+  ASSERT_TRUE(pad.setend->isVisible());
+  QTest::mouseClick(pad.setend, Qt::LeftButton, {}, pad.setend->rect().center());
   EXPECT_FALSE(pad.isVisible());
   openPad();
   EXPECT_TRUE(pad.isVisible());

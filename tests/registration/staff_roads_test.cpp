@@ -123,6 +123,35 @@ TEST_F(StaffRoads, TheDocumentCheckFormsCloseClickedWithTheMouse) {
   EXPECT_TRUE(forms::exists<GastControl>() && GastControl::instance().isVisible());
 }
 
+// A new guest typed field by field, the document chosen and the shown save button clicked:
+// stored, the form gone, and the console shows the guest found by his key, ready for the
+// check.
+TEST_F(StaffRoads, ANewGuestTypedInIsStoredByTheShownSaveButton) {
+  cMain& c = console();
+  GastNeu& form = openNewGuestForm();
+  const std::pair<int, const char*> typedIn[] = {
+      {1, "Meier"}, {2, "Hans"}, {5, "01021970"}, {6, "Bonn"}};
+  for (const auto& [i, text] : typedIn) {
+    type(form.datarecord[i], text);
+    QTest::keyClick(form.datarecord[i], Qt::Key_Tab);
+  }
+  EXPECT_EQ(newGuestField(5), "01.02.1970");
+  click(form.Dokument);
+  if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+  QTest::keyClick(form.Dokument, Qt::Key_Down);
+  ASSERT_EQ(form.Dokument->currentText(), "Personalausweis");
+
+  click(form.SaveDatensatz);
+
+  EXPECT_FALSE(newGuestFormOpen());
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(guest::DecodeRecordField(12, serverGuests().front()[12]), "Personalausweis");
+  EXPECT_EQ(c.datarecord[1]->text(), "Meier");
+  EXPECT_EQ(c.Meldung->text(), FoundMessage);
+  EXPECT_TRUE(c.CheckIt->isVisible());
+  QTest::qWait(20);
+}
+
 // --- The document-check form saved on each road the search opens it on -----------------------
 
 struct CheckRoad {

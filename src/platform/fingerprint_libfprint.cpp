@@ -68,8 +68,10 @@ class InputHold : public QObject {
 // The thread that owns GLib's default main context and runs it, with libfprint on it.
 class ReaderThread {
  public:
-  // Returns once the thread owns the context.
-  ReaderThread() : thread_([this] { loop(); }) { owner_.get_future().wait(); }
+  // Returns once the thread owns the context. A program whose event loop runs on GLib's
+  // main context (prepareEventLoop not called before its QApplication) stops here: the
+  // reader's work would otherwise run on the program's own thread, or its loop stand still.
+  ReaderThread() : thread_(start()) { owner_.get_future().wait(); }
   ~ReaderThread() {
     run([this] { quit_ = true; });
     thread_.join();
@@ -125,10 +127,24 @@ class ReaderThread {
     QAbstractEventDispatcher* wake = nullptr;
   };
 
+  std::thread start() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread());
+      if (dispatcher && dispatcher->inherits("QEventDispatcherGlib"))
+        qFatal(
+            "fingerprint: Qt's event loop runs on GLib's main context, which the scanner "
+            "library's thread needs: call platform::fingerprint::prepareEventLoop() before "
+            "the QApplication is made");
+    }
+    return std::thread([this] { loop(); });
+  }
+
   void loop() {
     GMainContext* context = g_main_context_default();
     if (!g_main_context_acquire(context))
-      qWarning("fingerprint: GLib's main context belongs to another thread (prepareEventLoop)");
+      qFatal(
+          "fingerprint: GLib's main context belongs to another thread: call "
+          "platform::fingerprint::prepareEventLoop() before the QApplication is made");
     owner_.set_value();
     while (!quit_) g_main_context_iteration(context, TRUE);
     g_main_context_release(context);
@@ -599,6 +615,8 @@ class LibfprintLibrary : public Library {
 }  // namespace
 
 void prepareEventLoop() {
+  if (QCoreApplication::instance())
+    qFatal("fingerprint: prepareEventLoop() is called after the QApplication was made");
   qputenv("QT_NO_GLIB", "1");
 }
 

@@ -3,6 +3,8 @@
 // error answers, and a released reader.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include "biometrics/virtual_image.h"
@@ -240,6 +242,28 @@ TEST_F(LibfprintImageReader, APrintDamagedInsideIsPassedOverAndStopsNothing) {
   const QList<int> unreadable = lib().unreadablePrints(scanner_);
   EXPECT_EQ(unreadable.size(), refused);
   EXPECT_FALSE(unreadable.contains(0));
+}
+
+// A program that made its QApplication without preparing the event loop would run Qt's loop
+// on GLib's main context, which the reader's thread holds: the console would stand still
+// or libfprint would run on the console's thread. It stops at once and says why.
+TEST(LibfprintEventLoop, AProgramThatDidNotPrepareItStopsWithTheReason) {
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("QT_NO_GLIB"));
+  environment.remove(QStringLiteral("FP_VIRTUAL_IMAGE"));
+  environment.remove(QStringLiteral("FP_VIRTUAL_DEVICE_STORAGE"));
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(QUENDAL_UNPREPARED_LOOP_EXE), {});
+  ASSERT_TRUE(program.waitForStarted());
+  const bool ended = program.waitForFinished(20000);
+  if (!ended) program.kill();
+  ASSERT_TRUE(ended) << "the program hung";
+  const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+  EXPECT_FALSE(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0)
+      << errors.toStdString();
+  EXPECT_FALSE(program.readAllStandardOutput().contains("ran"));
+  EXPECT_TRUE(errors.contains(QStringLiteral("prepareEventLoop"))) << errors.toStdString();
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The scanner library over libfprint, driven through libfprint's virtual reader: the
 // scanner's id, a new print, one touch compared with a gallery, the reader's retry and
 // error answers, and a released reader.
+#include <fprint.h>
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <atomic>
+#include <thread>
 
 #include "biometrics/virtual_image.h"
 #include "biometrics/virtual_reader.h"
@@ -242,6 +245,34 @@ TEST_F(LibfprintImageReader, APrintDamagedInsideIsPassedOverAndStopsNothing) {
   const QList<int> unreadable = lib().unreadablePrints(scanner_);
   EXPECT_EQ(unreadable.size(), refused);
   EXPECT_FALSE(unreadable.contains(0));
+}
+
+// Stored prints are tried away from the program. While other threads of the program work
+// with GLib objects, as the webcam's and the sound's do, a good print is still read as
+// good, every time and without a wait.
+TEST_F(LibfprintReader, AGoodPrintStaysReadableWhileOtherThreadsUseGLib) {
+  const QByteArray good = enrol("finger-a");
+  FpPrint* print = fp_print_deserialize(reinterpret_cast<const guchar*>(good.constData()),
+                                        gsize(good.size()), nullptr);
+  ASSERT_NE(print, nullptr);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (int t = 0; t < 2; ++t)
+    busy.emplace_back([print, &stop] {
+      while (!stop) {
+        gchar* driver = nullptr;
+        g_object_get(print, "driver", &driver, nullptr);
+        g_variant_unref(g_variant_ref_sink(g_variant_new("(ss)", driver, "x")));
+        g_free(driver);
+      }
+    });
+  int refused = 0;
+  for (int i = 0; i < 10; ++i)
+    if (!fp::printReadable(good)) ++refused;
+  stop = true;
+  for (std::thread& t : busy) t.join();
+  g_object_unref(print);
+  EXPECT_EQ(refused, 0);
 }
 
 // A program that made its QApplication without preparing the event loop would run Qt's loop

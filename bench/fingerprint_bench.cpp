@@ -21,11 +21,11 @@
 namespace fp = platform::fingerprint;
 
 int main(int argc, char** argv) {
+  platform::fingerprint::prepareEventLoop();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir root;
   qputenv("QUENDAL_ROOT", root.path().toLocal8Bit());
   testsupport::VirtualReader reader;
-  platform::fingerprint::prepareEventLoop();
   QApplication app(argc, argv);
   const int prints = argc > 1 ? std::atoi(argv[1]) : 10000;
 

@@ -33,6 +33,7 @@ void removeRoot() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fp::prepareEventLoop();
   static QCoreApplication app(*argc, *argv);
   QByteArray root = qgetenv("TMPDIR");
   if (root.isEmpty()) root = "/tmp";

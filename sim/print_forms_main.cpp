@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "platform/fingerprint.h"
 #include "registration/gastneu.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
@@ -45,6 +46,8 @@ guest::GuestFields demoGuest() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The console it fills may start the fingerprint readers.
+  platform::fingerprint::prepareEventLoop();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QUENDAL_LOOPBACK_ONLY", "1");
   QApplication app(argc, argv);

@@ -167,8 +167,10 @@ class Library {
   QHash<Handle, Touch> touches_;
 };
 
-// To be called before the program's QApplication is made: Qt's event loop then runs without
-// GLib's main context, which the scanner library's thread takes.
+// To be called first thing in main, before anything else is made, by every program that
+// makes a QApplication and may use the scanner library: Qt's event loop then runs without
+// GLib's main context, which the scanner library's thread takes. A copy of the program
+// started to check stored prints (see printReadable) does its work here and ends.
 void prepareEventLoop();
 
 // Whether libfprint reads the bytes as a print (a stored template from outside).

@@ -11,6 +11,8 @@
 #include <fprint.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +22,10 @@
 #include <QEvent>
 #include <QThread>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
@@ -30,6 +35,8 @@
 #include <vector>
 
 #include "platform/fingerprint.h"
+
+extern char** environ;
 
 namespace platform::fingerprint {
 
@@ -68,8 +75,10 @@ class InputHold : public QObject {
 // The thread that owns GLib's default main context and runs it, with libfprint on it.
 class ReaderThread {
  public:
-  // Returns once the thread owns the context.
-  ReaderThread() : thread_([this] { loop(); }) { owner_.get_future().wait(); }
+  // Returns once the thread owns the context. A program whose event loop runs on GLib's
+  // main context (prepareEventLoop not called before its QApplication) stops here: the
+  // reader's work would otherwise run on the program's own thread, or its loop stand still.
+  ReaderThread() : thread_(start()) { owner_.get_future().wait(); }
   ~ReaderThread() {
     run([this] { quit_ = true; });
     thread_.join();
@@ -125,10 +134,24 @@ class ReaderThread {
     QAbstractEventDispatcher* wake = nullptr;
   };
 
+  std::thread start() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread());
+      if (dispatcher && dispatcher->inherits("QEventDispatcherGlib"))
+        qFatal(
+            "fingerprint: Qt's event loop runs on GLib's main context, which the scanner "
+            "library's thread needs: call platform::fingerprint::prepareEventLoop() before "
+            "the QApplication is made");
+    }
+    return std::thread([this] { loop(); });
+  }
+
   void loop() {
     GMainContext* context = g_main_context_default();
     if (!g_main_context_acquire(context))
-      qWarning("fingerprint: GLib's main context belongs to another thread (prepareEventLoop)");
+      qFatal(
+          "fingerprint: GLib's main context belongs to another thread: call "
+          "platform::fingerprint::prepareEventLoop() before the QApplication is made");
     owner_.set_value();
     while (!quit_) g_main_context_iteration(context, TRUE);
     g_main_context_release(context);
@@ -262,54 +285,137 @@ FpPrint* readPrint(const QByteArray& bytes) {
                               gsize(bytes.size()), nullptr);
 }
 
+// Set by prepareEventLoop: the program answers as a print checker when started as one.
+std::atomic<bool> eventLoopPrepared{false};
+
+// In the environment of a print checker: a copy of the program that reads prints and ends.
+constexpr char PrintCheckVariable[] = "QUENDAL_PRINT_CHECK";
+
+bool receiveAll(int fd, void* data, size_t size) {
+  auto* at = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t got = ::read(fd, at, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    at += got;
+    size -= size_t(got);
+  }
+  return true;
+}
+
+// The print checker: prints come on its standard input, a socket, each as its length (four
+// bytes, the machine's order) and its bytes; one byte goes back for each, 1 where libfprint
+// read it. It ends at the end of its input, or where libfprint ends it.
+[[noreturn]] void checkPrints() {
+  for (;;) {
+    std::uint32_t length = 0;
+    if (!receiveAll(0, &length, sizeof length)) ::_exit(0);
+    if (length > std::uint32_t(16 * MaxTemplateSize)) ::_exit(2);
+    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+    if (!receiveAll(0, bytes.data(), length)) ::_exit(2);
+    FpPrint* print = readPrint(bytes);
+    const char verdict = print ? 1 : 0;
+    if (print) g_object_unref(print);
+    if (::send(0, &verdict, 1, MSG_NOSIGNAL) != 1) ::_exit(1);
+  }
+}
+
+// Starts a print checker: this program anew, its standard input one end of a socket pair,
+// whose other end goes to `channel`. A new program, not a copy of this one made by fork:
+// a copy would hold GLib's locks as the other threads held them at that moment (the
+// webcam's and the sound's threads work with GLib objects), and wait on them for good.
+pid_t startChecker(int& channel) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+  std::vector<QByteArray> variables;
+  for (char** v = environ; v && *v; ++v)
+    if (std::strncmp(*v, PrintCheckVariable, sizeof PrintCheckVariable - 1) != 0)
+      variables.emplace_back(*v);
+  variables.emplace_back(QByteArray(PrintCheckVariable) + "=1");
+  std::vector<char*> environment;
+  for (QByteArray& v : variables) environment.push_back(v.data());
+  environment.push_back(nullptr);
+  char name[] = "quendal-print-check";
+  char* arguments[] = {name, nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t child = -1;
+  if (::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, arguments, environment.data()) !=
+      0)
+    child = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pair[1]);
+  if (child < 0) {
+    ::close(pair[0]);
+    return -1;
+  }
+  channel = pair[0];
+  return child;
+}
+
 // Which of the byte strings libfprint reads as prints without stopping the program. A print
 // damaged inside (a few bytes overwritten) can hold minutiae lists that do not fit together,
-// and GLib ends the program when libfprint reads them. So a child process reads them first,
-// reporting each; where it died, that print is unreadable and a new child goes on after it.
-// A child that hangs (a lock held by another thread when it was made) counts as died.
+// and GLib ends the program when libfprint reads them. So a print checker reads them first,
+// reporting each; where it died, that print is unreadable and a new checker goes on after
+// it. A checker that answers nothing for 5 seconds counts as died.
 std::vector<bool> readablePrints(const std::vector<const QByteArray*>& candidates) {
+  if (!eventLoopPrepared)
+    qFatal(
+        "fingerprint: stored prints are read only in a program that called "
+        "platform::fingerprint::prepareEventLoop() first thing");
   const size_t n = candidates.size();
   std::vector<bool> readable(n, false);
   size_t next = 0;
   while (next < n) {
-    int channel[2];
-    const pid_t child = ::pipe(channel) == 0 ? ::fork() : -2;
+    int channel = -1;
+    const pid_t child = startChecker(channel);
     if (child < 0) {
-      // No child to be had: the prints are read as they are.
-      if (child == -1) {
-        ::close(channel[0]);
-        ::close(channel[1]);
-      }
+      // No checker to be had: the prints are read as they are.
       for (size_t k = next; k < n; ++k) readable[k] = true;
       break;
     }
-    if (child == 0) {
-      ::close(channel[0]);
-      for (size_t k = next; k < n; ++k) {
-        FpPrint* print = readPrint(*candidates[k]);
-        const char verdict = print ? 1 : 0;
-        if (print) g_object_unref(print);
-        if (::write(channel[1], &verdict, 1) != 1) ::_exit(1);
-      }
-      ::_exit(0);
-    }
-    ::close(channel[1]);
-    size_t k = next;
+    size_t k = next;     // the next verdict
+    size_t sent = next;  // the next print to hand over
+    QByteArray frame;    // what is left to send of the print being handed over
+    bool sending = true;
     for (;;) {
-      pollfd ready{channel[0], POLLIN, 0};
+      if (sending && frame.isEmpty()) {
+        if (sent < n) {
+          const QByteArray& bytes = *candidates[sent++];
+          const std::uint32_t length = std::uint32_t(bytes.size());
+          frame = QByteArray(reinterpret_cast<const char*>(&length), sizeof length) + bytes;
+        } else {
+          ::shutdown(channel, SHUT_WR);
+          sending = false;
+        }
+      }
+      pollfd ready{channel, short(POLLIN | (sending ? POLLOUT : 0)), 0};
       if (::poll(&ready, 1, 5000) <= 0) {
         ::kill(child, SIGKILL);
         break;
       }
-      char verdicts[4096];
-      const ssize_t got = ::read(channel[0], verdicts, sizeof verdicts);
-      if (got <= 0) break;
-      for (ssize_t i = 0; i < got && k < n; ++i) readable[k++] = verdicts[i] != 0;
+      if (ready.revents & (POLLIN | POLLHUP | POLLERR)) {
+        char verdicts[4096];
+        const ssize_t got = ::read(channel, verdicts, sizeof verdicts);
+        if (got <= 0) break;
+        for (ssize_t i = 0; i < got && k < n; ++i) readable[k++] = verdicts[i] != 0;
+        if (k == n) break;
+      }
+      if (sending && (ready.revents & POLLOUT)) {
+        const ssize_t put =
+            ::send(channel, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (put > 0)
+          frame.remove(0, qsizetype(put));
+        else if (put < 0 && errno != EAGAIN && errno != EINTR)
+          sending = false;  // the checker has gone; its verdicts are still read
+      }
     }
-    ::close(channel[0]);
+    ::close(channel);
     int ended = 0;
     ::waitpid(child, &ended, 0);
-    next = k + 1;  // k, if any, is where the child died
+    next = k + 1;  // k, if any, is where the checker died
   }
   return readable;
 }
@@ -599,7 +705,11 @@ class LibfprintLibrary : public Library {
 }  // namespace
 
 void prepareEventLoop() {
+  if (qEnvironmentVariableIsSet(PrintCheckVariable)) checkPrints();
+  if (QCoreApplication::instance())
+    qFatal("fingerprint: prepareEventLoop() is called after the QApplication was made");
   qputenv("QT_NO_GLIB", "1");
+  eventLoopPrepared = true;
 }
 
 bool printReadable(const QByteArray& print) {

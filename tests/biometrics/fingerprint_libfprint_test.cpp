@@ -1,9 +1,14 @@
 // The scanner library over libfprint, driven through libfprint's virtual reader: the
 // scanner's id, a new print, one touch compared with a gallery, the reader's retry and
 // error answers, and a released reader.
+#include <fprint.h>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <atomic>
+#include <thread>
 
 #include "biometrics/virtual_image.h"
 #include "biometrics/virtual_reader.h"
@@ -240,6 +245,56 @@ TEST_F(LibfprintImageReader, APrintDamagedInsideIsPassedOverAndStopsNothing) {
   const QList<int> unreadable = lib().unreadablePrints(scanner_);
   EXPECT_EQ(unreadable.size(), refused);
   EXPECT_FALSE(unreadable.contains(0));
+}
+
+// Stored prints are tried away from the program. While other threads of the program work
+// with GLib objects, as the webcam's and the sound's do, a good print is still read as
+// good, every time and without a wait.
+TEST_F(LibfprintReader, AGoodPrintStaysReadableWhileOtherThreadsUseGLib) {
+  const QByteArray good = enrol("finger-a");
+  FpPrint* print = fp_print_deserialize(reinterpret_cast<const guchar*>(good.constData()),
+                                        gsize(good.size()), nullptr);
+  ASSERT_NE(print, nullptr);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (int t = 0; t < 2; ++t)
+    busy.emplace_back([print, &stop] {
+      while (!stop) {
+        gchar* driver = nullptr;
+        g_object_get(print, "driver", &driver, nullptr);
+        g_variant_unref(g_variant_ref_sink(g_variant_new("(ss)", driver, "x")));
+        g_free(driver);
+      }
+    });
+  int refused = 0;
+  for (int i = 0; i < 10; ++i)
+    if (!fp::printReadable(good)) ++refused;
+  stop = true;
+  for (std::thread& t : busy) t.join();
+  g_object_unref(print);
+  EXPECT_EQ(refused, 0);
+}
+
+// A program that made its QApplication without preparing the event loop would run Qt's loop
+// on GLib's main context, which the reader's thread holds: the console would stand still
+// or libfprint would run on the console's thread. It stops at once and says why.
+TEST(LibfprintEventLoop, AProgramThatDidNotPrepareItStopsWithTheReason) {
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("QT_NO_GLIB"));
+  environment.remove(QStringLiteral("FP_VIRTUAL_IMAGE"));
+  environment.remove(QStringLiteral("FP_VIRTUAL_DEVICE_STORAGE"));
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(QUENDAL_UNPREPARED_LOOP_EXE), {});
+  ASSERT_TRUE(program.waitForStarted());
+  const bool ended = program.waitForFinished(20000);
+  if (!ended) program.kill();
+  ASSERT_TRUE(ended) << "the program hung";
+  const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+  EXPECT_FALSE(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0)
+      << errors.toStdString();
+  EXPECT_FALSE(program.readAllStandardOutput().contains("ran"));
+  EXPECT_TRUE(errors.contains(QStringLiteral("prepareEventLoop"))) << errors.toStdString();
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLockFile>
 #include <QPlainTextEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QThread>
 #include <future>
 #include <thread>
@@ -286,6 +288,43 @@ TEST_F(Enrolment, TwoStationsAddingAtOnceKeepBothFingers) {
   ASSERT_TRUE(held.tryLock(0));
   const biometrics::SharedChange waited("FP10001.mdb", SharedFolder, 50);
   EXPECT_FALSE(waited.locked());
+}
+
+// A lock another station left: one that stopped midway (a crashed station, or a process of
+// this machine that is gone) is taken over; a live station's recent lock is waited for.
+TEST_F(Enrolment, ALockLeftByAStationThatStoppedIsTakenOver) {
+  database("FP10001.mdb", {});
+  const QString lockPath =
+      platform::mapPath(biometrics::sharedDatabasePath(SharedFolder, "FP10001.mdb") + ".lck");
+  const struct {
+    const char* what;
+    QByteArray content;
+    qint64 ageMs;
+    bool taken;
+  } cases[] = {
+      {"another station's, two minutes old", "4242\nquendal_cl\nstation-7\n", 120000, true},
+      {"another station's, ten seconds old", "4242\nquendal_cl\nstation-7\n", 10000, false},
+      {"this machine's, its process gone",
+       "999999999\nquendal_cl\n" + QSysInfo::machineHostName().toUtf8() + "\n", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QFile lock(lockPath);
+      ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      lock.write(c.content);
+      lock.close();
+      ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addMSecs(-c.ageMs),
+                                   QFileDevice::FileModificationTime));
+    }
+    {
+      const biometrics::SharedChange change("FP10001.mdb", SharedFolder, 50);
+      EXPECT_EQ(change.locked(), c.taken);
+    }
+    EXPECT_EQ(QFile::exists(lockPath), !c.taken);
+    QFile::remove(lockPath);
+  }
 }
 
 // --- Deletion ----------------------------------------------------------------------------

@@ -37,6 +37,7 @@ class FreshDataRoot : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::fingerprint::prepareEventLoop();
   // The offscreen platform with a hall station's screen: 1920 x 1080 at 96 dpi, the size
   // the console is laid out for.
   QTemporaryFile screen(QDir::tempPath() + QStringLiteral("/quendal-screen-XXXXXX.json"));
@@ -55,7 +56,6 @@ int main(int argc, char** argv) {
   QTemporaryDir pcscFolder;
   qputenv("PCSCLITE_CSOCK_NAME",
           QFile::encodeName(pcscFolder.filePath(QStringLiteral("pcscd.comm"))));
-  platform::fingerprint::prepareEventLoop();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshDataRoot);

@@ -179,14 +179,20 @@ class AdmissionRoad : public GateSide {
 };
 
 TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
+  // Each road that loads a guest arrives alone, then all of them together.
+  enum Road { Bell = 1, Document = 2, Recall = 4 };
   struct Case {
     const char* what;
     QString statusA, statusB;
     bool admitted;
+    int roads;
   };
   const Case cases[] = {
-      {"A clean, B under a house ban", Clean, HouseBan, true},
-      {"A under a house ban, B clean", HouseBan, Clean, false},
+      {"A clean, B under a house ban, all roads", Clean, HouseBan, true, Bell | Document | Recall},
+      {"A under a house ban, B clean, all roads", HouseBan, Clean, false, Bell | Document | Recall},
+      {"A clean, B under a house ban, the bell at gate 2 alone", Clean, HouseBan, true, Bell},
+      {"A clean, B under a house ban, the document alone", Clean, HouseBan, true, Document},
+      {"A clean, B under a house ban, the recall alone", Clean, HouseBan, true, Recall},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -197,6 +203,7 @@ TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
     const QString keyB = listGuest("Schulz", "Berta", "03.04.1975", k.statusB);
     fingerAtGate2(keyB);
     MRZ_Main::instance().Show();
+    MRZ_Main::instance().Searchfield->clear();
     startCompanion(1000);
     clearRequests();
     c.last->setText("-");
@@ -207,12 +214,18 @@ TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
 
     queueWait([&] {
       // While A waits: the bell at gate 2, B's document on the reader, the recall of B.
-      gate(2).scriptStatus("0;1;0;0");
-      documents_.layOn(documentOfB());
-      platform::writeFileAtomic(DataFolder::file("ldatrec.ini"),
-                                ("[DATA]\r\nID=" + keyB + "\r\n").toLatin1());
-      // The bell is reported by the poll while the register is still being asked.
-      EXPECT_TRUE(waitFor([&] { return c.InputMtxt->text() == "Klingel an Einlass 2"; }, 5000));
+      if (k.roads & Bell) gate(2).scriptStatus("0;1;0;0");
+      if (k.roads & Document) documents_.layOn(documentOfB());
+      if (k.roads & Recall)
+        platform::writeFileAtomic(DataFolder::file("ldatrec.ini"),
+                                  ("[DATA]\r\nID=" + keyB + "\r\n").toLatin1());
+      // The bell is reported by the poll while the register is still being asked; the
+      // document is read meanwhile too.
+      if (k.roads & Bell)
+        EXPECT_TRUE(waitFor([&] { return c.InputMtxt->text() == "Klingel an Einlass 2"; }, 5000));
+      if (k.roads & Document)
+        EXPECT_TRUE(
+            waitFor([] { return !MRZ_Main::instance().Searchfield->text().isEmpty(); }, 5000));
     });
     checkFromTheCounter("Meier");
     ASSERT_TRUE(waited_);
@@ -229,16 +242,18 @@ TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
         << switches().join(", ").toStdString();
 
     // What arrived meanwhile is taken up once the check has ended: B comes onto the
-    // screen (by the gate's finger, the document or the recall), after A's line.
+    // screen by that road, after A's line.
     EXPECT_TRUE(waitFor([&] { return c.datarecord[0]->text() == keyB; }, 5000));
-    EXPECT_TRUE(
-        waitFor([] { return !platform::pathExists(DataFolder::file("ldatrec.ini")); }, 3000));
+    if (k.roads & Recall)
+      EXPECT_TRUE(
+          waitFor([] { return !platform::pathExists(DataFolder::file("ldatrec.ini")); }, 3000));
     EXPECT_EQ(entranceLog(), log);
 
     c.TimerInputs->stop();
     c.TimerRestart->stop();
     companion_.kill();
     companion_.waitForFinished(2000);
+    gate(2).scriptStatus("0;0;0;0");
     // The door's release, so that the next case starts with every door closed.
     if (c.pendingRelease() >= 0) c.RTimer1_Timer();
     c.Timer1->stop();

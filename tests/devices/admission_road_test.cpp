@@ -173,6 +173,13 @@ class AdmissionRoad : public GateSide {
     QTest::mouseClick(c.CheckIt, Qt::LeftButton);
   }
 
+  // Whether gate 2's fingerprint identification has run.
+  bool identifiedAtGate2() {
+    for (const QString& e : events())
+      if (e.startsWith("fingerprint 1 at G2")) return true;
+    return false;
+  }
+
   QProcess companion_;
   platform::ScriptedDocumentScanner documents_;
   bool waited_ = false;
@@ -206,6 +213,7 @@ TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
     MRZ_Main::instance().Searchfield->clear();
     startCompanion(1000);
     clearRequests();
+    clearEvents();
     c.last->setText("-");
     c.InputMtxt->clear();
     c.TimerInputs->start(150);
@@ -221,8 +229,11 @@ TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
                                   ("[DATA]\r\nID=" + keyB + "\r\n").toLatin1());
       // The bell is reported by the poll while the register is still being asked; the
       // document is read meanwhile too.
-      if (k.roads & Bell)
+      if (k.roads & Bell) {
         EXPECT_TRUE(waitFor([&] { return c.InputMtxt->text() == "Klingel an Einlass 2"; }, 5000));
+        // Its identification waits for the check.
+        EXPECT_FALSE(identifiedAtGate2());
+      }
       if (k.roads & Document)
         EXPECT_TRUE(
             waitFor([] { return !MRZ_Main::instance().Searchfield->text().isEmpty(); }, 5000));
@@ -243,7 +254,10 @@ TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
 
     // What arrived meanwhile is taken up once the check has ended: B comes onto the
     // screen by that road, after A's line.
-    EXPECT_TRUE(waitFor([&] { return c.datarecord[0]->text() == keyB; }, 5000));
+    if (k.roads & Bell)
+      EXPECT_TRUE(waitFor([&] { return identifiedAtGate2(); }, 5000));
+    else
+      EXPECT_TRUE(waitFor([&] { return c.datarecord[0]->text() == keyB; }, 5000));
     if (k.roads & Recall)
       EXPECT_TRUE(
           waitFor([] { return !platform::pathExists(DataFolder::file("ldatrec.ini")); }, 3000));
@@ -285,3 +299,41 @@ TEST_F(AdmissionRoad, ABellDuringTheWaitRingsAtOnceAndIsToldAfterTheCheck) {
 }
 
 }  // namespace
+
+// Two bells at one gate during the wait: the first passes the hygiene test (and opens the
+// door at once), the second finds the measures used up. The first one's identification of
+// the guest at the gate is not dropped for the second one's text: it runs after the check,
+// and the status line then tells of the missing measures.
+TEST_F(AdmissionRoad, ALaterBellAtTheSameGateKeepsTheEarlierBellsIdentification) {
+  cMain& c = console();
+  Settings& s = Settings::instance();
+  listGuest("Meier", "Anna", "01.02.1980", Clean);
+  fingerAtGate2(listGuest("Schulz", "Berta", "03.04.1975", Clean));
+  clearEvents();
+  s.HS[2]->setChecked(true);   // a dispenser at gate 2
+  c.GIS[1]->setChecked(true);  // gate 2 opens at the bell
+  startCompanion(1500);
+  c.TimerInputs->start(150);
+  queueWait([&] {
+    point(2).scriptStatus("0;1");
+    EXPECT_TRUE(waitFor([&] { return s.H1[2]->text() == "1"; }, 5000));
+    point(2).scriptStatus("0;0");
+    gate(2).scriptStatus("0;1;0;0");
+    EXPECT_TRUE(waitFor([&] { return c.Meldung->text() == "Es hat geklingel ! Einlass 2"; }, 5000));
+    gate(2).scriptStatus("0;0;0;0");
+    c.Meldung->clear();
+    EXPECT_TRUE(waitFor([&] { return c.Meldung->text().isEmpty() && !c.gatePollRunning(); }, 5000));
+    gate(2).scriptStatus("0;1;0;0");
+    EXPECT_TRUE(
+        waitFor([&] { return c.Meldung->text() == "Fehlende Hygienemaßnamen Tür/Gate 2"; }, 5000));
+    gate(2).scriptStatus("0;0;0;0");
+  });
+  checkFromTheCounter("Meier");
+  EXPECT_TRUE(green());
+  EXPECT_TRUE(waitFor([&] { return identifiedAtGate2(); }, 5000));
+  EXPECT_TRUE(
+      waitFor([&] { return c.Meldung->text() == "Fehlende Hygienemaßnamen Tür/Gate 2"; }, 3000))
+      << c.Meldung->text();
+  c.TimerInputs->stop();
+  if (c.pendingRelease() >= 0) c.RTimer1_Timer();
+}

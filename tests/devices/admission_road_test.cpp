@@ -16,6 +16,7 @@
 #include "admission/oasis_state.h"
 #include "admission/oasistemp.h"
 #include "biometrics/fingerprint_store.h"
+#include "devices/qn_chipcard.h"
 #include "gate_fixture.h"
 #include "guest/guest_record.h"
 #include "platform/document_scanner.h"
@@ -335,5 +336,43 @@ TEST_F(AdmissionRoad, ALaterBellAtTheSameGateKeepsTheEarlierBellsIdentification)
       waitFor([&] { return c.Meldung->text() == "Fehlende Hygienemaßnamen Tür/Gate 2"; }, 3000))
       << c.Meldung->text();
   c.TimerInputs->stop();
+  if (c.pendingRelease() >= 0) c.RTimer1_Timer();
+}
+
+// A bell at gate 2 asks for the guest's card there (two readers) and makes gate 2 the input
+// point; the guest on screen is checked for it. The gate's card wait runs out during the
+// register wait and puts the input point back to the counter: the door that opens is still
+// gate 2's, where the check began.
+TEST_F(AdmissionRoad, TheDoorIsThatOfThePointTheCheckBeganAt) {
+  cMain& c = console();
+  pcsc_.setReaders({QStringLiteral("ACS ACR122U PICC Interface 00 00"),
+                    QStringLiteral("HID Global veriCLASS Reader 01 00")});
+  c.FPSN[2]->setCurrentIndex(0);  // no finger at gate 2: the card is asked for
+  listGuest("Meier", "Anna", "01.02.1980", Clean);
+  c.show();
+  c.suchfeld->setEnabled(true);
+  c.suchen->setEnabled(true);
+  c.suchfeld->setText("Meier");
+  QTest::mouseClick(c.suchen, Qt::LeftButton);
+  ASSERT_EQ(c.datarecord[1]->text(), "Meier");
+  clearRequests();
+  c.TimerInputs->start(150);
+  gate(2).scriptStatus("0;1;0;0");
+  ASSERT_TRUE(waitFor([&] { return c.Inputhelper->text() == "G2"; }, 5000));
+  gate(2).scriptStatus("0;0;0;0");
+  c.TimerInputs->stop();
+  ASSERT_TRUE(QN_chipcard::instance().Timer3->isActive());
+  startCompanion(6500);
+  QString pointDuringWait;
+  queueWait([&] {
+    EXPECT_TRUE(waitFor([&] { return c.Inputhelper->text() == "I"; }, 8000));
+    pointDuringWait = c.Inputhelper->text();
+  });
+  ASSERT_TRUE(c.CheckIt->isVisible());
+  QTest::mouseClick(c.CheckIt, Qt::LeftButton);
+  ASSERT_TRUE(waited_);
+  EXPECT_EQ(pointDuringWait, "I");
+  EXPECT_TRUE(green());
+  EXPECT_EQ(switches(), QStringList{"ON 2"}) << switches().join(", ").toStdString();
   if (c.pendingRelease() >= 0) c.RTimer1_Timer();
 }

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "admission/register_query.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
 #include "guest/word_search.h"
@@ -189,8 +190,12 @@ CheckResult runCheck(const CheckInput& input, const CheckSteps& steps) {
     }
   }
 
-  // 7. Repeated entry.
-  if (isRepeatedEntry(input.marker, f)) {
+  // 7. Repeated entry. A guest the register was asked about is in the marker with his names
+  //    as they were asked (umlauts written out): loaded again with his own names, he is
+  //    found by that form too.
+  guest::GuestFields asAsked = f;
+  prepareForRegisterQuery(asAsked);
+  if (isRepeatedEntry(input.marker, f) || isRepeatedEntry(input.marker, asAsked)) {
     r.exit = Exit::Repeat;
     r.status = CheckText::repeatedEntry(input.marker);
     r.notices << Screen::RepeatedEntry;

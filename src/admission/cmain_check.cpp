@@ -229,15 +229,18 @@ void cMain::CheckIt_Click() {
       break;
   }
 
+  // A guest checked again as an earlier check left him on screen is, by his own names, the
+  // guest who was loaded then.
+  const guest::GuestFields own = ownFieldsOf(in.fields);
   // The checked guest stays on screen as the check left it (prepared for the register).
   if (r.severalHitsForm) {
-    SeveralHitsToNewGuest(r.severalHitsGuest);
+    SeveralHitsToNewGuest(ownFieldsOf(r.severalHitsGuest));
     clearfields();
   }
   setRecordFields(r.fields);
   // The screen shows the guest as the register was asked about him; what stores him later
   // takes his own names back (ownNamesBack).
-  if (r.registerQueried && !r.severalHitsForm) checkedGuest_ = {in.fields, r.fields};
+  if (r.registerQueried && !r.severalHitsForm) checkedGuest_ = {own, r.fields};
   if (r.marker) last->setText(*r.marker);
   if (!r.refusalText.isEmpty()) TextNO->setText(r.refusalText);
   for (int notice : r.notices) verdictNotice(notice);
@@ -245,12 +248,17 @@ void cMain::CheckIt_Click() {
   AdmissionOutcome(r);
 }
 
-void cMain::ownNamesBack() {
-  if (!checkedGuest_) return;
+guest::GuestFields cMain::ownFieldsOf(const guest::GuestFields& shown) const {
+  guest::GuestFields fields = shown;
+  if (!checkedGuest_) return fields;
   const auto& [own, prepared] = *checkedGuest_;
   // Another guest on the screen: nothing of the checked one is his.
-  if (fieldText(0) != prepared[0]) return;
+  if (fields[0] != prepared[0]) return fields;
   for (int i = 1; i < int(prepared.size()); ++i)
-    if (datarecord[i] && datarecord[i]->text() == prepared[i] && own[i] != prepared[i])
-      datarecord[i]->setText(own[i]);
+    if (fields[i] == prepared[i]) fields[i] = own[i];
+  return fields;
+}
+
+void cMain::ownNamesBack() {
+  setRecordFields(ownFieldsOf(recordFields()));
 }

@@ -199,7 +199,10 @@ bool cMain::bellReaction(int gate) {
 
 void cMain::keepBellText(int gate) {
   const QString text = Meldung->text();
-  holdDuringCheck(QStringLiteral("bell %1").arg(gate), [this, text] { Meldung->setText(text); });
+  // Kept apart from the gate's identification: a bell that only tells something does not
+  // take the place of an earlier bell's identification that still waits.
+  holdDuringCheck(QStringLiteral("bell text %1").arg(gate),
+                  [this, text] { Meldung->setText(text); });
 }
 
 void cMain::gateIdentification(int gate) {

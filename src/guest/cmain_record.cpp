@@ -296,6 +296,8 @@ void cMain::datarecord_LostFocus(int index) {
 // --- Clearing the guest screen ----------------------------------------------------------
 
 void cMain::clearfields() {
+  // The guest goes, and with him what was kept of his own names.
+  checkedGuest_.reset();
   // 1.
   if (GastNew) GastNew->hide();
   setShown(this, QStringLiteral("PrintOASIS"), false);

@@ -407,6 +407,9 @@ class cMain : public forms::Form {
   // changed, every field that still shows that form gets the guest's own text back, so
   // that no road stores him under other names and another key.
   void ownNamesBack();
+  // `shown` with the checked guest's own text in every field that still shows his prepared
+  // form; unchanged when another guest is meant.
+  guest::GuestFields ownFieldsOf(const guest::GuestFields& shown) const;
 
   // Watcher of the console operations that other subsystems carry: the admission check
   // (CheckIt_Click), the fingerprint start-up (btnUninit_Click, LoadFPDatabases,
@@ -764,7 +767,8 @@ class cMain : public forms::Form {
   void startResultHold();
   bool checkRunning_ = false;
   bool registerWaiting_ = false;  // a register query waits for its answer
-  // The guest of the last register query: as loaded, and as the register was asked.
+  // The guest of the last register query: as loaded, and as the register was asked. It
+  // goes with the guest: clearing the screen forgets it.
   std::optional<std::pair<guest::GuestFields, guest::GuestFields>> checkedGuest_;
   admission::RegisterAnswerOwed registerOwed_;  // whether an earlier query's answer is owed
   // The roads kept until the running check has ended, with their names.

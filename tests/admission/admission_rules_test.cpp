@@ -584,6 +584,24 @@ TEST(AdmissionRules, EveryRuleInItsOrder) {
   }
 }
 
+// The marker of a guest the register was asked about holds his names as they were asked
+// (umlauts written out). The same guest checked again as the search loads him, with his own
+// names, is a repeated entry all the same; another guest is not.
+TEST(AdmissionRules, AGuestCheckedAgainWithHisOwnNamesIsARepeatedEntry) {
+  platform::ManualClock clock(Now);
+  platform::ClockGuard guard(&clock);
+  CheckInput in = guest();
+  in.fields[1] = QStringLiteral("Müller");
+  const CheckRun first = run(in, 0);
+  ASSERT_TRUE(first.result.marker);
+  in.marker = *first.result.marker;
+  const CheckRun again = run(in, 0);
+  EXPECT_EQ(again.result.exit, Exit::Repeat);
+  EXPECT_EQ(again.queries, 0);
+  in.fields[2] = QStringLiteral("Berta");
+  EXPECT_EQ(run(in, 0).result.exit, Exit::Decided);
+}
+
 TEST(AdmissionRules, MarkerHygieneAndTheAttendanceLine) {
   platform::ManualClock clock(Now);
   platform::ClockGuard guard(&clock);

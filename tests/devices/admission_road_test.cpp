@@ -16,6 +16,7 @@
 #include "admission/oasis_state.h"
 #include "admission/oasistemp.h"
 #include "biometrics/fingerprint_store.h"
+#include "devices/qn_chipcard.h"
 #include "gate_fixture.h"
 #include "guest/guest_record.h"
 #include "platform/document_scanner.h"
@@ -173,20 +174,33 @@ class AdmissionRoad : public GateSide {
     QTest::mouseClick(c.CheckIt, Qt::LeftButton);
   }
 
+  // Whether gate 2's fingerprint identification has run.
+  bool identifiedAtGate2() {
+    for (const QString& e : events())
+      if (e.startsWith("fingerprint 1 at G2")) return true;
+    return false;
+  }
+
   QProcess companion_;
   platform::ScriptedDocumentScanner documents_;
   bool waited_ = false;
 };
 
 TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
+  // Each road that loads a guest arrives alone, then all of them together.
+  enum Road { Bell = 1, Document = 2, Recall = 4 };
   struct Case {
     const char* what;
     QString statusA, statusB;
     bool admitted;
+    int roads;
   };
   const Case cases[] = {
-      {"A clean, B under a house ban", Clean, HouseBan, true},
-      {"A under a house ban, B clean", HouseBan, Clean, false},
+      {"A clean, B under a house ban, all roads", Clean, HouseBan, true, Bell | Document | Recall},
+      {"A under a house ban, B clean, all roads", HouseBan, Clean, false, Bell | Document | Recall},
+      {"A clean, B under a house ban, the bell at gate 2 alone", Clean, HouseBan, true, Bell},
+      {"A clean, B under a house ban, the document alone", Clean, HouseBan, true, Document},
+      {"A clean, B under a house ban, the recall alone", Clean, HouseBan, true, Recall},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -197,8 +211,10 @@ TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
     const QString keyB = listGuest("Schulz", "Berta", "03.04.1975", k.statusB);
     fingerAtGate2(keyB);
     MRZ_Main::instance().Show();
+    MRZ_Main::instance().Searchfield->clear();
     startCompanion(1000);
     clearRequests();
+    clearEvents();
     c.last->setText("-");
     c.InputMtxt->clear();
     c.TimerInputs->start(150);
@@ -207,12 +223,21 @@ TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
 
     queueWait([&] {
       // While A waits: the bell at gate 2, B's document on the reader, the recall of B.
-      gate(2).scriptStatus("0;1;0;0");
-      documents_.layOn(documentOfB());
-      platform::writeFileAtomic(DataFolder::file("ldatrec.ini"),
-                                ("[DATA]\r\nID=" + keyB + "\r\n").toLatin1());
-      // The bell is reported by the poll while the register is still being asked.
-      EXPECT_TRUE(waitFor([&] { return c.InputMtxt->text() == "Klingel an Einlass 2"; }, 5000));
+      if (k.roads & Bell) gate(2).scriptStatus("0;1;0;0");
+      if (k.roads & Document) documents_.layOn(documentOfB());
+      if (k.roads & Recall)
+        platform::writeFileAtomic(DataFolder::file("ldatrec.ini"),
+                                  ("[DATA]\r\nID=" + keyB + "\r\n").toLatin1());
+      // The bell is reported by the poll while the register is still being asked; the
+      // document is read meanwhile too.
+      if (k.roads & Bell) {
+        EXPECT_TRUE(waitFor([&] { return c.InputMtxt->text() == "Klingel an Einlass 2"; }, 5000));
+        // Its identification waits for the check.
+        EXPECT_FALSE(identifiedAtGate2());
+      }
+      if (k.roads & Document)
+        EXPECT_TRUE(
+            waitFor([] { return !MRZ_Main::instance().Searchfield->text().isEmpty(); }, 5000));
     });
     checkFromTheCounter("Meier");
     ASSERT_TRUE(waited_);
@@ -229,16 +254,21 @@ TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
         << switches().join(", ").toStdString();
 
     // What arrived meanwhile is taken up once the check has ended: B comes onto the
-    // screen (by the gate's finger, the document or the recall), after A's line.
-    EXPECT_TRUE(waitFor([&] { return c.datarecord[0]->text() == keyB; }, 5000));
-    EXPECT_TRUE(
-        waitFor([] { return !platform::pathExists(DataFolder::file("ldatrec.ini")); }, 3000));
+    // screen by that road, after A's line.
+    if (k.roads & Bell)
+      EXPECT_TRUE(waitFor([&] { return identifiedAtGate2(); }, 5000));
+    else
+      EXPECT_TRUE(waitFor([&] { return c.datarecord[0]->text() == keyB; }, 5000));
+    if (k.roads & Recall)
+      EXPECT_TRUE(
+          waitFor([] { return !platform::pathExists(DataFolder::file("ldatrec.ini")); }, 3000));
     EXPECT_EQ(entranceLog(), log);
 
     c.TimerInputs->stop();
     c.TimerRestart->stop();
     companion_.kill();
     companion_.waitForFinished(2000);
+    gate(2).scriptStatus("0;0;0;0");
     // The door's release, so that the next case starts with every door closed.
     if (c.pendingRelease() >= 0) c.RTimer1_Timer();
     c.Timer1->stop();
@@ -270,3 +300,79 @@ TEST_F(AdmissionRoad, ABellDuringTheWaitRingsAtOnceAndIsToldAfterTheCheck) {
 }
 
 }  // namespace
+
+// Two bells at one gate during the wait: the first passes the hygiene test (and opens the
+// door at once), the second finds the measures used up. The first one's identification of
+// the guest at the gate is not dropped for the second one's text: it runs after the check,
+// and the status line then tells of the missing measures.
+TEST_F(AdmissionRoad, ALaterBellAtTheSameGateKeepsTheEarlierBellsIdentification) {
+  cMain& c = console();
+  Settings& s = Settings::instance();
+  listGuest("Meier", "Anna", "01.02.1980", Clean);
+  fingerAtGate2(listGuest("Schulz", "Berta", "03.04.1975", Clean));
+  clearEvents();
+  s.HS[2]->setChecked(true);   // a dispenser at gate 2
+  c.GIS[1]->setChecked(true);  // gate 2 opens at the bell
+  startCompanion(1500);
+  c.TimerInputs->start(150);
+  queueWait([&] {
+    point(2).scriptStatus("0;1");
+    EXPECT_TRUE(waitFor([&] { return s.H1[2]->text() == "1"; }, 5000));
+    point(2).scriptStatus("0;0");
+    gate(2).scriptStatus("0;1;0;0");
+    EXPECT_TRUE(waitFor([&] { return c.Meldung->text() == "Es hat geklingel ! Einlass 2"; }, 5000));
+    gate(2).scriptStatus("0;0;0;0");
+    c.Meldung->clear();
+    EXPECT_TRUE(waitFor([&] { return c.Meldung->text().isEmpty() && !c.gatePollRunning(); }, 5000));
+    gate(2).scriptStatus("0;1;0;0");
+    EXPECT_TRUE(
+        waitFor([&] { return c.Meldung->text() == "Fehlende Hygienemaßnamen Tür/Gate 2"; }, 5000));
+    gate(2).scriptStatus("0;0;0;0");
+  });
+  checkFromTheCounter("Meier");
+  EXPECT_TRUE(green());
+  EXPECT_TRUE(waitFor([&] { return identifiedAtGate2(); }, 5000));
+  EXPECT_TRUE(
+      waitFor([&] { return c.Meldung->text() == "Fehlende Hygienemaßnamen Tür/Gate 2"; }, 3000))
+      << c.Meldung->text();
+  c.TimerInputs->stop();
+  if (c.pendingRelease() >= 0) c.RTimer1_Timer();
+}
+
+// A bell at gate 2 asks for the guest's card there (two readers) and makes gate 2 the input
+// point; the guest on screen is checked for it. The gate's card wait runs out during the
+// register wait and puts the input point back to the counter: the door that opens is still
+// gate 2's, where the check began.
+TEST_F(AdmissionRoad, TheDoorIsThatOfThePointTheCheckBeganAt) {
+  cMain& c = console();
+  pcsc_.setReaders({QStringLiteral("ACS ACR122U PICC Interface 00 00"),
+                    QStringLiteral("HID Global veriCLASS Reader 01 00")});
+  c.FPSN[2]->setCurrentIndex(0);  // no finger at gate 2: the card is asked for
+  listGuest("Meier", "Anna", "01.02.1980", Clean);
+  c.show();
+  c.suchfeld->setEnabled(true);
+  c.suchen->setEnabled(true);
+  c.suchfeld->setText("Meier");
+  QTest::mouseClick(c.suchen, Qt::LeftButton);
+  ASSERT_EQ(c.datarecord[1]->text(), "Meier");
+  clearRequests();
+  c.TimerInputs->start(150);
+  gate(2).scriptStatus("0;1;0;0");
+  ASSERT_TRUE(waitFor([&] { return c.Inputhelper->text() == "G2"; }, 5000));
+  gate(2).scriptStatus("0;0;0;0");
+  c.TimerInputs->stop();
+  ASSERT_TRUE(QN_chipcard::instance().Timer3->isActive());
+  startCompanion(6500);
+  QString pointDuringWait;
+  queueWait([&] {
+    EXPECT_TRUE(waitFor([&] { return c.Inputhelper->text() == "I"; }, 8000));
+    pointDuringWait = c.Inputhelper->text();
+  });
+  ASSERT_TRUE(c.CheckIt->isVisible());
+  QTest::mouseClick(c.CheckIt, Qt::LeftButton);
+  ASSERT_TRUE(waited_);
+  EXPECT_EQ(pointDuringWait, "I");
+  EXPECT_TRUE(green());
+  EXPECT_EQ(switches(), QStringList{"ON 2"}) << switches().join(", ").toStdString();
+  if (c.pendingRelease() >= 0) c.RTimer1_Timer();
+}

@@ -334,6 +334,20 @@ class RecordChange : public RecordStore {
     ASSERT_EQ(serverGuests(status.section(';', 1, 1)).size(), 1u);
     server().clearRequests();
   }
+  // The check of the guest on screen with the register, which answers "0"; the hold of an
+  // earlier check has run out.
+  void checkWithTheRegister() {
+    cMain& c = console();
+    c.OASISaktiv->setChecked(true);
+    c.last->setText("-");
+    platform::MsgBoxScript::queueModal([](QWidget* form) {
+      admission::todo::write(admission::todo::RES, "frei");
+      admission::todo::write(admission::todo::State, "0");
+      static_cast<OASIStemp*>(form)->TimerLook_Timer();
+    });
+    c.CheckIt_Click();
+    c.OASISaktiv->setChecked(false);
+  }
 };
 
 TEST_F(RecordChange, NewCardIsDeletedAndStoredWithItsStatus) {
@@ -382,15 +396,7 @@ TEST_F(RecordChange, AfterARegisterQueryTheGuestIsStoredUnderHisOwnNames) {
     const QString key = c.datarecord[0]->text();
     server().clearRequests();
 
-    // The check with the register, which answers "0".
-    c.OASISaktiv->setChecked(true);
-    c.last->setText("-");
-    platform::MsgBoxScript::queueModal([](QWidget* form) {
-      admission::todo::write(admission::todo::RES, "frei");
-      admission::todo::write(admission::todo::State, "0");
-      static_cast<OASIStemp*>(form)->TimerLook_Timer();
-    });
-    c.CheckIt_Click();
+    checkWithTheRegister();
     ASSERT_EQ(admission::OASISState, 0);
     ASSERT_EQ(c.datarecord[1]->text(), "Mueller");
 
@@ -403,7 +409,60 @@ TEST_F(RecordChange, AfterARegisterQueryTheGuestIsStoredUnderHisOwnNames) {
     EXPECT_EQ(stored.front()[1], own[1]);
     EXPECT_EQ(c.datarecord[0]->text(), key);
     EXPECT_EQ(c.spielerdata[0].size(), 1);
-    c.OASISaktiv->setChecked(false);
+  }
+}
+
+// What the console remembers of a checked guest's own names is his alone: a guest typed
+// after the screen was cleared keeps the names he was typed with, even where one of them
+// is the checked guest's name as the register was asked about it; a guest checked a second
+// time while he still stands on screen as the first check left him keeps his own names.
+TEST_F(RecordChange, OwnNamesOfACheckedGuestGoToNoOtherGuestNorAreLostOnASecondCheck) {
+  struct Case {
+    const char* what;
+    std::function<void(cMain&)> between;  // after the first check, before the store
+    QString family;                       // as the stored record must hold it
+  };
+  const Case cases[] = {
+      {"the screen cleared, a new guest typed whose name is written that way",
+       [](cMain& c) {
+         c.clearfields();
+         c.datarecord[1]->setText("Mueller");
+         c.datarecord[2]->setText("Anna");
+         c.datarecord[5]->setText("01.02.1980");
+         c.datarecord[6]->setText("Bonn");
+         c.datarecord[11]->setText("5");
+       },
+       "Mueller"},
+      {"the guest checked again as the first check left him",
+       [&](cMain& c) {
+         ASSERT_EQ(c.datarecord[1]->text(), "Mueller");
+         checkWithTheRegister();
+         ASSERT_EQ(admission::OASISState, 0);
+       },
+       QString::fromUtf8("Müller")},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    cMain& c = console();
+    c.spielerdata[0].clear();
+    platform::deleteFile(serverDir() + "/DATA/kunde7/data/10002.ini");
+    // A guest typed at the counter and checked before he is stored.
+    typeGuest("Müller");
+    c.datarecord[15]->setText("01.01.2026 09:00:00;10002;0");
+    checkWithTheRegister();
+    ASSERT_EQ(admission::OASISState, 0);
+    ASSERT_EQ(c.datarecord[1]->text(), "Mueller");
+
+    k.between(c);
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    const std::vector<guest::GuestFields> stored = serverGuests();
+    ASSERT_EQ(stored.size(), 1u);
+    guest::GuestFields expected;
+    expected[1] = k.family;
+    guest::EncodeDatensatz(std::span<QString>(expected));
+    EXPECT_EQ(stored.front()[1], expected[1]);
+    c.clearfields();
   }
 }
 

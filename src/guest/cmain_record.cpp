@@ -964,6 +964,7 @@ void cMain::changedata_Click() {
   // settles the change once the server can no longer be busy with the delete.
   DeleteGuestOnServer();
   bool deleted = lastDelete_ == Outcome::Done;
+  const bool firstMayCome = lastDelete_ == Outcome::Unknown;
   const QString deletedBranch = flictemp;
   const bool sameFile = deletedBranch == newBranch;
   if (lastDelete_ == Outcome::Unknown && sameFile) {
@@ -978,6 +979,9 @@ void cMain::changedata_Click() {
   // already: this one may still come.
   const bool secondMayCome = lastDelete_ == Outcome::Unknown || (deleted && !lastDeleteAnswered_);
   deleted = deleted || lastDelete_ == Outcome::Done;
+  // The record moves to another branch's file: a late delete there cannot meet the new
+  // record, but it can meet the previous one put back.
+  const bool deleteMayCome = firstMayCome || secondMayCome;
   if (secondMayCome && sameFile) {
     deferChange(previousLines, newBranch, record.wire.text, newRequest, DeleteFailedMessage);
     return;
@@ -1004,16 +1008,19 @@ void cMain::changedata_Click() {
   if (deleted && lastStore_ == Outcome::Done && deletedBranch != storeBranch_)
     sendChangeStamps({deletedBranch});
 
-  if (deleted && lastStore_ == Outcome::Unknown) {
+  if ((deleted || deleteMayCome) && lastStore_ == Outcome::Unknown) {
     // The store may still be carried out: putting the previous record back now could leave
     // both. The new one is what the server must end up holding.
     deferChange(previousLines, storeBranch_, storeWire_, scontact, StoreFailedMessage);
-  } else if (deleted && lastStore_ != Outcome::Done) {
+  } else if ((deleted || deleteMayCome) && lastStore_ != Outcome::Done) {
     // The store was refused after the delete: the previous record goes back to the server
-    // and into the lists, so the guest is not lost.
+    // and into the lists, so the guest is not lost. While a delete may still be carried
+    // out, it is put back only once the branch file shows the delete's end.
     const QStringList& source = previousLines[0].isEmpty() ? previousLines[1] : previousLines[0];
     QString wire, request;
-    const Outcome restored = source.isEmpty()
+    if (deleteMayCome && !source.isEmpty())
+      std::tie(wire, request) = restoreRequest(source.first(), deletedBranch);
+    const Outcome restored = source.isEmpty() || deleteMayCome
                                  ? Outcome::Refused
                                  : restoreRecordTo(source.first(), deletedBranch, wire, request);
     if (restored == Outcome::Done) {

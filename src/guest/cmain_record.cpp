@@ -722,17 +722,27 @@ void cMain::settleDue(const QString& idCode) {
 bool cMain::settleRecord(UnsettledRecord& record) {
   const std::optional<QStringList> lines = serverBranchLines(record.branch);
   if (!lines) return false;
+  // A change may give the guest a new key: the wanted line stands under its own identity,
+  // the previous one under the identity the road deleted.
+  const QString wireId = record.wire.section(QStringLiteral("---"), 0, 0);
   QStringList ofGuest;
   for (const QString& line : *lines)
-    if (guest::LineHasKey(line, record.idCode)) ofGuest << line;
+    if (guest::LineHasKey(line, record.idCode) || guest::LineHasKey(line, wireId)) ofGuest << line;
   if (ofGuest.size() > 1) {
     // The guest stands there more than once: all of it goes, and the wanted line alone
     // comes back. Nothing else is on its way for the guest any more.
-    const std::optional<QString> deleted = platform::httpGet(
-        guest::ClientDeleteRequest(startup::CentralServerURL(), start::instance().quendalID,
-                                   record.branch, record.idCode),
-        RecordTimeoutMs);
-    if (!platform::replyIs(deleted, u"ok")) return false;
+    QStringList ids{record.idCode};
+    if (wireId != record.idCode) ids << wireId;
+    for (const QString& id : ids) {
+      if (std::none_of(ofGuest.cbegin(), ofGuest.cend(),
+                       [&id](const QString& line) { return guest::LineHasKey(line, id); }))
+        continue;
+      const std::optional<QString> deleted = platform::httpGet(
+          guest::ClientDeleteRequest(startup::CentralServerURL(), start::instance().quendalID,
+                                     record.branch, id),
+          RecordTimeoutMs);
+      if (!platform::replyIs(deleted, u"ok")) return false;
+    }
     ofGuest.clear();
     record.putBack = true;
     record.looks = 0;
@@ -766,18 +776,26 @@ void cMain::settledTo(const UnsettledRecord& record, const QString& wireLine) {
   const QString loginId = start::instance().quendalID;
   const QString listLine = guest::RestoreGermanLetters(guest::DecodeRecordLine(wireLine, loginId));
   const QString key = listLine.section(QStringLiteral("---"), 0, 0);
+  // The lines the station kept of the guest meanwhile: under the key of the identity the
+  // road named, and under the key it ends with.
+  const QString keptKey =
+      guest::RestoreGermanLetters(guest::DecodeRecordLine(record.idCode, loginId))
+          .section(QStringLiteral("---"), 0, 0);
   bool inSecond = false;
   for (int n = 0; n < 2; ++n) {
-    const std::vector<qsizetype> found = spielerdata[n].positionsOfKey(key);
-    if (n == 1) inSecond = !found.empty();
-    for (auto i = found.rbegin(); i != found.rend(); ++i) spielerdata[n].removeAt(*i);
+    for (const QString& k : QStringList{key, keptKey}) {
+      if (k.isEmpty()) continue;
+      const std::vector<qsizetype> found = spielerdata[n].positionsOfKey(k);
+      if (n == 1 && !found.empty()) inSecond = true;
+      for (auto i = found.rbegin(); i != found.rend(); ++i) spielerdata[n].removeAt(*i);
+    }
   }
   spielerdata[0].append(listLine);
   if (inSecond) spielerdata[1].append(listLine);
   const bool ours = wireLine == record.wire;
   if (ours) sendChangeStamps({record.branch});
   // The staff still looking at the guest read how it ended.
-  if (!key.isEmpty() && datarecord[0]->text() == key)
+  if (!key.isEmpty() && (datarecord[0]->text() == key || datarecord[0]->text() == keptKey))
     Meldung->setText(ours && !record.previousForm ? StoredMessage
                                                   : guest::PreviousRecordRestoredNote().trimmed());
 }

@@ -679,6 +679,28 @@ TEST_F(RecordChange, DeleteAnsweredAfterTheTimeOutDoesNotTakeTheNewRecordWithIt)
   }
 }
 
+TEST_F(RecordChange, ChangedKeyWhoseSettlingStoreComesLateIsStoredOnce) {
+  // The change gives the guest a new key (another place of birth). Its first delete is
+  // carried out after the client gave up on it; the settling then sends the new record,
+  // and that store too is carried out only after the client gave up on it. The looks that
+  // follow must find the new record under its own key, not send it again.
+  storedGuest("01.01.2026 09:00:00;10002;2;31.12.2026");
+  cMain& c = console();
+  c.LateWindowMs = 1000;
+  server().failNext(DeletePath, sim::Failure::delay(600));
+  server().failNext(AddPath, sim::Failure::delay(600));
+  c.datarecord[6]->setText("Kiel");
+  c.changedata_Click();
+  EXPECT_FALSE(server().requestPaths().contains(AddPath));
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
+  QTest::qWait(700);  // a store still on its way has landed
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[6], "Kiel");
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Kiel---")) << c.spielerdata[0].at(0);
+}
+
 TEST_F(RecordChange, AStationEndedBeforeTheSettlingSettlesAtItsNextStart) {
   // The delete is carried out only after the station was ended: the next start reads the
   // branch file and puts the changed record in, so the ban is not lost.

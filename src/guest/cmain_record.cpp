@@ -724,17 +724,27 @@ void cMain::settleDue(const QString& idCode) {
 bool cMain::settleRecord(UnsettledRecord& record) {
   const std::optional<QStringList> lines = serverBranchLines(record.branch);
   if (!lines) return false;
+  // A change may give the guest a new key: the wanted line stands under its own identity,
+  // the previous one under the identity the road deleted.
+  const QString wireId = record.wire.section(QStringLiteral("---"), 0, 0);
   QStringList ofGuest;
   for (const QString& line : *lines)
-    if (guest::LineHasKey(line, record.idCode)) ofGuest << line;
+    if (guest::LineHasKey(line, record.idCode) || guest::LineHasKey(line, wireId)) ofGuest << line;
   if (ofGuest.size() > 1) {
     // The guest stands there more than once: all of it goes, and the wanted line alone
     // comes back. Nothing else is on its way for the guest any more.
-    const std::optional<QString> deleted = platform::httpGet(
-        guest::ClientDeleteRequest(startup::CentralServerURL(), start::instance().quendalID,
-                                   record.branch, record.idCode),
-        RecordTimeoutMs);
-    if (!platform::replyIs(deleted, u"ok")) return false;
+    QStringList ids{record.idCode};
+    if (wireId != record.idCode) ids << wireId;
+    for (const QString& id : ids) {
+      if (std::none_of(ofGuest.cbegin(), ofGuest.cend(),
+                       [&id](const QString& line) { return guest::LineHasKey(line, id); }))
+        continue;
+      const std::optional<QString> deleted = platform::httpGet(
+          guest::ClientDeleteRequest(startup::CentralServerURL(), start::instance().quendalID,
+                                     record.branch, id),
+          RecordTimeoutMs);
+      if (!platform::replyIs(deleted, u"ok")) return false;
+    }
     ofGuest.clear();
     record.putBack = true;
     record.looks = 0;
@@ -768,18 +778,26 @@ void cMain::settledTo(const UnsettledRecord& record, const QString& wireLine) {
   const QString loginId = start::instance().quendalID;
   const QString listLine = guest::RestoreGermanLetters(guest::DecodeRecordLine(wireLine, loginId));
   const QString key = listLine.section(QStringLiteral("---"), 0, 0);
+  // The lines the station kept of the guest meanwhile: under the key of the identity the
+  // road named, and under the key it ends with.
+  const QString keptKey =
+      guest::RestoreGermanLetters(guest::DecodeRecordLine(record.idCode, loginId))
+          .section(QStringLiteral("---"), 0, 0);
   bool inSecond = false;
   for (int n = 0; n < 2; ++n) {
-    const std::vector<qsizetype> found = spielerdata[n].positionsOfKey(key);
-    if (n == 1) inSecond = !found.empty();
-    for (auto i = found.rbegin(); i != found.rend(); ++i) spielerdata[n].removeAt(*i);
+    for (const QString& k : QStringList{key, keptKey}) {
+      if (k.isEmpty()) continue;
+      const std::vector<qsizetype> found = spielerdata[n].positionsOfKey(k);
+      if (n == 1 && !found.empty()) inSecond = true;
+      for (auto i = found.rbegin(); i != found.rend(); ++i) spielerdata[n].removeAt(*i);
+    }
   }
   spielerdata[0].append(listLine);
   if (inSecond) spielerdata[1].append(listLine);
   const bool ours = wireLine == record.wire;
   if (ours) sendChangeStamps({record.branch});
   // The staff still looking at the guest read how it ended.
-  if (!key.isEmpty() && datarecord[0]->text() == key)
+  if (!key.isEmpty() && (datarecord[0]->text() == key || datarecord[0]->text() == keptKey))
     Meldung->setText(ours && !record.previousForm ? StoredMessage
                                                   : guest::PreviousRecordRestoredNote().trimmed());
 }
@@ -966,6 +984,7 @@ void cMain::changedata_Click() {
   // settles the change once the server can no longer be busy with the delete.
   DeleteGuestOnServer();
   bool deleted = lastDelete_ == Outcome::Done;
+  const bool firstMayCome = lastDelete_ == Outcome::Unknown;
   const QString deletedBranch = flictemp;
   const bool sameFile = deletedBranch == newBranch;
   if (lastDelete_ == Outcome::Unknown && sameFile) {
@@ -980,6 +999,9 @@ void cMain::changedata_Click() {
   // already: this one may still come.
   const bool secondMayCome = lastDelete_ == Outcome::Unknown || (deleted && !lastDeleteAnswered_);
   deleted = deleted || lastDelete_ == Outcome::Done;
+  // The record moves to another branch's file: a late delete there cannot meet the new
+  // record, but it can meet the previous one put back.
+  const bool deleteMayCome = firstMayCome || secondMayCome;
   if (secondMayCome && sameFile) {
     deferChange(previousLines, newBranch, record.wire.text, newRequest, DeleteFailedMessage);
     return;
@@ -1006,16 +1028,19 @@ void cMain::changedata_Click() {
   if (deleted && lastStore_ == Outcome::Done && deletedBranch != storeBranch_)
     sendChangeStamps({deletedBranch});
 
-  if (deleted && lastStore_ == Outcome::Unknown) {
+  if ((deleted || deleteMayCome) && lastStore_ == Outcome::Unknown) {
     // The store may still be carried out: putting the previous record back now could leave
     // both. The new one is what the server must end up holding.
     deferChange(previousLines, storeBranch_, storeWire_, scontact, StoreFailedMessage);
-  } else if (deleted && lastStore_ != Outcome::Done) {
+  } else if ((deleted || deleteMayCome) && lastStore_ != Outcome::Done) {
     // The store was refused after the delete: the previous record goes back to the server
-    // and into the lists, so the guest is not lost.
+    // and into the lists, so the guest is not lost. While a delete may still be carried
+    // out, it is put back only once the branch file shows the delete's end.
     const QStringList& source = previousLines[0].isEmpty() ? previousLines[1] : previousLines[0];
     QString wire, request;
-    const Outcome restored = source.isEmpty()
+    if (deleteMayCome && !source.isEmpty())
+      std::tie(wire, request) = restoreRequest(source.first(), deletedBranch);
+    const Outcome restored = source.isEmpty() || deleteMayCome
                                  ? Outcome::Refused
                                  : restoreRecordTo(source.first(), deletedBranch, wire, request);
     if (restored == Outcome::Done) {

@@ -616,6 +616,46 @@ TEST_F(RecordChange, GuestOfAnotherBranchBecomesOursAndKeepsItsBan) {
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/77777.ini"), "15.01.2026%2010:00:00");
 }
 
+TEST_F(RecordChange, GuestOfAnotherBranchWhoseDeleteComesLateIsNotLostToARefusedStore) {
+  // The guest moves from a branch that is none of the customer's to ours. A delete of the
+  // old file is carried out only after the client gave up on it, and the new file refuses
+  // the store: the old record must not be put back before the late delete has shown.
+  const struct {
+    const char* what;
+    int lateDeletes;  // deletes answered after the time-out, from the first
+  } cases[] = {
+      {"first delete late", 1},
+      {"both deletes late", 2},
+  };
+  for (const auto& k : cases) {
+    server().writeFile("DATA/kunde7/data/10002.ini", "");
+    server().writeFile("DATA/kunde7/data/77777.ini", "");
+    console().spielerdata[0].clear();
+    cMain& c = console();
+    c.LateWindowMs = 2500;
+    c.flic = "77777";
+    storedGuest("01.01.2026 09:00:00;77777;1;31.12.2026");
+    c.flic = "10002";
+    for (int i = 0; i < k.lateDeletes; ++i)
+      server().failNext(DeletePath, sim::Failure::delay(1500));
+    server().failNext(AddPath, sim::Failure::replyWith("ERROR write failed"));
+    c.datarecord[13]->setText("04A1B2C3");
+    c.changedata_Click();
+    QTest::qWait(1800);  // the late deletes are carried out
+    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000)) << k.what;
+    const auto ours = serverGuests("10002");
+    const auto theirs = serverGuests("77777");
+    ASSERT_EQ(ours.size() + theirs.size(), 1u) << k.what;
+    // The new file refused the guest: he stands in his previous form, and the station
+    // holds him so.
+    ASSERT_EQ(theirs.size(), 1u) << k.what;
+    EXPECT_EQ(theirs.front()[13], "xy") << k.what;
+    ASSERT_EQ(c.spielerdata[0].size(), 1) << k.what;
+    EXPECT_FALSE(c.spielerdata[0].at(0).contains("---04A1B2C3---")) << k.what;
+    server().clearFailures();
+  }
+}
+
 TEST_F(RecordChange, EveryTimeOutEndsWithTheGuestOnTheServerOnce) {
   // The server carries out a request the client gave up on: before the next request it
   // gets (late 0), or only after one more (late 1). Requests of a change: delete, delete,
@@ -696,6 +736,28 @@ TEST_F(RecordChange, DeleteAnsweredAfterTheTimeOutDoesNotTakeTheNewRecordWithIt)
     EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.") << k.what;
     server().clearFailures();
   }
+}
+
+TEST_F(RecordChange, ChangedKeyWhoseSettlingStoreComesLateIsStoredOnce) {
+  // The change gives the guest a new key (another place of birth). Its first delete is
+  // carried out after the client gave up on it; the settling then sends the new record,
+  // and that store too is carried out only after the client gave up on it. The looks that
+  // follow must find the new record under its own key, not send it again.
+  storedGuest("01.01.2026 09:00:00;10002;2;31.12.2026");
+  cMain& c = console();
+  c.LateWindowMs = 1000;
+  server().failNext(DeletePath, sim::Failure::delay(600));
+  server().failNext(AddPath, sim::Failure::delay(600));
+  c.datarecord[6]->setText("Kiel");
+  c.changedata_Click();
+  EXPECT_FALSE(server().requestPaths().contains(AddPath));
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
+  QTest::qWait(700);  // a store still on its way has landed
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[6], "Kiel");
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Kiel---")) << c.spielerdata[0].at(0);
 }
 
 TEST_F(RecordChange, AStationEndedBeforeTheSettlingSettlesAtItsNextStart) {

@@ -25,20 +25,12 @@
 #include "platform/paths.h"
 #include "startup/cmain.h"
 #include "support/qt_print.h"
+#include "support/register_stand_in.h"
 
 namespace {
 
 namespace todo = admission::todo;
 using platform::MsgBoxScript;
-
-// The built stand-in: beside the test's build folder.
-QString standInExecutable() {
-#ifdef PELLVARN_SIM_EXE
-  return QStringLiteral(PELLVARN_SIM_EXE);
-#else
-  return QDir(QCoreApplication::applicationDirPath()).filePath("../sim/pellvarn-sim");
-#endif
-}
 
 // Waits, with the event loop running, until `done` or `limitMs`; true when done.
 bool waitFor(const std::function<bool()>& done, int limitMs) {
@@ -90,7 +82,8 @@ void queueRealWait(RealWait& out, int limitMs) {
 class RegisterCompanion : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(QFileInfo(standInExecutable()).isExecutable()) << standInExecutable();
+    ASSERT_TRUE(QFileInfo(testsupport::registerStandInExecutable()).isExecutable())
+        << testsupport::registerStandInExecutable();
     ASSERT_TRUE(platform::makeFolder(DataFolder::Path));
     admission::OASISState = -1;
   }
@@ -104,7 +97,7 @@ class RegisterCompanion : public ::testing::Test {
   }
   // Starts the stand-in on the data root of this test (it finds the file from QUENDAL_ROOT).
   void startStandIn(const QStringList& script) {
-    process_.start(standInExecutable(), script + QStringList{"--poll", "20"});
+    process_.start(testsupport::registerStandInExecutable(), script + QStringList{"--poll", "20"});
     ASSERT_TRUE(process_.waitForStarted(5000));
   }
   void putGuest(const char* name, const char* firstNames, const char* birthDate) {
@@ -197,7 +190,7 @@ int runningFrom(const QString& native) {
 TEST_F(RegisterCompanion, InstalledAsPellvarnItLogsInAnswersAndEnds) {
   const QString installed = platform::mapPath(admission::pellvarnPath());
   ASSERT_TRUE(QDir().mkpath(QFileInfo(installed).absolutePath()));
-  ASSERT_TRUE(QFile::copy(standInExecutable(), installed));
+  ASSERT_TRUE(QFile::copy(testsupport::registerStandInExecutable(), installed));
   iniDateien::SaveINISetting(QFileInfo(installed).absolutePath() + "/pellvarn-sim.ini", "Abfrage",
                              "State", "1");
   iniDateien::SaveINISetting(QFileInfo(installed).absolutePath() + "/pellvarn-sim.ini", "Abfrage",

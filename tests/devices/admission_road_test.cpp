@@ -25,20 +25,13 @@
 #include "platform/paths.h"
 #include "registration/mrz_main.h"
 #include "support/qt_print.h"
+#include "support/register_stand_in.h"
 
 namespace {
 
 using devicestest::GateSide;
 using devicestest::waitFor;
 namespace docfield = platform::docfield;
-
-QString standInExecutable() {
-#ifdef PELLVARN_SIM_EXE
-  return QStringLiteral(PELLVARN_SIM_EXE);
-#else
-  return QDir(QCoreApplication::applicationDirPath()).filePath("../sim/pellvarn-sim");
-#endif
-}
 
 const QString Clean = QStringLiteral("01.01.2020 10:00:00;10002;0");
 const QString HouseBan = QStringLiteral("01.01.2020 10:00:00;10002;1;31.12.2026");
@@ -63,7 +56,8 @@ class AdmissionRoad : public GateSide {
  protected:
   void SetUp() override {
     GateSide::SetUp();
-    ASSERT_TRUE(QFileInfo(standInExecutable()).isExecutable()) << standInExecutable();
+    ASSERT_TRUE(QFileInfo(testsupport::registerStandInExecutable()).isExecutable())
+        << testsupport::registerStandInExecutable();
     ASSERT_TRUE(platform::makeFolder(DataFolder::Path));
     platform::installDocumentScanner(&documents_);
     admission::OASISState = -1;
@@ -94,8 +88,9 @@ class AdmissionRoad : public GateSide {
   }
 
   void startCompanion(int delayMs) {
-    companion_.start(standInExecutable(), {"--state", "0", "--res", "{NN} frei", "--delay",
-                                           QString::number(delayMs), "--poll", "20"});
+    companion_.start(testsupport::registerStandInExecutable(),
+                     {"--state", "0", "--res", "{NN} frei", "--delay", QString::number(delayMs),
+                      "--poll", "20"});
     ASSERT_TRUE(companion_.waitForStarted(5000));
   }
 

@@ -16,6 +16,16 @@
 namespace {
 
 namespace fp = platform::fingerprint;
+
+// The enrolment companion, started by the console, on a virtual reader of its own: the
+// reader's variable names its socket.
+void installCompanion(const char* readerVariable, const QByteArray& socket) {
+  testsupport::putFile(DataFolder::file("Tessivo.exe"),
+                       QStringLiteral("#!/bin/sh\n%1='%2' exec '%3' \"$@\"\n")
+                           .arg(QLatin1String(readerVariable), QString::fromLocal8Bit(socket),
+                                QStringLiteral(TESSIVO_EXE))
+                           .toUtf8());
+}
 using testsupport::Branch;
 using testsupport::fingerRecord;
 using testsupport::KeyA;
@@ -31,11 +41,7 @@ class VirtualStation : public testsupport::FingerprintConsole {
     FingerprintConsole::SetUp();
     platform::installClock(nullptr);
     // The companion reads a virtual reader of its own.
-    testsupport::putFile(
-        DataFolder::file("Tessivo.exe"),
-        QStringLiteral("#!/bin/sh\nFP_VIRTUAL_DEVICE_STORAGE='%1' exec '%2' \"$@\"\n")
-            .arg(QString::fromLocal8Bit(companionReader_.path()), QStringLiteral(TESSIVO_EXE))
-            .toUtf8());
+    installCompanion("FP_VIRTUAL_DEVICE_STORAGE", companionReader_.path());
     cMain& c = console();
     c.EnrollTimeoutMs = 60000;
     ASSERT_EQ(c.BIOMINI->count(), 1);
@@ -122,11 +128,7 @@ class ImageStation : public testsupport::FingerprintConsole {
     fp::install(nullptr);
     FingerprintConsole::SetUp();
     platform::installClock(nullptr);
-    testsupport::putFile(
-        DataFolder::file("Tessivo.exe"),
-        QStringLiteral("#!/bin/sh\nFP_VIRTUAL_IMAGE='%1' exec '%2' \"$@\"\n")
-            .arg(QString::fromLocal8Bit(companionReader_.path()), QStringLiteral(TESSIVO_EXE))
-            .toUtf8());
+    installCompanion("FP_VIRTUAL_IMAGE", companionReader_.path());
     cMain& c = console();
     c.EnrollTimeoutMs = 60000;
     c.FPIdent->setEnabled(true);  // as the console's start leaves them

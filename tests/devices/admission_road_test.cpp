@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "registration/listed_guest.h"
 #include "registration/mrz_main.h"
 #include "support/qt_print.h"
 #include "support/register_stand_in.h"
@@ -36,21 +37,6 @@ namespace docfield = platform::docfield;
 const QString Clean = QStringLiteral("01.01.2020 10:00:00;10002;0");
 const QString HouseBan = QStringLiteral("01.01.2020 10:00:00;10002;1;31.12.2026");
 const QString SharedFolder = QStringLiteral("c:\\FPShare");
-
-// A guest as the search list holds him; his key comes back.
-QString listGuest(const QString& family, const QString& first, const QString& born,
-                  const QString& status) {
-  guest::GuestFields fields;
-  fields.fill(QStringLiteral("xy"));
-  fields[1] = family;
-  fields[2] = first;
-  fields[5] = born;
-  fields[6] = QStringLiteral("Bonn");
-  fields[15] = status;
-  fields[0] = guest::BuildGuestKey(fields);
-  cMain::instance().spielerdata[0].append(guest::GuestListLineOf(fields));
-  return fields[0];
-}
 
 class AdmissionRoad : public GateSide {
  protected:
@@ -202,8 +188,8 @@ TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
     cMain& c = console();
     c.spielerdata[0].clear();
     platform::deleteFile(QString(DataFolder::Log) + "2026_1_10002.ini");
-    const QString keyA = listGuest("Meier", "Anna", "01.02.1980", k.statusA);
-    const QString keyB = listGuest("Schulz", "Berta", "03.04.1975", k.statusB);
+    const QString keyA = testsupport::listGuest("Meier", "Anna", "01.02.1980", k.statusA);
+    const QString keyB = testsupport::listGuest("Schulz", "Berta", "03.04.1975", k.statusB);
     fingerAtGate2(keyB);
     MRZ_Main::instance().Show();
     MRZ_Main::instance().Searchfield->clear();
@@ -275,7 +261,7 @@ TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
 // tells of it again.
 TEST_F(AdmissionRoad, ABellDuringTheWaitRingsAtOnceAndIsToldAfterTheCheck) {
   cMain& c = console();
-  listGuest("Meier", "Anna", "01.02.1980", Clean);
+  testsupport::listGuest("Meier", "Anna", "01.02.1980", Clean);
   startCompanion(1000);
   c.TimerInputs->start(150);
   QStringList heardDuringWait;
@@ -303,8 +289,8 @@ TEST_F(AdmissionRoad, ABellDuringTheWaitRingsAtOnceAndIsToldAfterTheCheck) {
 TEST_F(AdmissionRoad, ALaterBellAtTheSameGateKeepsTheEarlierBellsIdentification) {
   cMain& c = console();
   Settings& s = Settings::instance();
-  listGuest("Meier", "Anna", "01.02.1980", Clean);
-  fingerAtGate2(listGuest("Schulz", "Berta", "03.04.1975", Clean));
+  testsupport::listGuest("Meier", "Anna", "01.02.1980", Clean);
+  fingerAtGate2(testsupport::listGuest("Schulz", "Berta", "03.04.1975", Clean));
   clearEvents();
   s.HS[2]->setChecked(true);   // a dispenser at gate 2
   c.GIS[1]->setChecked(true);  // gate 2 opens at the bell
@@ -343,7 +329,7 @@ TEST_F(AdmissionRoad, TheDoorIsThatOfThePointTheCheckBeganAt) {
   pcsc_.setReaders({QStringLiteral("ACS ACR122U PICC Interface 00 00"),
                     QStringLiteral("HID Global veriCLASS Reader 01 00")});
   c.FPSN[2]->setCurrentIndex(0);  // no finger at gate 2: the card is asked for
-  listGuest("Meier", "Anna", "01.02.1980", Clean);
+  testsupport::listGuest("Meier", "Anna", "01.02.1980", Clean);
   c.show();
   c.suchfeld->setEnabled(true);
   c.suchen->setEnabled(true);

@@ -7,15 +7,19 @@
 
 namespace testsupport {
 
-inline void listGuest(const QString& family, const QString& first, const QString& born) {
+// His key comes back; `status` is his status field.
+inline QString listGuest(const QString& family, const QString& first, const QString& born,
+                         const QString& status = QStringLiteral("xy")) {
   guest::GuestFields fields;
   fields.fill(QStringLiteral("xy"));
   fields[1] = family;
   fields[2] = first;
   fields[5] = born;
   fields[6] = QStringLiteral("Bonn");
+  fields[15] = status;
   fields[0] = guest::BuildGuestKey(fields);
   cMain::instance().spielerdata[0].append(guest::GuestListLineOf(fields));
+  return fields[0];
 }
 
 }  // namespace testsupport

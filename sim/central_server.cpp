@@ -165,6 +165,7 @@ struct CentralServer::Impl {
   mutable std::mutex filesMutex;
   mutable std::mutex logMutex;
   std::vector<RecordedRequest> log;
+  int inHand = 0;  // requests logged whose handling has not ended (under logMutex)
   std::mutex failMutex;
   std::map<QString, std::deque<Failure>> oneShot;
   std::map<QString, Failure> standing;
@@ -462,7 +463,15 @@ struct CentralServer::Impl {
     {
       std::lock_guard lock(logMutex);
       log.push_back(record);
+      ++inHand;
     }
+    struct Done {
+      Impl* impl;
+      ~Done() {
+        std::lock_guard lock(impl->logMutex);
+        --impl->inHand;
+      }
+    } done{this};
     // What a client gave up on earlier is carried out before this request is served.
     carryOutLate(false, true);
 
@@ -597,6 +606,11 @@ void CentralServer::clearFailures() {
 
 void CentralServer::carryOutLate() {
   d->carryOutLate(true, false);
+}
+
+int CentralServer::inHand() const {
+  std::lock_guard lock(d->logMutex);
+  return d->inHand;
 }
 
 int CentralServer::lateCount() const {

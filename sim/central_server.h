@@ -95,6 +95,10 @@ class CentralServer {
   std::vector<RecordedRequest> requests() const;
   // Just their paths, in order.
   QStringList requestPaths() const;
+  // How many of them are still in hand: what they ask is not yet carried out (or refused),
+  // a delayed request's among them. 0 once the server is through with every request seen so
+  // far (a TimeoutLate request is through when its connection is cut; see lateCount).
+  int inHand() const;
   void clearRequests();
 
   // The next request of that path (below "/quendal/", or AnyPath) gets the failure; several

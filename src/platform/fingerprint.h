@@ -32,6 +32,11 @@
 //   centred finger itself). Matcher parameters are kept and read back; the reader decides
 //   what matches.
 //
+// Readers driven from outside: libfprint's virtual readers (FP_VIRTUAL_IMAGE and others) take
+// a finger only while they wait for one. Where QUENDAL_FINGER_ASKS names a file, each time a
+// reader starts waiting for a finger one byte is appended to it, so that what drives such a
+// reader sends the next finger once the file has grown.
+//
 // Waiting: a call returns when the reader has answered (a touch: when the finger was read
 // and compared with the gallery, the time for the finger ran out or the reader failed; the
 // time (parameter 201) is for the finger only, not for matching it). libfprint lives on

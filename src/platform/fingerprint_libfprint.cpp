@@ -8,6 +8,7 @@
 // paints go on, and input to its windows is ignored, so nothing the user does starts a
 // second operation.
 
+#include <fcntl.h>
 #include <fprint.h>
 #include <poll.h>
 #include <signal.h>
@@ -420,6 +421,29 @@ std::vector<bool> readablePrints(const std::vector<const QByteArray*>& candidate
   return readable;
 }
 
+// Where each time a reader starts waiting for a finger is told (see FingerAsksVariable).
+constexpr char FingerAsksVariable[] = "QUENDAL_FINGER_ASKS";
+
+// Tells each time the reader starts waiting for a finger: one byte appended to the file the
+// environment names, if it names one.
+void tellAsks(FpDevice* device) {
+  g_signal_connect(
+      device, "notify::finger-status", G_CALLBACK(+[](FpDevice* d, GParamSpec*, gpointer) {
+        static constexpr char Key[] = "quendal-finger-wanted";
+        const bool wants = fp_device_get_finger_status(d) & FP_FINGER_STATUS_NEEDED;
+        const bool wanted = g_object_get_data(G_OBJECT(d), Key) != nullptr;
+        g_object_set_data(G_OBJECT(d), Key, wants ? d : nullptr);
+        if (!wants || wanted) return;
+        const QByteArray file = qgetenv(FingerAsksVariable);
+        if (file.isEmpty()) return;
+        const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        [[maybe_unused]] const ssize_t written = ::write(fd, "+", 1);
+        ::close(fd);
+      }),
+      nullptr);
+}
+
 // A scanner's id: its driver and its place on the machine, as 12 hex digits.
 QString scannerId(FpDevice* device) {
   const QByteArray place =
@@ -470,6 +494,7 @@ class LibfprintLibrary : public Library {
     GPtrArray* devices = fp_context_get_devices(context_);
     for (guint i = 0; devices && i < devices->len; ++i) {
       auto* device = FP_DEVICE(g_object_ref(g_ptr_array_index(devices, i)));
+      tellAsks(device);
       scanners_.push_back({device, scannerId(device), false, parameter::DefaultTimeoutMs});
       scanners_.back().open = open(device);
     }

@@ -117,7 +117,9 @@ TEST_F(Outcome, AdmissionsGoOnWhileTheServerIsSilentAndItsLogKeepsTheirOrder) {
   EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0xFF, 0x00, 0x00));
   check("Weber", "01.01.2020 10:00:00;10002;0");
   EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0x00, 0xC0, 0x00));
-  // Three checks done, and only the first line has gone out: the others wait for it.
+  // Three checks done, and only the first line has gone out (from a thread of its own, so
+  // it may still be on its way): the others wait for its answer, 6.5 s away.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !server().requestPaths().isEmpty(); }, 20000));
   EXPECT_EQ(server().requestPaths(), QStringList{"DATA/kunde7/writelog.cgi"});
   const QStringList local = localLog().split("\r\n", Qt::SkipEmptyParts);
   ASSERT_EQ(local.size(), 3);

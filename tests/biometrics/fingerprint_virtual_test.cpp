@@ -18,12 +18,18 @@ namespace {
 namespace fp = platform::fingerprint;
 
 // The enrolment companion, started by the console, on a virtual reader of its own: the
-// reader's variable names its socket.
-void installCompanion(const char* readerVariable, const QByteArray& socket) {
+// reader's variable names its socket; where the reader is an image reader, the companion
+// tells its asks for a finger to that reader's file.
+void installCompanion(const char* readerVariable, const QByteArray& socket,
+                      const QByteArray& asks = {}) {
+  const QString tellAsks =
+      asks.isEmpty()
+          ? QString()
+          : QStringLiteral("QUENDAL_FINGER_ASKS='%1' ").arg(QString::fromLocal8Bit(asks));
   testsupport::putFile(DataFolder::file("Tessivo.exe"),
-                       QStringLiteral("#!/bin/sh\n%1='%2' exec '%3' \"$@\"\n")
+                       QStringLiteral("#!/bin/sh\n%1='%2' %3exec '%4' \"$@\"\n")
                            .arg(QLatin1String(readerVariable), QString::fromLocal8Bit(socket),
-                                QStringLiteral(TESSIVO_EXE))
+                                tellAsks, QStringLiteral(TESSIVO_EXE))
                            .toUtf8());
 }
 using testsupport::Branch;
@@ -128,7 +134,7 @@ class ImageStation : public testsupport::FingerprintConsole {
     fp::install(nullptr);
     FingerprintConsole::SetUp();
     platform::installClock(nullptr);
-    installCompanion("FP_VIRTUAL_IMAGE", companionReader_.path());
+    installCompanion("FP_VIRTUAL_IMAGE", companionReader_.path(), companionReader_.asks());
     cMain& c = console();
     c.EnrollTimeoutMs = 60000;
     c.FPIdent->setEnabled(true);  // as the console's start leaves them
@@ -172,7 +178,7 @@ class ImageStation : public testsupport::FingerprintConsole {
   }
 
   testsupport::ImageReader reader_;
-  testsupport::ImageReader companionReader_{"QUENDAL_COMPANION_IMAGE"};
+  testsupport::ImageReader companionReader_{"QUENDAL_COMPANION_IMAGE", "QUENDAL_COMPANION_ASKS"};
 };
 
 TEST_F(ImageStation, FingersEnrolledByTheCompanionAreFoundByTheirMinutiae) {

@@ -13,6 +13,7 @@
 // touch of the same finger is the same model moved by a few pixels with some noise.
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -115,30 +116,42 @@ class TickWatch {
 
 class ImageReader {
  public:
-  explicit ImageReader(const char* variable = "FP_VIRTUAL_IMAGE")
-      : variable_(variable), path_(dir_.filePath(QStringLiteral("image.sock")).toLocal8Bit()) {
+  // `variable` names the reader's socket, `asksVariable` the file where the program that
+  // opens the reader tells each time it waits for a finger (QUENDAL_FINGER_ASKS there).
+  explicit ImageReader(const char* variable = "FP_VIRTUAL_IMAGE",
+                       const char* asksVariable = "QUENDAL_FINGER_ASKS")
+      : variable_(variable),
+        asksVariable_(asksVariable),
+        path_(dir_.filePath(QStringLiteral("image.sock")).toLocal8Bit()),
+        asks_(dir_.filePath(QStringLiteral("asks")).toLocal8Bit()) {
     qputenv(variable_, path_);
+    qputenv(asksVariable_, asks_);
   }
   ~ImageReader() {
     dropConnection();
     qunsetenv(variable_);
+    qunsetenv(asksVariable_);
   }
   ImageReader(const ImageReader&) = delete;
   ImageReader& operator=(const ImageReader&) = delete;
 
   const QByteArray& path() const { return path_; }
+  const QByteArray& asks() const { return asks_; }
 
-  // Puts the images on the reader one after the other, `gapMs` apart (an image that comes
-  // before the reader has dealt with the one before is lost), over a new connection (kept
-  // until the next images), from a thread of its own; true when a reader took the
-  // connection within `waitMs` and every image was written.
-  std::future<bool> sendLater(QList<QByteArray> images, int waitMs = 10000, int gapMs = 250) {
-    return std::async(std::launch::async, [this, images = std::move(images), waitMs, gapMs] {
+  // Puts the images on the reader one after the other, over a new connection (kept until
+  // the next images), from a thread of its own: each once the reader waits for a finger
+  // (an image that comes while it does not is lost, and libfprint complains), counted from
+  // now, so call this before the call that takes the touches. True when a reader took the
+  // connection and asked for every image within `waitMs` each, and every image was written.
+  std::future<bool> sendLater(QList<QByteArray> images, int waitMs = 30000) {
+    const qint64 asked = asksSoFar();
+    return std::async(std::launch::async, [this, images = std::move(images), waitMs, asked] {
       std::lock_guard lock(mutex_);
       dropConnection();
       if (!connectReader(waitMs)) return false;
+      qint64 wanted = asked;
       for (const QByteArray& image : images) {
-        if (&image != &images.front()) QThread::msleep(gapMs);
+        if (!waitForAsk(++wanted, waitMs)) return false;
         const qint32 header[2] = {SyntheticFinger::Width, SyntheticFinger::Height};
         if (!writeAll(reinterpret_cast<const char*>(header), sizeof header) ||
             !writeAll(image.constData(), image.size()))
@@ -149,6 +162,19 @@ class ImageReader {
   }
 
  private:
+  qint64 asksSoFar() const {
+    struct stat info {};
+    return ::stat(asks_.constData(), &info) == 0 ? qint64(info.st_size) : 0;
+  }
+  bool waitForAsk(qint64 count, int waitMs) const {
+    QElapsedTimer waited;
+    waited.start();
+    while (asksSoFar() < count) {
+      if (waited.elapsed() > waitMs) return false;
+      QThread::msleep(2);
+    }
+    return true;
+  }
   bool connectReader(int waitMs) {
     QElapsedTimer waited;
     waited.start();
@@ -182,7 +208,9 @@ class ImageReader {
 
   QTemporaryDir dir_;
   const char* variable_;
+  const char* asksVariable_;
   QByteArray path_;
+  QByteArray asks_;
   std::mutex mutex_;
   int fd_ = -1;
 };

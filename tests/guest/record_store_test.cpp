@@ -752,7 +752,10 @@ TEST_F(RecordChange, ChangedKeyWhoseSettlingStoreComesLateIsStoredOnce) {
   c.changedata_Click();
   EXPECT_FALSE(server().requestPaths().contains(AddPath));
   ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
-  QTest::qWait(700);  // a store still on its way has landed
+  // The late store has arrived and is carried out, with anything else still on its way.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return server().requestPaths().contains(AddPath) && server().inHand() == 0; },
+      20000));
   const auto guests = serverGuests();
   ASSERT_EQ(guests.size(), 1u);
   EXPECT_EQ(guests.front()[6], "Kiel");

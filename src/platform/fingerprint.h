@@ -174,11 +174,12 @@ class Library {
 
 // To be called first thing in main, before anything else is made, by every program that
 // makes a QApplication and may use the scanner library: Qt's event loop then runs without
-// GLib's main context, which the scanner library's thread takes. A copy of the program
-// started to check stored prints (see printReadable) does its work here and ends.
+// GLib's main context, which the scanner library's thread takes.
 void prepareEventLoop();
 
-// Whether libfprint reads the bytes as a print (a stored template from outside).
+// Whether libfprint reads the bytes as a print (a stored template from outside). Bytes that
+// would stop libfprint (a print damaged inside) are no print: the answer depends on the
+// bytes alone, read in the program itself.
 bool printReadable(const QByteArray& print);
 
 // The installed library (libfprint unless a test installed another).

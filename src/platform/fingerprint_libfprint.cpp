@@ -10,11 +10,6 @@
 
 #include <fcntl.h>
 #include <fprint.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
@@ -23,10 +18,7 @@
 #include <QEvent>
 #include <QThread>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
-#include <cstdint>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
@@ -36,8 +28,6 @@
 #include <vector>
 
 #include "platform/fingerprint.h"
-
-extern char** environ;
 
 namespace platform::fingerprint {
 
@@ -276,149 +266,63 @@ QImage pictureOf(FpPrint* print) {
   return QImage(data, width, height, width, QImage::Format_Grayscale8).copy();
 }
 
-// The print the bytes hold; nullptr when they hold none. Bytes from a database go to
-// libfprint only in a form it checks (it stops the program on a shorter one); see
-// readablePrints for damage inside.
+// libfprint's stored print: "FP3", then a GVariant of the type below: the print's kind, its
+// driver and device, whether the device keeps it, the finger, user name, description, date,
+// further properties, and the kind's own data, boxed.
+constexpr char StoredPrintType[] = "(issbymsmsia{sv}v)";
+constexpr gint32 RawPrint = 1;   // the device's own data in a tuple (storage readers)
+constexpr gint32 NbisPrint = 2;  // minutiae lists, matched on the host (image readers)
+constexpr char NbisData[] = "(a(aiaiai))";
+constexpr gsize MaxMinutiae = 200;  // what one list of libfprint's holds
+
+// Whether libfprint can read the bytes as a print without ending the program. libfprint
+// reads the container with GLib's checked reader, which is safe on any bytes, but then
+// takes parts out of the kind's data as its own prints have them, unchecked: where a
+// damaged print lacks one (a few bytes overwritten in its boxed data or type), GLib ends
+// the program. So the bytes are read here first, the same way, and pass only when every
+// part libfprint takes out is there in the shape it takes it.
+bool printShapeSound(const QByteArray& bytes) {
+  if (bytes.size() <= 3 || bytes.size() > MaxTemplateSize || !bytes.startsWith("FP3")) return false;
+  GBytes* data = g_bytes_new(bytes.constData() + 3, gsize(bytes.size() - 3));
+  GVariant* stored =
+      g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(StoredPrintType), data, FALSE));
+  g_bytes_unref(data);
+  GVariant* value = g_variant_get_normal_form(stored);
+  g_variant_unref(stored);
+  gint32 kind = 0;
+  g_variant_get_child(value, 0, "i", &kind);
+  GVariant* boxed = g_variant_get_child_value(value, 9);
+  GVariant* own = g_variant_get_variant(boxed);
+  bool sound = false;
+  if (kind == RawPrint) {
+    sound = g_variant_is_container(own) && g_variant_n_children(own) > 0;
+  } else if (kind == NbisPrint && g_variant_is_of_type(own, G_VARIANT_TYPE(NbisData))) {
+    GVariant* lists = g_variant_get_child_value(own, 0);
+    sound = true;
+    for (gsize i = 0; sound && i < g_variant_n_children(lists); ++i) {
+      GVariant* columns = g_variant_get_child_value(lists, i);
+      gsize rows[3];
+      for (gsize c = 0; c < 3; ++c) {
+        GVariant* column = g_variant_get_child_value(columns, c);
+        rows[c] = g_variant_n_children(column);
+        g_variant_unref(column);
+      }
+      sound = rows[0] == rows[1] && rows[0] == rows[2] && rows[0] <= MaxMinutiae;
+      g_variant_unref(columns);
+    }
+    g_variant_unref(lists);
+  }
+  g_variant_unref(own);
+  g_variant_unref(boxed);
+  g_variant_unref(value);
+  return sound;
+}
+
+// The print the bytes hold; nullptr when they hold none (or none libfprint reads safely).
 FpPrint* readPrint(const QByteArray& bytes) {
-  if (bytes.size() <= 3 || bytes.size() > MaxTemplateSize || !bytes.startsWith("FP"))
-    return nullptr;
+  if (!printShapeSound(bytes)) return nullptr;
   return fp_print_deserialize(reinterpret_cast<const guchar*>(bytes.constData()),
                               gsize(bytes.size()), nullptr);
-}
-
-// Set by prepareEventLoop: the program answers as a print checker when started as one.
-std::atomic<bool> eventLoopPrepared{false};
-
-// In the environment of a print checker: a copy of the program that reads prints and ends.
-constexpr char PrintCheckVariable[] = "QUENDAL_PRINT_CHECK";
-
-bool receiveAll(int fd, void* data, size_t size) {
-  auto* at = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t got = ::read(fd, at, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    at += got;
-    size -= size_t(got);
-  }
-  return true;
-}
-
-// The print checker: prints come on its standard input, a socket, each as its length (four
-// bytes, the machine's order) and its bytes; one byte goes back for each, 1 where libfprint
-// read it. It ends at the end of its input, or where libfprint ends it.
-[[noreturn]] void checkPrints() {
-  for (;;) {
-    std::uint32_t length = 0;
-    if (!receiveAll(0, &length, sizeof length)) ::_exit(0);
-    if (length > std::uint32_t(16 * MaxTemplateSize)) ::_exit(2);
-    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
-    if (!receiveAll(0, bytes.data(), length)) ::_exit(2);
-    FpPrint* print = readPrint(bytes);
-    const char verdict = print ? 1 : 0;
-    if (print) g_object_unref(print);
-    if (::send(0, &verdict, 1, MSG_NOSIGNAL) != 1) ::_exit(1);
-  }
-}
-
-// Starts a print checker: this program anew, its standard input one end of a socket pair,
-// whose other end goes to `channel`. A new program, not a copy of this one made by fork:
-// a copy would hold GLib's locks as the other threads held them at that moment (the
-// webcam's and the sound's threads work with GLib objects), and wait on them for good.
-pid_t startChecker(int& channel) {
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
-  std::vector<QByteArray> variables;
-  for (char** v = environ; v && *v; ++v)
-    if (std::strncmp(*v, PrintCheckVariable, sizeof PrintCheckVariable - 1) != 0)
-      variables.emplace_back(*v);
-  variables.emplace_back(QByteArray(PrintCheckVariable) + "=1");
-  std::vector<char*> environment;
-  for (QByteArray& v : variables) environment.push_back(v.data());
-  environment.push_back(nullptr);
-  char name[] = "quendal-print-check";
-  char* arguments[] = {name, nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t child = -1;
-  if (::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, arguments, environment.data()) !=
-      0)
-    child = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pair[1]);
-  if (child < 0) {
-    ::close(pair[0]);
-    return -1;
-  }
-  channel = pair[0];
-  return child;
-}
-
-// Which of the byte strings libfprint reads as prints without stopping the program. A print
-// damaged inside (a few bytes overwritten) can hold minutiae lists that do not fit together,
-// and GLib ends the program when libfprint reads them. So a print checker reads them first,
-// reporting each; where it died, that print is unreadable and a new checker goes on after
-// it. A checker that answers nothing for 5 seconds counts as died.
-std::vector<bool> readablePrints(const std::vector<const QByteArray*>& candidates) {
-  if (!eventLoopPrepared)
-    qFatal(
-        "fingerprint: stored prints are read only in a program that called "
-        "platform::fingerprint::prepareEventLoop() first thing");
-  const size_t n = candidates.size();
-  std::vector<bool> readable(n, false);
-  size_t next = 0;
-  while (next < n) {
-    int channel = -1;
-    const pid_t child = startChecker(channel);
-    if (child < 0) {
-      // No checker to be had: the prints are read as they are.
-      for (size_t k = next; k < n; ++k) readable[k] = true;
-      break;
-    }
-    size_t k = next;     // the next verdict
-    size_t sent = next;  // the next print to hand over
-    QByteArray frame;    // what is left to send of the print being handed over
-    bool sending = true;
-    for (;;) {
-      if (sending && frame.isEmpty()) {
-        if (sent < n) {
-          const QByteArray& bytes = *candidates[sent++];
-          const std::uint32_t length = std::uint32_t(bytes.size());
-          frame = QByteArray(reinterpret_cast<const char*>(&length), sizeof length) + bytes;
-        } else {
-          ::shutdown(channel, SHUT_WR);
-          sending = false;
-        }
-      }
-      pollfd ready{channel, short(POLLIN | (sending ? POLLOUT : 0)), 0};
-      if (::poll(&ready, 1, 5000) <= 0) {
-        ::kill(child, SIGKILL);
-        break;
-      }
-      if (ready.revents & (POLLIN | POLLHUP | POLLERR)) {
-        char verdicts[4096];
-        const ssize_t got = ::read(channel, verdicts, sizeof verdicts);
-        if (got <= 0) break;
-        for (ssize_t i = 0; i < got && k < n; ++i) readable[k++] = verdicts[i] != 0;
-        if (k == n) break;
-      }
-      if (sending && (ready.revents & POLLOUT)) {
-        const ssize_t put =
-            ::send(channel, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (put > 0)
-          frame.remove(0, qsizetype(put));
-        else if (put < 0 && errno != EAGAIN && errno != EINTR)
-          sending = false;  // the checker has gone; its verdicts are still read
-      }
-    }
-    ::close(channel);
-    int ended = 0;
-    ::waitpid(child, &ended, 0);
-    next = k + 1;  // k, if any, is where the checker died
-  }
-  return readable;
 }
 
 // Where each time a reader starts waiting for a finger is told (see FingerAsksVariable).
@@ -592,23 +496,13 @@ class LibfprintLibrary : public Library {
     std::vector<FpPrint*> prints;
     prints.reserve(size_t(gallery.size()));
     const char* driver = fp_device_get_driver(s.device);
-    // Bytes not read before are first tried by a child process.
-    std::vector<const QByteArray*> fresh;
-    {
-      std::unordered_map<QByteArray, bool> seen;
-      for (const QByteArray& bytes : gallery)
-        if (!printCache_.count(bytes) && seen.emplace(bytes, true).second) fresh.push_back(&bytes);
-    }
-    std::unordered_map<QByteArray, bool> safe;
-    const std::vector<bool> readable = readablePrints(fresh);
-    for (size_t k = 0; k < fresh.size(); ++k) safe.emplace(*fresh[k], readable[k]);
     for (const QByteArray& bytes : gallery) {
       auto it = cache.find(bytes);
       if (it == cache.end()) {
         Print print;
         if (auto old = printCache_.find(bytes); old != printCache_.end())
           print = std::move(old->second);
-        else if (safe[bytes])
+        else
           print.reset(readPrint(bytes));
         it = cache.emplace(bytes, std::move(print)).first;
       }
@@ -730,15 +624,12 @@ class LibfprintLibrary : public Library {
 }  // namespace
 
 void prepareEventLoop() {
-  if (qEnvironmentVariableIsSet(PrintCheckVariable)) checkPrints();
   if (QCoreApplication::instance())
     qFatal("fingerprint: prepareEventLoop() is called after the QApplication was made");
   qputenv("QT_NO_GLIB", "1");
-  eventLoopPrepared = true;
 }
 
 bool printReadable(const QByteArray& print) {
-  if (!readablePrints({&print}).front()) return false;
   FpPrint* read = readPrint(print);
   if (read) g_object_unref(read);
   return read != nullptr;

@@ -229,8 +229,9 @@ TEST_F(LibfprintImageReader, APrintDamagedInsideIsPassedOverAndStopsNothing) {
   const testsupport::SyntheticFinger finger(401);
   const QByteArray good = enrol(finger);
   ASSERT_GT(good.size(), 100);
-  // Eight bytes overwritten at every seventh place: some of these libfprint cannot read at
-  // all, some it reads into minutiae lists that do not fit together.
+  // Eight bytes overwritten at every seventh place: libfprint refuses some of these, would
+  // stop the program on others (the last ones, whose boxed data lost its type), and reads
+  // the rest into prints that need not match anything.
   QList<QByteArray> gallery{good};
   int refused = 0;
   for (qsizetype at = 3; at + 8 < good.size(); at += 7) {
@@ -247,9 +248,8 @@ TEST_F(LibfprintImageReader, APrintDamagedInsideIsPassedOverAndStopsNothing) {
   EXPECT_FALSE(unreadable.contains(0));
 }
 
-// Stored prints are tried away from the program. While other threads of the program work
-// with GLib objects, as the webcam's and the sound's do, a good print is still read as
-// good, every time and without a wait.
+// While other threads of the program work with GLib objects, as the webcam's and the
+// sound's do, a good print is still read as good, every time and without a wait.
 TEST_F(LibfprintReader, AGoodPrintStaysReadableWhileOtherThreadsUseGLib) {
   const QByteArray good = enrol("finger-a");
   FpPrint* print = fp_print_deserialize(reinterpret_cast<const guchar*>(good.constData()),

@@ -2,8 +2,8 @@
 // present-guests list booking guests out at the people counter, and the lines they write.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "admission/attendance.h"
 #include "admission/covid3g.h"
@@ -145,24 +145,35 @@ TEST_F(Attendance, TheQueueOutlivesARestartLineForLine) {
   EXPECT_FALSE(covid3G::hasQueuedGuests());
 }
 
-// In real time: hidden with "X", the form is back within 6 seconds although a guest
-// arrives every 2 seconds meanwhile.
+// Hidden with "X", the form comes back at its timer's tick, 6 seconds after the timer
+// began, although guests arrive meanwhile: a guest's arrival does not start the timer
+// again (its time left only goes down), and the form stays hidden until the tick.
 TEST_F(Attendance, HiddenWithGuestsQueuedTheFormComesBackWhileGuestsArrive) {
   covid3G& form = covid3G::instance();
   form.queue(Meier);
   form.Show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  QElapsedTimer sinceHidden;
   clickButton(form.Hide);
-  sinceHidden.start();
+  // Whether the form was on screen after each tick of its timer from now on.
+  QList<bool> shownAtTick;
+  QObject::connect(form.Timer1, &QTimer::timeout, &form, [&] { shownAtTick << form.isVisible(); });
   EXPECT_FALSE(form.isVisible());
   ASSERT_TRUE(form.Timer1->isActive());
+  EXPECT_EQ(form.Timer1->interval(), 6000);
   for (const QString& line : {Huber, Weber}) {
-    QTest::qWait(2000);
+    // The next guest comes once the timer has run down by two more seconds.
+    const int before = form.Timer1->remainingTime();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !shownAtTick.isEmpty() || form.Timer1->remainingTime() <= before - 2000; },
+        30000));
+    EXPECT_EQ(form.isVisible(), !shownAtTick.isEmpty());
+    const int left = form.Timer1->remainingTime();
     form.queue(line);
+    EXPECT_LE(form.Timer1->remainingTime(), left) << "a guest started the timer again";
   }
-  EXPECT_FALSE(form.isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.isVisible(); }, 6500 - int(sinceHidden.elapsed())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.isVisible(); }, 30000));
+  ASSERT_FALSE(shownAtTick.isEmpty());
+  EXPECT_TRUE(shownAtTick.first());
   EXPECT_EQ(form.C3GListe.size(), 3);
 }
 

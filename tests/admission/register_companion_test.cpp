@@ -23,6 +23,7 @@
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "startup/cmain.h"
 #include "support/qt_print.h"
 #include "support/register_stand_in.h"
@@ -44,37 +45,73 @@ bool waitFor(const std::function<bool()>& done, int limitMs) {
   return true;
 }
 
-// The modal wait in real time: from the window's load until it unloads itself (at most
-// `limitMs`); when it first showed `watch` and when it closed, in ms from the load.
+// The modal wait in real time, from before the query is written until the window unloads
+// itself (at most `limitMs`). Each look of the window is watched: whether the answer already
+// stood in the file as the look began, and what the look showed.
 struct RealWait {
   QString watch;
-  qint64 seenMs = -1;
-  qint64 closedMs = -1;
-  // Called with the window once `watch` shows; the window may be unloaded there.
+  QElapsedTimer sinceQuery;  // started before the query is written
+  qint64 seenMs = -1;        // when the look that showed `watch` had run
+  qint64 closedMs = -1;      // when the window went
+  int seenLook = -1;         // that look, counted from 1
+  // Looks that began with the answer in the file and did not show it.
+  int missedLooks = 0;
+  QString queryAtFirstLook;  // the command in the file as the first look began
+  // The unload delay as the look that showed `watch` left it.
+  bool unloadRunning = false;
+  int unloadInterval = 0;
+  bool lookRunning = true;
+  // Called with the window after the look that showed `watch`, once that look is over;
+  // the window may be unloaded there.
   std::function<void(OASIStemp&)> onSeen;
 };
 
+// Sees each look of the window as it begins, before the window reads the file.
+class LookWatch : public QObject {
+ public:
+  explicit LookWatch(std::function<void()> beginning) : beginning_(std::move(beginning)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Timer) beginning_();
+    return false;
+  }
+
+ private:
+  std::function<void()> beginning_;
+};
+
 void queueRealWait(RealWait& out, int limitMs) {
+  out.sinceQuery.start();
   MsgBoxScript::queueModal([&out, limitMs](QWidget* form) {
     QPointer<OASIStemp> wait = qobject_cast<OASIStemp*>(form);
     ASSERT_TRUE(wait);
-    QElapsedTimer t;
-    t.start();
     QEventLoop loop;
     QObject::connect(wait, &QObject::destroyed, &loop, [&] {
-      out.closedMs = t.elapsed();
+      out.closedMs = out.sinceQuery.elapsed();
       loop.quit();
     });
-    QTimer probe;
-    probe.setInterval(5);
-    QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
-      if (wait && out.seenMs < 0 && wait->Meldung->text() == out.watch) {
-        out.seenMs = t.elapsed();
-        if (out.onSeen) out.onSeen(*wait);
-      }
+    int looks = 0;
+    bool answeredBefore = false;
+    LookWatch watch([&] {
+      answeredBefore = todo::read(todo::State) != todo::Nothing;
+      if (looks == 0) out.queryAtFirstLook = todo::read(todo::ToDo);
+    });
+    wait->TimerLook->installEventFilter(&watch);
+    // Connected after the window's own handler: runs right after each look.
+    QObject::connect(wait->TimerLook, &QTimer::timeout, &loop, [&] {
+      ++looks;
+      const bool shown = wait->Meldung->text() == out.watch;
+      if (answeredBefore && !shown) ++out.missedLooks;
+      if (!shown || out.seenLook >= 0) return;
+      out.seenMs = out.sinceQuery.elapsed();
+      out.seenLook = looks;
+      out.lookRunning = wait->TimerLook->isActive();
+      out.unloadRunning = wait->TimerUnload->isActive();
+      out.unloadInterval = wait->TimerUnload->interval();
+      if (out.onSeen) QTimer::singleShot(0, wait, [wait, &out] { out.onSeen(*wait); });
     });
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    probe.start();
     loop.exec();
   });
 }
@@ -98,7 +135,7 @@ class RegisterCompanion : public ::testing::Test {
   // Starts the stand-in on the data root of this test (it finds the file from QUENDAL_ROOT).
   void startStandIn(const QStringList& script) {
     process_.start(testsupport::registerStandInExecutable(), script + QStringList{"--poll", "20"});
-    ASSERT_TRUE(process_.waitForStarted(5000));
+    ASSERT_TRUE(process_.waitForStarted(30000));
   }
   void putGuest(const char* name, const char* firstNames, const char* birthDate) {
     cMain& c = cMain::instance();
@@ -116,17 +153,23 @@ TEST_F(RegisterCompanion, AnswerZeroAfterThreeSecondsClosesTheWaitOneAndAHalfSec
   putGuest("Müller", "Jörg", "05.03.1971");
   RealWait wait;
   wait.watch = "----------------------------- Spieler NICHT gesperrt ----------------------------";
-  queueRealWait(wait, 8000);
+  queueRealWait(wait, 30000);
 
   cMain::instance().RegisterQuery();
 
-  // Pellvarn answers about 3 s after the query; the next look (every 500 ms) takes it, and
-  // the window closes 1.5 s later (the timers are the window's own: a few per cent early
-  // or late, more on a busy machine).
+  // Pellvarn answers 3 s after it took up the query, which stood in the file before the
+  // first look; the first look (every 500 ms) that begins with the answer in the file takes
+  // it, the looks end there, and the window closes on its 1.5 s unload delay (the timers
+  // are the window's own: a few per cent early, or late on a busy machine).
+  EXPECT_EQ(wait.queryAtFirstLook, "Abfrage");
+  ASSERT_GT(wait.seenLook, 0);
+  EXPECT_EQ(wait.missedLooks, 0);
   EXPECT_GE(wait.seenMs, 2900);
-  EXPECT_LE(wait.seenMs, 4200);
+  EXPECT_FALSE(wait.lookRunning);
+  EXPECT_TRUE(wait.unloadRunning);
+  EXPECT_EQ(wait.unloadInterval, 1500);
+  ASSERT_GE(wait.closedMs, 0);
   EXPECT_GE(wait.closedMs - wait.seenMs, 1350);
-  EXPECT_LE(wait.closedMs - wait.seenMs, 2200);
   EXPECT_EQ(admission::OASISState, 0);
   // The companion answered this guest, as the console now shows it.
   EXPECT_EQ(cMain::instance().Meldung->text(), "Mueller, Joerg, 05.03.1971, Koeln: frei");
@@ -138,22 +181,18 @@ TEST_F(RegisterCompanion, AnswerFiveShowsPellvarnsMessageAndLeavesTheQueryImposs
   putGuest("Meier", "Jan", "01.01.1980");
   RealWait wait;
   wait.watch = "Keine Verbindung zu OASIS";
-  int unloadInterval = 0;
-  bool unloadRunning = false;
   // The 5 s unload delay runs on the manual clock elsewhere; here it is cut short.
-  wait.onSeen = [&](OASIStemp& w) {
-    unloadInterval = w.TimerUnload->interval();
-    unloadRunning = w.TimerUnload->isActive();
-    w.TimerUnload_Timer();
-  };
-  queueRealWait(wait, 3000);
+  wait.onSeen = [](OASIStemp& w) { w.TimerUnload_Timer(); };
+  queueRealWait(wait, 30000);
 
   cMain::instance().RegisterQuery();
 
-  EXPECT_GE(wait.seenMs, 0);
-  EXPECT_LE(wait.seenMs, 1500);
-  EXPECT_TRUE(unloadRunning);
-  EXPECT_EQ(unloadInterval, 5000);
+  // The first look that begins with the answer in the file shows Pellvarn's message.
+  ASSERT_GT(wait.seenLook, 0);
+  EXPECT_EQ(wait.missedLooks, 0);
+  EXPECT_FALSE(wait.lookRunning);
+  EXPECT_TRUE(wait.unloadRunning);
+  EXPECT_EQ(wait.unloadInterval, 5000);
   EXPECT_EQ(cMain::instance().Meldung->text(), "Keine Verbindung zu OASIS");
   EXPECT_EQ(admission::OASISState, 5);
 }
@@ -162,15 +201,24 @@ TEST_F(RegisterCompanion, NeverAnsweringLeavesTheQueryStandingAndTheEndCommandEn
   startStandIn({"--delay", "never"});
   putGuest("Meier", "Jan", "01.01.1980");
   admission::writeRegisterQuery(admission::registerQueryData(cMain::instance().recordFields()));
-  ASSERT_TRUE(waitFor([&] { return process_.readAllStandardError().contains("query"); }, 2000));
-  QThread::msleep(300);
-  EXPECT_EQ(todo::read(todo::State), "-");
-  EXPECT_EQ(todo::read(todo::RES), "-");
+  QByteArray said;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        said += process_.readAllStandardError();
+        return said.contains("query");
+      },
+      30000));
 
+  // Ended with the query standing: all the stand-in ever wrote is in the file once it has
+  // ended, and the query is unanswered still.
   todo::write(todo::ToDo, "ENDE");
-  ASSERT_TRUE(process_.waitForFinished(2000));
+  ASSERT_TRUE(process_.waitForFinished(30000));
   EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process_.exitCode(), 0);
+  said += process_.readAllStandardError();
+  EXPECT_FALSE(said.contains("answered")) << said.constData();
+  EXPECT_EQ(todo::read(todo::State), "-");
+  EXPECT_EQ(todo::read(todo::RES), "-");
 }
 
 // Processes whose executable is the file at `native`.
@@ -198,9 +246,15 @@ TEST_F(RegisterCompanion, InstalledAsPellvarnItLogsInAnswersAndEnds) {
   iniDateien::SaveINISetting(QFileInfo(installed).absolutePath() + "/pellvarn-sim.ini", "Abfrage",
                              "Delay", "0");
 
-  // The log-in's seconds pass on the manual clock, each a few real milliseconds.
+  // The log-in's seconds pass on the manual clock; once Pellvarn has been started, the
+  // next of them lasts until its "RUN" stands in the file.
   platform::ManualClock clock;
-  clock.setSleepHook([](int) { QThread::msleep(20); });
+  bool waitedForRun = false;
+  clock.setSleepHook([&waitedForRun](int) {
+    if (waitedForRun || platform::ProcessRecorder::starts().isEmpty()) return;
+    waitedForRun = true;
+    waitFor([] { return todo::read(todo::RES) == todo::LoggedIn; }, 30000);
+  });
   {
     platform::ClockGuard guard(&clock);
     const admission::RegisterLoginOutcome login = admission::handOffRegisterLogin(
@@ -213,15 +267,18 @@ TEST_F(RegisterCompanion, InstalledAsPellvarnItLogsInAnswersAndEnds) {
   putGuest("Groß", "Jan", "01.01.1980");
   RealWait wait;
   wait.watch = "----------------------------- Spieler GESPERRT ---------------------------";
-  queueRealWait(wait, 4000);
+  queueRealWait(wait, 30000);
   cMain::instance().RegisterQuery();
-  EXPECT_GE(wait.seenMs, 0);
+  ASSERT_GT(wait.seenLook, 0);
+  EXPECT_EQ(wait.missedLooks, 0);
+  EXPECT_EQ(wait.unloadInterval, 1500);
+  ASSERT_GE(wait.closedMs, 0);
   EXPECT_GE(wait.closedMs - wait.seenMs, 1350);
   EXPECT_EQ(admission::OASISState, 1);
   EXPECT_EQ(cMain::instance().Meldung->text(), "Gross ist gesperrt");
 
   todo::write(todo::ToDo, "ENDE");
-  EXPECT_TRUE(waitFor([&] { return runningFrom(installed) == 0; }, 2000));
+  EXPECT_TRUE(waitFor([&] { return runningFrom(installed) == 0; }, 30000));
 }
 
 }  // namespace

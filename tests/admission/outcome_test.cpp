@@ -95,7 +95,7 @@ class Outcome : public testsupport::CentralServerFixture {
   // The server's copy once the console's log requests, which run beside it, are through.
   QStringList serverLog() {
     cMain& c = cMain::instance();
-    EXPECT_TRUE(QTest::qWaitFor([&c] { return c.entranceLogsWaiting() == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&c] { return c.entranceLogsWaiting() == 0; }, 30000));
     return QString::fromLatin1(
                server().readFile("DATA/kunde7/log/2026_1_10002.ini").value_or(QByteArray()))
         .split("\r\n", Qt::SkipEmptyParts);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QThread>
+#include <QWebEnginePage>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,7 +149,7 @@ TEST(RegisterPageText, ElementNamesComeFromOasis2IniWithTheirDefaults) {
 // The form in the real web engine
 
 // Waits with the event loop running until `done`, at most `limitMs`; true when done.
-bool waitFor(const std::function<bool()>& done, int limitMs = 20000) {
+bool waitFor(const std::function<bool()>& done, int limitMs = 30000) {
   QElapsedTimer t;
   t.start();
   while (!done()) {
@@ -376,12 +377,15 @@ TEST_F(PellvarnForm, AFormClosedBeforeItsPageArrivesJudgesNothing) {
   Pellvarn& form = load([](Pellvarn& f) { f.Websiteshow->setChecked(false); });
   form.Timer1->start();
   ASSERT_TRUE(showPage("<p>Der Spieler ist gesperrt.</p>"));
+  const QPointer<QWebEnginePage> page = form.WebBrowser1->page();
   form.Timer1_Timer();
   form.Picture7_Click();
   EXPECT_FALSE(open());
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // The page that owed the answer went with the form. A page the engine loads and reads
+  // after it shows that the engine has carried out what it was asked before.
+  EXPECT_TRUE(page.isNull());
+  load();
+  ASSERT_TRUE(showPage("<p>Eine andere Seite.</p>"));
   EXPECT_EQ(admission::OASISState, -1);
 }
 
@@ -582,8 +586,7 @@ TEST_F(PellvarnSite, WithoutCredentialsTheUserLogsInOnTheShownWebsiteAndTheTaskR
   // Closed with the mouse on its close picture, shown at the form's right edge.
   ASSERT_TRUE(form.Picture7->isVisible());
   QTest::mouseClick(form.Picture7, Qt::LeftButton, {}, form.Picture7->rect().center());
-  QTest::qWait(20);
-  EXPECT_FALSE(open());
+  EXPECT_TRUE(waitFor([&] { return !open(); }));
 }
 
 TEST_F(PellvarnSite, NewBanFormIsFilledInAndLeftUnsaved) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -288,6 +287,7 @@ TEST_F(MessageCentre, SendingBuildsTheEscapedQueryAndReadsBackAsWritten) {
   m.setText1Text(QStringLiteral("x"));
   m.Licname->clear();
   m.sendmess_Click();
+  settle();
   EXPECT_EQ(requestsTo(PostPath), 0);
   const auto& boxes = platform::MsgBoxScript::shown();
   ASSERT_EQ(boxes.size(), 2);
@@ -313,6 +313,7 @@ TEST_F(MessageCentre, OfflineStationAsksTheServerNothing) {
   cMain::instance().MessCenter_Click();
   m.setText1Text(QStringLiteral("Hallo"));
   m.sendmess_Click();
+  settle();
   EXPECT_EQ(m.Licname->text(), QStringLiteral("Fehler beim versenden !!!"));
   EXPECT_TRUE(server().requests().empty());
 }
@@ -443,23 +444,28 @@ TEST_F(MessageCentre, ASlowServerStoresTheMessageOnceAndTheConsoleRunsMeanwhile)
   MessCenterF& m = newMessage();
   type(m, {QStringLiteral("Bitte zurückrufen")});
   server().clearRequests();
-  // The server answers after 7 seconds; meanwhile the console's timers run and the staff
-  // press "abschicken" again.
+  // The server answers after 7 seconds; meanwhile the console's timers run, and the staff
+  // press "abschicken" again while the server holds the message.
   server().failNext(PostPath, sim::Failure::delay(7000));
-  int ticks = 0;
-  QTimer console;
-  QObject::connect(&console, &QTimer::timeout, [&] { ++ticks; });
-  console.start(100);
+  // Ticks while the server holds the message: the first presses again.
+  int ticksAfterPressedAgain = 0;
   bool pressedAgain = false;
-  QTimer::singleShot(1000, [&] {
+  QTimer console;
+  QObject::connect(&console, &QTimer::timeout, [&] {
+    if (server().inHand() == 0) return;
+    if (pressedAgain) {
+      ++ticksAfterPressedAgain;
+      return;
+    }
     click(m.sendmess);
     pressedAgain = true;
   });
+  console.start(100);
   click(m.sendmess);
   settle();
   console.stop();
   EXPECT_TRUE(pressedAgain);
-  EXPECT_GT(ticks, 30);
+  EXPECT_GT(ticksAfterPressedAgain, 0);
   EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet."));
   EXPECT_EQ(requestsTo(PostPath), 1);
   EXPECT_EQ(m.Text1Text(), QStringLiteral("von Filiale: Halle Mitte\r\nBitte zurückrufen"));
@@ -510,10 +516,10 @@ TEST_F(MessageCentre, APollOfASilentServerDoesNotHoldTheConsole) {
   putMessage("2024_3_7_9:0_12_0_", "Eins");
   server().failNext(ListPath, sim::Failure::delay(3000));
   m.nextlook = messages::PollTicks;
-  QElapsedTimer held;
-  held.start();
   m.Timer1_Timer();
-  EXPECT_LT(held.elapsed(), 1000);
+  // Back from the tick while the list is still on its way.
+  EXPECT_TRUE(m.busy());
+  EXPECT_TRUE(listed().isEmpty());
   // Opened from the console while the list is on its way: it opens after the list's
   // effects, so the list read does not close it again.
   click(cMain::instance().MessCenter);

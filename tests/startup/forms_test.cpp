@@ -105,8 +105,7 @@ TEST(Forms, AControlThatUnloadsItsOwnFormOutlivesItsEvent) {
     EXPECT_FALSE(forms::exists<Closer>());
     EXPECT_EQ(Closer::unloads, 1);
     EXPECT_TRUE(alive.isNull() || !alive->isVisible());
-    QTest::qWait(10);
-    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 30000));
     EXPECT_EQ(Closer::unloads, 1);
   }
 

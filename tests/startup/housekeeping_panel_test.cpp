@@ -371,11 +371,16 @@ TEST_F(ConsoleButtons, ActivatingTheConsoleBringsAShownSettingsFormToTheFront) {
   EXPECT_GE(counter.raises, 1);
   EXPECT_TRUE(settings.isVisible());
 
-  // Hidden again, the form is left hidden by the next activation.
+  // Hidden again, the form is left hidden by the next activation (another window is
+  // activated first, so that the console is activated anew).
   settings.hide();
+  QWidget elsewhere;
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
   counter.raises = 0;
   c.activateWindow();
-  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&c));
   EXPECT_EQ(counter.raises, 0);
   EXPECT_TRUE(settings.isHidden());
 }

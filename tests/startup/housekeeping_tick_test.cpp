@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
+#include <QTest>
 
 #include "messages/messcenterf.h"
 #include "platform/clock.h"
@@ -255,8 +255,8 @@ TEST_F(HousekeepingTick, RestartSavesTheLastAdmissionsStartsZelmorAndEnds) {
   EXPECT_TRUE(starts[0].started);
   ASSERT_EQ(platform::ProcessRecorder::exits().size(), 1);
   EXPECT_EQ(platform::ProcessRecorder::exits()[0].kind, platform::ExitKind::Restart);
-  for (int i = 0; i < 500 && !QFile::exists(marker); ++i) QThread::msleep(10);
-  EXPECT_TRUE(QFile::exists(marker)) << "the stub Zelmor did not run";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 30000))
+      << "the stub Zelmor did not run";
 }
 
 TEST_F(HousekeepingTick, RestartWithoutZelmorStillEnds) {

@@ -239,12 +239,14 @@ class FaultMatrixConsole : public FaultMatrix {
     FaultMatrix::TearDown();
   }
 
-  // What a late request and the settling after it leave: waits until a reply held back
-  // has come and the client has settled every record request it got no reply to.
-  void settle(const Fault& fault) {
-    if (fault.failure.kind == sim::Failure::Kind::Delay) QTest::qWait(LateMs + 100);
+  // What a late request and the settling after it leave: waits until the server is through
+  // with every request it got (a reply held back has come) and the client has settled every
+  // record request it got no reply to.
+  void settle() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server().inHand() == 0; }, 30000));
     cMain& c = cMain::instance();
-    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server().inHand() == 0; }, 30000));
     server().carryOutLate();
   }
 
@@ -319,7 +321,7 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
       const QString key = c.datarecord[0]->text();
       const QString idCode = c.IDCode;
       const bool storedAtOnce = c.Meldung->text() == StoredMessage;
-      settle(fault);
+      settle();
 
       const QStringList lines = serverLinesOf(idCode);
       tally.count(lines.size(), true);  // a store that failed leaves none
@@ -389,7 +391,7 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
       c.datarecord[13]->setText("04A1B2C3");
       c.changedata_Click();
       server().clearFailures();
-      settle(fault);
+      settle();
 
       const QStringList lines = serverLinesOf(idCode);
       tally.count(lines.size());
@@ -455,7 +457,7 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
       // A request without reply is settled from the branch file.
       const bool formOpen = forms::exists<GastControl>();
       const QString message = formOpen ? form.Meldung->text() : QString();
-      settle(fault);
+      settle();
 
       const QStringList lines = serverLines();
       tally.count(lines.size());
@@ -513,10 +515,13 @@ TEST_F(FaultMatrixConsole, SettingsUploadRoad) {
 
     Settings::instance().SKIP->setText("127.0.0.22");
     EXPECT_TRUE(c.overwsave_Click()) << what;
-    QTest::qWait(LateMs + 100);
+    // The uploads again settle the save; the server is through with every upload it got.
     EXPECT_TRUE(QTest::qWaitFor(
-        [] { return GetINISetting(startup::clIni(), "temp", "SettingsPending", "") == "0"; },
-        10000))
+        [this] {
+          return GetINISetting(startup::clIni(), "temp", "SettingsPending", "") == "0" &&
+                 server().inHand() == 0;
+        },
+        30000))
         << what;
     server().carryOutLate();
     const QByteArray held = server().readFile(serverCopy).value_or("");
@@ -787,17 +792,13 @@ TEST_F(FaultMatrix, GateInputRoad) {
   QList<int> alarms;
   c.PlayAlarm = [&alarms](int kind) { alarms << kind; };
   const auto waitTick = [&c] {
-    QElapsedTimer waited;
-    waited.start();
-    while (c.gatePollRunning() && waited.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return !c.gatePollRunning();
+    return QTest::qWaitFor([&c] { return !c.gatePollRunning(); }, 30000);
   };
   // Ticks until the module's answer is taken up again.
   const auto recover = [&](const std::function<bool()> recovered) {
     QElapsedTimer waited;
     waited.start();
-    while (!recovered() && waited.elapsed() < 10000) {
+    while (!recovered() && waited.elapsed() < 30000) {
       c.TimerInputs_Timer();
       waitTick();
     }
@@ -905,11 +906,12 @@ TEST_F(FaultMatrix, RelayRoad) {
     if (!fault.sent) {
       ASSERT_TRUE(relay.start(84, port)) << fault.name;
     }
-    QElapsedTimer waited;
-    waited.start();
-    while (c.pendingRelease() >= 0 && waited.elapsed() < 5000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(relay.requests(), fault.sent ? QStringList({on, off}) : QStringList()) << fault.name;
+    // The switch-off after the hold, answered or not, as the module saw it.
+    const QStringList sent = fault.sent ? QStringList({on, off}) : QStringList();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return c.pendingRelease() < 0 && relay.requests().size() >= sent.size(); }, 30000))
+        << fault.name;
+    EXPECT_EQ(relay.requests(), sent) << fault.name;
     EXPECT_TRUE(c.PicAuf[4]->isHidden()) << fault.name;
     EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass") << fault.name;
     EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty()) << fault.name;

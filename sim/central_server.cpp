@@ -176,6 +176,8 @@ struct CentralServer::Impl {
     QString path;
     QByteArray query;
     int remaining = 0;
+    // Set once carried out, for a HoldLate request whose connection waits for it.
+    std::shared_ptr<std::atomic<bool>> done;
   };
   std::mutex lateMutex;
   std::deque<LateRequest> late;
@@ -197,7 +199,13 @@ struct CentralServer::Impl {
       }
       late.swap(kept);
     }
-    for (const LateRequest& r : due) dispatch(r.path, r.query);
+    for (const LateRequest& r : due) {
+      dispatch(r.path, r.query);
+      if (!r.done) continue;
+      r.done->store(true);
+      { std::lock_guard lock(stopMutex); }
+      stopSignal.notify_all();
+    }
   }
 
   std::mutex stopMutex;
@@ -482,6 +490,18 @@ struct CentralServer::Impl {
         if (below) {
           std::lock_guard lock(lateMutex);
           late.push_back({record.path, record.rawQuery, failure.lateAfter});
+        }
+        cutConnection(req.local_port, req.remote_port);
+        return;
+      case Failure::Kind::HoldLate:
+        if (below) {
+          auto done = std::make_shared<std::atomic<bool>>(false);
+          {
+            std::lock_guard lock(lateMutex);
+            late.push_back({record.path, record.rawQuery, failure.lateAfter, done});
+          }
+          std::unique_lock lock(stopMutex);
+          stopSignal.wait(lock, [&] { return stopping || done->load(); });
         }
         cutConnection(req.local_port, req.remote_port);
         return;

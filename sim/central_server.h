@@ -40,6 +40,10 @@ struct Failure {
     // serves the (lateAfter + 1)-th request that arrives after this one, or before the state
     // is read (readFile) or the server stops, whichever comes first.
     TimeoutLate,
+    // As TimeoutLate, but the connection is held without any reply until the request is
+    // carried out: the client gives up on its own time-out, and what comes after that is
+    // ordered by the requests, not by the clock. The request stays in hand until then.
+    HoldLate,
   };
   Kind kind = Kind::None;
   int delayMs = 0;
@@ -54,6 +58,7 @@ struct Failure {
   static Failure refuse() { return {Kind::Refuse, 0, {}}; }
   static Failure replyWith(const QByteArray& body) { return {Kind::Reply, 0, body}; }
   static Failure timeoutLate(int lateAfter = 0) { return {Kind::TimeoutLate, 0, {}, lateAfter}; }
+  static Failure holdLate(int lateAfter = 0) { return {Kind::HoldLate, 0, {}, lateAfter}; }
   friend bool operator==(const Failure&, const Failure&) = default;
 };
 
@@ -97,7 +102,8 @@ class CentralServer {
   QStringList requestPaths() const;
   // How many of them are still in hand: what they ask is not yet carried out (or refused),
   // a delayed request's among them. 0 once the server is through with every request seen so
-  // far (a TimeoutLate request is through when its connection is cut; see lateCount).
+  // far (a TimeoutLate request is through when its connection is cut, a HoldLate one once it
+  // is carried out; see lateCount).
   int inHand() const;
   void clearRequests();
 
@@ -108,13 +114,14 @@ class CentralServer {
   void setFailure(const QString& path, Failure failure);
   void clearFailures();
 
-  // Carries out every request still held by a TimeoutLate failure, in arrival order.
+  // Carries out every request still held by a TimeoutLate or HoldLate failure, in arrival
+  // order.
   void carryOutLate();
   // How many such requests are still held.
   int lateCount() const;
 
   // Raw access to the state files, relative to the data folder, under the server's lock.
-  // Reading first carries out the requests held by TimeoutLate failures.
+  // Reading first carries out the requests held by TimeoutLate and HoldLate failures.
   std::optional<QByteArray> readFile(const QString& relativePath) const;
   bool writeFile(const QString& relativePath, const QByteArray& bytes);
 

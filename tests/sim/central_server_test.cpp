@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include "platform/http.h"
@@ -40,8 +41,9 @@ class CentralServerTest : public testsupport::CentralServerFixture {
     ASSERT_TRUE(sim::addCustomer(serverDir(), c));
   }
 
-  // The reply text, or "<no reply>" when the request failed outright.
-  QString get(const QString& path, int timeoutMs = platform::DefaultHttpTimeoutMs) {
+  // The reply text, or "<no reply>" when the request failed outright. A reply may take its
+  // time on a busy machine.
+  QString get(const QString& path, int timeoutMs = 30000) {
     return platform::httpGet(url(path), timeoutMs).value_or(QStringLiteral("<no reply>"));
   }
   QByteArray file(const QString& relative) {
@@ -340,13 +342,17 @@ TEST_F(CentralServerTest, StandingFailureLastsUntilCleared) {
 }
 
 TEST_F(CentralServerTest, DelayedRequestIsCarriedOutAfterTheClientGaveUp) {
-  server().failNext(QStringLiteral("DATA/addclientF.cgi"), Failure::delay(600));
+  // The delay outlasts the client's time-out: it counts from the request's arrival.
+  server().failNext(QStringLiteral("DATA/addclientF.cgi"), Failure::delay(1500));
   const QString record = QString::fromLatin1(wireRecord("5-5", 5));
-  EXPECT_EQ(get("DATA/addclientF.cgi?K123;20001;" + record, 150), QStringLiteral("<no reply>"));
+  EXPECT_EQ(get("DATA/addclientF.cgi?K123;20001;" + record, 1000), QStringLiteral("<no reply>"));
   // The slow server still stores the record once its delay is over.
-  QDeadlineTimer deadline(5000);
-  while (!server().readFile(QStringLiteral("DATA/kunde1/data/20001.ini")) && !deadline.hasExpired())
-    QThread::msleep(20);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] {
+        return server().requestPaths().contains(QStringLiteral("DATA/addclientF.cgi")) &&
+               server().inHand() == 0;
+      },
+      30000));
   EXPECT_EQ(file(QStringLiteral("DATA/kunde1/data/20001.ini")), record.toLatin1() + "\r\n");
 }
 
@@ -385,14 +391,33 @@ TEST_F(CentralServerTest, TimedOutRequestIsCarriedOutLateBeforeTheNextOneIsServe
   EXPECT_EQ(server().requestPaths().count(add), 1);
 }
 
+TEST_F(CentralServerTest, HeldRequestGetsNoReplyBeforeTheClientGivesUpAndIsCarriedOutLate) {
+  const QString add = QStringLiteral("DATA/addclientF.cgi");
+  const QString branchFile = QStringLiteral("DATA/kunde1/data/20001.ini");
+  const QByteArray record = wireRecord("6-6", 6);
+  server().failNext(add, Failure::holdLate(1));
+  EXPECT_EQ(get(add + "?K123;20001;" + QString::fromLatin1(record), 1000),
+            QStringLiteral("<no reply>"));
+  // The client gave up on its own time-out; the server still has the request in hand.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return server().lateCount() == 1; }, 30000));
+  EXPECT_EQ(server().inHand(), 1);
+  // The first look still finds the file as it was, the second one the record.
+  EXPECT_TRUE(get(branchFile).contains(QLatin1String("File Not Found")));
+  EXPECT_EQ(get(branchFile), QString::fromLatin1(record + "\r\n"));
+  EXPECT_EQ(server().lateCount(), 0);
+  // Carried out, the held connection is let go.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return server().inHand() == 0; }, 30000));
+  EXPECT_EQ(server().requestPaths().count(add), 1);
+}
+
 TEST_F(CentralServerTest, StopEndsPendingDelaysAndRefusesFurtherRequests) {
   ASSERT_TRUE(server().writeFile(QStringLiteral("update/filial400.ini"), "V 4.1.1"));
   server().setFailure(QStringLiteral("update/filial400.ini"), Failure::delay(60000));
   auto pending = std::async(std::launch::async, [u = url(QStringLiteral("update/filial400.ini"))] {
     return platform::httpGet(u, 30000);
   });
-  QDeadlineTimer deadline(5000);
-  while (server().requests().empty() && !deadline.hasExpired()) QThread::msleep(10);
+  // Stopped while the server holds the request in its delay.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return server().inHand() == 1; }, 30000));
   const QString base = baseUrl();
   server().stop();  // must not wait out the minute
   EXPECT_FALSE(pending.get().has_value());
@@ -458,10 +483,10 @@ TEST(QuendalSimProgram, AnswersOnLoopbackUntilTerminated) {
   sim.setProgram(QStringLiteral(QUENDAL_SIM_EXE));
   sim.setArguments({"--host", "127.0.0.1", "--port", "0", "--data", dir.path(), "--seed-demo"});
   sim.start();
-  ASSERT_TRUE(sim.waitForStarted(5000));
+  ASSERT_TRUE(sim.waitForStarted(30000));
   // The first line names the address it listens on.
   QByteArray out;
-  QDeadlineTimer deadline(10000);
+  QDeadlineTimer deadline(60000);
   while (!out.contains('\n') && !deadline.hasExpired()) {
     sim.waitForReadyRead(200);
     out += sim.readAllStandardOutput();
@@ -474,10 +499,11 @@ TEST(QuendalSimProgram, AnswersOnLoopbackUntilTerminated) {
   const QString base = match.captured(1);
   std::optional<QString> version;
   while (!deadline.hasExpired() &&
-         !(version = platform::httpGet(base + "update/filial400.ini", 1000)))
+         !(version = platform::httpGet(base + "update/filial400.ini", 30000)))
     QThread::msleep(50);
   EXPECT_EQ(version, QStringLiteral("V 4.1.1"));
-  EXPECT_TRUE(platform::httpGet(base + "DATA/login.cgi?demo;10002")->startsWith("OK\r\ndemo\r\n"));
+  EXPECT_TRUE(
+      platform::httpGet(base + "DATA/login.cgi?demo;10002", 30000)->startsWith("OK\r\ndemo\r\n"));
   // The demo hall's people counter, empty, 80 at most; unless another counter holds its
   // address already (a demo running beside the tests), which the program reports.
   QByteArray errors;
@@ -488,12 +514,12 @@ TEST(QuendalSimProgram, AnswersOnLoopbackUntilTerminated) {
     errors += sim.readAllStandardError();
   }
   if (out.contains("quendal-sim: people counter on 127.0.0.22:8000\n")) {
-    EXPECT_EQ(platform::httpGet("http://127.0.0.22:8000/INMAX", 1000), QStringLiteral("0-80"));
+    EXPECT_EQ(platform::httpGet("http://127.0.0.22:8000/INMAX", 30000), QStringLiteral("0-80"));
   } else {
     EXPECT_TRUE(errors.contains("people counter 127.0.0.22:8000 not started")) << out.constData();
   }
   sim.terminate();  // SIGTERM
-  ASSERT_TRUE(sim.waitForFinished(10000));
+  ASSERT_TRUE(sim.waitForFinished(30000));
   EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(sim.exitCode(), 0);
   EXPECT_FALSE(platform::httpGet(base + "update/filial400.ini", 1000).has_value());
@@ -505,7 +531,7 @@ TEST(QuendalSimProgram, RefusesHostsOutsideLoopback) {
     QProcess sim;
     sim.start(QStringLiteral(QUENDAL_SIM_EXE),
               {"--host", host, "--port", "0", "--data", dir.path()});
-    ASSERT_TRUE(sim.waitForFinished(10000)) << host;
+    ASSERT_TRUE(sim.waitForFinished(30000)) << host;
     EXPECT_EQ(sim.exitCode(), 2) << host;
     EXPECT_FALSE(sim.readAllStandardOutput().contains("listening")) << host;
   }

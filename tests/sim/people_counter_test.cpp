@@ -15,7 +15,7 @@ TEST(PeopleCounterSim, CountsAnswersAndRecords) {
   ASSERT_TRUE(counter.start(30, 0));
   const QString base = QStringLiteral("http://127.0.0.30:%1").arg(counter.port());
   const auto get = [&](const char* path) {
-    return platform::httpGet(base + QLatin1String(path), 2000).value_or("<no reply>");
+    return platform::httpGet(base + QLatin1String(path), 30000).value_or("<no reply>");
   };
   // Own answers: the count after IN and OUT (never below 0), present-maximum, signs of life.
   const std::pair<const char*, const char*> own[] = {

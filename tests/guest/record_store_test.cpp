@@ -322,7 +322,6 @@ class RecordChange : public RecordStore {
  protected:
   void SetUp() override {
     RecordStore::SetUp();
-    console().RecordTimeoutMs = 300;
     console().LateWindowMs = 300;
   }
   // A stored guest, loaded on the console as the search leaves it.
@@ -539,12 +538,11 @@ TEST_F(RecordStore, TimedOutStoreThatTheServerCarriedOutCountsAsStoredOnce) {
 
 TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
   // A busy server: the store is carried out after the client gave up on it and after the
-  // client's own look at the branch file.
+  // client's own look at the branch file, before the look that follows.
   cMain& c = console();
-  c.RecordTimeoutMs = 300;
-  c.LateWindowMs = 900;
+  c.LateWindowMs = 3000;  // the second store below comes well within it
   typeGuest("Schulz");
-  server().failNext(AddPath, sim::Failure::delay(700));
+  server().failNext(AddPath, sim::Failure::timeoutLate(1));
   c.SaveDatensatz_Click();
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   EXPECT_EQ(c.spielerdata[0].size(), 0);
@@ -559,7 +557,7 @@ TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
   EXPECT_FALSE(server().requestPaths().contains(AddPath));
 
   // Settled once the server can no longer be busy with it: listed, stamped, told.
-  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
   EXPECT_EQ(serverGuests().size(), 1u);
   ASSERT_EQ(c.spielerdata[0].size(), 1);
   EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Schulz---"));
@@ -578,14 +576,13 @@ TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
 
 TEST_F(RecordStore, StoreNeverCarriedOutIsForgottenAfterItsWindowAndCanBeSentAgain) {
   cMain& c = console();
-  c.RecordTimeoutMs = 300;
   c.LateWindowMs = 300;
   server().writeFile("DATA/kunde7/data/10002.ini", "");
   typeGuest("Schulz");
   server().failNext(AddPath, sim::Failure::refuse());
   c.SaveDatensatz_Click();
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
-  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
   EXPECT_TRUE(serverGuests().empty());
   EXPECT_EQ(c.spielerdata[0].size(), 0);
   typeGuest("Schulz");
@@ -618,11 +615,12 @@ TEST_F(RecordChange, GuestOfAnotherBranchBecomesOursAndKeepsItsBan) {
 
 TEST_F(RecordChange, GuestOfAnotherBranchWhoseDeleteComesLateIsNotLostToARefusedStore) {
   // The guest moves from a branch that is none of the customer's to ours. A delete of the
-  // old file is carried out only after the client gave up on it, and the new file refuses
+  // old file is carried out only after the client gave up on it, after the change is
+  // through and before its settling looks at the branch file, and the new file refuses
   // the store: the old record must not be put back before the late delete has shown.
   const struct {
     const char* what;
-    int lateDeletes;  // deletes answered after the time-out, from the first
+    int lateDeletes;  // deletes carried out late, from the first
   } cases[] = {
       {"first delete late", 1},
       {"both deletes late", 2},
@@ -632,16 +630,16 @@ TEST_F(RecordChange, GuestOfAnotherBranchWhoseDeleteComesLateIsNotLostToARefused
     server().writeFile("DATA/kunde7/data/77777.ini", "");
     console().spielerdata[0].clear();
     cMain& c = console();
-    c.LateWindowMs = 2500;
     c.flic = "77777";
     storedGuest("01.01.2026 09:00:00;77777;1;31.12.2026");
     c.flic = "10002";
     for (int i = 0; i < k.lateDeletes; ++i)
-      server().failNext(DeletePath, sim::Failure::delay(1500));
+      server().failNext(DeletePath, sim::Failure::timeoutLate(100));
     server().failNext(AddPath, sim::Failure::replyWith("ERROR write failed"));
     c.datarecord[13]->setText("04A1B2C3");
     c.changedata_Click();
-    QTest::qWait(1800);  // the late deletes are carried out
+    ASSERT_EQ(server().lateCount(), k.lateDeletes) << k.what;
+    server().carryOutLate();  // the late deletes are carried out
     ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000)) << k.what;
     const auto ours = serverGuests("10002");
     const auto theirs = serverGuests("77777");
@@ -684,7 +682,7 @@ TEST_F(RecordChange, EveryTimeOutEndsWithTheGuestOnTheServerOnce) {
     c.datarecord[13]->setText("04A1B2C3");
     c.changedata_Click();
     // A request whose outcome the client could not see is settled from the branch file.
-    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
     EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.") << k.what;
     const auto guests = serverGuests();
     ASSERT_EQ(guests.size(), 1u) << k.what;
@@ -698,26 +696,22 @@ TEST_F(RecordChange, EveryTimeOutEndsWithTheGuestOnTheServerOnce) {
 
 TEST_F(RecordChange, DeleteAnsweredAfterTheTimeOutDoesNotTakeTheNewRecordWithIt) {
   // The first delete of a change is carried out after the client gave up on it: by a busy
-  // server 6.5 s after it came (the client waits 5 s), or only after three more requests.
+  // server that keeps it without a reply past the client's own time-out (5 s) and carries
+  // it out after the client's look at the branch file, or only after three more requests.
   // The new record has the identity the late delete names: it must not be on the server
   // before the delete is, or the ban goes with it.
   const struct {
     const char* what;
     sim::Failure failure;
-    int timeoutMs;  // 0: the client's own
-    int windowMs;
   } cases[] = {
-      {"answered after 6.5 s", sim::Failure::delay(6500), 0, 2500},
-      {"carried out three requests later", sim::Failure::timeoutLate(3), 300, 300},
+      {"held past the client's time-out, carried out after its look", sim::Failure::holdLate(1)},
+      {"carried out three requests later", sim::Failure::timeoutLate(3)},
   };
   for (const auto& k : cases) {
     console().spielerdata[0].clear();
     server().writeFile("DATA/kunde7/data/10002.ini", "");
-    console().RecordTimeoutMs = 300;
     storedGuest("01.01.2026 09:00:00;10002;2;31.12.2026");
     cMain& c = console();
-    c.RecordTimeoutMs = k.timeoutMs;
-    c.LateWindowMs = k.windowMs;
     server().failNext(DeletePath, k.failure);
     c.datarecord[13]->setText("04A1B2C3");
     c.changedata_Click();
@@ -745,9 +739,9 @@ TEST_F(RecordChange, ChangedKeyWhoseSettlingStoreComesLateIsStoredOnce) {
   // follow must find the new record under its own key, not send it again.
   storedGuest("01.01.2026 09:00:00;10002;2;31.12.2026");
   cMain& c = console();
-  c.LateWindowMs = 1000;
-  server().failNext(DeletePath, sim::Failure::delay(600));
-  server().failNext(AddPath, sim::Failure::delay(600));
+  // The delete after the client's look at the branch file, the store before the next look.
+  server().failNext(DeletePath, sim::Failure::timeoutLate(1));
+  server().failNext(AddPath, sim::Failure::timeoutLate());
   c.datarecord[6]->setText("Kiel");
   c.changedata_Click();
   EXPECT_FALSE(server().requestPaths().contains(AddPath));
@@ -779,10 +773,9 @@ TEST_F(RecordChange, AStationEndedBeforeTheSettlingSettlesAtItsNextStart) {
 
   stationSetUp();
   cMain& next = console();
-  next.RecordTimeoutMs = 300;
   next.LateWindowMs = 300;
   next.Read_Settings();
-  ASSERT_TRUE(QTest::qWaitFor([&next] { return next.unsettledRecords() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&next] { return next.unsettledRecords() == 0; }, 20000));
   const auto guests = serverGuests();
   ASSERT_EQ(guests.size(), 1u);
   EXPECT_EQ(guests.front()[13], "04A1B2C3");
@@ -800,7 +793,7 @@ TEST_F(RecordChange, DeleteNeverCarriedOutEndsInThePreviousRecord) {
   server().failNext(DeletePath, sim::Failure::refuse());
   c.datarecord[13]->setText("04A1B2C3");
   c.changedata_Click();
-  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
   EXPECT_EQ(server().requestPaths().count(AddPath), 0);
   ASSERT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(serverGuests().front()[13], "xy");
@@ -825,7 +818,7 @@ TEST_F(RecordChange, RestoreCarriedOutAfterTheLookIsFoundBeforeTheGuestIsStoredA
   // Settled from the branch file: the previous record is there, once, and nothing more
   // was sent for it.
   server().clearRequests();
-  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
   EXPECT_FALSE(server().requestPaths().contains(AddPath)) << server().requestPaths().join(",");
   EXPECT_EQ(c.Meldung->text(), guest::PreviousRecordRestoredNote().trimmed());
   ASSERT_EQ(serverGuests().size(), 1u);
@@ -850,7 +843,7 @@ TEST_F(RecordChange, BothDeletesTimedOutAndCarriedOutKeepTheGuest) {
   c.changedata_Click();
   // The second delete found nothing left to take: it could still come, so the new record
   // waits for the settling.
-  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
   const auto guests = serverGuests();
   ASSERT_EQ(guests.size(), 1u);
   EXPECT_EQ(guests.front()[13], "04A1B2C3");
@@ -901,7 +894,7 @@ TEST_F(RecordChange, FailedStoreAfterTheDeletePutsThePreviousRecordBack) {
   EXPECT_TRUE(serverGuests().empty());
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   EXPECT_EQ(c.spielerdata[0].lines(), QStringList{line});
-  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
   ASSERT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(serverGuests().front(), before);
   EXPECT_EQ(c.spielerdata[0].size(), 1);
@@ -930,7 +923,7 @@ TEST_F(RecordChange, FailedStoreRestoresFromTheSecondListOrKeepsTheGuestOnScreen
   c.changedata_Click();
   EXPECT_TRUE(serverGuests().empty());
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
-  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
   EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   ASSERT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(serverGuests().front()[13], "04A1B2C4");

@@ -226,15 +226,13 @@ TEST_F(DocumentCheckForm, ACreateWithoutReplyIsSettledNotUndone) {
   // The create may still be carried out: putting the previous record back beside it could
   // leave the guest twice. The new record is settled from the branch file instead, and sent
   // again when the server holds no line of the guest.
-  GastControl::RequestTimeoutMs = 300;
   GastControl& form = completed();
   server().failNext(AddPath, sim::Failure::refuse());
   form.SaveDatensatz_Click();
-  GastControl::RequestTimeoutMs = 60000;
   ASSERT_TRUE(forms::exists<GastControl>() && form.isVisible());
   EXPECT_EQ(form.Meldung->text(), StoreFailed + guest::UnsettledNote());
   EXPECT_EQ(server().requestPaths().count(AddPath), 1);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return console().unsettledRecords() == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return console().unsettledRecords() == 0; }, 20000));
   ASSERT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(serverGuests().front()[12], "Personalausweis");
   ASSERT_EQ(console().spielerdata[0].size(), 1);

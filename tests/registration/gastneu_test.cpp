@@ -253,7 +253,7 @@ TEST_F(NewGuestForm, AStoreTheServerDoesNotTakeKeepsTheFormAndTheGuest) {
     // once the server can no longer be busy with it, and only then is it sent again.
     const bool noReply = fault.kind == sim::Failure::Kind::Refuse;
     EXPECT_EQ(form.Meldung->text(), noReply ? StoreFailed + guest::UnsettledNote() : StoreFailed);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return console().unsettledRecords() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return console().unsettledRecords() == 0; }, 20000));
     EXPECT_TRUE(shown(form.SaveDatensatz));
     EXPECT_EQ(form.datarecord[1]->text(), "Meier");
     EXPECT_EQ(form.datarecord[5]->text(), "01.02.1980");

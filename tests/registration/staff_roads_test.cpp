@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 #include "guest/record_codec.h"
@@ -83,6 +84,10 @@ class StaffRoads : public testsupport::RegistrationFixture {
     for (int i = 0; i < count; ++i) console().TimerRestart_Timer();
   }
   static bool newGuestFormOpen() { return forms::exists<GastNeu>(); }
+  // A form that a click of its own unloaded is destroyed once the click's event is through.
+  static bool destroyed(const QPointer<QWidget>& form) {
+    return QTest::qWaitFor([&form] { return form.isNull(); }, 20000);
+  }
   static QString newGuestField(int i) { return GastNeu::instance().datarecord[i]->text(); }
 };
 
@@ -92,6 +97,7 @@ TEST_F(StaffRoads, TheNewGuestFormsCloseClickedWithTheMouse) {
   GastNeu& form = openNewGuestForm();
   type(form.datarecord[1], "Müller");
   putFile(ho::VizImage, "photo of a document");
+  const QPointer<QWidget> closing(&form);
 
   click(form.setend);
 
@@ -99,7 +105,7 @@ TEST_F(StaffRoads, TheNewGuestFormsCloseClickedWithTheMouse) {
   // comes up empty.
   EXPECT_FALSE(newGuestFormOpen());
   EXPECT_FALSE(platform::pathExists(ho::VizImage));
-  QTest::qWait(20);
+  ASSERT_TRUE(destroyed(closing));
   GastNeu& again = openNewGuestForm();
   EXPECT_EQ(again.datarecord[1]->text(), "");
   click(again.setend);
@@ -113,11 +119,12 @@ TEST_F(StaffRoads, TheDocumentCheckFormsCloseClickedWithTheMouse) {
   ASSERT_TRUE(forms::exists<GastControl>());
   GastControl& form = GastControl::instance();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QPointer<QWidget> closing(&form);
 
   click(form.setend);
 
   EXPECT_FALSE(forms::exists<GastControl>());
-  QTest::qWait(20);
+  ASSERT_TRUE(destroyed(closing));
   // The console goes on: the next search of the guest opens the form again.
   searchOnConsole("Schröder");
   EXPECT_TRUE(forms::exists<GastControl>() && GastControl::instance().isVisible());
@@ -140,6 +147,7 @@ TEST_F(StaffRoads, ANewGuestTypedInIsStoredByTheShownSaveButton) {
   if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
   QTest::keyClick(form.Dokument, Qt::Key_Down);
   ASSERT_EQ(form.Dokument->currentText(), "Personalausweis");
+  const QPointer<QWidget> saving(&form);
 
   click(form.SaveDatensatz);
 
@@ -149,7 +157,7 @@ TEST_F(StaffRoads, ANewGuestTypedInIsStoredByTheShownSaveButton) {
   EXPECT_EQ(c.datarecord[1]->text(), "Meier");
   EXPECT_EQ(c.Meldung->text(), FoundMessage);
   EXPECT_TRUE(c.CheckIt->isVisible());
-  QTest::qWait(20);
+  EXPECT_TRUE(destroyed(saving));
 }
 
 // --- The document-check form saved on each road the search opens it on -----------------------
@@ -219,6 +227,7 @@ TEST_F(StaffRoads, TheDocumentCheckFormIsSavedOnEveryRoadThatOpensIt) {
       QTest::keyClick(form.Dokument, Qt::Key_Down);
       EXPECT_EQ(form.Dokument->currentText(), "Personalausweis");
     }
+    const QPointer<QWidget> saving(&form);
     click(form.SaveDatensatz);
 
     // Stored with what the staff gave; the console shows the guest, found again.
@@ -232,7 +241,7 @@ TEST_F(StaffRoads, TheDocumentCheckFormIsSavedOnEveryRoadThatOpensIt) {
     EXPECT_EQ(c.Meldung->text(), FoundMessage);
 
     // With the document on record the next hit asks for no check.
-    QTest::qWait(20);
+    ASSERT_TRUE(destroyed(saving));
     c.clearfields();
     searchOnConsole("Meier");
     EXPECT_FALSE(forms::exists<GastControl>());
@@ -269,10 +278,11 @@ TEST_F(StaffRoads, ADocumentLaidOnWhileANewGuestIsTypedWaitsForTheFormToClose) {
   EXPECT_EQ(c.datarecord[1]->text(), "");
 
   // Closing the form deletes what waited; the next ticks open nothing.
+  const QPointer<QWidget> closing(&form);
   click(form.setend);
   EXPECT_FALSE(platform::pathExists(ho::MrzFile));
   EXPECT_FALSE(platform::pathExists(ho::VizFile));
-  QTest::qWait(20);
+  ASSERT_TRUE(destroyed(closing));
   tick(2);
   EXPECT_FALSE(newGuestFormOpen());
 }

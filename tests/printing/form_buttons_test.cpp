@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
-#include <QThread>
 
 #include "admission/admission_rules.h"
 #include "pdf_reader.h"
@@ -216,13 +214,15 @@ TEST_F(PrintButtons, TheCompanionGetsTheIndexOfTheChosenTemplate) {
   c.ListLurado->setCurrentRow(2);
   c.Print1_Click();
 
+  // The stand-in appends its line and ends: the line is whole once its end is there.
   const QString log = QFileInfo(installed).absoluteDir().filePath("lurado-sim.log");
-  QElapsedTimer waited;
-  waited.start();
-  while (!QFileInfo::exists(log) && waited.elapsed() < 10000) QThread::msleep(20);
-  QFile f(log);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the stand-in never ran";
-  EXPECT_EQ(f.readAll(), "2\n");
+  const auto written = [&log] {
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return written().endsWith('\n'); }, 30000))
+      << "the stand-in never ran";
+  EXPECT_EQ(written(), "2\n");
 }
 #endif
 

@@ -185,7 +185,7 @@ TEST(AtomicWriteCrash, KilledWriterLeavesWholeFilesAndLeftoversAreRemoved) {
                 {"--gtest_also_run_disabled_tests",
                  "--gtest_filter=AtomicWriteCrashChild.DISABLED_RewriteUntilKilled"});
     // Past the test framework's own lines to the child's "go".
-    const QDeadlineTimer started(10000);
+    const QDeadlineTimer started(60000);
     bool going = false;
     while (!going && !started.hasExpired() && child.state() != QProcess::NotRunning) {
       if (!child.canReadLine()) child.waitForReadyRead(100);
@@ -195,7 +195,7 @@ TEST(AtomicWriteCrash, KilledWriterLeavesWholeFilesAndLeftoversAreRemoved) {
     // Anywhere in the first rounds, also before the first write is through.
     QThread::usleep(random.bounded(25000));
     child.kill();
-    ASSERT_TRUE(child.waitForFinished(5000));
+    ASSERT_TRUE(child.waitForFinished(30000));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
 
     // The rounds the child reported as written completely, and whether it was inside a

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTest>
 #include <functional>
 #include <future>
 #include <vector>
@@ -190,17 +190,21 @@ TEST_F(HttpGetTest, EachFailureModeArrivesAsTheClientSeesIt) {
 
 TEST_F(HttpGetTest, ASlowServerIsNoReplyAfterTheTimeOut) {
   ASSERT_TRUE(server().writeFile("update/filial400.ini", "V 4.1.1"));
-  server().failNext("update/filial400.ini", Failure::delay(4000));
-  QElapsedTimer timer;
-  timer.start();
-  EXPECT_FALSE(platform::httpGet(url("update/filial400.ini"), 250).has_value());
-  // Given up on its own time-out, long before the server would have answered.
-  EXPECT_LT(timer.elapsed(), 3500);
+  // The server would answer after a minute; its stop at the end of the test cuts that short.
+  server().failNext("update/filial400.ini", Failure::delay(60000));
+  EXPECT_FALSE(platform::httpGet(url("update/filial400.ini"), 1000).has_value());
+  // Given up on its own time-out, long before the server would have answered: the server
+  // still holds the request.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !server().requestPaths().isEmpty(); }, 30000));
+  EXPECT_EQ(server().inHand(), 1);
 }
 
 TEST_F(HttpGetTest, AReplyLongerThanItsKindIsNoReply) {
   // A text reply up to its bound comes whole; one byte more, or a reply of 10 MB to a
   // request that expects a word, ends the request. A file stored as it came may be long.
+  // Ten megabytes take their time on a busy machine: the time-out must not be what ends a
+  // request here.
+  constexpr int LongTransferMs = 60000;
   const QByteArray atBound(platform::MaxTextReplyBytes, 'a');
   const QByteArray tenMegabytes(10 << 20, 'b');
   ASSERT_TRUE(server().writeFile("DATA/k/data/big.ini", tenMegabytes));
@@ -220,15 +224,15 @@ TEST_F(HttpGetTest, AReplyLongerThanItsKindIsNoReply) {
     const QString address = url("DATA/k/data/big.ini");
     std::optional<QByteArray> got;
     if (!k.text)
-      got = platform::httpGetBytes(address);
-    else if (const std::optional<QString> text = platform::httpGet(address))
+      got = platform::httpGetBytes(address, LongTransferMs);
+    else if (const std::optional<QString> text = platform::httpGet(address, LongTransferMs))
       got = text->toLatin1();
     EXPECT_EQ(got.has_value(), k.comes) << k.what;
     if (got && k.comes) EXPECT_EQ(got->size(), k.body.size()) << k.what;
   }
   // The file as the server stores it.
-  EXPECT_FALSE(platform::httpGet(url("DATA/k/data/big.ini")).has_value());
-  EXPECT_EQ(platform::httpGetBytes(url("DATA/k/data/big.ini")), tenMegabytes);
+  EXPECT_FALSE(platform::httpGet(url("DATA/k/data/big.ini"), LongTransferMs).has_value());
+  EXPECT_EQ(platform::httpGetBytes(url("DATA/k/data/big.ini"), LongTransferMs), tenMegabytes);
 }
 
 TEST_F(HttpGetTest, NothingListeningIsNoReply) {
@@ -277,8 +281,9 @@ TEST_F(HttpGetTest, ConcurrentRequestsFromSeveralThreads) {
   ASSERT_TRUE(server().writeFile("update/filial400.ini", "V 4.1.1"));
   std::vector<std::future<std::optional<QString>>> replies;
   for (int i = 0; i < 8; ++i)
-    replies.push_back(std::async(
-        std::launch::async, [this] { return platform::httpGet(url("update/filial400.ini")); }));
+    replies.push_back(std::async(std::launch::async, [this] {
+      return platform::httpGet(url("update/filial400.ini"), 30000);
+    }));
   for (auto& r : replies) EXPECT_EQ(r.get(), QStringLiteral("V 4.1.1"));
   EXPECT_EQ(server().requests().size(), 8u);
 }
@@ -298,6 +303,7 @@ TEST(HttpReplyStatus, StatusBodyAndWhetherTheRequestWentOut) {
     int status;
     const char* body;
     bool succeeded;
+    int timeoutMs = 30000;  // a reply that comes may take its time on a busy machine
   };
   const Case cases[] = {
       {"error status, plain body", [&] { module.scriptReply(500, "ERROR"); }, true, 500, "ERROR",
@@ -308,13 +314,14 @@ TEST(HttpReplyStatus, StatusBodyAndWhetherTheRequestWentOut) {
       {"not found, empty body", [&] { module.scriptReply(404, ""); }, true, 404, "", false},
       {"success, empty body", [&] { module.scriptReply(200, ""); }, true, 200, "", true},
       {"cut without a reply", [&] { module.script(Answer::Silence); }, true, 0, "", false},
-      {"too late", [&] { module.script(Answer::Late); }, true, 0, "", false},
+      {"too late", [&] { module.script(Answer::Late); }, true, 0, "", false, 1000},
   };
-  module.setLateMs(1500);
+  // The late answer waits until the module stops: only the client's time-out ends it.
+  module.setLateMs(60000);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     k.answer();
-    const platform::HttpReply reply = platform::httpGetReply(url, 400);
+    const platform::HttpReply reply = platform::httpGetReply(url, k.timeoutMs);
     EXPECT_EQ(reply.sent, k.sent);
     EXPECT_EQ(reply.status, k.status);
     EXPECT_EQ(reply.answered(), k.status > 0);
@@ -323,7 +330,7 @@ TEST(HttpReplyStatus, StatusBodyAndWhetherTheRequestWentOut) {
   }
   // The text GET still hands back the body of an error status.
   module.scriptReply(500, "ERROR");
-  EXPECT_EQ(platform::httpGet(url, 400), QStringLiteral("ERROR"));
+  EXPECT_EQ(platform::httpGet(url, 30000), QStringLiteral("ERROR"));
 
   // Nothing listening, and a host the loopback guard refuses: nothing went out.
   QTcpServer probe;

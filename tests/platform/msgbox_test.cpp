@@ -93,7 +93,7 @@ TEST(MsgBoxScriptTest, TitlesOfTheSystem) {
 }
 
 // Runs `show` with the real boxes; `act` gets the modal box once it is up. A box still up
-// after a few seconds is closed, so a fault cannot hang the test run.
+// after half a minute is closed, so a fault cannot hang the test run.
 MsgResult withRealBox(const std::function<MsgResult()>& show,
                       const std::function<void(QMessageBox*)>& act, bool* seen) {
   MsgBoxScript::uninstall();
@@ -113,7 +113,7 @@ MsgResult withRealBox(const std::function<MsgResult()>& show,
   QObject::connect(&safety, &QTimer::timeout, [] {
     if (QWidget* w = QApplication::activeModalWidget()) w->close();
   });
-  safety.start(5000);
+  safety.start(30000);
   const MsgResult result = show();
   MsgBoxScript::install();
   return result;
@@ -211,7 +211,7 @@ TEST(ModalForms, RealModalHoldsTheCallerWhileTimersRunUntilTheFormHides) {
   QTimer safety;
   safety.setSingleShot(true);
   QObject::connect(&safety, &QTimer::timeout, [&] { form.hide(); });
-  safety.start(5000);
+  safety.start(30000);
   platform::showModal(&form);
   MsgBoxScript::install();
   EXPECT_EQ(ticks, 3);

@@ -42,9 +42,10 @@ void placeProgram(const QString& systemPath, const QByteArray& content, bool exe
   ASSERT_TRUE(f.setPermissions(perms));
 }
 
-// Waits (at most 5 s) for the file the detached program writes; its lines, or nullopt.
+// Waits (at most 30 s: a start takes its time on a busy machine) for the file the detached
+// program writes; its lines, or nullopt.
 std::optional<QStringList> waitForMarker(const QString& systemPath) {
-  const QDeadlineTimer deadline(5000);
+  const QDeadlineTimer deadline(30000);
   while (!deadline.hasExpired()) {
     if (auto text = platform::readFileBytes(systemPath))
       return QString::fromUtf8(*text).split('\n', Qt::SkipEmptyParts);

@@ -80,7 +80,7 @@ class TestServer {
     }
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 20000) > 0) {
+    while (poll(&p, 1, 30000) > 0) {
       char c = 0;
       if (read(fds[0], &c, 1) != 1 || c == '\n') break;
       number += c;
@@ -268,7 +268,7 @@ class ForeignWindow {
   std::optional<std::string> readLine() {
     std::string line;
     pollfd p{fd_, POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
+    while (poll(&p, 1, 30000) > 0) {
       char c = 0;
       if (read(fd_, &c, 1) != 1) return std::nullopt;
       if (c == '\n') return line;

@@ -11,7 +11,11 @@
 
 #include "platform/ini.h"
 #include "platform/singleinstance.h"
+#include "platform/x11_windows.h"
 #include "updater_fixture.h"
+
+// Brings Xlib in: after every Qt header.
+#include "platform/x11_test_server.h"
 
 namespace {
 
@@ -40,14 +44,19 @@ class ClientEnd {
   }
 };
 
-// Starts the built updater on the test's data root.
-void startUpdater(QProcess& updater) {
+// Starts the built updater on the test's data root; `display`: on that X server instead of
+// the offscreen platform.
+void startUpdater(QProcess& updater, const QByteArray& display = QByteArray()) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QUENDAL_ROOT"), platform::rootFolder());
+  if (!display.isEmpty()) {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+  }
   updater.setProcessEnvironment(env);
   updater.setProcessChannelMode(QProcess::ForwardedChannels);
   updater.start(QStringLiteral(MERVANE_EXE), {});
-  ASSERT_TRUE(updater.waitForStarted(10000));
+  ASSERT_TRUE(updater.waitForStarted(30000));
 }
 
 // The mode the update files arrive with: as built, or as a download leaves them (no file
@@ -90,31 +99,89 @@ INSTANTIATE_TEST_SUITE_P(Modes, UpdaterProgram, ::testing::Values(mode_t(0755), 
                                                      : std::string("AsDownloaded");
                          });
 
+// The shown top-level window of the process with that title on the X server; 0 when there
+// is none.
+Window shownWindowOf(Display* display, qint64 pid, const QByteArray& title) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  const auto property = [display](Window w, const char* name, Atom type) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    QByteArray value;
+    if (XGetWindowProperty(display, w, XInternAtom(display, name, False), 0, 1024, False, type,
+                           &actual, &format, &items, &after, &data) == Success &&
+        data) {
+      value = QByteArray(reinterpret_cast<const char*>(data),
+                         int(format == 32 ? items * sizeof(long) : items * (format / 8)));
+      XFree(data);
+    }
+    return value;
+  };
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, children[i], &attributes) ||
+        attributes.map_state != IsViewable)
+      continue;
+    const QByteArray owner = property(children[i], "_NET_WM_PID", XA_CARDINAL);
+    if (owner.size() < int(sizeof(long)) || *reinterpret_cast<const long*>(owner.data()) != pid)
+      continue;
+    if (property(children[i], "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False)) == title)
+      found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 // An update whose client cannot start here (a Windows program): the updater writes it
 // into the update log and stands with its message instead of ending as if all went well.
+// On an X server of the test's own its message box is a window the test sees and closes.
 TEST(UpdaterProgramFailure, AClientThatCannotStartIsNotPassedOverSilently) {
+  testsupport::x11::TestServer& x = testsupport::x11::TestServer::get();
+  if (!x.available()) GTEST_SKIP() << "no Xvfb on this machine";
   put(kClient, standInClient("old"), 0755);
   put(kTemp + QStringLiteral("quendal_cl.exe"), QByteArray("MZ\x90\0\3\0\0\0", 8));
   put(kTemp + QStringLiteral("liesmich.txt"), "neu");
   put(kTemp + QStringLiteral("mervane.exe"), "updater new");
 
   QProcess updater;
-  startUpdater(updater);
+  startUpdater(updater, x.display());
   const auto logged = [] {
     return platform::readTextFile(kLog).value_or(QString()).contains(
         QStringLiteral("_Client nicht gestartet: "
                        "c:\\ProgramData\\Qor\\quendal\\quendal_cl.exe 0\r\n"));
   };
-  const bool wasLogged = waitUntil(logged, 30000);
-  // Its message box holds it: it has not ended, let alone with 0.
-  const bool ended = updater.waitForFinished(1000);
-  if (!ended) {
-    updater.kill();
-    updater.waitForFinished(5000);
-  }
-  EXPECT_TRUE(wasLogged) << platform::readTextFile(kLog).value_or(QString()).toStdString();
-  EXPECT_FALSE(ended && updater.exitStatus() == QProcess::NormalExit && updater.exitCode() == 0)
-      << "the updater ended as if the client had started";
+  EXPECT_TRUE(waitUntil(logged, 30000))
+      << platform::readTextFile(kLog).value_or(QString()).toStdString();
+  // Its message box holds it: the box of the updater is up ...
+  Display* probe = XOpenDisplay(x.display().constData());
+  ASSERT_NE(probe, nullptr);
+  Window box = 0;
+  const bool shown = waitUntil(
+      [&] { return (box = shownWindowOf(probe, updater.processId(), "QUENDAL - Fehler")) != 0; },
+      30000);
+  XCloseDisplay(probe);
+  if (!shown) updater.kill();
+  ASSERT_TRUE(shown) << "no message box came up";
+  // ... and once it is closed the updater ends with a failure, not as if the client had
+  // started.
+  const QByteArray savedDisplay = qgetenv("DISPLAY");
+  x.use();
+  platform::X11Desk desk;
+  EXPECT_TRUE(desk.sendKeys(box, QStringLiteral("%{F4}")));
+  if (savedDisplay.isNull())
+    qunsetenv("DISPLAY");
+  else
+    qputenv("DISPLAY", savedDisplay);
+  const bool ended = updater.waitForFinished(30000);
+  if (!ended) updater.kill();
+  ASSERT_TRUE(ended) << "the closed box did not end the updater";
+  EXPECT_EQ(updater.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(updater.exitCode(), 1);
   EXPECT_FALSE(QFile::exists(clientRecord()));
   EXPECT_EQ(guardOwner(), 0);
 }

@@ -59,12 +59,13 @@ const Fault Faults[] = {
     {"bare number", sim::Failure::replyWith("12345678901")},
 };
 
-// The record requests wait TimeoutMs for a reply here; a late reply comes LateMs after its
-// request, past the time-out and after the client's own next requests. The client looks at
-// the branch file again WindowMs after a request went without reply.
-constexpr int TimeoutMs = 300;
-constexpr int LateMs = 700;
-constexpr int WindowMs = 600;
+// The record requests wait TimeoutMs for a reply here (time enough for any reply of the
+// loopback server on a busy machine); a late reply comes LateMs after its request, past the
+// time-out and after the client's own next requests. The client looks at the branch file
+// again WindowMs after a request went without reply.
+constexpr int TimeoutMs = 1000;
+constexpr int LateMs = 1500;
+constexpr int WindowMs = 1000;
 
 // The faults for a request that changes data on the server: those above, and a reply that
 // comes after the time-out, once the client has gone on, with the request carried out.
@@ -552,7 +553,9 @@ TEST_F(FaultMatrixConsole, EntranceLogRoad) {
                                   .value_or("")
                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(local.size(), ++admissions) << what;
-    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.entranceLogsWaiting() == 0; }, 20000)) << what;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return c.entranceLogsWaiting() == 0 && server().inHand() == 0; }, 30000))
+        << what;
     const auto kind = fault.failure.kind;
     const bool late = kind == sim::Failure::Kind::Delay || kind == sim::Failure::Kind::TimeoutLate;
     if (late) carried << local.last();
@@ -762,7 +765,7 @@ TEST_F(FaultMatrix, GateInputRoad) {
       {"cut", [](sim::IoModule& m) { m.script(Answer::Silence); }, false},
       {"time-out",
        [](sim::IoModule& m) {
-         m.setLateMs(1500);
+         m.setLateMs(3000);
          m.script(Answer::Late);
        },
        false},
@@ -783,7 +786,7 @@ TEST_F(FaultMatrix, GateInputRoad) {
   c.RIP1->setText("0");
   c.RIP->setText("0");
   c.RP->setText(QString::number(port));
-  c.GatePollTimeoutMs = 300;
+  c.GatePollTimeoutMs = 2000;
   for (int g : {2, 3}) {
     c.GIP[g]->setText(QString::number(80 + g));
     c.GI[g]->setChecked(true);
@@ -873,7 +876,7 @@ TEST_F(FaultMatrix, RelayRoad) {
       {"cut", [](sim::IoModule& m) { m.script(Answer::Silence); }, false, true},
       {"time-out, switched late",
        [](sim::IoModule& m) {
-         m.setLateMs(800);
+         m.setLateMs(3000);
          m.script(Answer::Late);
        },
        false, true},
@@ -889,7 +892,7 @@ TEST_F(FaultMatrix, RelayRoad) {
   c.RP->setText(QString::number(port));
   c.GIP[4]->setText("84");
   c.R1sec->setText("0.2");
-  c.RelayTimeoutMs = 300;
+  c.RelayTimeoutMs = 2000;
   const QString on = QStringLiteral("/outputaccess0?PW=&State=ON&");
   const QString off = QStringLiteral("/outputaccess0?PW=&State=OFF&");
   for (const RelayFault& fault : faults) {

@@ -3,7 +3,8 @@
 //
 // Each of the guest's rows is removed from the database file it was listed from: the local
 // copy is first renewed from the shared folder, the record with the row's serial removed
-// when it is still the guest's, and only a removal that succeeded replaces the shared file.
+// when it is still the guest's (a record another station deleted meanwhile counts as
+// deleted), and only a removal that succeeded replaces the shared file.
 // Serials repeat from file to file, so neither the serial alone nor the memo (a branch id,
 // part of several file names) can name the record. The deletion goes on until no row of
 // the guest is left; a row of no listed file, or whose database has no matcher, is passed
@@ -77,11 +78,15 @@ void cMain::FPdelete() {
     fp::Record stored;
     fp::Status result =
         change->locked() ? fp::dataBySerial(hDatabase, serial, stored) : fp::status::DatabaseWrite;
-    if (result == fp::status::Ok && stored.userId != key) result = fp::status::NotFound;
-    if (result == fp::status::Ok) result = fp::removeDataBySerial(hDatabase, serial);
+    // Another station may have deleted the record since this one listed it: it is gone
+    // already, the file stays as it is and the deletion goes on with the guest's next row.
+    const bool gone =
+        result == fp::status::NotFound || (result == fp::status::Ok && stored.userId != key);
+    if (result == fp::status::Ok && !gone) result = fp::removeDataBySerial(hDatabase, serial);
     CloseFPDatabase();
     platform::Sleep(99);
-    const bool done = result == fp::status::Ok && biometrics::publishLocalCopy(*file, sharedFolder);
+    const bool done =
+        gone || (result == fp::status::Ok && biometrics::publishLocalCopy(*file, sharedFolder));
     change.reset();
     platform::Sleep(99);
     if (FPSN[0]->currentIndex() >= 1) {

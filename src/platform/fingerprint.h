@@ -192,9 +192,11 @@ Library* install(Library* replacement);
 //
 // A database is an SQLite file with one table, Fingerprints: Serial (assigned on add,
 // never reused), UserID, FingerIndex, Template1, Template2 (blobs, empty for none) and Memo.
-// Records are in serial order; index i is the i-th record. An open fails for a missing
-// file or one that is not such a database (the open creates nothing). Every call opens
-// nothing beyond its own handle; a closed handle is forgotten.
+// Records are in serial order; index i is the i-th record. Reading the records index after
+// index reads the file once (a list of tens of thousands of records takes as long as one
+// pass). An open fails for a missing file or one that is not such a database, a serial on
+// more than one record included (the open creates nothing). Every call opens nothing beyond
+// its own handle; a closed handle is forgotten.
 
 struct Record {
   std::int32_t serial = 0;

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <limits>
+#include <memory>
 
 #include "platform/fingerprint.h"
 #include "platform/paths.h"
@@ -18,9 +19,18 @@ constexpr qsizetype MaxText = 1024;  // user id and memo
 
 const QString Columns = QStringLiteral("Serial, UserID, FingerIndex, Template1, Template2, Memo");
 
+// The records in serial order, read one after the other: a list read index by index reads
+// the file once. A read of another index starts it anew from there; a write through the
+// handle ends it.
+struct Cursor {
+  std::unique_ptr<QSqlQuery> query;
+  int index = -1;  // the row the query stands on
+};
+
 struct OpenDatabase {
   Handle handle = 0;
   QString connection;
+  std::shared_ptr<Cursor> cursor = std::make_shared<Cursor>();
 };
 
 QList<OpenDatabase>& openList() {
@@ -36,6 +46,13 @@ const OpenDatabase* find(Handle handle) {
   return nullptr;
 }
 
+void endCursor(Handle handle) {
+  if (const OpenDatabase* d = find(handle)) {
+    d->cursor->query.reset();
+    d->cursor->index = -1;
+  }
+}
+
 void dropConnection(const QString& connection) {
   {
     QSqlDatabase db = QSqlDatabase::database(connection, false);
@@ -49,6 +66,12 @@ std::optional<QSqlQuery> query(Handle handle) {
   const OpenDatabase* d = find(handle);
   if (!d) return std::nullopt;
   return QSqlQuery(QSqlDatabase::database(d->connection, false));
+}
+
+// A query that changes the database: the records read in order start anew afterwards.
+std::optional<QSqlQuery> writeQuery(Handle handle) {
+  endCursor(handle);
+  return query(handle);
 }
 
 bool validText(const QVariant& value) {
@@ -125,7 +148,13 @@ Status openDatabase(const QString& systemPath, Handle& database) {
                q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name = 'Fingerprints'")) &&
                q.next() && q.value(0).toInt() == 1 &&
-               q.exec(QStringLiteral("SELECT %1 FROM Fingerprints LIMIT 0").arg(Columns));
+               q.exec(QStringLiteral("SELECT %1 FROM Fingerprints LIMIT 0").arg(Columns)) &&
+               // A serial names one record: a file (from outside) where one stands on
+               // several would give one guest's finger another's name, and a deletion
+               // would take both.
+               q.exec(QStringLiteral("SELECT count(*) FROM (SELECT Serial FROM Fingerprints "
+                                     "GROUP BY Serial HAVING count(*) > 1)")) &&
+               q.next() && q.value(0).toInt() == 0;
     }
   }
   if (!usable) {
@@ -140,6 +169,7 @@ Status openDatabase(const QString& systemPath, Handle& database) {
 Status closeDatabase(Handle database) {
   const OpenDatabase* d = find(database);
   if (!d) return status::InvalidHandle;
+  endCursor(database);
   const QString connection = d->connection;
   openList().removeIf([database](const OpenDatabase& o) { return o.handle == database; });
   dropConnection(connection);
@@ -161,15 +191,31 @@ Status dataNumber(Handle database, int& count) {
 }
 
 Status dataByIndex(Handle database, int index, Record& record) {
-  auto q = query(database);
-  if (!q) return status::InvalidHandle;
+  const OpenDatabase* d = find(database);
+  if (!d) return status::InvalidHandle;
   if (index < 0) return status::NotFound;
-  q->prepare(
-      QStringLiteral("SELECT %1 FROM Fingerprints ORDER BY Serial LIMIT 1 OFFSET ?").arg(Columns));
-  q->addBindValue(index);
-  if (!q->exec()) return status::DatabaseRead;
-  if (!q->next()) return q->lastError().isValid() ? status::DatabaseRead : status::NotFound;
-  return readRecord(*q, record);
+  Cursor& cursor = *d->cursor;
+  if (!cursor.query || index != cursor.index + 1) {
+    cursor.query = std::make_unique<QSqlQuery>(QSqlDatabase::database(d->connection, false));
+    cursor.index = index - 1;
+    QSqlQuery& q = *cursor.query;
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM Fingerprints ORDER BY Serial LIMIT -1 OFFSET ?")
+                  .arg(Columns));
+    q.addBindValue(index);
+    if (!q.exec()) {
+      endCursor(database);
+      return status::DatabaseRead;
+    }
+  }
+  QSqlQuery& q = *cursor.query;
+  if (!q.next()) {
+    const bool failed = q.lastError().isValid();
+    endCursor(database);
+    return failed ? status::DatabaseRead : status::NotFound;
+  }
+  cursor.index = index;
+  return readRecord(q, record);
 }
 
 Status dataBySerial(Handle database, std::int32_t serial, Record& record) {
@@ -183,7 +229,7 @@ Status dataBySerial(Handle database, std::int32_t serial, Record& record) {
 }
 
 Status addData(Handle database, const Record& record, std::int32_t* serial) {
-  auto q = query(database);
+  auto q = writeQuery(database);
   if (!q) return status::InvalidHandle;
   if (record.template1.size() > MaxTemplateSize || record.template2.size() > MaxTemplateSize)
     return status::TemplateTooLarge;
@@ -204,7 +250,7 @@ Status addData(Handle database, const Record& record, std::int32_t* serial) {
 
 Status updateDataBySerial(Handle database, std::int32_t serial, const QByteArray& template1,
                           const QByteArray& template2, const std::optional<QString>& memo) {
-  auto q = query(database);
+  auto q = writeQuery(database);
   if (!q) return status::InvalidHandle;
   if (template1.size() > MaxTemplateSize || template2.size() > MaxTemplateSize)
     return status::TemplateTooLarge;
@@ -225,7 +271,7 @@ Status updateDataBySerial(Handle database, std::int32_t serial, const QByteArray
 }
 
 Status removeDataBySerial(Handle database, std::int32_t serial) {
-  auto q = query(database);
+  auto q = writeQuery(database);
   if (!q) return status::InvalidHandle;
   q->prepare(QStringLiteral("DELETE FROM Fingerprints WHERE Serial = ?"));
   q->addBindValue(serial);
@@ -234,7 +280,7 @@ Status removeDataBySerial(Handle database, std::int32_t serial) {
 }
 
 Status removeAllData(Handle database) {
-  auto q = query(database);
+  auto q = writeQuery(database);
   if (!q) return status::InvalidHandle;
   return q->exec(QStringLiteral("DELETE FROM Fingerprints")) ? status::Ok : status::DatabaseWrite;
 }

@@ -149,6 +149,54 @@ TEST_F(FingerprintDatabase, AnOpenRefusesWhatIsNoTemplateDatabaseAndCreatesNothi
   fp::Handle db = 0;
   EXPECT_EQ(fp::openDatabase(File, db), fp::status::DatabaseOpen);
   EXPECT_FALSE(fp::createDatabase(File));  // exists: replaced by nothing
+
+  // A table of another program's where one serial stands on two guests' records: a hit
+  // or a deletion by serial could not tell them apart.
+  rawSql(
+      "CREATE TABLE Fingerprints (Serial INTEGER, UserID TEXT, FingerIndex INTEGER, "
+      "Template1 BLOB, Template2 BLOB, Memo TEXT)");
+  rawSql(
+      "INSERT INTO Fingerprints VALUES (1, 'A', 0, x'00', x'', ''), (2, 'C', 0, x'02', x'', '')");
+  ASSERT_EQ(fp::openDatabase(File, db), Ok);  // serials apart: a file like any other
+  fp::closeDatabase(db);
+  rawSql("INSERT INTO Fingerprints VALUES (1, 'B', 0, x'01', x'', '')");
+  EXPECT_EQ(fp::openDatabase(File, db), fp::status::DatabaseOpen);
+  EXPECT_EQ(db, 0);
+}
+
+TEST_F(FingerprintDatabase, EveryIndexGivesItsRecordInWhateverOrderItIsRead) {
+  fp::Handle db = 0;
+  ASSERT_EQ(fp::openDatabase(File, db), Ok);
+  QList<std::int32_t> serials(5);
+  for (int k = 0; k < 5; ++k)
+    ASSERT_EQ(fp::addData(db, record(QString("U%1").arg(k), k, "p"), &serials[k]), Ok);
+  fp::Record r;
+  auto userAt = [&](int index) {
+    r = {};
+    const fp::Status s = fp::dataByIndex(db, index, r);
+    return s == Ok ? r.userId : QString("status %1").arg(s);
+  };
+  // In order, skipping ahead, going back, reading the same twice, past the end.
+  const struct {
+    int index;
+    const char* user;
+  } reads[] = {{0, "U0"}, {1, "U1"}, {2, "U2"},          {4, "U4"}, {1, "U1"}, {1, "U1"},
+               {2, "U2"}, {3, "U3"}, {5, "status -304"}, {4, "U4"}, {0, "U0"}};
+  for (const auto& read : reads) EXPECT_EQ(userAt(read.index), read.user) << read.index;
+  // Changes in the middle of a list read: the next index is that of the changed file.
+  EXPECT_EQ(userAt(1), "U1");
+  ASSERT_EQ(fp::removeDataBySerial(db, serials[2]), Ok);
+  EXPECT_EQ(userAt(2), "U3");
+  std::int32_t added = 0;
+  ASSERT_EQ(fp::addData(db, record("U5", 5, "p"), &added), Ok);
+  EXPECT_EQ(userAt(3), "U4");
+  EXPECT_EQ(userAt(4), "U5");
+  ASSERT_EQ(fp::updateDataBySerial(db, added, {}, {}, QStringLiteral("neu")), Ok);
+  ASSERT_EQ(fp::dataByIndex(db, 4, r), Ok);
+  EXPECT_EQ(r.memo, "neu");
+  ASSERT_EQ(fp::removeAllData(db), Ok);
+  EXPECT_EQ(userAt(0), "status -304");
+  EXPECT_EQ(fp::closeDatabase(db), Ok);
 }
 
 TEST_F(FingerprintDatabase, AFileWithRowsOutOfOrderIsRefused) {

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <QTest>
 #include <QThread>
 #include <future>
 #include <thread>
@@ -378,6 +379,33 @@ TEST_F(Deletion, EveryFingerOfTheGuestGoesFromEachFileItsMemoNames) {
   EXPECT_EQ(both("FPData.mdb"), QStringList{});
 }
 
+TEST_F(Deletion, ARecordAnotherStationDeletedAfterTheListingCountsAsDeleted) {
+  // Another station deletes the guest's record in FP10001 after this station listed it.
+  const QString shared = biometrics::sharedDatabasePath(SharedFolder, "FP10001.mdb");
+  fp::Handle db = 0;
+  ASSERT_EQ(fp::openDatabase(shared, db), fp::status::Ok);
+  fp::Record first;
+  ASSERT_EQ(fp::dataByIndex(db, 0, first), fp::status::Ok);
+  ASSERT_EQ(first.userId, KeyA);
+  ASSERT_EQ(fp::removeDataBySerial(db, first.serial), fp::status::Ok);
+  fp::closeDatabase(db);
+  ASSERT_TRUE(listedUsers().contains(KeyA));
+
+  // Staff press "delete" for the guest on screen: his other record goes too, and the list
+  // shows what the files now hold.
+  cMain& c = console();
+  c.show();
+  c.datarecord[0]->setText(KeyA);
+  c.btnSelectionDelete->show();
+  ASSERT_TRUE(c.btnSelectionDelete->isVisible());
+  QTest::mouseClick(c.btnSelectionDelete, Qt::LeftButton);
+  EXPECT_EQ(c.Meldung->text(), "Fingerabdrücke wurden gelöscht.");
+  EXPECT_EQ(both("FP10001.mdb"), QStringList{KeyA + "X"});
+  EXPECT_EQ(both("FP20002.mdb"), QStringList{KeyB});
+  EXPECT_FALSE(listedUsers().contains(KeyA));
+  EXPECT_TRUE(listedUsers().contains(KeyA + "X"));
+}
+
 TEST_F(Deletion, MoreThanTwoFingersAndAMemoThatNamesNoFile) {
   database("FP10001.mdb", {fingerRecord(KeyA, "a1", Branch), fingerRecord(KeyA, "a3", Branch),
                            fingerRecord(KeyA, "a4", Branch)});
@@ -403,12 +431,12 @@ TEST_F(Deletion, OnlyTheGuestsOwnRecordGoesThoughSerialsAndMemosRepeatAcrossFile
   EXPECT_EQ(both("FP1000.mdb"), QStringList{KeyB});
 
   // The shared file was replaced after the list was read: its serial 1 is now another
-  // guest's, which stays.
+  // guest's, which stays. The guest's own record is gone already: that is no fault.
   database("FP100.mdb", {fingerRecord(KeyA, "a", "100")});
   c.LoadFPDatabases();
   database("FP100.mdb", {fingerRecord(KeyB, "b", "100")});
   deleteFingersOf(KeyA);
-  EXPECT_EQ(c.Meldung->text(), "Fehler beim löschen !!!");
+  EXPECT_EQ(c.Meldung->text(), "Fingerabdrücke wurden gelöscht.");
   EXPECT_EQ(both("FP100.mdb"), QStringList{KeyB});
 }
 

@@ -111,7 +111,7 @@ void cMain::SeveralHitsToNewGuest(const guest::GuestFields& guest) {
 }
 
 bool cMain::holdDuringCheck(const QString& name, std::function<void()> road) {
-  if (!checkRunning_) return false;
+  if (!loadingHeld()) return false;
   if (!name.isEmpty()) {
     for (auto& held : heldRoads_) {
       if (held.first == name) {
@@ -125,11 +125,18 @@ bool cMain::holdDuringCheck(const QString& name, std::function<void()> road) {
 }
 
 void cMain::runHeldRoads() {
-  // A road may start a check of its own; what arrives during it is kept for its end.
-  while (!heldRoads_.isEmpty() && !checkRunning_) {
+  // A road may start a check or an identification of its own; what arrives during it is
+  // kept for its end.
+  while (!heldRoads_.isEmpty() && !loadingHeld()) {
     const std::function<void()> road = heldRoads_.takeFirst().second;
     if (road) road();
   }
+}
+
+void cMain::releaseHeldRoads() {
+  // What waited runs once the road that held it has unwound (a card search resets its
+  // marks after the check, for instance).
+  if (!heldRoads_.isEmpty()) QTimer::singleShot(0, this, [this] { runHeldRoads(); });
 }
 
 void cMain::CheckIt_Click() {
@@ -142,10 +149,7 @@ void cMain::CheckIt_Click() {
     cMain& console;
     ~Running() {
       console.checkRunning_ = false;
-      // What waited for the check runs once the road that started it has unwound (a card
-      // search resets its marks after the check, for instance).
-      if (!console.heldRoads_.isEmpty())
-        QTimer::singleShot(0, &console, [c = &console] { c->runHeldRoads(); });
+      console.releaseHeldRoads();
     }
   } running{*this};
 

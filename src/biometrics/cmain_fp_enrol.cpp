@@ -41,7 +41,7 @@ fp::Status storeEnrolment(cMain& c) {
 
 void cMain::FPenroll_Click() {
   if (fingerprintBusy_) return;  // one enrolment at a time
-  fingerprintBusy_ = true;
+  FingerprintWork work(*this);
   const bool lastFive = Settings::instance().lfive->isChecked();
   if (lastFive) lastfive->hide();
   stopConsoleTimers();
@@ -114,7 +114,6 @@ void cMain::FPenroll_Click() {
   startConsoleTimers();
   if (lastFive) lastfive->show();
   start::instance().TComm[0] = QStringLiteral("0");
-  fingerprintBusy_ = false;
 }
 
 // Waits for the companion's end with the event loop running, so the console repaints and

@@ -26,17 +26,17 @@
 namespace fp = platform::fingerprint;
 
 void cMain::FPIdent_Click() {
+  // One fingerprint at a time: a press during another's reading is dropped.
+  if (fingerprintBusy_) return;
   // The identification loads a guest: while a check runs it starts at the check's end.
   if (holdDuringCheck(QStringLiteral("FPIdent"), [this] { FPIdent_Click(); })) return;
-  if (fingerprintBusy_) return;
-  fingerprintBusy_ = true;
+  FingerprintWork work(*this);
   const bool lastFive = Settings::instance().lfive->isChecked();
   if (lastFive) lastfive->hide();
   stopConsoleTimers();
   IdentifyFinger();
   startConsoleTimers();
   if (lastFive) lastfive->show();
-  fingerprintBusy_ = false;
 }
 
 void cMain::IdentifyFinger() {

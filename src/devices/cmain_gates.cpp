@@ -274,9 +274,10 @@ void cMain::GateFingerprint(int gate) {
       if (LCD[n - 1]->currentIndex() > 0) ShowLCDScreen(4, n);
     // The console runs on while the finger is read and matched: its housekeeping must not
     // search or clear the screen under the identification.
-    fingerprintBusy_ = true;
-    StartIdentify();
-    fingerprintBusy_ = false;
+    {
+      FingerprintWork work(*this);
+      StartIdentify();
+    }
     start::instance().TComm[0] = QStringLiteral("0");
   } else {
     Meldung->setText(QStringLiteral("Scanner nicht gefunden"));

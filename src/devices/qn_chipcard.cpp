@@ -247,7 +247,7 @@ void QN_chipcard::releaseCard() {
 }
 
 bool QN_chipcard::readHeldBack() const {
-  return handingOver_ || (forms::exists<cMain>() && cMain::instance().checkRunning());
+  return handingOver_ || (forms::exists<cMain>() && cMain::instance().loadingHeld());
 }
 
 void QN_chipcard::btnConnect_Click() {

@@ -389,17 +389,20 @@ class cMain : public forms::Form {
   // times (without birth place).
   void Covid3GProof();
   void SeveralHitsToNewGuest(const guest::GuestFields& guest);
-  // True while a check runs (it may wait for the register): a second check does not start,
-  // and the hand-offs that would search another guest wait for its end.
+  // True while a check runs (it may wait for the register): a second check does not start.
   bool checkRunning() const { return checkRunning_; }
-  // What may run while a check runs. A road that loads a guest or touches the verdict
-  // waits until the check has ended: the gate bell's identification request, the document
-  // reader's hand-over, a fingerprint identification; the hand-off files and card reads
-  // wait in their sources (the file stays, the card is read again), see takeUpHandOffs and
-  // QN_chipcard. Bells, sounds, pages, alarms and door states are not held.
-  // True when a check runs and `road` has been kept for its end, where the kept roads run
-  // in their order as soon as the console is idle again; false when no check runs and the
-  // caller goes on at once. A road with a name replaces one of the same name still kept
+  // True while a check runs or a fingerprint is read and matched (an identification, an
+  // enrolment): a road that would load another guest waits for its end.
+  bool loadingHeld() const { return checkRunning_ || fingerprintBusy_; }
+  // What may run while a check or a fingerprint identification runs. A road that loads a
+  // guest or touches the verdict waits until it has ended: the gate bell's identification
+  // request, the document reader's hand-over, a fingerprint identification; the hand-off
+  // files and card reads wait in their sources (the file stays, the card is read again),
+  // see takeUpHandOffs and QN_chipcard. Bells, sounds, pages, alarms and door states are
+  // not held.
+  // True when loading is held and `road` has been kept for its end, where the kept roads
+  // run in their order as soon as the console is idle again; false when nothing holds and
+  // the caller goes on at once. A road with a name replaces one of the same name still kept
   // (a gate whose bell is reported at every poll asks for one identification).
   bool holdDuringCheck(const QString& name, std::function<void()> road);
   // After a register query the console shows the guest as the register was asked about him
@@ -774,6 +777,8 @@ class cMain : public forms::Form {
   // The roads kept until the running check has ended, with their names.
   QList<std::pair<QString, std::function<void()>>> heldRoads_;
   void runHeldRoads();
+  // Has the kept roads run once the road that ended the hold has unwound.
+  void releaseHeldRoads();
 
   // === private: Card reader ===
   void setupChipCardUi();
@@ -792,8 +797,24 @@ class cMain : public forms::Form {
   // and the panel hidden, when there is none.
   bool openCounterScanner();
   bool fingerprintBusy_ = false;  // an identification or enrolment runs
-  qint64 enrollProcess_ = 0;      // the running enrolment companion
-  QString listedFile_;            // the database file whose records are being listed
+  // Marks fingerprint work as running while it lives; the roads held meanwhile run after.
+  class FingerprintWork {
+   public:
+    explicit FingerprintWork(cMain& console) : console_(console) {
+      console_.fingerprintBusy_ = true;
+    }
+    ~FingerprintWork() {
+      console_.fingerprintBusy_ = false;
+      console_.releaseHeldRoads();
+    }
+    FingerprintWork(const FingerprintWork&) = delete;
+    FingerprintWork& operator=(const FingerprintWork&) = delete;
+
+   private:
+    cMain& console_;
+  };
+  qint64 enrollProcess_ = 0;  // the running enrolment companion
+  QString listedFile_;        // the database file whose records are being listed
 
   // === private: Printed forms ===
   void setupPrintUi();

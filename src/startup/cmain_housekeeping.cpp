@@ -214,7 +214,7 @@ void cMain::takeUpHandOffs() {
   // While a check waits for the register, or a fingerprint is read and matched, a hand-off
   // that searches would put another guest on the screen under it: the files wait for the
   // next tick after it.
-  if (checkRunning_ || fingerprintBusy_) return;
+  if (loadingHeld()) return;
   // 1. Recall request, searched as if it came from gate 1. A file that cannot be deleted
   // is left for the next tick; searching it every second would repeat the admission.
   if (const QString recall = recallFile(); platform::pathExists(recall)) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -247,13 +248,15 @@ TEST_F(RegisterCompanion, InstalledAsPellvarnItLogsInAnswersAndEnds) {
                              "Delay", "0");
 
   // The log-in's seconds pass on the manual clock; once Pellvarn has been started, the
-  // next of them lasts until its "RUN" stands in the file.
+  // next of them lasts until its "RUN" stands in the file (a sleep, as the real one: no
+  // event is handled meanwhile).
   platform::ManualClock clock;
   bool waitedForRun = false;
   clock.setSleepHook([&waitedForRun](int) {
     if (waitedForRun || platform::ProcessRecorder::starts().isEmpty()) return;
     waitedForRun = true;
-    waitFor([] { return todo::read(todo::RES) == todo::LoggedIn; }, 30000);
+    const QDeadlineTimer deadline(30000);
+    while (todo::read(todo::RES) != todo::LoggedIn && !deadline.hasExpired()) QThread::msleep(10);
   });
   {
     platform::ClockGuard guard(&clock);

@@ -14,6 +14,7 @@
 #include "startup/start.h"
 #include "startup/system_log.h"
 #include "support/central_server_fixture.h"
+#include "support/message_centre.h"
 #include "support/qt_print.h"
 
 using iniDateien::GetINISetting;
@@ -246,6 +247,8 @@ TEST_F(StartTest, OfflineStartMakesNoRequest) {
   autoLogin("hall7");
   start& s = start::instance();
   s.Load();
+  // The console's message centre asks beside the start: it has nothing waiting any more.
+  ASSERT_TRUE(testsupport::messagesSettled());
   EXPECT_TRUE(server().requests().empty());
   EXPECT_EQ(startup::OfflineMode, 1);
   EXPECT_EQ(s.quendalverz, "OFFLINE");

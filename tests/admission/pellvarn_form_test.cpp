@@ -629,10 +629,15 @@ TEST_F(PellvarnSite, BanPagesWithoutANewBanStopAtTheOffer) {
   Pellvarn& form = loadOnSite([](Pellvarn& f) { f.SperrenV->setChecked(true); });
   form.TimerStart_Timer();
   ASSERT_TRUE(waitForPage("neue Sperre eintragen"));
+  // A click on the page would be seen on it at once (and would lead nowhere).
+  evaluate(
+      "document.addEventListener('click', e => { document.body.dataset.clicked = 1; "
+      "e.preventDefault(); }, true)");
   tick(&Pellvarn::TimerSperre_Timer);
   EXPECT_EQ(form.step, 0);
   EXPECT_FALSE(form.TimerSperre->isActive());
   ASSERT_TRUE(waitFor([&] { return form.WebBrowser1->pendingOperations() == 0; }));
+  EXPECT_EQ(evaluate("'clicked' in document.body.dataset").toBool(), false);
   EXPECT_TRUE(site_.requestsTo("/sperren/neu").isEmpty());
 }
 

@@ -1,175 +1,23 @@
-// The scanner library over libfprint.
-//
-// libfprint lives on GLib's default main context: a reader answers, and a touch is matched
-// with the stored prints (one print after another), only while that context runs. A thread
-// of its own owns and runs that context (Qt's event loop runs without GLib, see
-// prepareEventLoop), and every call into libfprint runs there. The calling thread waits for
-// its call; the program's main thread runs its event loop meanwhile, so its timers and
-// paints go on, and input to its windows is ignored, so nothing the user does starts a
-// second operation.
+// The scanner library over libfprint: the readers found, their touches read and matched
+// with the stored prints, each call run on the reader thread (fingerprint_reader_thread.h).
 
 #include <fcntl.h>
 #include <fprint.h>
 #include <unistd.h>
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QEvent>
-#include <QThread>
-#include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <future>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/fingerprint.h"
+#include "platform/fingerprint_prints.h"
+#include "platform/fingerprint_reader_thread.h"
 
 namespace platform::fingerprint {
 
 namespace {
-
-// Ignores the input to the program's windows while a reader works.
-class InputHold : public QObject {
- public:
-  InputHold() {
-    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
-  }
-  ~InputHold() override {
-    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::Wheel:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-      case QEvent::Shortcut:
-        return true;
-      default:
-        return false;
-    }
-  }
-};
-
-// The thread that owns GLib's default main context and runs it, with libfprint on it.
-class ReaderThread {
- public:
-  // Returns once the thread owns the context. A program whose event loop runs on GLib's
-  // main context (prepareEventLoop not called before its QApplication) stops here: the
-  // reader's work would otherwise run on the program's own thread, or its loop stand still.
-  ReaderThread() : thread_(start()) { owner_.get_future().wait(); }
-  ~ReaderThread() {
-    run([this] { quit_ = true; });
-    thread_.join();
-  }
-  ReaderThread(const ReaderThread&) = delete;
-  ReaderThread& operator=(const ReaderThread&) = delete;
-
-  // Runs the job on this thread and returns when it is done.
-  void run(std::function<void()> job) {
-    if (std::this_thread::get_id() == thread_.get_id()) {
-      job();
-      return;
-    }
-    auto call = std::make_shared<Call>();
-    call->job = std::move(job);
-    QCoreApplication* app = QCoreApplication::instance();
-    const bool mainThread = app && QThread::currentThread() == app->thread();
-    if (mainThread) call->wake = QAbstractEventDispatcher::instance(app->thread());
-    // A source, not an invoke: the job must run on this thread, never on the caller's.
-    GSource* source = g_idle_source_new();
-    g_source_set_callback(
-        source,
-        [](gpointer data) -> gboolean {
-          Call& c = **static_cast<std::shared_ptr<Call>*>(data);
-          c.job();
-          {
-            std::lock_guard lock(c.mutex);
-            c.done = true;
-          }
-          c.finished.notify_all();
-          if (c.wake) c.wake->wakeUp();
-          return G_SOURCE_REMOVE;
-        },
-        new std::shared_ptr<Call>(call),
-        [](gpointer data) { delete static_cast<std::shared_ptr<Call>*>(data); });
-    g_source_attach(source, g_main_context_default());
-    g_source_unref(source);
-    if (mainThread && call->wake) {
-      InputHold hold;
-      while (!call->done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      return;
-    }
-    std::unique_lock lock(call->mutex);
-    call->finished.wait(lock, [&call] { return bool(call->done); });
-  }
-
- private:
-  struct Call {
-    std::function<void()> job;
-    std::atomic<bool> done{false};
-    std::mutex mutex;
-    std::condition_variable finished;
-    QAbstractEventDispatcher* wake = nullptr;
-  };
-
-  std::thread start() {
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-      QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread());
-      if (dispatcher && dispatcher->inherits("QEventDispatcherGlib"))
-        qFatal(
-            "fingerprint: Qt's event loop runs on GLib's main context, which the scanner "
-            "library's thread needs: call platform::fingerprint::prepareEventLoop() before "
-            "the QApplication is made");
-    }
-    return std::thread([this] { loop(); });
-  }
-
-  void loop() {
-    GMainContext* context = g_main_context_default();
-    if (!g_main_context_acquire(context))
-      qFatal(
-          "fingerprint: GLib's main context belongs to another thread: call "
-          "platform::fingerprint::prepareEventLoop() before the QApplication is made");
-    owner_.set_value();
-    while (!quit_) g_main_context_iteration(context, TRUE);
-    g_main_context_release(context);
-  }
-
-  bool quit_ = false;  // read and written on this thread only
-  std::promise<void> owner_;
-  std::thread thread_;
-};
-
-ReaderThread& readerThread() {
-  static ReaderThread thread;
-  return thread;
-}
-
-// Runs a call into libfprint on its thread.
-template <typename F>
-auto onReader(F&& f) {
-  using R = decltype(f());
-  if constexpr (std::is_void_v<R>) {
-    readerThread().run(std::forward<F>(f));
-  } else {
-    R result{};
-    readerThread().run([&result, &f] { result = f(); });
-    return result;
-  }
-}
 
 // Cancels a touch when its time runs out; re-armed for every touch of an enrolment. The time
 // is the finger's: it stops when the reader has the finger, so reading the print and
@@ -266,65 +114,6 @@ QImage pictureOf(FpPrint* print) {
   return QImage(data, width, height, width, QImage::Format_Grayscale8).copy();
 }
 
-// libfprint's stored print: "FP3", then a GVariant of the type below: the print's kind, its
-// driver and device, whether the device keeps it, the finger, user name, description, date,
-// further properties, and the kind's own data, boxed.
-constexpr char StoredPrintType[] = "(issbymsmsia{sv}v)";
-constexpr gint32 RawPrint = 1;   // the device's own data in a tuple (storage readers)
-constexpr gint32 NbisPrint = 2;  // minutiae lists, matched on the host (image readers)
-constexpr char NbisData[] = "(a(aiaiai))";
-constexpr gsize MaxMinutiae = 200;  // what one list of libfprint's holds
-
-// Whether libfprint can read the bytes as a print without ending the program. libfprint
-// reads the container with GLib's checked reader, which is safe on any bytes, but then
-// takes parts out of the kind's data as its own prints have them, unchecked: where a
-// damaged print lacks one (a few bytes overwritten in its boxed data or type), GLib ends
-// the program. So the bytes are read here first, the same way, and pass only when every
-// part libfprint takes out is there in the shape it takes it.
-bool printShapeSound(const QByteArray& bytes) {
-  if (bytes.size() <= 3 || bytes.size() > MaxTemplateSize || !bytes.startsWith("FP3")) return false;
-  GBytes* data = g_bytes_new(bytes.constData() + 3, gsize(bytes.size() - 3));
-  GVariant* stored =
-      g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(StoredPrintType), data, FALSE));
-  g_bytes_unref(data);
-  GVariant* value = g_variant_get_normal_form(stored);
-  g_variant_unref(stored);
-  gint32 kind = 0;
-  g_variant_get_child(value, 0, "i", &kind);
-  GVariant* boxed = g_variant_get_child_value(value, 9);
-  GVariant* own = g_variant_get_variant(boxed);
-  bool sound = false;
-  if (kind == RawPrint) {
-    sound = g_variant_is_container(own) && g_variant_n_children(own) > 0;
-  } else if (kind == NbisPrint && g_variant_is_of_type(own, G_VARIANT_TYPE(NbisData))) {
-    GVariant* lists = g_variant_get_child_value(own, 0);
-    sound = true;
-    for (gsize i = 0; sound && i < g_variant_n_children(lists); ++i) {
-      GVariant* columns = g_variant_get_child_value(lists, i);
-      gsize rows[3];
-      for (gsize c = 0; c < 3; ++c) {
-        GVariant* column = g_variant_get_child_value(columns, c);
-        rows[c] = g_variant_n_children(column);
-        g_variant_unref(column);
-      }
-      sound = rows[0] == rows[1] && rows[0] == rows[2] && rows[0] <= MaxMinutiae;
-      g_variant_unref(columns);
-    }
-    g_variant_unref(lists);
-  }
-  g_variant_unref(own);
-  g_variant_unref(boxed);
-  g_variant_unref(value);
-  return sound;
-}
-
-// The print the bytes hold; nullptr when they hold none (or none libfprint reads safely).
-FpPrint* readPrint(const QByteArray& bytes) {
-  if (!printShapeSound(bytes)) return nullptr;
-  return fp_print_deserialize(reinterpret_cast<const guchar*>(bytes.constData()),
-                              gsize(bytes.size()), nullptr);
-}
-
 // Where each time a reader starts waiting for a finger is told (see FingerAsksVariable).
 constexpr char FingerAsksVariable[] = "QUENDAL_FINGER_ASKS";
 
@@ -367,7 +156,7 @@ using Print = std::unique_ptr<FpPrint, GObjectDeleter>;
 class LibfprintLibrary : public Library {
  public:
   // The thread first, so that it outlives the library.
-  LibfprintLibrary() { readerThread(); }
+  LibfprintLibrary() { startReaderThread(); }
   ~LibfprintLibrary() override {
     onReader([this] {
       closeAll();
@@ -622,18 +411,6 @@ class LibfprintLibrary : public Library {
 };
 
 }  // namespace
-
-void prepareEventLoop() {
-  if (QCoreApplication::instance())
-    qFatal("fingerprint: prepareEventLoop() is called after the QApplication was made");
-  qputenv("QT_NO_GLIB", "1");
-}
-
-bool printReadable(const QByteArray& print) {
-  FpPrint* read = readPrint(print);
-  if (read) g_object_unref(read);
-  return read != nullptr;
-}
 
 Library& libfprintLibrary() {
   static LibfprintLibrary library;

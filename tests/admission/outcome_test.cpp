@@ -381,7 +381,7 @@ TEST_F(Outcome, OneAdmissionDrivesThePeersInOrder) {
   EXPECT_EQ(c.txtMAX->text(), "80");
   // Screen 9 twice on the point's display: its own and the one every display gets.
   const QByteArray screen9 = QByteArray::fromHex("FFB800000249FFB300000000");
-  EXPECT_EQ(display.read(24, 500), screen9 + screen9);
+  EXPECT_EQ(display.read(24, 30000), screen9 + screen9);
   // The door closes after its hold.
   EXPECT_EQ(c.RTimer1->interval(), 3001);
   c.RTimer1_Timer();

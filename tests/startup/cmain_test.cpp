@@ -21,6 +21,7 @@
 #include "startup/start.h"
 #include "startup/twips.h"
 #include "support/data_root.h"
+#include "support/message_centre.h"
 
 namespace {
 
@@ -137,8 +138,10 @@ TEST_F(ConsoleLoad, CreatesItsFoldersFillsTheFixedListsAndArmsTheHousekeepingTim
   EXPECT_TRUE(c.TimerWinBlock->isActive());
   EXPECT_EQ(c.TimerWinBlock->interval(), 300);
 
-  // The message centre opened and, without messages, put itself away.
+  // The message centre opened and, without messages, put itself away once its list read
+  // was through.
   ASSERT_TRUE(forms::exists<MessCenterF>());
+  ASSERT_TRUE(testsupport::messagesSettled());
   EXPECT_TRUE(MessCenterF::instance().isLoadDone());
   EXPECT_FALSE(MessCenterF::instance().isVisible());
   // A later Show() (the console's button) does show it.

@@ -73,6 +73,7 @@ qint64 layerListing(const QString& systemPath, int& listed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  fp::prepareEventLoop();
   QTemporaryDir root;
   qputenv("QUENDAL_ROOT", root.path().toLocal8Bit());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -102,6 +102,21 @@ Status readRecord(const QSqlQuery& q, Record& record) {
   return status::Ok;
 }
 
+// A serial names one record: a file (from outside) where one stands on several would give
+// one guest's finger another's name, and a deletion would take both. Where Serial is the
+// table's key (as in every file the stations make) it cannot repeat; other tables are
+// searched for a repeated one.
+bool serialsUnique(QSqlQuery& q) {
+  if (!q.exec(QStringLiteral("SELECT group_concat(name) FROM pragma_table_info('Fingerprints') "
+                             "WHERE pk > 0")) ||
+      !q.next())
+    return false;
+  if (q.value(0).toString().compare(QLatin1String("Serial"), Qt::CaseInsensitive) == 0) return true;
+  return q.exec(QStringLiteral("SELECT count(*) FROM (SELECT Serial FROM Fingerprints GROUP BY "
+                               "Serial HAVING count(*) > 1)")) &&
+         q.next() && q.value(0).toInt() == 0;
+}
+
 }  // namespace
 
 bool createDatabase(const QString& systemPath) {
@@ -149,12 +164,7 @@ Status openDatabase(const QString& systemPath, Handle& database) {
                                      "AND name = 'Fingerprints'")) &&
                q.next() && q.value(0).toInt() == 1 &&
                q.exec(QStringLiteral("SELECT %1 FROM Fingerprints LIMIT 0").arg(Columns)) &&
-               // A serial names one record: a file (from outside) where one stands on
-               // several would give one guest's finger another's name, and a deletion
-               // would take both.
-               q.exec(QStringLiteral("SELECT count(*) FROM (SELECT Serial FROM Fingerprints "
-                                     "GROUP BY Serial HAVING count(*) > 1)")) &&
-               q.next() && q.value(0).toInt() == 0;
+               serialsUnique(q);
     }
   }
   if (!usable) {

@@ -73,7 +73,7 @@ TEST_F(DisplayProbe, EachGateTakesTheLowestFreePortThatOpens) {
   EXPECT_EQ(console.LCD[0]->currentText(), "Com3");
   console.Check_LCDPort(3, 3);
   EXPECT_EQ(console.LCD[2]->currentText(), "No LCD");
-  EXPECT_TRUE(com3.read(1, 100).isEmpty());
+  EXPECT_TRUE(com3.readAll().isEmpty());
 }
 
 TEST_F(DisplayProbe, NoPortThatOpensLeavesEveryGateWithoutDisplay) {

@@ -79,7 +79,7 @@ TEST_F(LcdWatchdog, AScreenSendsItsSelectionAndTheShowCommandAndParksTheCounter)
     startForm().TComm[0] = QStringLiteral("4");
     console().ShowLCDScreen(c.screen, 2);
     EXPECT_EQ(com3.read(c.bytes.size()).toHex(' '), c.bytes.toHex(' ')) << c.screen;
-    EXPECT_TRUE(com3.read(1, 50).isEmpty()) << c.screen;
+    EXPECT_TRUE(com3.readAll().isEmpty()) << c.screen;
     EXPECT_EQ(startForm().TComm[0], "-1") << c.screen;
   }
 }
@@ -93,7 +93,7 @@ TEST_F(LcdWatchdog, IdleScreensReturnOnTheSixthTickAndAlternate) {
 
   tick(5);
   EXPECT_EQ(startForm().TComm[0], "5");
-  EXPECT_TRUE(com4.read(1, 50).isEmpty());
+  EXPECT_TRUE(com4.readAll().isEmpty());
   EXPECT_EQ(clock_.totalSleptMs(), 0);
 
   tick();  // the first idle cycle after start: screen 6 on every display
@@ -107,7 +107,7 @@ TEST_F(LcdWatchdog, IdleScreensReturnOnTheSixthTickAndAlternate) {
   EXPECT_EQ(clock_.totalSleptMs(), 600);  // 150 + 150 ms per display
 
   tick(5);
-  EXPECT_TRUE(com4.read(1, 50).isEmpty());
+  EXPECT_TRUE(com4.readAll().isEmpty());
   tick();  // six ticks later: screen 5
   EXPECT_EQ(com4.read(12).toHex(' '), IdleScreen5.toHex(' '));
   EXPECT_EQ(com7.read(12).toHex(' '), IdleScreen5.toHex(' '));
@@ -121,14 +121,14 @@ TEST_F(LcdWatchdog, AShownScreenStaysUntilTheCallerReArms) {
   addDisplay(com2, 1, 2);  // the probe's screen 7 parked the counter
   tick(20);
   EXPECT_EQ(startForm().TComm[0], "-1");
-  EXPECT_TRUE(com2.read(1, 50).isEmpty());
+  EXPECT_TRUE(com2.readAll().isEmpty());
 
   startForm().TComm[0] = QStringLiteral("0");
   tick(3);
   console().ShowLCDScreen(12, 1);  // a new message parks it again
   ASSERT_EQ(com2.read(12).size(), 12);
   tick(20);
-  EXPECT_TRUE(com2.read(1, 50).isEmpty());
+  EXPECT_TRUE(com2.readAll().isEmpty());
   EXPECT_EQ(clock_.totalSleptMs(), 0);
 
   startForm().TComm[0] = QStringLiteral("0");
@@ -150,7 +150,7 @@ TEST_F(LcdWatchdog, WithoutADisplayTheIdleCycleOnlyResetsItsMarkers) {
   EXPECT_EQ(startForm().TComm[1], "0");
   tick(6);
   EXPECT_EQ(startForm().TComm[1], "1");
-  EXPECT_TRUE(com3.read(1, 50).isEmpty());
+  EXPECT_TRUE(com3.readAll().isEmpty());
   EXPECT_EQ(clock_.totalSleptMs(), 0);
   EXPECT_TRUE(platform::ProcessRecorder::exits().isEmpty());
 }
@@ -251,7 +251,7 @@ TEST_F(LcdWatchdog, PendingOutputCountsWhatTheLineHasNotTaken) {
   EXPECT_TRUE(port.writeNoWait(devices::LCDShowImage()));
   EXPECT_EQ(port.pendingOutput(), 12);
   EXPECT_FALSE(port.write(devices::LCDClear()));  // a write that waits for the line runs out
-  EXPECT_TRUE(com6.read(1, 50).isEmpty());
+  EXPECT_TRUE(com6.readAll().isEmpty());
   platform::stallComOutput(6, false);
   EXPECT_EQ(port.pendingOutput(), 0);
   EXPECT_EQ(com6.read(14).toHex(' '), (IdleScreen5 + devices::LCDClear()).toHex(' '));

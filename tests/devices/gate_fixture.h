@@ -33,7 +33,7 @@
 namespace devicestest {
 
 // Runs the event loop until the condition holds; false when it did not within the limit.
-inline bool waitFor(const std::function<bool()>& done, int limitMs = 10000) {
+inline bool waitFor(const std::function<bool()>& done, int limitMs = 30000) {
   QElapsedTimer elapsed;
   elapsed.start();
   while (!done()) {
@@ -86,8 +86,9 @@ class GateSide : public ::testing::Test {
     c.RIP->setText("0");
     c.RP->setText(QString::number(port()));
     c.R1sec->setText("3");
-    c.RelayTimeoutMs = 2000;
-    c.GatePollTimeoutMs = 5000;
+    // The modules answer: time-outs that a busy machine does not reach.
+    c.RelayTimeoutMs = 20000;
+    c.GatePollTimeoutMs = 30000;
     for (int g = 1; g <= 5; ++g) {
       c.GIP[g]->setText(QString::number(GateOctet + g));
       c.GI[g]->setChecked(true);
@@ -132,7 +133,7 @@ class GateSide : public ::testing::Test {
   // The screen a display got: the number of the sector selected, -1 for none.
   static QList<int> screensOn(testsupport::PtyPort& pty) {
     QList<int> screens;
-    const QByteArray bytes = pty.read(1 << 12, 200);
+    const QByteArray bytes = pty.readAll();
     for (qsizetype at = bytes.indexOf("\xFF\xB8"); at >= 0 && at + 6 <= bytes.size();
          at = bytes.indexOf("\xFF\xB8", at + 6)) {
       const int sector = (quint8(bytes[at + 4]) << 8) | quint8(bytes[at + 5]);

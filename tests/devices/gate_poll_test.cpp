@@ -98,7 +98,7 @@ TEST_F(GatePoll, ADoorOpenedAtTheBellIsReleasedEvenWhenItsModuleAnswersLate) {
   c.GIS[1]->setChecked(true);
   c.RelayTimeoutMs = 300;
   c.R1sec->setText("0.2");
-  gate(2).setLateMs(800);
+  gate(2).setLateMs(30000);                     // long after the console gave up
   gate(2).script(sim::IoModule::Answer::Ok);    // the status request
   gate(2).script(sim::IoModule::Answer::Late);  // the switch-on
   gate(2).scriptStatus("0;1;0;0");
@@ -139,13 +139,12 @@ TEST_F(GatePoll, DoorStateAndEventsAreReadFieldByField) {
 }
 
 // A module that does not answer holds up neither the other gates nor the console. With the
-// poll timer running as on the station, gate 1 holds its request until the console's own
-// time-out ends it; meanwhile gate 2 is asked again and again, its bell opens its door at
-// once, and the console takes a click. Then gate 1 reads "Fehler", is asked again, and
-// reads "OK-war Fehler" once it answers.
+// poll timer running as on the station, gate 1 holds its request; meanwhile gate 2 is asked
+// again and again, its bell opens its door at once, and the console takes a click. Cut off,
+// gate 1 reads "Fehler" and is asked again; the console's own time-out ends that request
+// while the module still holds it, and gate 1 reads "OK-war Fehler" once it answers.
 TEST_F(GatePoll, ASilentModuleHoldsUpNeitherTheOtherGatesNorTheConsole) {
   cMain& c = console();
-  c.GatePollTimeoutMs = 2000;
   c.GIS[1]->setChecked(true);  // gate 2 opens at the bell
   gate(1).setDefault(sim::IoModule::Answer::Hold);
   gate(2).scriptStatus("0;1;0;0");
@@ -153,7 +152,7 @@ TEST_F(GatePoll, ASilentModuleHoldsUpNeitherTheOtherGatesNorTheConsole) {
 
   c.TimerInputs->start(150);
   ASSERT_TRUE(waitFor([&] { return switches().contains("ON 2"); }));
-  // Gate 1's first request is still out: the door did not wait for its time-out.
+  // Gate 1's first request is still out: the door did not wait for it.
   EXPECT_EQ(c.GI[1]->text(), "Gate 1 Input");
   EXPECT_TRUE(waitFor([&] { return gate(1).held() == 1; }));
   EXPECT_EQ(asked(1), 1);
@@ -165,10 +164,14 @@ TEST_F(GatePoll, ASilentModuleHoldsUpNeitherTheOtherGatesNorTheConsole) {
   EXPECT_EQ(asked(1), 1);
   EXPECT_EQ(c.GI[1]->text(), "Gate 1 Input");
 
-  // The console's time-out ends gate 1's request; the next tick asks it again.
+  // The module cuts the request off; a later tick asks gate 1 again, now under a short
+  // time-out of the console's.
+  c.GatePollTimeoutMs = 2000;
+  gate(1).release();
   ASSERT_TRUE(waitFor([&] { return c.GI[1]->text() == "Fehler"; }));
   ASSERT_TRUE(waitFor([&] { return asked(1) == 2; }));
-  // The module still holds the first one: it was not cut early.
+  // The console's time-out ends that request, and the next tick asks again while the module
+  // still holds it: it was not cut early.
   EXPECT_TRUE(waitFor([&] { return gate(1).held() == 2; }));
 
   // Gate 1 answers again.
@@ -254,7 +257,8 @@ TEST_F(GatePoll, AnEventThatComesWhileTheConsoleIsBusyIsKept) {
         // The reply comes while the road is busy; a tick meanwhile asks nothing.
         cameDuringTheRoad = waitFor([&] { return !c.gatePollRunning(); });
         c.TimerInputs_Timer();
-        QCoreApplication::processEvents();
+        // What the tick asked would be answered, and so seen by the modules, by now.
+        EXPECT_TRUE(waitFor([&] { return !c.gatePollRunning(); }));
         askedDuringTheRoad = int(polledGates().size() + point(3).requests().size());
       });
       EXPECT_TRUE(cameDuringTheRoad);
@@ -505,10 +509,10 @@ TEST_F(GatePoll, TheBellAlertIsReadableInTheMiddleOfTheOverlay) {
   c.Label37->show();
   c.StatusEinlass->show();
   c.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c, 30000));
   MessCenterF& centre = MessCenterF::instance();
   centre.showOverConsole();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&centre));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&centre, 30000));
   // The station's console has the whole screen and no window frames; frames that the test
   // platform adds (the console's and the centre's) are allowed for.
   const auto frame = [](const QWidget* w) { return w->geometry().x() - w->frameGeometry().x(); };

@@ -3,8 +3,6 @@
 // station and address fields.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <array>
 #include <functional>
@@ -98,8 +96,11 @@ class Relays : public testsupport::CentralServerFixture {
       c.PicZu[i]->show();
     }
     c.R1sec->setText("3");
-    c.RelayTimeoutMs = 400;
+    c.RelayTimeoutMs = AnswerMs;
   }
+  // The console's time-out for a relay switch, which a module that answers does not reach
+  // on a busy machine either.
+  static constexpr int AnswerMs = 20000;
   void TearDown() override {
     forms::unloadAll();
     for (auto& m : modules_) m.reset();
@@ -223,7 +224,8 @@ TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
        true},
       {"late answer",
        [](IoModule& m) {
-         m.setLateMs(1500);  // past the console's 400 ms
+         cMain::instance().RelayTimeoutMs = 400;
+         m.setLateMs(30000);  // long past the console's 400 ms
          m.script(IoModule::Answer::Late);
        },
        false, "", true},
@@ -245,11 +247,9 @@ TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
     EXPECT_EQ(c.status1->text(), k.kept);
     EXPECT_EQ(c.pendingRelease(), k.released ? 3 : -1);
     module(3).start(23, module(0).port());  // back after the refusal; a running one stays
+    c.RelayTimeoutMs = AnswerMs;            // for the release
     // The release timer runs out by itself.
-    QElapsedTimer waited;
-    waited.start();
-    while (c.pendingRelease() >= 0 && waited.elapsed() < 5000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(QTest::qWaitFor([&c] { return c.pendingRelease() < 0; }, 30000));
     EXPECT_EQ(c.pendingRelease(), -1);
     EXPECT_EQ(module(3).requests(), k.released ? QStringList({On, Off}) : QStringList());
     EXPECT_FALSE(shownOpen(3));
@@ -268,10 +268,7 @@ TEST_F(Relays, HoldTimeZeroStillReleasesStationZero) {
   EXPECT_TRUE(c.RTimer1->isActive());
   EXPECT_EQ(c.RTimer1->interval(), 0);
   // The timer fires at the next turn of the event loop.
-  QElapsedTimer waited;
-  waited.start();
-  while (c.pendingRelease() >= 0 && waited.elapsed() < 2000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(QTest::qWaitFor([&c] { return c.pendingRelease() < 0; }, 30000));
   EXPECT_EQ(module(0).requests(), QStringList({On, Off}));
   EXPECT_FALSE(shownOpen(0));
   EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass");

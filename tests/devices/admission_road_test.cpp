@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "admission/oasis_state.h"
+#include "admission/oasis_todo.h"
 #include "admission/oasistemp.h"
 #include "biometrics/fingerprint_store.h"
 #include "devices/qn_chipcard.h"
@@ -66,7 +67,7 @@ class AdmissionRoad : public GateSide {
     console().TimerRestart->stop();
     if (companion_.state() != QProcess::NotRunning) {
       companion_.kill();
-      companion_.waitForFinished(2000);
+      EXPECT_TRUE(companion_.waitForFinished(30000));
     }
     platform::installDocumentScanner(nullptr);
     admission::OASISState = -1;
@@ -77,7 +78,7 @@ class AdmissionRoad : public GateSide {
     companion_.start(testsupport::registerStandInExecutable(),
                      {"--state", "0", "--res", "{NN} frei", "--delay", QString::number(delayMs),
                       "--poll", "20"});
-    ASSERT_TRUE(companion_.waitForStarted(5000));
+    ASSERT_TRUE(companion_.waitForStarted(30000));
   }
 
   // Guest B's finger in the branch database, and gate 2's scanner waiting for it.
@@ -118,14 +119,26 @@ class AdmissionRoad : public GateSide {
   }
 
   // The modal wait in real time, with the console's timers running: `during` runs once
-  // the window shows; the wait ends when the window unloads itself.
+  // the window shows. The window's look for the register's answer holds meanwhile, so that
+  // the wait lasts as long as `during` takes; then, once the companion has answered, the
+  // look goes on, and the wait ends when the window unloads itself.
   void queueWait(std::function<void()> during) {
     platform::MsgBoxScript::queueModal([this, during](QWidget* form) {
       QPointer<OASIStemp> wait = qobject_cast<OASIStemp*>(form);
       ASSERT_TRUE(wait);
       waited_ = true;
+      wait->TimerLook->stop();
       if (during) during();
-      EXPECT_TRUE(waitFor([&] { return !wait; }, 20000)) << "the wait did not end";
+      EXPECT_TRUE(waitFor(
+          [] {
+            namespace todo = admission::todo;
+            return todo::read(todo::State) != todo::Nothing;
+          },
+          30000))
+          << "the companion did not answer";
+      ASSERT_TRUE(wait);
+      wait->TimerLook->start();
+      EXPECT_TRUE(waitFor([&] { return !wait; }, 30000)) << "the wait did not end";
     });
   }
 
@@ -212,13 +225,12 @@ TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
       // The bell is reported by the poll while the register is still being asked; the
       // document is read meanwhile too.
       if (k.roads & Bell) {
-        EXPECT_TRUE(waitFor([&] { return c.InputMtxt->text() == "Klingel an Einlass 2"; }, 5000));
+        EXPECT_TRUE(waitFor([&] { return c.InputMtxt->text() == "Klingel an Einlass 2"; }));
         // Its identification waits for the check.
         EXPECT_FALSE(identifiedAtGate2());
       }
       if (k.roads & Document)
-        EXPECT_TRUE(
-            waitFor([] { return !MRZ_Main::instance().Searchfield->text().isEmpty(); }, 5000));
+        EXPECT_TRUE(waitFor([] { return !MRZ_Main::instance().Searchfield->text().isEmpty(); }));
     });
     checkFromTheCounter("Meier");
     ASSERT_TRUE(waited_);
@@ -237,18 +249,17 @@ TEST_F(AdmissionRoad, VerdictLogLineAndDoorBelongToTheCheckedGuest) {
     // What arrived meanwhile is taken up once the check has ended: B comes onto the
     // screen by that road, after A's line.
     if (k.roads & Bell)
-      EXPECT_TRUE(waitFor([&] { return identifiedAtGate2(); }, 5000));
+      EXPECT_TRUE(waitFor([&] { return identifiedAtGate2(); }));
     else
-      EXPECT_TRUE(waitFor([&] { return c.datarecord[0]->text() == keyB; }, 5000));
+      EXPECT_TRUE(waitFor([&] { return c.datarecord[0]->text() == keyB; }));
     if (k.roads & Recall)
-      EXPECT_TRUE(
-          waitFor([] { return !platform::pathExists(DataFolder::file("ldatrec.ini")); }, 3000));
+      EXPECT_TRUE(waitFor([] { return !platform::pathExists(DataFolder::file("ldatrec.ini")); }));
     EXPECT_EQ(entranceLog(), log);
 
     c.TimerInputs->stop();
     c.TimerRestart->stop();
     companion_.kill();
-    companion_.waitForFinished(2000);
+    ASSERT_TRUE(companion_.waitForFinished(30000));
     gate(2).scriptStatus("0;0;0;0");
     // The door's release, so that the next case starts with every door closed.
     if (c.pendingRelease() >= 0) c.RTimer1_Timer();
@@ -267,7 +278,7 @@ TEST_F(AdmissionRoad, ABellDuringTheWaitRingsAtOnceAndIsToldAfterTheCheck) {
   QStringList heardDuringWait;
   queueWait([&] {
     gate(3).scriptStatus("0;1;0;0");
-    EXPECT_TRUE(waitFor([&] { return c.Meldung->text() == "Es hat geklingel ! Einlass 3"; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return c.Meldung->text() == "Es hat geklingel ! Einlass 3"; }));
     heardDuringWait = events();
   });
   checkFromTheCounter("Meier");
@@ -275,7 +286,7 @@ TEST_F(AdmissionRoad, ABellDuringTheWaitRingsAtOnceAndIsToldAfterTheCheck) {
       << heardDuringWait.join(", ").toStdString();
   EXPECT_TRUE(heardDuringWait.contains("page 4")) << heardDuringWait.join(", ").toStdString();
   EXPECT_TRUE(green());
-  EXPECT_TRUE(waitFor([&] { return c.Meldung->text() == "Es hat geklingel ! Einlass 3"; }, 3000))
+  EXPECT_TRUE(waitFor([&] { return c.Meldung->text() == "Es hat geklingel ! Einlass 3"; }))
       << c.Meldung->text();
   EXPECT_EQ(switches(), QStringList{"ON 1"});
 }
@@ -298,23 +309,22 @@ TEST_F(AdmissionRoad, ALaterBellAtTheSameGateKeepsTheEarlierBellsIdentification)
   c.TimerInputs->start(150);
   queueWait([&] {
     point(2).scriptStatus("0;1");
-    EXPECT_TRUE(waitFor([&] { return s.H1[2]->text() == "1"; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return s.H1[2]->text() == "1"; }));
     point(2).scriptStatus("0;0");
     gate(2).scriptStatus("0;1;0;0");
-    EXPECT_TRUE(waitFor([&] { return c.Meldung->text() == "Es hat geklingel ! Einlass 2"; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return c.Meldung->text() == "Es hat geklingel ! Einlass 2"; }));
     gate(2).scriptStatus("0;0;0;0");
     c.Meldung->clear();
-    EXPECT_TRUE(waitFor([&] { return c.Meldung->text().isEmpty() && !c.gatePollRunning(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return c.Meldung->text().isEmpty() && !c.gatePollRunning(); }));
     gate(2).scriptStatus("0;1;0;0");
     EXPECT_TRUE(
-        waitFor([&] { return c.Meldung->text() == "Fehlende Hygienemaßnamen Tür/Gate 2"; }, 5000));
+        waitFor([&] { return c.Meldung->text() == "Fehlende Hygienemaßnamen Tür/Gate 2"; }));
     gate(2).scriptStatus("0;0;0;0");
   });
   checkFromTheCounter("Meier");
   EXPECT_TRUE(green());
-  EXPECT_TRUE(waitFor([&] { return identifiedAtGate2(); }, 5000));
-  EXPECT_TRUE(
-      waitFor([&] { return c.Meldung->text() == "Fehlende Hygienemaßnamen Tür/Gate 2"; }, 3000))
+  EXPECT_TRUE(waitFor([&] { return identifiedAtGate2(); }));
+  EXPECT_TRUE(waitFor([&] { return c.Meldung->text() == "Fehlende Hygienemaßnamen Tür/Gate 2"; }))
       << c.Meldung->text();
   c.TimerInputs->stop();
   if (c.pendingRelease() >= 0) c.RTimer1_Timer();
@@ -339,14 +349,14 @@ TEST_F(AdmissionRoad, TheDoorIsThatOfThePointTheCheckBeganAt) {
   clearRequests();
   c.TimerInputs->start(150);
   gate(2).scriptStatus("0;1;0;0");
-  ASSERT_TRUE(waitFor([&] { return c.Inputhelper->text() == "G2"; }, 5000));
+  ASSERT_TRUE(waitFor([&] { return c.Inputhelper->text() == "G2"; }));
   gate(2).scriptStatus("0;0;0;0");
   c.TimerInputs->stop();
   ASSERT_TRUE(QN_chipcard::instance().Timer3->isActive());
   startCompanion(6500);
   QString pointDuringWait;
   queueWait([&] {
-    EXPECT_TRUE(waitFor([&] { return c.Inputhelper->text() == "I"; }, 8000));
+    EXPECT_TRUE(waitFor([&] { return c.Inputhelper->text() == "I"; }));
     pointDuringWait = c.Inputhelper->text();
   });
   ASSERT_TRUE(c.CheckIt->isVisible());

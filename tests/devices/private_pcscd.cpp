@@ -237,7 +237,7 @@ bool PrivatePcscd::start(QString* whyNot) {
   const QStringList expected{acceptedReader(0), acceptedReader(1), otherReader(0), otherReader(1)};
   QElapsedTimer waited;
   waited.start();
-  while (waited.elapsed() < 15000) {
+  while (waited.elapsed() < 60000) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;

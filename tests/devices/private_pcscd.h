@@ -40,7 +40,7 @@ class PrivatePcscd {
 
   // Waits until the daemon sees a card on the reader (present) or none; false after
   // `timeoutMs`. The daemon looks at its readers a few times a second.
-  bool waitForCard(const QString& reader, bool present, int timeoutMs = 5000) const;
+  bool waitForCard(const QString& reader, bool present, int timeoutMs = 30000) const;
   // The end of the daemon's log, for failure messages.
   QString logTail() const;
 

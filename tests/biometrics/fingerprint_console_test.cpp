@@ -394,7 +394,7 @@ TEST_F(Identification, TheTimersRestAndTheDisplaysShowTheOutcome) {
     EXPECT_EQ(runningDuringTouch, QList<bool>(5, false));
     QByteArray expected;
     for (int n : k.screens) expected += screen(n);
-    EXPECT_EQ(display.read(expected.size(), 500), expected);
+    EXPECT_EQ(display.read(expected.size()), expected);
     EXPECT_EQ(start::instance().TComm[0], "0");
     // Every timer with an interval runs again; RTimer1 has none.
     EXPECT_TRUE(c.Timer1->isActive());
@@ -414,24 +414,36 @@ TEST_F(Identification, TheHousekeepingWaitsWhileAGateIdentificationRuns) {
   const QString recall = DataFolder::file("ldatrec.ini");
   c.Timer1->start(20);
   c.TimerRestart->start(20);
-  // While the finger is read, a recall request comes in and the auto-clear is due.
+  // The ticks of both timers, counted after their handlers.
+  QObject ticks;
+  int clearTicks = 0, restartTicks = 0;
+  QObject::connect(c.Timer1, &QTimer::timeout, &ticks, [&] { ++clearTicks; });
+  QObject::connect(c.TimerRestart, &QTimer::timeout, &ticks, [&] { ++restartTicks; });
+  // While the finger is read, a recall request comes in and the auto-clear is due (its timer
+  // runs again, as a bell at another gate starts it); both timers tick twice meanwhile, so
+  // either could have acted.
   QString shownDuringTouch = "<no touch>";
+  QString clearCountDuringTouch;
   scanners_.duringTouch = [&] {
     iniDateien::SaveINISetting(recall, "DATA", "ID", KeyB);
     c.T1helper->setText("15");
-    QTest::qWait(200);
+    c.Timer1->start();
+    const int clearBefore = clearTicks, restartBefore = restartTicks;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return clearTicks >= clearBefore + 2 && restartTicks >= restartBefore + 2; }, 30000));
     shownDuringTouch = c.datarecord[0]->text();
+    clearCountDuringTouch = c.T1helper->text();
   };
   scanners_.touches = {{"finger-a"}};
   c.GateFingerprint(2);
   EXPECT_EQ(shownDuringTouch, "");
+  EXPECT_EQ(clearCountDuringTouch, "15");  // not cleared, the count held
   EXPECT_TRUE(platform::pathExists(recall));
   EXPECT_EQ(c.datarecord[0]->text(), KeyA);  // identified, and not cleared away
   EXPECT_EQ(c.Meldung->text(), Found);
   // After the identification the recall request is taken up.
   scanners_.duringTouch = nullptr;
-  QTest::qWait(200);
-  EXPECT_FALSE(platform::pathExists(recall));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !platform::pathExists(recall); }, 30000));
   EXPECT_EQ(c.datarecord[0]->text(), KeyB);
   c.Timer1->stop();
   c.TimerRestart->stop();

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QPlainTextEdit>
@@ -15,6 +16,10 @@
 #include <QThread>
 #include <future>
 #include <thread>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "biometrics/fingerprint_fixture.h"
 #include "biometrics/tessivo.h"
@@ -46,17 +51,23 @@ class Enrolment : public testsupport::FingerprintConsole {
  protected:
   void SetUp() override {
     FingerprintConsole::SetUp();
-    // The companion is a real process: each wait takes a moment of real time.
-    clock_.setSleepHook([](int) { QThread::msleep(2); });
+    // The companion is a real process and the console's wait for it counts on the manual
+    // clock: a sleep while a companion started lasts until it has ended, or, when it is one
+    // that hangs, until it has begun to hang.
+    clock_.setSleepHook([this](int) { awaitCompanion(); });
     database("FP10001.mdb", {});
     cMain& c = console();
     c.datarecord[0]->setText(KeyA);
     c.Timer1->setInterval(1000);
     c.TimerRestart->setInterval(1000);
   }
-  // The companion: a script that answers `value` in cl.ini (nothing for an empty one).
+  // The companion: a script that tells its process id, then answers `value` in cl.ini
+  // (nothing for an empty one).
   static void companion(const QString& value, const QString& extra = {}) {
-    QString script = "#!/bin/sh\n" + extra;
+    platform::deleteFile(companionPidFile());
+    QString script =
+        QStringLiteral("#!/bin/sh\necho $$ > '%1'\n").arg(platform::mapPath(companionPidFile())) +
+        extra;
     if (!value.isEmpty())
       script += QStringLiteral("printf '[temp]\\r\\nEnroll=%1\\r\\n' > '%2'\n")
                     .arg(value, platform::mapPath(clIni()));
@@ -65,6 +76,30 @@ class Enrolment : public testsupport::FingerprintConsole {
   static QString answer() {
     return iniDateien::GetINISetting(clIni(), "temp", "Enroll", QStringLiteral("(none)"));
   }
+  static QString companionPidFile() { return DataFolder::file(QStringLiteral("companion.pid")); }
+  // The process id the companion told; 0 before it did.
+  static qint64 companionPid() {
+    return platform::readFileBytes(companionPidFile())
+        .value_or(QByteArray())
+        .trimmed()
+        .toLongLong();
+  }
+  void awaitCompanion() {
+    const QList<platform::ProgramStart>& starts = platform::ProcessRecorder::starts();
+    if (starts.isEmpty() || starts.last().systemPath != Companion || !starts.last().started) return;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+      const qint64 pid = companionPid();
+      if (pid > 0 && (companionHangs_ || !platform::programRunning(pid))) return;
+      if (waited.elapsed() > 30000) {
+        ADD_FAILURE() << "the companion did not " << (companionHangs_ ? "start" : "end");
+        return;
+      }
+      QThread::msleep(5);
+    }
+  }
+  bool companionHangs_ = false;
 };
 
 TEST_F(Enrolment, TheCompanionGetsTheGuestAndTheSettingsAndItsAnswerIsShown) {
@@ -130,16 +165,17 @@ TEST_F(Enrolment, TheCompanionGetsTheGuestAndTheSettingsAndItsAnswerIsShown) {
 TEST_F(Enrolment, AHangingCompanionIsEndedAndTheConsoleStaysUsableMeanwhile) {
   cMain& c = console();
   c.EnrollTimeoutMs = 990;
-  const QString pidFile = platform::mapPath(DataFolder::file("companion.pid"));
-  companion({}, QStringLiteral("echo $$ > '%1'\nexec sleep 30\n").arg(pidFile));
+  companionHangs_ = true;
+  companion({}, QStringLiteral("exec sleep 300\n"));
   bool panelUpDuringWait = false;
   QTimer::singleShot(0, &c, [&] { panelUpDuringWait = !c.FPpic->isHidden(); });
   c.FPenroll_Click();
 
   EXPECT_TRUE(panelUpDuringWait);  // events ran while the console waited
-  QFile pid(pidFile);
-  ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
-  EXPECT_FALSE(platform::programRunning(pid.readAll().trimmed().toLongLong()));
+  const qint64 pid = companionPid();
+  ASSERT_GT(pid, 0);
+  // Ended by the console: it goes long before its own end.
+  EXPECT_TRUE(QTest::qWaitFor([pid] { return !platform::programRunning(pid); }, 30000));
   EXPECT_EQ(c.Meldung->text(), "Moment bitte...");
   EXPECT_TRUE(c.FPpic->isHidden());
   EXPECT_TRUE(c.Timer1->isActive());
@@ -253,16 +289,22 @@ TEST_F(Enrolment, TheConsolesOwnEnrolmentAddsToTheSharedDatabase) {
 TEST_F(Enrolment, TwoStationsAddingAtOnceKeepBothFingers) {
   database("FP10001.mdb", {});
   const QString shared = biometrics::sharedDatabasePath(SharedFolder, "FP10001.mdb");
-  // The other station takes the lock, renews its copy, adds its finger a moment later and
-  // publishes, all on a thread of its own.
+  // The other station takes the lock, renews its copy, adds its finger once this station
+  // has come to the lock (it reads the lock to see whose it is) and publishes, all on a
+  // thread of its own.
   std::promise<void> renewed;
   std::thread other([&] {
-    QLockFile lock(platform::mapPath(shared + ".lck"));
+    const QString lockPath = platform::mapPath(shared + ".lck");
+    QLockFile lock(lockPath);
     ASSERT_TRUE(lock.tryLock(0));
     const QString copy = platform::mapPath(DataFolder::file("other-station.mdb"));
     ASSERT_TRUE(QFile::copy(platform::mapPath(shared), copy));
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    EXPECT_GE(::inotify_add_watch(watch, QFile::encodeName(lockPath).constData(), IN_OPEN), 0);
     renewed.set_value();
-    QThread::msleep(300);
+    pollfd looked{watch, POLLIN, 0};
+    EXPECT_EQ(::poll(&looked, 1, 30000), 1) << "this station did not come to the lock";
+    ::close(watch);
     {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other-station");
       db.setDatabaseName(copy);

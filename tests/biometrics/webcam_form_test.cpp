@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QPointer>
 #include <QTest>
 
 #include "biometrics/webcam.h"
@@ -53,11 +54,15 @@ class WebcamForm : public ::testing::Test {
     return webcamcapture::instance();
   }
   // The close picture "X" clicked with the mouse on the shown form, then the events that
-  // follow the click.
+  // follow the click, up to the end of the form.
   static void clickClose(QWidget* setend) {
     ASSERT_TRUE(setend->isVisible());
+    QWidget* owner = setend->parentWidget();
+    while (owner && !qobject_cast<forms::Form*>(owner)) owner = owner->parentWidget();
+    const QPointer<QWidget> form = owner;
+    ASSERT_TRUE(form);
     QTest::mouseClick(setend, Qt::LeftButton, {}, setend->rect().center());
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&form] { return form.isNull(); }, 30000)) << "the form stays";
   }
   static QString guestPicture(const QString& key) { return PictureFolder + "\\" + key + ".jpg"; }
   static QString wc(const char* key) {
@@ -385,9 +390,10 @@ TEST_F(PictureBrowser, SavingCopiesTheFileAndClosesBothOrKeepsThemOpenWithAMessa
   showGuest("SCHAxy05051975", "Schulz", "Hans");
   // Clicked with the mouse: the browser goes with the webcam form that owns it, under the
   // click.
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser, 30000));
+  const QPointer<webcampic2> shown = &browser;
   QTest::mouseClick(browser.cmdsave, Qt::LeftButton);
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&shown] { return shown.isNull(); }, 30000));
   EXPECT_EQ(platform::readFileBytes(guestPicture("MEANxy01021980")),
             platform::readFileBytes("c:\\Fotos\\anna.jpg"));
   EXPECT_TRUE(platform::pathExists("c:\\Fotos\\anna.jpg"));
@@ -399,7 +405,7 @@ TEST_F(PictureBrowser, SavingCopiesTheFileAndClosesBothOrKeepsThemOpenWithAMessa
 TEST_F(PictureBrowser, ItsClosePictureClosesOnlyItself) {
   webcampic2& browser = browse();
   choose(browser, "anna.jpg");
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser, 30000));
   clickClose(browser.setend);
   EXPECT_FALSE(forms::exists<webcampic2>());
   EXPECT_TRUE(forms::exists<webcamcapture>());

@@ -4,8 +4,11 @@
 // libfprint finds and matches).
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
+#include <future>
 
 #include "biometrics/fingerprint_fixture.h"
 #include "biometrics/virtual_image.h"
@@ -191,16 +194,32 @@ TEST_F(ImageStation, FingersEnrolledByTheCompanionAreFoundByTheirMinutiae) {
             QStringList({KeyA, KeyA, testsupport::KeyB}));
 
   // Other touches than those enrolled: moved, with other noise. While the finger is read and
-  // matched the console runs on, and a click on its search does nothing.
+  // matched the console runs on, and a click on its search does nothing: the search is
+  // clicked once the reader has asked for the finger, and only then is the finger put on.
   int searches = 0;
   QObject::connect(c.suchen, &QPushButton::clicked, [&searches] { ++searches; });
   bool clickedMeanwhile = false;
-  QTimer::singleShot(50, c.suchen, [&] {
+  std::future<bool> sent;
+  const QString asks = QString::fromLocal8Bit(reader_.asks());
+  const qint64 asked = QFileInfo(asks).size();
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, c.suchen, [&] {
+    if (clickedMeanwhile || QFileInfo(asks).size() <= asked) return;
     QTest::mouseClick(c.suchen, Qt::LeftButton);
     clickedMeanwhile = true;
+    // The sender waits for an ask from now on: the reader's ask is passed on to it.
+    sent = reader_.sendLater({fingerA.touch(5, -4, 12, 99)});
+    QFile file(asks);
+    EXPECT_TRUE(file.open(QIODevice::Append) && file.write("+") == 1);
   });
-  identify(fingerA.touch(5, -4, 12, 99));
+  watch.start(5);
+  c.clearfields();
+  ASSERT_FALSE(c.FPIdent->isHidden());
+  QTest::mouseClick(c.FPIdent, Qt::LeftButton);
+  watch.stop();
   EXPECT_TRUE(clickedMeanwhile);
+  ASSERT_TRUE(sent.valid());
+  EXPECT_TRUE(sent.get());
   EXPECT_EQ(searches, 0);
   EXPECT_EQ(c.datarecord[0]->text(), KeyA);
   EXPECT_EQ(c.Meldung->text(), Found);

@@ -9,6 +9,7 @@
 // INSERTed before the reader can match it.
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <QList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <cstring>
 #include <future>
 
@@ -36,7 +38,7 @@ class VirtualReader {
 
   // Sends the commands one after the other from a thread of their own; true when the
   // reader took them all.
-  std::future<bool> sendLater(QList<QByteArray> commands, int waitMs = 10000) const {
+  std::future<bool> sendLater(QList<QByteArray> commands, int waitMs = 30000) const {
     return std::async(std::launch::async, [this, commands = std::move(commands), waitMs] {
       for (const QByteArray& command : commands)
         if (!send(command, waitMs)) return false;
@@ -44,9 +46,10 @@ class VirtualReader {
     });
   }
 
-  // Sends one command and waits until the reader has taken it; false when no reader took
-  // a connection within `waitMs` (a reader in another program may still be starting).
-  bool send(const QByteArray& command, int waitMs = 10000) const {
+  // Sends one command and waits until the reader has taken it (it closes the connection);
+  // false when no reader took a connection within `waitMs` (a reader in another program may
+  // still be starting), or did not close it within `waitMs` after.
+  bool send(const QByteArray& command, int waitMs = 30000) const {
     QElapsedTimer waited;
     waited.start();
     for (;;) {
@@ -55,13 +58,16 @@ class VirtualReader {
       address.sun_family = AF_UNIX;
       std::strncpy(address.sun_path, path_.constData(), sizeof address.sun_path - 1);
       if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const timeval limit{waitMs / 1000, (waitMs % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         const bool sent =
             ::write(fd, command.constData(), size_t(command.size())) == ssize_t(command.size());
         char reply[256];
-        while (::read(fd, reply, sizeof reply) > 0) {
-        }
+        ssize_t got = 0;
+        do got = ::read(fd, reply, sizeof reply);
+        while (got > 0 || (got < 0 && errno == EINTR));
         ::close(fd);
-        return sent;
+        return sent && got == 0;
       }
       ::close(fd);
       if (waited.elapsed() > waitMs) return false;

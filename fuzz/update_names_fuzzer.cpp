@@ -1,8 +1,9 @@
 // The updater on any name a file in the update folder can have: the fuzz bytes are the
 // name, as the file list decodes it from the disk or as the station's code page reads it.
 //
-// - A name is refused exactly when it is "." or holds a folder separator, ".." or a
-//   control character; taking the refused names out keeps the others in their order.
+// - A name is refused exactly when it begins with "." or "~$" or holds a folder separator,
+//   "..", a control character or an undecodable byte; taking the refused names out keeps
+//   the others in their order.
 // - A name that is kept leads, joined to the data folder or to the update folder, to a
 //   file directly in that folder: never to a file of another folder.
 // - Its log line is one line, whatever the name holds.
@@ -30,11 +31,12 @@ void removeRoot() {
 }
 
 bool expectedPlain(const QString& name) {
-  if (name.isEmpty() || name == QLatin1String(".") || name.contains(QLatin1String("..")))
+  if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("~$")) ||
+      name.contains(QLatin1String("..")))
     return false;
   for (QChar c : name)
     if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c.unicode() < 0x20 ||
-        c.unicode() == 0x7F)
+        c.unicode() == 0x7F || c.unicode() == 0xFFFD)
       return false;
   return true;
 }

@@ -32,9 +32,9 @@ const QString kClientNotStarted =
 
 }  // namespace
 
-void cl_up::FileList::setPath(const QString& folder) {
+void cl_up::FileList::setPath(const QString& folder, bool everyName) {
   Path = folder;
-  files = platform::listFiles(folder);
+  files = everyName ? platform::listEveryFile(folder) : platform::listFiles(folder);
 }
 
 cl_up::cl_up() : DataFolderPath(DataFolder::Path) {
@@ -96,9 +96,10 @@ void cl_up::Form_Load() {
   }
   platform::makeFolder(updater::TemplateFolderToCreate);
   File2.setPath(updater::TemplateFolder);
-  File1.setPath(DataFolderPath + updater::UpdateFolder);
-  // A name that is no plain file name would reach files outside the two folders: it is
-  // neither counted nor installed, and stays where it is.
+  // Every file the update brought, hidden ones included: each is installed or refused.
+  File1.setPath(DataFolderPath + updater::UpdateFolder, true);
+  // A name that is no plain file name would reach files outside the two folders, or is no
+  // file of an update: it is neither counted nor installed, and stays where it is.
   for (const QString& name : updater::takeUnsafeNames(File1.files))
     updater::logUpdate(DataFolderPath, updater::NameRefused, updater::UpdatePrefix + name);
   if (File1.files.size() < updater::MinimumUpdateFiles) {

@@ -37,11 +37,12 @@ class cl_up : public QWidget {
   QLabel* Label1;    // hidden tick counter
   QLabel* Label2;    // "Moment bitte.", one more "." every tick
   QLabel* Label3;    // "System Update läuft."
-  // A hidden file list: the visible plain files of a folder, read when it is pointed at it.
+  // A hidden file list: the visible plain files of a folder, read when it is pointed at it
+  // (with everyName, every file of it, hidden ones included).
   struct FileList {
     QString Path;
     QStringList files;
-    void setPath(const QString& folder);
+    void setPath(const QString& folder, bool everyName = false);
   };
   FileList File1;  // the update folder
   FileList File2;  // the template folder

@@ -32,9 +32,12 @@ CopyResult copyOver(const QString& fromSystemPath, const QString& toSystemPath) 
 }
 
 bool isPlainFileName(QStringView name) {
-  if (name.isEmpty() || name == u"." || name.contains(u"..")) return false;
+  if (name.isEmpty() || name.startsWith(u'.') || name.startsWith(u"~$") || name.contains(u".."))
+    return false;
   for (QChar c : name)
-    if (c == u'\\' || c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+    if (c == u'\\' || c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7F ||
+        c == QChar::ReplacementCharacter)
+      return false;
   return true;
 }
 

@@ -116,7 +116,10 @@ CopyResult copyOver(const QString& fromSystemPath, const QString& toSystemPath);
 // Whether an update file's name is the plain name of a file for the data folder itself.
 // A name with a folder separator ("\", "/"), with ".." or with a control character is
 // not, nor "." (the folder itself): some unpackers keep an archive's Windows paths in the names
-// they write, and such a name, joined to a folder, would reach files elsewhere.
+// they write, and such a name, joined to a folder, would reach files elsewhere. Nor is a
+// hidden name (beginning with "."), an office program's owner file ("~$…"), or a name whose
+// bytes on the disk are no text (it holds the replacement character where they did not
+// decode): no update brings such a file.
 bool isPlainFileName(QStringView name);
 
 // Takes the names that are not plain file names out of the list, in their order.

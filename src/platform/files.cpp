@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <algorithm>
 #include <optional>
@@ -203,6 +204,26 @@ bool appendLine(const QString& systemPath, const QString& line) {
   const bool ok = f.write(bytes) == bytes.size();
   f.close();
   return ok;
+}
+
+QStringList listEveryFile(const QString& systemFolder) {
+  // Read from the folder itself: Qt's listings pass over a name whose bytes do not decode.
+  QStringList names;
+  const QByteArray folder = QFile::encodeName(mapPath(systemFolder));
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (::lstat((folder + '/' + name).constData(), &info) == 0 && S_ISREG(info.st_mode))
+      names << QFile::decodeName(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  });
+  return names;
 }
 
 QStringList listFiles(const QString& systemFolder) {

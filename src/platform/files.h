@@ -94,5 +94,10 @@ bool appendLine(const QString& systemPath, const QString& line);
 // files "~$…" an office program keeps beside an open document). Empty when the folder
 // is missing.
 QStringList listFiles(const QString& systemFolder);
+// Every file of the folder (no folders, links or devices), hidden ones and owner files
+// included,
+// sorted the same way. A name whose bytes are no text holds the replacement character
+// U+FFFD where they did not decode.
+QStringList listEveryFile(const QString& systemFolder);
 
 }  // namespace platform

@@ -69,15 +69,21 @@ void freshRoot() {
 
 // Writes a file into a folder under a name as it is, which the path layer would take
 // apart ("\" and ".." in it).
-void putNamed(const QString& systemFolder, const QString& name, const QByteArray& bytes) {
+// A file of the folder under a name given as the bytes it has on the disk (which need not
+// be text).
+void putNamed(const QString& systemFolder, const QByteArray& name, const QByteArray& bytes) {
   ASSERT_TRUE(platform::makeFolder(systemFolder));
-  QFile file(platform::mapPath(systemFolder) + QLatin1Char('/') + name);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
+  const QByteArray path = QFile::encodeName(platform::mapPath(systemFolder)) + '/' + name;
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << path.toStdString();
+  const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+  ::close(fd);
+  ASSERT_TRUE(written);
 }
 
-bool namedExists(const QString& systemFolder, const QString& name) {
-  return QFileInfo::exists(platform::mapPath(systemFolder) + QLatin1Char('/') + name);
+bool namedExists(const QString& systemFolder, const QByteArray& name) {
+  const QByteArray path = QFile::encodeName(platform::mapPath(systemFolder)) + '/' + name;
+  return ::access(path.constData(), F_OK) == 0;
 }
 
 // A fresh data root with an installed station and a small update, nothing recorded yet.
@@ -94,6 +100,8 @@ void tickToTheEnd(cl_up& form) {
 }
 
 TEST(UpdaterRun, InstallsTheUpdateAndStartsTheClientAtTheSixthTick) {
+  platform::ManualClock clock;
+  platform::ClockGuard clockGuard(&clock);
   installStation();
   put(kReader, "reader old", 0444);
   put(kData + QStringLiteral("mervane.exe"), "updater old", 0755);
@@ -123,11 +131,14 @@ TEST(UpdaterRun, InstallsTheUpdateAndStartsTheClientAtTheSixthTick) {
   // A new template folder gets the three templates.
   for (const QString& name : kTemplates)
     EXPECT_EQ(contentOf(kTemplateFolder + name), "template " + name.toLatin1());
-  // What was listed is gone from temp, the updater's own file too; the hidden file stays.
+  // What was listed is gone from temp, the updater's own file too; the hidden file is no
+  // update file: it stays, refused, and the log says so.
   EXPECT_TRUE(platform::listFiles(kTemp).isEmpty())
       << platform::listFiles(kTemp).join(' ').toStdString();
   EXPECT_TRUE(platform::pathExists(kTemp + QStringLiteral(".versteckt")));
-  EXPECT_FALSE(platform::pathExists(kLog));
+  EXPECT_FALSE(platform::pathExists(kData + QStringLiteral(".versteckt")));
+  EXPECT_EQ(platform::readTextFile(kLog).value_or(QString()),
+            QStringLiteral("15.01.2026_10:00:00_Update-Datei abgelehnt: temp\\.versteckt\r\n"));
   // The companion installer was started minimised; the client not yet.
   ASSERT_EQ(ProcessRecorder::starts().size(), 1);
   EXPECT_EQ(ProcessRecorder::starts()[0].systemPath,
@@ -210,7 +221,7 @@ TEST(UpdaterRun, RefusesWithoutCopying) {
       {"a refused name does not count",
        [] {
          platform::deleteFile(kTemp + QStringLiteral("liesmich.txt"));
-         putNamed(kTemp, QStringLiteral("x\\..\\liesmich.txt"), "neu");
+         putNamed(kTemp, QByteArray("x\\..\\liesmich.txt"), "neu");
        },
        QStringLiteral("Installationsdateien nicht gefunden."), note},
       {"no client installed", [] { platform::deleteFile(kClient); },
@@ -352,20 +363,25 @@ TEST(UpdaterRun, AClientThatDoesNotStartIsLoggedShownAndFails) {
 }
 
 // Update files whose names hold folder separators or "..", as some unpackers leave them,
-// are refused and written down; the station's own files, inside the data folder and out of
-// it, stay as they were, and the plain update files are installed.
+// hidden names, office owner files and names that are no text are refused and written
+// down; the station's own files, inside the data folder and out of it, stay as they were,
+// and the plain update files are installed.
 TEST(UpdaterRun, RefusesUpdateFileNamesThatLeadElsewhere) {
   struct Case {
     const char* what;
-    QString name;
-    QString logged;  // the name as the log shows it
+    QByteArray name;  // as on the disk
+    QString logged;   // the name as the log shows it
   };
   const Case cases[] = {
-      {"up out of temp and the data folder", QStringLiteral("x\\..\\..\\cl.ini"), {}},
-      {"back down into the guest folder", QStringLiteral("x\\..\\data\\1.ini"), {}},
-      {"into a sub-folder", QStringLiteral("data\\1.ini"), {}},
-      {"two dots alone", QStringLiteral("cl..ini"), {}},
-      {"a line break", QStringLiteral("cl.ini\nx"), QStringLiteral("cl.ini?x")},
+      {"up out of temp and the data folder", "x\\..\\..\\cl.ini", {}},
+      {"back down into the guest folder", "x\\..\\data\\1.ini", {}},
+      {"into a sub-folder", "data\\1.ini", {}},
+      {"two dots alone", "cl..ini", {}},
+      {"a line break", "cl.ini\nx", QStringLiteral("cl.ini?x")},
+      {"hidden, and up out of temp", "..\\cl.ini", {}},
+      {"hidden", ".cl.ini", {}},
+      {"an office program's owner file", "~$cl.ini", {}},
+      {"a byte that is no text", "cl\xE4.ini", QStringLiteral("cl?.ini")},
   };
   platform::ManualClock clock;
   platform::ClockGuard clockGuard(&clock);
@@ -390,7 +406,8 @@ TEST(UpdaterRun, RefusesUpdateFileNamesThatLeadElsewhere) {
     EXPECT_TRUE(namedExists(kTemp, c.name));  // left in temp, untouched
     EXPECT_EQ(platform::readTextFile(kLog).value_or(QString()),
               QStringLiteral("15.01.2026_10:00:00_Update-Datei abgelehnt: temp\\") +
-                  (c.logged.isEmpty() ? c.name : c.logged) + QStringLiteral("\r\n"));
+                  (c.logged.isEmpty() ? QString::fromLatin1(c.name) : c.logged) +
+                  QStringLiteral("\r\n"));
     // The rest of the update went in, and the client started.
     EXPECT_EQ(contentOf(kData + QStringLiteral("liesmich.txt")), "neu");
     EXPECT_TRUE(MsgBoxScript::shown().isEmpty());

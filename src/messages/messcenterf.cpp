@@ -25,6 +25,9 @@ constexpr int HeightTwips = 7080;
 const QString NextMessage = QStringLiteral("nächste Filial Nachricht abrufen");
 const QString FirstMessage = QStringLiteral("Filial Nachricht 1 abrufen");
 const QString ToHeadOffice = QStringLiteral("Nachricht an Zentrale senden.");
+// A message sent without a reply whose arrival the server could not confirm either.
+const QString MessageNotChecked =
+    QStringLiteral("Versand nicht prüfbar - bitte erneut abschicken !!!");
 const QString NewMessageText = QStringLiteral("von (Name):");
 
 // The red of the count and of the selection label.
@@ -366,17 +369,19 @@ void MessCenterF::post() {
     return;
   }
   setText1Text(text);
+  send({text, messages::PostQuery(start::instance().quendalID, platform::clock().now(), text)});
+}
+
+void MessCenterF::send(const Unsettled& message) {
   unsettled_.reset();
   // One message, one request: the button rests until the reply has come.
   sendmess->setEnabled(false);
-  const QString query =
-      messages::PostQuery(start::instance().quendalID, platform::clock().now(), text);
-  inTurn([this, query, text] {
-    ask(messages::PostUrl(serverUrl(), query), [this, query, text](const Reply& reply) {
+  inTurn([this, message] {
+    ask(messages::PostUrl(serverUrl(), message.query), [this, message](const Reply& reply) {
       const bool sent = platform::replyIs(reply, u"OK");
       Licname->setText(sent ? QStringLiteral("Nachricht wurde versendet.")
                             : QStringLiteral("Fehler beim versenden !!!"));
-      if (!reply) unsettled_ = Unsettled{text, query};
+      if (!reply) unsettled_ = message;
       sendmess->setEnabled(true);
     });
   });
@@ -385,22 +390,32 @@ void MessCenterF::post() {
 void MessCenterF::settleSend(const Unsettled& sent) {
   const QString name = sent.query.section(QLatin1Char(';'), 1, 1);
   const QString folder = start::instance().quendalverz;
-  const auto notThere = [this] {
+  // Only a server that answered and lacks the message gets it again, as it was sent (its
+  // sender line once, under its own name).
+  const auto notThere = [this, sent] {
     sendmess->setEnabled(true);
-    post();
+    send(sent);
   };
-  ask(messages::ListUrl(serverUrl(), start::instance().quendalID), [this, sent, name, folder,
-                                                                    notThere](const Reply& list) {
-    if (!list || !messages::ListEntries(*list).contains(name)) return notThere();
-    ask(messages::FetchUrl(serverUrl(), folder, name), [this, sent, notThere](const Reply& stored) {
-      if (messages::FetchFailed(stored) ||
-          !messages::HoldsPostedText(*stored, sent.query.section(QLatin1Char(';'), 2)))
-        return notThere();
-      unsettled_.reset();
-      Licname->setText(QStringLiteral("Nachricht wurde versendet."));
-      sendmess->setEnabled(true);
-    });
-  });
+  // No answer, or an error page: the message may be there or not. It stays for another
+  // press, and the window says so.
+  const auto unknown = [this] {
+    Licname->setText(MessageNotChecked);
+    sendmess->setEnabled(true);
+  };
+  ask(messages::ListUrl(serverUrl(), start::instance().quendalID),
+      [this, sent, name, folder, notThere, unknown](const Reply& list) {
+        if (messages::FetchFailed(list)) return unknown();
+        if (!messages::ListEntries(*list).contains(name)) return notThere();
+        ask(messages::FetchUrl(serverUrl(), folder, name),
+            [this, sent, notThere, unknown](const Reply& stored) {
+              if (messages::FetchFailed(stored)) return unknown();
+              if (!messages::HoldsPostedText(*stored, sent.query.section(QLatin1Char(';'), 2)))
+                return notThere();
+              unsettled_.reset();
+              Licname->setText(QStringLiteral("Nachricht wurde versendet."));
+              sendmess->setEnabled(true);
+            });
+      });
 }
 
 void MessCenterF::druck_Click() {

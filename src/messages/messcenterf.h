@@ -104,6 +104,8 @@ class MessCenterF : public forms::Form {
   };
   // Sends the text of the window with the sender line in front.
   void post();
+  // Sends a message whose text and query are made.
+  void send(const Unsettled& message);
   // Looks whether the server holds a message sent without a reply; sends it again if not.
   void settleSend(const Unsettled& sent);
   // The steps of Read_Mess and lookfilial_Click; `edits` is the count of the staff's own

@@ -487,8 +487,8 @@ TEST_F(MessageCentre, PressedAgainAfterNoReplyTheMessageIsStoredOnce) {
   const QByteArray once = "von%20Filiale:%20Halle%20Mitte_%0ARueckruf%3F";
   const Case cases[] = {
       {"carried out late", sim::Failure::timeoutLate(), 1, once.constData()},
-      {"refused", sim::Failure::refuse(), 2,
-       "von%20Filiale:%20Halle%20Mitte_%0Avon%20Filiale:%20Halle%20Mitte_%0ARueckruf%3F"},
+      // Sent again as it was: its sender line once.
+      {"refused", sim::Failure::refuse(), 2, once.constData()},
   };
   const QString file = QStringLiteral("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini");
   for (const Case& c : cases) {
@@ -506,6 +506,51 @@ TEST_F(MessageCentre, PressedAgainAfterNoReplyTheMessageIsStoredOnce) {
     EXPECT_EQ(requestsTo(PostPath), c.posts) << c.name;
     EXPECT_EQ(server().readFile(file), QByteArray(c.stored)) << c.name;
     // A third press is a new send of its own, as always after a reply.
+    forms::Unload<MessCenterF>();
+  }
+}
+
+TEST_F(MessageCentre, AMessageWhoseArrivalCannotBeCheckedIsNotSentTwice) {
+  // The message is stored but its reply is lost; the second press cannot find out whether
+  // the server holds it (the look-up fails): nothing is sent, the window says so, and a
+  // later press that can look finds it stored once.
+  struct Case {
+    const char* name;
+    QString path;  // the look-up request that fails
+    sim::Failure failure;
+  };
+  const Case cases[] = {
+      {"list refused", ListPath, sim::Failure::refuse()},
+      {"list error page", ListPath, sim::Failure::htmlErrorLower()},
+      {"message file refused", QStringLiteral("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini"),
+       sim::Failure::refuse()},
+      {"message file error page", QStringLiteral("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini"),
+       sim::Failure::htmlErrorUpper()},
+  };
+  const QString file = QStringLiteral("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini");
+  for (const Case& c : cases) {
+    QFile::remove(serverDir() + "/" + file);
+    MessCenterF& m = newMessage();
+    type(m, {QStringLiteral("Rückruf?")});
+    server().clearRequests();
+    server().failNext(PostPath, sim::Failure::timeoutLate());
+    click(m.sendmess);
+    settle();
+    EXPECT_EQ(m.Licname->text(), QStringLiteral("Fehler beim versenden !!!")) << c.name;
+    server().failNext(c.path, c.failure);
+    click(m.sendmess);
+    settle();
+    EXPECT_EQ(m.Licname->text(),
+              QStringLiteral("Versand nicht prüfbar - bitte erneut abschicken !!!"))
+        << c.name;
+    EXPECT_TRUE(server().requestPaths().contains(c.path)) << c.name;
+    EXPECT_TRUE(m.sendmess->isEnabled()) << c.name;
+    click(m.sendmess);
+    settle();
+    EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet.")) << c.name;
+    EXPECT_EQ(requestsTo(PostPath), 1) << c.name;
+    EXPECT_EQ(server().readFile(file), QByteArray("von%20Filiale:%20Halle%20Mitte_%0ARueckruf%3F"))
+        << c.name;
     forms::Unload<MessCenterF>();
   }
 }

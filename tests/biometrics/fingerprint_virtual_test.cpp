@@ -6,13 +6,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <future>
 
 #include "biometrics/fingerprint_fixture.h"
 #include "biometrics/virtual_image.h"
 #include "biometrics/virtual_reader.h"
+#include "devices/chipcard_support.h"
+#include "devices/fake_pcsc.h"
 #include "support/data_root.h"
 #include "support/qt_print.h"
 
@@ -179,6 +185,24 @@ class ImageStation : public testsupport::FingerprintConsole {
     QTest::mouseClick(c.FPIdent, Qt::LeftButton);
     EXPECT_TRUE(sent.get());
   }
+  // One touch taken by `start` (the button, a gate's request). Once the reader waits for
+  // the finger, `meanwhile` runs on the console's thread at every tick until it returns
+  // true; only then is the finger put on.
+  void identifyWhile(const QByteArray& touch, const std::function<void()>& start,
+                     const std::function<bool()>& meanwhile) {
+    const qint64 asked = reader_.asksSoFar();
+    std::future<bool> sent;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (sent.valid() || reader_.asksSoFar() <= asked || !meanwhile()) return;
+      sent = reader_.sendLater({touch}, 30000, asked);
+    });
+    watch.start(5);
+    start();
+    watch.stop();
+    ASSERT_TRUE(sent.valid()) << "the finger was never put on";
+    EXPECT_TRUE(sent.get());
+  }
 
   testsupport::ImageReader reader_;
   testsupport::ImageReader companionReader_{"QUENDAL_COMPANION_IMAGE", "QUENDAL_COMPANION_ASKS"};
@@ -199,27 +223,16 @@ TEST_F(ImageStation, FingersEnrolledByTheCompanionAreFoundByTheirMinutiae) {
   int searches = 0;
   QObject::connect(c.suchen, &QPushButton::clicked, [&searches] { ++searches; });
   bool clickedMeanwhile = false;
-  std::future<bool> sent;
-  const QString asks = QString::fromLocal8Bit(reader_.asks());
-  const qint64 asked = QFileInfo(asks).size();
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, c.suchen, [&] {
-    if (clickedMeanwhile || QFileInfo(asks).size() <= asked) return;
-    QTest::mouseClick(c.suchen, Qt::LeftButton);
-    clickedMeanwhile = true;
-    // The sender waits for an ask from now on: the reader's ask is passed on to it.
-    sent = reader_.sendLater({fingerA.touch(5, -4, 12, 99)});
-    QFile file(asks);
-    EXPECT_TRUE(file.open(QIODevice::Append) && file.write("+") == 1);
-  });
-  watch.start(5);
   c.clearfields();
   ASSERT_FALSE(c.FPIdent->isHidden());
-  QTest::mouseClick(c.FPIdent, Qt::LeftButton);
-  watch.stop();
+  identifyWhile(
+      fingerA.touch(5, -4, 12, 99), [&] { QTest::mouseClick(c.FPIdent, Qt::LeftButton); },
+      [&] {
+        QTest::mouseClick(c.suchen, Qt::LeftButton);
+        clickedMeanwhile = true;
+        return true;
+      });
   EXPECT_TRUE(clickedMeanwhile);
-  ASSERT_TRUE(sent.valid());
-  EXPECT_TRUE(sent.get());
   EXPECT_EQ(searches, 0);
   EXPECT_EQ(c.datarecord[0]->text(), KeyA);
   EXPECT_EQ(c.Meldung->text(), Found);
@@ -237,6 +250,118 @@ TEST_F(ImageStation, FingersEnrolledByTheCompanionAreFoundByTheirMinutiae) {
   c.FPD->setChecked(true);
   identify(fingerA.touch(-2, 2, 12, 96));
   EXPECT_EQ(c.datarecord[0]->text(), KeyA);
+}
+
+// A card laid on the counter's reader while gate 2's finger is read and matched: the match
+// loads its guest for gate 2; the card waits and is read after it, for the counter.
+TEST_F(ImageStation, ACardLaidOnDuringAGateIdentificationIsReadAfterIt) {
+  cMain& c = console();
+  const testsupport::SyntheticFinger fingerA(311);
+  enrol(KeyA, fingerA, 0);
+
+  const QString acr = QStringLiteral("ACS ACR122U PICC Interface 00 00");
+  devicestest::FakePcsc cards;
+  cards.setReaders({acr});
+  platform::pcsc::install(&cards);
+  struct Uninstall {
+    ~Uninstall() {
+      forms::Unload<QN_chipcard>();
+      platform::pcsc::install(nullptr);
+    }
+  } uninstall;
+  devicestest::listCardGuest(QStringLiteral("Karte"), QStringLiteral("04A1B2C3D4E5F6"));
+  QN_chipcard& reader = QN_chipcard::instance();
+  reader.Load();
+  ASSERT_TRUE(reader.Timer1->isActive());
+  // Its first look finds no card, so the next card is read.
+  ASSERT_TRUE(QTest::qWaitFor([&reader] { return reader.Label4->text().isEmpty(); }, 30000));
+
+  QStringList shown;  // every guest the screen shows, in turn
+  QObject::connect(c.datarecord[0], &QLineEdit::textChanged, [&shown](const QString& key) {
+    if (!key.isEmpty()) shown << key;
+  });
+  c.FPSN[2]->setCurrentIndex(1);
+  c.clearfields();
+  int connectsBefore = -1;
+  QString loaded, point;
+  identifyWhile(
+      fingerA.touch(4, -3, 12, 77),
+      [&] {
+        c.Inputhelper->setText(QStringLiteral("G2"));  // as gate 2's request sets it
+        c.GateFingerprint(2);
+        loaded = c.datarecord[0]->text();
+        point = c.Inputhelper->text();
+      },
+      // The card goes on, and the finger only once the card reader has been at the card.
+      [&] {
+        if (connectsBefore < 0) {
+          connectsBefore = cards.connects;
+          cards.layOn(acr, QByteArray::fromHex("04A1B2C3D4E5F69000"));
+        }
+        return cards.connects > connectsBefore;
+      });
+  EXPECT_EQ(loaded, KeyA);
+  EXPECT_EQ(point, "G2");
+  EXPECT_EQ(c.Meldung->text(), Found);
+  // The card is read once the identification has ended, at the counter.
+  EXPECT_TRUE(QTest::qWaitFor([&c] { return c.datarecord[0]->text() == "KEYKarte"; }, 30000))
+      << c.datarecord[0]->text().toStdString();
+  EXPECT_EQ(c.Inputhelper->text(), "I");
+  EXPECT_EQ(shown, QStringList({KeyA, QStringLiteral("KEYKarte")}));
+}
+
+// A branch file of another program's where one serial stands on two guests' records: it is
+// no file to search or delete in, and the station says it cannot read it.
+TEST_F(ImageStation, AFileWhoseSerialRepeatsNamesNoGuestAndLosesNoFinger) {
+  cMain& c = console();
+  const testsupport::SyntheticFinger fingerB(321);
+  enrol(testsupport::KeyB, fingerB, 0);
+  fp::Handle db = 0;
+  fp::Record printOfB;
+  ASSERT_EQ(fp::openDatabase(biometrics::localDatabasePath("FP10001.mdb"), db), fp::status::Ok);
+  ASSERT_EQ(fp::dataByIndex(db, 0, printOfB), fp::status::Ok);
+  fp::closeDatabase(db);
+  ASSERT_EQ(printOfB.userId, testsupport::KeyB);
+  database("FP10001.mdb", {});
+
+  // Serial 1 twice: guest A with bytes that are no print, guest B with his finger.
+  const QString shared = biometrics::sharedDatabasePath(testsupport::SharedFolder, "FP20002.mdb");
+  auto sql = [&shared](const QString& statement, const QVariantList& values = {}) {
+    int rows = -1;
+    {
+      QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "other-program");
+      file.setDatabaseName(platform::mapPath(shared));
+      EXPECT_TRUE(file.open());
+      QSqlQuery q(file);
+      q.prepare(statement);
+      for (const QVariant& v : values) q.addBindValue(v);
+      EXPECT_TRUE(q.exec()) << statement.toStdString();
+      if (q.next()) rows = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase("other-program");
+    return rows;
+  };
+  platform::deleteFile(shared);
+  sql("CREATE TABLE Fingerprints (Serial INTEGER, UserID TEXT, FingerIndex INTEGER, "
+      "Template1 BLOB, Template2 BLOB, Memo TEXT)");
+  sql("INSERT INTO Fingerprints VALUES (1, ?, 0, x'4A554E4B', x'', '20002'), "
+      "(1, ?, 0, ?, x'', '20002')",
+      {KeyA, testsupport::KeyB, printOfB.template1});
+  ASSERT_TRUE(biometrics::refreshLocalCopy("FP20002.mdb", testsupport::SharedFolder));
+  c.LoadFPDatabases();
+
+  // B's finger does not load A.
+  identify(fingerB.touch(-2, 3, 12, 66));
+  EXPECT_NE(c.datarecord[0]->text(), KeyA);
+  EXPECT_EQ(c.Meldung->text(), "Finger NICHT gefunden. Datenbank nicht lesbar: FP20002.mdb");
+
+  // Deleting A's fingers takes nothing of B's.
+  c.show();
+  c.datarecord[0]->setText(KeyA);
+  c.btnSelectionDelete->show();
+  QTest::mouseClick(c.btnSelectionDelete, Qt::LeftButton);
+  EXPECT_EQ(sql("SELECT count(*) FROM Fingerprints WHERE UserID = ?", {testsupport::KeyB}), 1);
+  EXPECT_NE(c.Meldung->text(), "Fingerabdrücke wurden gelöscht.");
 }
 
 }  // namespace

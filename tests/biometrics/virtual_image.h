@@ -138,13 +138,20 @@ class ImageReader {
   const QByteArray& path() const { return path_; }
   const QByteArray& asks() const { return asks_; }
 
+  // How often the reader has asked for a finger so far.
+  qint64 asksSoFar() const {
+    struct stat info {};
+    return ::stat(asks_.constData(), &info) == 0 ? qint64(info.st_size) : 0;
+  }
+
   // Puts the images on the reader one after the other, over a new connection (kept until
   // the next images), from a thread of its own: each once the reader waits for a finger
   // (an image that comes while it does not is lost, and libfprint complains), counted from
-  // now, so call this before the call that takes the touches. True when a reader took the
-  // connection and asked for every image within `waitMs` each, and every image was written.
-  std::future<bool> sendLater(QList<QByteArray> images, int waitMs = 30000) {
-    const qint64 asked = asksSoFar();
+  // `asked` asks (by default those so far, so call this before the call that takes the
+  // touches). True when a reader took the connection and asked for every image within
+  // `waitMs` each, and every image was written.
+  std::future<bool> sendLater(QList<QByteArray> images, int waitMs = 30000, qint64 asked = -1) {
+    if (asked < 0) asked = asksSoFar();
     return std::async(std::launch::async, [this, images = std::move(images), waitMs, asked] {
       std::lock_guard lock(mutex_);
       dropConnection();
@@ -162,10 +169,6 @@ class ImageReader {
   }
 
  private:
-  qint64 asksSoFar() const {
-    struct stat info {};
-    return ::stat(asks_.constData(), &info) == 0 ? qint64(info.st_size) : 0;
-  }
   bool waitForAsk(qint64 count, int waitMs) const {
     QElapsedTimer waited;
     waited.start();

@@ -16,6 +16,8 @@ namespace platform::fingerprint {
 namespace {
 
 constexpr qsizetype MaxText = 1024;  // user id and memo
+// Enough for a hall's largest file: tens of thousands of prints of a few kB each.
+constexpr qint64 MemoryMapBytes = qint64(1) << 30;
 
 const QString Columns = QStringLiteral("Serial, UserID, FingerIndex, Template1, Template2, Memo");
 
@@ -156,6 +158,9 @@ Status openDatabase(const QString& systemPath, Handle& database) {
       // A file from outside: its schema runs nothing of its own, damaged pages are found.
       q.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
       q.exec(QStringLiteral("PRAGMA cell_size_check = ON"));
+      // A file is read whole at every open (the check below) and again for a listing: read
+      // through the memory map, not page by page through the file.
+      q.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(MemoryMapBytes));
       // A file damaged in copying (pages cut off, rows out of order) would answer a scan
       // and a look-up differently: it is refused as a whole.
       usable = q.exec(QStringLiteral("PRAGMA quick_check(1)")) && q.next() &&

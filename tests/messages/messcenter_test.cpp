@@ -27,6 +27,8 @@ const QString Folder = QStringLiteral("kunde7");
 const QString ListPath = QStringLiteral("DATA/readmess.cgi");
 const QString MarkPath = QStringLiteral("DATA/delmess.cgi");
 const QString PostPath = QStringLiteral("DATA/addmess.cgi");
+// The file of the message "Rückruf?" written at the tests' time.
+const QString CallBackFile = QStringLiteral("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini");
 const QString Rule = QString(74, u'-') + QStringLiteral("\r\n");
 
 class MessageCentre : public testsupport::CentralServerFixture {
@@ -97,6 +99,19 @@ class MessageCentre : public testsupport::CentralServerFixture {
       for (QChar c : lines[i])
         QTest::sendKeyEvent(QTest::Click, m.Text1, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+  }
+  // "Rückruf?" written as a new message and sent, the post failing so that no reply
+  // comes; the message's file on the server removed first.
+  MessCenterF& sentWithoutReply(const sim::Failure& failure) {
+    QFile::remove(serverDir() + "/" + CallBackFile);
+    MessCenterF& m = newMessage();
+    type(m, {QStringLiteral("Rückruf?")});
+    server().clearRequests();
+    server().failNext(PostPath, failure);
+    click(m.sendmess);
+    settle();
+    EXPECT_EQ(m.Licname->text(), QStringLiteral("Fehler beim versenden !!!"));
+    return m;
   }
   // Every poll tick until the next list read.
   static void poll(MessCenterF& m) {
@@ -490,21 +505,13 @@ TEST_F(MessageCentre, PressedAgainAfterNoReplyTheMessageIsStoredOnce) {
       // Sent again as it was: its sender line once.
       {"refused", sim::Failure::refuse(), 2, once.constData()},
   };
-  const QString file = QStringLiteral("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini");
   for (const Case& c : cases) {
-    QFile::remove(serverDir() + "/" + file);
-    MessCenterF& m = newMessage();
-    type(m, {QStringLiteral("Rückruf?")});
-    server().clearRequests();
-    server().failNext(PostPath, c.failure);
-    click(m.sendmess);
-    settle();
-    EXPECT_EQ(m.Licname->text(), QStringLiteral("Fehler beim versenden !!!")) << c.name;
+    MessCenterF& m = sentWithoutReply(c.failure);
     click(m.sendmess);
     settle();
     EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet.")) << c.name;
     EXPECT_EQ(requestsTo(PostPath), c.posts) << c.name;
-    EXPECT_EQ(server().readFile(file), QByteArray(c.stored)) << c.name;
+    EXPECT_EQ(server().readFile(CallBackFile), QByteArray(c.stored)) << c.name;
     // A third press is a new send of its own, as always after a reply.
     forms::Unload<MessCenterF>();
   }
@@ -522,21 +529,11 @@ TEST_F(MessageCentre, AMessageWhoseArrivalCannotBeCheckedIsNotSentTwice) {
   const Case cases[] = {
       {"list refused", ListPath, sim::Failure::refuse()},
       {"list error page", ListPath, sim::Failure::htmlErrorLower()},
-      {"message file refused", QStringLiteral("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini"),
-       sim::Failure::refuse()},
-      {"message file error page", QStringLiteral("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini"),
-       sim::Failure::htmlErrorUpper()},
+      {"message file refused", CallBackFile, sim::Failure::refuse()},
+      {"message file error page", CallBackFile, sim::Failure::htmlErrorUpper()},
   };
-  const QString file = QStringLiteral("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini");
   for (const Case& c : cases) {
-    QFile::remove(serverDir() + "/" + file);
-    MessCenterF& m = newMessage();
-    type(m, {QStringLiteral("Rückruf?")});
-    server().clearRequests();
-    server().failNext(PostPath, sim::Failure::timeoutLate());
-    click(m.sendmess);
-    settle();
-    EXPECT_EQ(m.Licname->text(), QStringLiteral("Fehler beim versenden !!!")) << c.name;
+    MessCenterF& m = sentWithoutReply(sim::Failure::timeoutLate());
     server().failNext(c.path, c.failure);
     click(m.sendmess);
     settle();
@@ -549,7 +546,8 @@ TEST_F(MessageCentre, AMessageWhoseArrivalCannotBeCheckedIsNotSentTwice) {
     settle();
     EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet.")) << c.name;
     EXPECT_EQ(requestsTo(PostPath), 1) << c.name;
-    EXPECT_EQ(server().readFile(file), QByteArray("von%20Filiale:%20Halle%20Mitte_%0ARueckruf%3F"))
+    EXPECT_EQ(server().readFile(CallBackFile),
+              QByteArray("von%20Filiale:%20Halle%20Mitte_%0ARueckruf%3F"))
         << c.name;
     forms::Unload<MessCenterF>();
   }

@@ -52,6 +52,13 @@ void startUpdater(QProcess& updater, const QByteArray& display = QByteArray()) {
   if (!display.isEmpty()) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    // The X keyboard library copies names with strndup from buffers without an end mark,
+    // within their length; the sanitizer's strict string checks take that for a read past
+    // the buffer. Not a fault of ours, and not one: the check is off for this program.
+    const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizer.isEmpty())
+      env.insert(QStringLiteral("ASAN_OPTIONS"),
+                 sanitizer + QStringLiteral(":strict_string_checks=0"));
   }
   updater.setProcessEnvironment(env);
   updater.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -9,7 +9,16 @@
 #include <QStringList>
 #include <optional>
 
+class QWidget;
+
 namespace platform {
+
+// Paints the window at once, as the system's redraw of a form does while a long wait holds
+// the program's one thread. A window that has just been shown is not yet on the screen:
+// until the window system has put it there (its expose), a paint reaches nobody. So the
+// window system's events for it are taken in first, for up to 2 seconds, and only those:
+// no timer fires, no socket is read and the staff's input waits for the event loop.
+void paintNow(QWidget* window);
 
 // True when a window with exactly this title exists.
 bool windowWithTitleExists(const QString& title);

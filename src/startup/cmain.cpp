@@ -255,8 +255,9 @@ void cMain::Form_Load() {
   // 6. - 8.
   clearfields();
   Meldung->setText(QStringLiteral("Moment bitte. Daten werden geladen..."));
+  // On the screen before the long waits of the loads below, which only redraw it.
   show();
-  repaint();
+  platform::paintNow(this);
 
   // 9. Everything below relies on what the station load brought in.
   Read_Settings();

@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/windows.h"
 #include "registration/mobile.h"
 #include "startup/branch_list.h"
 #include "startup/branch_settings.h"
@@ -440,7 +441,7 @@ void cMain::LoadSettings() {
   if (start::instance().wait.isEmpty() && seconds > 0) {
     for (int n = seconds; n >= 0; --n) {
       ShowStartCountdown(n);
-      repaint();
+      platform::paintNow(this);
       platform::Sleep(1000);
     }
   }
@@ -709,9 +710,9 @@ void cMain::registerLogIn() {
         {OASISUser->text(), OASISUserNr->text(), OASISpwd->text(), OASISSite->text()},
         [this](const QString& status) {
           Meldung->setText(status);
-          repaint();
+          platform::paintNow(this);
         });
-    repaint();
+    platform::paintNow(this);
   }
   for (QWidget* control :
        std::initializer_list<QWidget*>{OASISaktiv, OASISUser, OASISpwd, OASISUserNr, OASISSite})

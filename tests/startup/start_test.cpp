@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
+#include <map>
 
+#include "admission/oasis_login.h"
+#include "guest/field_scramble.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -14,6 +20,7 @@
 #include "startup/start.h"
 #include "startup/system_log.h"
 #include "support/central_server_fixture.h"
+#include "support/data_root.h"
 #include "support/message_centre.h"
 #include "support/qt_print.h"
 
@@ -339,6 +346,77 @@ TEST_F(StartTest, ALoginIdWithAQuestionMarkArrivesWhole) {
   EXPECT_EQ(login->rawQuery, "Nord%3F7%20%231%26x;10002");
   EXPECT_EQ(s.quendalverz, "kunde7");
   EXPECT_TRUE(cMain::instance().isVisible());
+}
+
+// What staff see of the console's status line: the picture the screen holds of the window
+// there (nothing while the window has never been put on the screen), and the same place as
+// the console draws itself now.
+struct StatusLineSeen {
+  bool visible = false;
+  bool onScreen = false;
+  QImage screen;
+  QImage drawn;
+};
+
+StatusLineSeen seeStatusLine(cMain& c) {
+  StatusLineSeen seen;
+  seen.visible = c.isVisible();
+  seen.onScreen = c.windowHandle() && c.windowHandle()->isExposed();
+  const QRect place = c.Meldung->geometry();
+  const QImage window = c.screen()->grabWindow(c.winId()).toImage();
+  if (window.rect().contains(place))
+    seen.screen = window.copy(place).convertToFormat(QImage::Format_RGB32);
+  seen.drawn = c.grab(place).toImage().convertToFormat(QImage::Format_RGB32);
+  return seen;
+}
+
+int inkPixels(const QImage& image) {
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 128;
+  return ink;
+}
+
+// With the register switch on and a register companion that never answers, the start
+// waits on the console for about ten minutes: the console is on the screen and each text
+// of the wait is painted there while the wait holds the program.
+TEST_F(StartTest, TheRegisterLogInWaitIsPaintedOnTheShownConsole) {
+  autoLogin("hall7");
+  const auto stored = [](const QString& plain) {
+    return guest::WireCodes(*guest::ScrambleText(plain, 4, true)).toLatin1();
+  };
+  server().writeFile("DATA/kunde7/x10002.ini",
+                     "[clients]\r\nOASIS=1\r\nOASISUser=" + stored("benutzer") +
+                         "\r\nOASISpwd=" + stored("geheim#1") + "\r\nOASISSite=Halle-3\r\n");
+  server().writeFile("oasis2.ini", "[LOG]\nurl=x");
+  testsupport::putFile(admission::pellvarnPath(), "#!/bin/sh\nexit 0\n");
+  std::map<QString, StatusLineSeen> seen;
+  clock_.setSleepHook([&seen](int) {
+    if (!forms::exists<cMain>()) return;
+    cMain& c = cMain::instance();
+    const QString text = c.Meldung->text();
+    if ((text == admission::RegisterLoginText::ConfirmCertificate ||
+         text == admission::RegisterLoginText::Unreachable) &&
+        !seen.count(text))
+      seen[text] = seeStatusLine(c);
+  });
+
+  runStart();
+  clock_.setSleepHook({});
+
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& [text, at] : seen) {
+    const std::string what = text.toStdString();
+    EXPECT_TRUE(at.visible) << what;
+    EXPECT_TRUE(at.onScreen) << what;
+    // The text as the console draws it has ink, and the screen shows just that.
+    EXPECT_GT(inkPixels(at.drawn), 50) << what;
+    EXPECT_FALSE(at.screen.isNull()) << what << ": nothing of the window on the screen";
+    EXPECT_TRUE(at.screen == at.drawn) << what << ": the screen shows " << inkPixels(at.screen)
+                                       << " dark pixels of " << inkPixels(at.drawn);
+  }
+  // The wait ran its whole length: the companion never answered.
+  EXPECT_GE(clock_.totalSleptMs(), 1000 + 1000 + 600 * 1000 + 1000 + 8000);
 }
 
 TEST_F(StartTest, RememberBox) {

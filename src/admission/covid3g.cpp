@@ -161,5 +161,8 @@ void covid3G::Hide_Click() {
 }
 
 void covid3G::Timer1_Timer() {
+  // Held back while the administrator panel is open; the first tick after its close shows
+  // the form again.
+  if (forms::exists<cMain>() && cMain::instance().adminPanelOpen()) return;
   Show();
 }

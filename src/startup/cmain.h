@@ -535,6 +535,8 @@ class cMain : public forms::Form {
   // Gives seconds back to the restart counter while it stands above 6000.
   void CreditRestart(int seconds);
 
+  // Whether the administrator panel is open.
+  bool adminPanelOpen() const;
   void versinfo_DblClick();
   // Returns true when the key was swallowed.
   bool pwd_KeyPress(int keyCode);
@@ -671,6 +673,7 @@ class cMain : public forms::Form {
   void restorePhotoStrip();
   void startDocumentInput();
   void showUpdateNotice();
+  void openAdminPanel();
 
   // === private: Branch settings ===
   void setupSettingsUi();

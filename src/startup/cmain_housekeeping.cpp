@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <functional>
 
+#include "admission/covid3g.h"
 #include "admission/gastdaliste.h"
 #include "biometrics/snapshot_anzeige.h"
 #include "biometrics/webcamcapture.h"
@@ -305,7 +306,7 @@ void cMain::TimerWinBlock_Timer() {
   startup::winblock::Situation situation;
   situation.title = startup::winblock::normaliseTitle(window->title);
   situation.ownProcess = window->ownProcess;
-  situation.adminPanelOpen = !setuppic->isHidden();
+  situation.adminPanelOpen = adminPanelOpen();
   situation.blockerOn = Settings::instance().winblock->isChecked();
   if (!startup::winblock::mustClose(situation)) return;
 
@@ -511,11 +512,22 @@ void cMain::Cam_LostFocus(int index) {
 
 // --- The administrator panel ---
 
+bool cMain::adminPanelOpen() const {
+  return !setuppic->isHidden();
+}
+
+// The panel is worked at undisturbed: the windows that stand beside the checks go away
+// while it is open (the 3G proof form, which comes back by itself, waits for its close).
+void cMain::openAdminPanel() {
+  putAway<GastDaListe>();
+  putAway<MessCenterF>();
+  putAway<covid3G>();
+  setuppic->show();
+}
+
 void cMain::versinfo_DblClick() {
   if (pwdn1->text().isEmpty()) {
-    putAway<GastDaListe>();
-    putAway<MessCenterF>();
-    setuppic->show();
+    openAdminPanel();
     return;
   }
   if (!setuppic->isHidden()) return;
@@ -526,9 +538,7 @@ void cMain::versinfo_DblClick() {
 bool cMain::pwd_KeyPress(int keyCode) {
   if (keyCode != 13) return false;
   if (pwd->text() == pwdn1->text()) {
-    putAway<GastDaListe>();
-    putAway<MessCenterF>();
-    setuppic->show();
+    openAdminPanel();
     CreditRestart(hk::Credit::AdminPassword);
   }
   pwd->hide();

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFocusEvent>
+#include <QSignalSpy>
 #include <QTest>
 
+#include "admission/covid3g.h"
 #include "messages/messcenterf.h"
 #include "platform/clock.h"
 #include "platform/document_scanner.h"
@@ -146,6 +148,51 @@ TEST_F(ConsoleButtons, DoubleClickOnAnOpenPanelChangesNothing) {
   console().versinfo_DblClick();
   EXPECT_TRUE(console().pwd->isHidden());
   EXPECT_TRUE(panelOpen());
+}
+
+// Guests waiting for their 3G proof bring the proof form back every few seconds. The open
+// panel holds it back, as it does the present-guests list and the message centre: no
+// window of the client lies over the panel's buttons while it is open, however often the
+// form's time comes. Closed, the panel lets the form come again.
+TEST_F(ConsoleButtons, TheOpenPanelHoldsTheWaiting3GFormBack) {
+  cMain& c = console();
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  covid3G& proof = covid3G::instance();
+  proof.Timer1->setInterval(100);  // its coming back, quicker than the station's 6 seconds
+  proof.queue(QStringLiteral("13.12.2026;09:05:00;Meier;Mia;28.07.1955;;;;;;++EINLASS++"));
+  const auto uncovered = [&c](const QWidget* button) {
+    const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+    for (const QWidget* window : QApplication::topLevelWidgets())
+      if (window != &c && window->isVisible() && window->frameGeometry().intersects(place))
+        return false;
+    return true;
+  };
+  const QString password = QStringLiteral("Geheim");
+  for (const bool withPassword : {false, true}) {
+    SCOPED_TRACE(withPassword ? "password" : "no password");
+    QTRY_VERIFY_WITH_TIMEOUT(proof.isVisible(), 20000);
+    c.pwdn1->setText(withPassword ? password : QString());
+    QTest::mouseDClick(c.versinfo, Qt::LeftButton);
+    if (withPassword) {
+      QTest::keyClicks(c.pwd, password);
+      QTest::keyClick(c.pwd, Qt::Key_Return);
+    }
+    ASSERT_TRUE(panelOpen());
+
+    QSignalSpy comings(proof.Timer1, &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(comings.count() >= 3, 20000);
+    EXPECT_FALSE(proof.isVisible());
+    for (const QWidget* button :
+         std::initializer_list<const QWidget*>{c.ende, c.Command3, c.CovidListe, c.setend})
+      EXPECT_TRUE(uncovered(button)) << button->objectName().toStdString();
+
+    QTest::mouseClick(c.setend, Qt::LeftButton);
+    ASSERT_FALSE(panelOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(proof.isVisible(), 20000);
+  }
+  // The guest still waits for the proof.
+  EXPECT_EQ(proof.GastDa->count(), 1);
 }
 
 TEST_F(ConsoleButtons, ClosingThePanelRestartsWhenASaveLeftARestartPending) {

@@ -222,7 +222,7 @@ void cMain::setupSearchUi() {
   });
 
   sendmess = button("sendmess", QStringLiteral("Nachricht an Zentrale"), 7320, 11160, 2535, 495);
-  cUni2 = button("cUni2", QStringLiteral("Sonderzeichen"), 11880, 2160, 1335, 375);
+  cUni2 = button("cUni2", QStringLiteral("Sonderzeichen"), 11880, 2160, 1440, 375);
   FPenroll = button("FPenroll", QStringLiteral("Fingerabdruck erfassen"), 4680, 9960, 2535, 495);
   btnSelectionDelete =
       button("btnSelectionDelete", QStringLiteral("Fingerabdruck löschen"), 7320, 9960, 2535, 495);

@@ -207,9 +207,10 @@ void cMain::setupUi() {
   Combo1 = makeCombo(setuppic, QStringLiteral("Combo1"), twipsRect(5160, 200, 1200, 315));
   KSound = makeCombo(setuppic, QStringLiteral("KSound"), twipsRect(240, 720, 2400, 315));
   FPQ = makeCombo(setuppic, QStringLiteral("FPQ"), twipsRect(2880, 720, 1800, 315));
+  // The displays' row leaves room under it for the caption of the stations' scanner column.
   for (int g = 0; g < 5; ++g)
     LCD[g] = makeCombo(setuppic, QStringLiteral("LCD%1").arg(g),
-                       twipsRect(240 + g * 1500, 1200, 1380, 315));
+                       twipsRect(240 + g * 1500, 1080, 1380, 315));
   ButtUp = new QPushButton(QStringLiteral("Updateseite"), setuppic);
   ButtUp->setObjectName(QStringLiteral("ButtUp"));
   ButtUp->setGeometry(twipsRect(240, 10440, 4800, 495));

@@ -165,7 +165,7 @@ void cMain::setupHousekeepingUi() {
     Cam[i] = new QLineEdit(setuppic);
     Cam[i]->setObjectName(QStringLiteral("Cam%1").arg(i));
     // At the end of the station's row of the panel.
-    Cam[i]->setGeometry(twipsRect(9900, 1680 + i * 420, 600, 285));
+    Cam[i]->setGeometry(twipsRect(10260, 1680 + i * 420, 600, 285));
     forms::onLostFocus(Cam[i], [this, i] { Cam_LostFocus(i); });
   }
   for (int i = 0; i < int(LCD.size()); ++i)
@@ -177,7 +177,7 @@ void cMain::setupHousekeepingUi() {
   // The photo strip and the special-character pads.
   for (int k = 0; k < int(Pic.size()); ++k) forms::onClick(Pic[k], [this, k] { Pic_Click(k); });
   cUni = button(this, QStringLiteral("cUni"), QStringLiteral("Sonderzeichen"),
-                twipsRect(4560, 1800, 1335, 315));
+                twipsRect(4560, 1800, 1440, 315));
   cUni->hide();
   connect(cUni, &QPushButton::clicked, this, &cMain::cUni_Click);
   // The guest screen builds these two buttons.

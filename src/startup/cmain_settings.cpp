@@ -148,11 +148,11 @@ void cMain::setupSettingsUi() {
                      twipsRect(2400, top, 1560, 315));
     Sa[i] =
         box(panel, QStringLiteral("Sa%1").arg(i),
-            QStringLiteral("automatisch nach Sperrung suchen"), twipsRect(4020, top, 3240, 285));
+            QStringLiteral("automatisch nach Sperrung suchen"), twipsRect(4020, top, 3600, 285));
     R1a[i] = box(panel, QStringLiteral("R1a%1").arg(i),
                  // The counter point shares relay 1 with gate 1, and says so.
                  QStringLiteral("Relais Gate/Tür %1 aktiv").arg(std::max(i, 1)),
-                 twipsRect(7320, top, 2520, 285));
+                 twipsRect(7680, top, 2520, 285));
   }
   for (int k = 0; k < 4; ++k)
     GIS[k] = box(panel, QStringLiteral("GIS%1").arg(k), QStringLiteral("Gate %1").arg(k + 1),

@@ -5,12 +5,17 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTest>
 
@@ -54,7 +59,8 @@ struct Variant {
 };
 
 // Arrangement number `bits` (0 to 127): every combination of the switches that move or hide
-// controls, and the others along.
+// controls, and the others along; the detail fields are shown for three numbers, hidden for
+// the next three.
 Variant arrangement(int bits) {
   Variant v;
   v.gate = bits & 1;
@@ -64,9 +70,26 @@ Variant arrangement(int bits) {
   v.noNotes = bits & 16;
   v.pager = bits & 32;
   v.camFace = bits & 64;
-  v.noDetails = (bits % 3) == 0;
+  v.noDetails = (bits / 3) % 2 == 1;
   v.blocker = (bits % 5) == 0;
   return v;
+}
+
+// The demo station's own arrangement (its branch settings as the demo's central server
+// seeds them): gate 1 with its IO module, guest pictures, the people counter, every guest
+// field shown, no pager.
+Variant demoArrangement() {
+  Variant v;
+  v.gate = v.pictures = v.counter = true;
+  return v;
+}
+
+// The arrangements whose texts are read: every third of the numbered ones and the demo's.
+QList<Variant> arrangementsToRead() {
+  QList<Variant> list;
+  for (int bits = 0; bits < 128; bits += 3) list << arrangement(bits);
+  list << demoArrangement();
+  return list;
 }
 
 // Controls the layout must keep apart: the designed overlays are left out.
@@ -156,8 +179,32 @@ QRect textRect(const QLabel* label, const QWidget* console) {
   return QRect(label->mapTo(console, r.topLeft()), r.size());
 }
 
+// What the caption of a button or check box needs beyond the room it has on it: nothing
+// when it is seen whole, else the size it needs and the size it has.
+std::string captionShortfall(const QAbstractButton* button) {
+  // The caption is drawn into the contents (beside a check box's mark) and cut there.
+  const QStyle::SubElement contents =
+      qobject_cast<const QCheckBox*>(button)      ? QStyle::SE_CheckBoxContents
+      : qobject_cast<const QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
+                                                  : QStyle::SE_PushButtonContents;
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  const QSize room = button->style()->subElementRect(contents, &option, button).size();
+  QSize need = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+  if (!button->icon().isNull()) need.rwidth() += button->iconSize().width() + 4;
+  if (need.width() <= room.width() && need.height() <= room.height()) return {};
+  return QStringLiteral("needs %1x%2, has %3x%4")
+      .arg(need.width())
+      .arg(need.height())
+      .arg(room.width())
+      .arg(room.height())
+      .toStdString();
+}
+
 // Every shown caption, status line and notice of the console: its text is whole (not cut
-// by its own label) and nothing but a designed overlay lies over it.
+// by its own label) and nothing but a designed overlay lies over it; no caption lies over a
+// control of its own panel; every button's and check box's caption is whole.
 void expectReadable(const cMain& c, const QString& state) {
   QList<const QWidget*> shown;
   for (const QWidget* w : c.findChildren<QWidget*>())
@@ -177,13 +224,26 @@ void expectReadable(const cMain& c, const QString& state) {
     const QRect text = textRect(label, &c);
     EXPECT_TRUE(QRect(QPoint(0, 0), c.size()).contains(text)) << where << " leaves the window";
     for (const QWidget* other : shown) {
-      if (other == label || !paintsOver(other) || !paintedAbove(other, label)) continue;
-      // The administrator panel lies over the console as a whole.
-      if (onPanel(other, c) && !onPanel(label, c)) continue;
-      if (other == c.setuppic && !onPanel(label, c)) continue;
+      if (other == label || !paintsOver(other) || other->isAncestorOf(label)) continue;
       const QRect over(other->mapTo(&c, QPoint(0, 0)), other->size());
-      EXPECT_FALSE(over.intersects(text)) << where << " lies under " << name(other).toStdString();
+      if (paintedAbove(other, label)) {
+        // The administrator panel lies over the console as a whole.
+        if (onPanel(other, c) && !onPanel(label, c)) continue;
+        if (other == c.setuppic && !onPanel(label, c)) continue;
+        EXPECT_FALSE(over.intersects(text)) << where << " lies under " << name(other).toStdString();
+      } else if (takesInput(other) && !insideInputControl(other, &c) &&
+                 onPanel(other, c) == onPanel(label, c)) {
+        EXPECT_FALSE(over.intersects(text)) << where << " lies over " << name(other).toStdString();
+      }
     }
+  }
+  for (const QWidget* w : shown) {
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    if (!button || button->text().trimmed().isEmpty() || insideInputControl(button, &c)) continue;
+    ++checked;
+    EXPECT_EQ(captionShortfall(button), "")
+        << state.toStdString() << ": " << name(button).toStdString() << " \""
+        << button->text().toStdString() << "\" is cut";
   }
   EXPECT_GT(checked, 15) << state.toStdString();
 }
@@ -286,10 +346,13 @@ TEST_F(ConsoleLayout, NoTwoInputControlsOverlapInAnyArrangement) {
 }
 
 // A found guest on the console in every arrangement: every text there is whole and
-// uncovered, with the check button at each of its places; the logo lies clear of it.
+// uncovered, with the check button at each of its places; the logo lies clear of it. The
+// open administrator panel, with a restart pending and an update offered, is read too.
 TEST_F(ConsoleLayout, TextsToReadAreWholeAndUncoveredInEveryArrangement) {
-  for (int bits = 0; bits < 128; bits += 3) {
-    const Variant v = arrangement(bits);
+  int withDetails = 0;
+  int withoutDetails = 0;
+  for (const Variant& v : arrangementsToRead()) {
+    (v.noDetails ? withoutDetails : withDetails)++;
     cMain& c = load(v);
     expectReadable(c, v.describe() + " idle");
     for (QWidget* w : std::initializer_list<QWidget*>{
@@ -310,9 +373,14 @@ TEST_F(ConsoleLayout, TextsToReadAreWholeAndUncoveredInEveryArrangement) {
         EXPECT_FALSE(c.CheckIt->geometry().intersects(logo)) << state.toStdString();
       }
     }
+    showEveryGuestState(c);
+    expectReadable(c, v.describe() + " administrator panel");
     if (HasFailure()) return;
     forms::unloadAll();
   }
+  // The birth name, alias and birth place are read as well as left out.
+  EXPECT_GT(withDetails, 10);
+  EXPECT_GT(withoutDetails, 10);
 }
 
 // The guest key (24 characters with a full birth date) and the longest status (created,
@@ -452,6 +520,42 @@ TEST_F(ConsoleLayout, TheFormsBesideTheChecksLeaveTheSearchAndEachOtherFree) {
       EXPECT_FALSE(place.intersects(at)) << form << " covers " << name(part).toStdString();
     }
   }
+}
+
+// The windows that open over the console while guests are checked (the 3G proof form with
+// a guest waiting, the present-guests list, the message centre) lie over no part of the
+// opened administrator panel, also when the proof form's time to come back comes.
+TEST_F(ConsoleLayout, NoWindowLiesOverTheOpenAdministratorPanel) {
+  cMain& c = load(demoArrangement());
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  covid3G& proof = covid3G::instance();
+  proof.Timer1->setInterval(100);  // its coming back, quicker than the station's 6 seconds
+  proof.queue("13.12.2026;09:05:00;Meier;Mia;28.07.1955;;;;;;++EINLASS++");
+  c.ButtGastDa_Click();
+  MessCenterF::instance();
+  ASSERT_TRUE(testsupport::messagesSettled());
+  MessCenterF::instance().showOverConsole();
+  QTRY_VERIFY_WITH_TIMEOUT(proof.isVisible(), 20000);
+  const QList<QWidget*> forms{&proof, &GastDaListe::instance(), &MessCenterF::instance()};
+  for (QWidget* form : forms) ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+
+  QTest::mouseDClick(c.versinfo, Qt::LeftButton);
+  ASSERT_TRUE(c.setuppic->isVisible());
+  QSignalSpy comings(proof.Timer1, &QTimer::timeout);
+  QTRY_VERIFY_WITH_TIMEOUT(comings.count() >= 3, 20000);
+
+  int parts = 0;
+  for (const QWidget* part : c.setuppic->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!part->isVisible()) continue;
+    ++parts;
+    const QRect at(part->mapToGlobal(QPoint(0, 0)), part->size());
+    for (const QWidget* window : QApplication::topLevelWidgets())
+      if (window != &c && window->isVisible())
+        EXPECT_FALSE(window->frameGeometry().intersects(at))
+            << name(window).toStdString() << " lies over " << name(part).toStdString();
+  }
+  EXPECT_GT(parts, 40);
 }
 
 TEST_F(ConsoleLayout, TheSettingsMoveAndHideWhatTheyName) {

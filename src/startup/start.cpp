@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/username.h"
+#include "platform/windows.h"
 #include "registration/mrz_main.h"
 #include "startup/branch_list.h"
 #include "startup/branch_settings.h"
@@ -235,7 +236,7 @@ void start::Form_Load() {
     Label4->show();
     balk->show();
     show();
-    repaint();
+    platform::paintNow(this);
     CheckUpdate();
     if (vers->text().isEmpty()) {
       Meldung->setText(QStringLiteral(
@@ -380,6 +381,7 @@ void start::CheckUpdate() {
       reply = *r;
     if (!reply.isEmpty()) break;
     setBalkTwips((balkTwips_ > 3000 ? 15 : balkTwips_) + 50);
+    platform::paintNow(this);
     platform::Sleep(500);
   }
   Status->hide();

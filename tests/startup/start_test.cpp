@@ -348,25 +348,24 @@ TEST_F(StartTest, ALoginIdWithAQuestionMarkArrivesWhole) {
   EXPECT_TRUE(cMain::instance().isVisible());
 }
 
-// What staff see of the console's status line: the picture the screen holds of the window
-// there (nothing while the window has never been put on the screen), and the same place as
-// the console draws itself now.
-struct StatusLineSeen {
+// What staff see of a part of a window: the picture the screen holds of the window there
+// (nothing while the window has never been put on the screen), and the same place as the
+// window draws itself now.
+struct PartSeen {
   bool visible = false;
   bool onScreen = false;
   QImage screen;
   QImage drawn;
 };
 
-StatusLineSeen seeStatusLine(cMain& c) {
-  StatusLineSeen seen;
-  seen.visible = c.isVisible();
-  seen.onScreen = c.windowHandle() && c.windowHandle()->isExposed();
-  const QRect place = c.Meldung->geometry();
-  const QImage window = c.screen()->grabWindow(c.winId()).toImage();
-  if (window.rect().contains(place))
-    seen.screen = window.copy(place).convertToFormat(QImage::Format_RGB32);
-  seen.drawn = c.grab(place).toImage().convertToFormat(QImage::Format_RGB32);
+PartSeen seePart(QWidget& window, const QRect& place) {
+  PartSeen seen;
+  seen.visible = window.isVisible();
+  seen.onScreen = window.windowHandle() && window.windowHandle()->isExposed();
+  const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+  if (shown.rect().contains(place))
+    seen.screen = shown.copy(place).convertToFormat(QImage::Format_RGB32);
+  seen.drawn = window.grab(place).toImage().convertToFormat(QImage::Format_RGB32);
   return seen;
 }
 
@@ -375,6 +374,16 @@ int inkPixels(const QImage& image) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 128;
   return ink;
+}
+
+// The part is on the screen as the window draws it, and what it draws has ink.
+void expectPaintedOnScreen(const PartSeen& at, const std::string& what) {
+  EXPECT_TRUE(at.visible) << what;
+  EXPECT_TRUE(at.onScreen) << what;
+  EXPECT_GT(inkPixels(at.drawn), 50) << what;
+  EXPECT_FALSE(at.screen.isNull()) << what << ": nothing of the window on the screen";
+  EXPECT_TRUE(at.screen == at.drawn) << what << ": the screen shows " << inkPixels(at.screen)
+                                     << " dark pixels of " << inkPixels(at.drawn);
 }
 
 // With the register switch on and a register companion that never answers, the start
@@ -390,7 +399,7 @@ TEST_F(StartTest, TheRegisterLogInWaitIsPaintedOnTheShownConsole) {
                          "\r\nOASISpwd=" + stored("geheim#1") + "\r\nOASISSite=Halle-3\r\n");
   server().writeFile("oasis2.ini", "[LOG]\nurl=x");
   testsupport::putFile(admission::pellvarnPath(), "#!/bin/sh\nexit 0\n");
-  std::map<QString, StatusLineSeen> seen;
+  std::map<QString, PartSeen> seen;
   clock_.setSleepHook([&seen](int) {
     if (!forms::exists<cMain>()) return;
     cMain& c = cMain::instance();
@@ -398,25 +407,37 @@ TEST_F(StartTest, TheRegisterLogInWaitIsPaintedOnTheShownConsole) {
     if ((text == admission::RegisterLoginText::ConfirmCertificate ||
          text == admission::RegisterLoginText::Unreachable) &&
         !seen.count(text))
-      seen[text] = seeStatusLine(c);
+      seen[text] = seePart(c, c.Meldung->geometry());
   });
 
   runStart();
   clock_.setSleepHook({});
 
   ASSERT_EQ(seen.size(), 2u);
-  for (const auto& [text, at] : seen) {
-    const std::string what = text.toStdString();
-    EXPECT_TRUE(at.visible) << what;
-    EXPECT_TRUE(at.onScreen) << what;
-    // The text as the console draws it has ink, and the screen shows just that.
-    EXPECT_GT(inkPixels(at.drawn), 50) << what;
-    EXPECT_FALSE(at.screen.isNull()) << what << ": nothing of the window on the screen";
-    EXPECT_TRUE(at.screen == at.drawn) << what << ": the screen shows " << inkPixels(at.screen)
-                                       << " dark pixels of " << inkPixels(at.drawn);
-  }
+  for (const auto& [text, at] : seen) expectPaintedOnScreen(at, text.toStdString());
   // The wait ran its whole length: the companion never answered.
   EXPECT_GE(clock_.totalSleptMs(), 1000 + 1000 + 600 * 1000 + 1000 + 8000);
+}
+
+// Without an answer from the central server the start form waits for it for half a
+// minute: the form is on the screen with its text, and the bar grows there while it waits.
+TEST_F(StartTest, TheWaitForTheServerIsPaintedOnTheShownStartForm) {
+  server().setFailure("update/filial400.ini", sim::Failure::refuse());
+  QList<PartSeen> seen;
+  int sleeps = 0;
+  clock_.setSleepHook([&](int) {
+    start& s = start::instance();
+    if (++sleeps == 1 || sleeps == 30)
+      seen << seePart(s, s.Status->geometry().united(s.Label4->geometry()));
+  });
+
+  start::instance().Load();
+  clock_.setSleepHook({});
+
+  ASSERT_EQ(seen.size(), 2);
+  expectPaintedOnScreen(seen[0], "first try");
+  expectPaintedOnScreen(seen[1], "30th try");
+  EXPECT_FALSE(seen[0].drawn == seen[1].drawn) << "the bar did not grow";
 }
 
 TEST_F(StartTest, RememberBox) {

@@ -134,13 +134,12 @@ QString name(const QWidget* w) {
                                    : w->objectName();
 }
 
+std::string text(const QSize& s) {
+  return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()).toStdString();
+}
+
 std::string text(const QRect& r) {
-  return QStringLiteral("%1,%2 %3x%4")
-      .arg(r.x())
-      .arg(r.y())
-      .arg(r.width())
-      .arg(r.height())
-      .toStdString();
+  return QStringLiteral("%1,%2 ").arg(r.x()).arg(r.y()).toStdString() + text(r.size());
 }
 
 // --- Texts a person must read -------------------------------------------------------------
@@ -194,12 +193,7 @@ std::string captionShortfall(const QAbstractButton* button) {
   QSize need = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
   if (!button->icon().isNull()) need.rwidth() += button->iconSize().width() + 4;
   if (need.width() <= room.width() && need.height() <= room.height()) return {};
-  return QStringLiteral("needs %1x%2, has %3x%4")
-      .arg(need.width())
-      .arg(need.height())
-      .arg(room.width())
-      .arg(room.height())
-      .toStdString();
+  return "needs " + text(need) + ", has " + text(room);
 }
 
 // Every shown caption, status line and notice of the console: its text is whole (not cut

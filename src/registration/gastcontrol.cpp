@@ -202,7 +202,7 @@ bool GastControl::SaveGast() {
   // An earlier request for this guest without reply may still be carried out: nothing more
   // goes out for it before the branch file tells what became of it.
   if (!console.settleGuest(IDCode->text())) {
-    Meldung->setText(DeleteFailedMessage + guest::UnsettledNote());
+    Meldung->setText(DeleteFailedMessage + console.unsettledNote());
     return false;
   }
 
@@ -212,7 +212,7 @@ bool GastControl::SaveGast() {
     if (lastUnknown_ && previous) {
       const auto [wire, request] = console.restoreRequest(*previous, flictemp);
       if (!request.isEmpty()) console.settleLater(flictemp, IDCode->text(), wire, request, true);
-      Meldung->setText(Meldung->text() + guest::UnsettledNote());
+      Meldung->setText(Meldung->text() + console.unsettledNote());
     }
     return false;
   }
@@ -221,10 +221,15 @@ bool GastControl::SaveGast() {
     if (lastUnknown_) {
       // Putting the previous record back now could leave both: the new one is wanted.
       console.settleLater(flictemp, IDCode->text(), datatemp, scontact, false);
-      Meldung->setText(Meldung->text() + guest::UnsettledNote());
+      Meldung->setText(Meldung->text() + console.unsettledNote());
       return false;
     }
-    const bool restored = previous && console.restoreRecord(*previous, flictemp);
+    const bool restored = previous && [&] {
+      const auto [wire, request] = console.restoreRequest(*previous, flictemp);
+      return !request.isEmpty() &&
+             console.sendStore(request, flictemp, wire, console.RecordTimeoutMs) ==
+                 cMain::Outcome::Done;
+    }();
     Meldung->setText(Meldung->text() + (restored ? guest::PreviousRecordRestoredNote()
                                                  : guest::RecordNoLongerStoredNote()));
     // The form stays with the guest; without the previous record the save is due again.

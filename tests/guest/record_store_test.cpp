@@ -1,10 +1,19 @@
 // Storing, deleting and re-storing a guest against the loopback central server.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <iostream>
 #include <span>
 
 #include "admission/oasis_state.h"
@@ -23,6 +32,7 @@
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
 #include "support/qt_print.h"
+#include "support/running_clock.h"
 
 using iniDateien::GetINISetting;
 using iniDateien::SaveINISetting;
@@ -94,7 +104,7 @@ class RecordStore : public testsupport::CentralServerFixture {
     return out;
   }
 
-  platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0))};
+  testsupport::RunningClock clock_{QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0))};
 };
 
 TEST_F(RecordStore, StoreSendsRecordThenStampAndJoinsTheList) {

@@ -31,7 +31,8 @@ QByteArray UnsettledFileText(const QList<UnsettledRecord>& records) {
   QByteArray text;
   for (const UnsettledRecord& r : records)
     text += platform::toAnsi(QStringList{r.branch, QString::number(int(r.putBack)),
-                                         QString::number(int(r.previousForm)), r.wire}
+                                         QString::number(int(r.previousForm)), r.wire,
+                                         QString::number(r.looks)}
                                  .join(QLatin1Char(';'))) +
             "\r\n";
   return text;
@@ -129,9 +130,10 @@ RecordSettling::Loaded RecordSettling::load() {
       ++out.damaged;
       continue;
     }
-    // One window after the start, without further looks: the station was ended meanwhile.
-    UnsettledRecord record{line.branch, wireId(line.wire), line.wire,
-                           *request,    line.putBack,      line.previousForm};
+    // Due after one window: the station was ended meanwhile, and a request it sent may
+    // still be on its way. The looks it still owed stay owed.
+    UnsettledRecord record{line.branch,  wireId(line.wire), line.wire, *request,
+                           line.putBack, line.previousForm, line.looks};
     record.quietUntil = platform::tickCount() + lateWindowMs;
     put(record);
   }

@@ -968,4 +968,64 @@ TEST_F(RecordChange, RemovalTakesEveryLineOfTheKeyFromBothLists) {
     EXPECT_EQ(list.lines(), (QStringList{"", Key.toLower() + "---c---", Key + "X---d---"}));
 }
 
+// --- Settling across the station's end --------------------------------------------------
+
+const QString BranchPath = QStringLiteral("DATA/kunde7/data/10002.ini");
+const QString Ban = QStringLiteral("01.01.2026 09:00:00;10002;2;31.12.2026");
+const QString Card = QStringLiteral("04A1B2C3");
+
+class RecordSettlingRestart : public RecordChange {
+ protected:
+  // A change of the banned guest whose delete the server holds without reply, carried out
+  // only when the test says; the station is ended before it settles.
+  void changeWithHeldDeleteThenEnd() {
+    storedGuest(Ban);
+    cMain& c = console();
+    c.LateWindowMs = 60000;
+    server().failNext(DeletePath, sim::Failure::timeoutLate(1000));
+    c.datarecord[13]->setText(Card);
+    c.changedata_Click();
+    ASSERT_FALSE(server().requestPaths().contains(AddPath));
+    ASSERT_EQ(c.unsettledRecords(), 1);
+    forms::unloadAll();
+  }
+  // The next start of the station, with a window the test can wait through.
+  cMain& restart(int windowMs = 2000) {
+    stationSetUp();
+    cMain& next = console();
+    next.LateWindowMs = windowMs;
+    next.Read_Settings();
+    return next;
+  }
+  // Waits until the settling read the branch file once more than it had.
+  void waitForALook() {
+    const qsizetype seen = server().requestPaths().count(BranchPath);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server().requestPaths().count(BranchPath) > seen; }, 30000));
+  }
+  // The end of every road: the server through with every request, nothing left unsettled,
+  // and the guest there once with his ban and card, on the server and in the lists.
+  void expectTheGuestOnceWithHisBan(cMain& c) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.unsettledRecords() == 0 && server().inHand() == 0; },
+                                60000));
+    const auto guests = serverGuests();
+    ASSERT_EQ(guests.size(), 1u);
+    EXPECT_EQ(guests.front()[13], Card);
+    EXPECT_EQ(guests.front()[15], Ban);
+    ASSERT_EQ(c.spielerdata[0].size(), 1);
+    EXPECT_TRUE(c.spielerdata[0].at(0).contains("---" + Card + "---"));
+    EXPECT_TRUE(c.spielerdata[0].at(0).endsWith(Ban + "---"));
+  }
+};
+
+TEST_F(RecordSettlingRestart, ALateDeleteAfterARestartDoesNotTakeTheLastRecord) {
+  changeWithHeldDeleteThenEnd();
+  cMain& next = restart();
+  // The first look after the start: the delete has not landed, the old record stands. It is
+  // not yet the end of the road: the delete may still come, and now it does.
+  waitForALook();
+  server().carryOutLate();
+  expectTheGuestOnceWithHisBan(next);
+}
+
 }  // namespace

@@ -598,16 +598,23 @@ QString cMain::unsettledNote() {
 
 cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
                                 const QString& wireLine, int timeoutMs) {
+  // Remembered before it goes: a station ended before the reply looks for it at its next
+  // start instead of storing the guest blindly once more.
+  const QString wireId = wireLine.section(QStringLiteral("---"), 0, 0);
+  settling().sending({branch, wireId, wireLine, request});
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
-  if (platform::replyIs(reply, u"OK")) return Outcome::Done;
-  if (reply) return Outcome::Refused;
+  std::optional<QStringList> lines;
   // No reply: the branch file tells whether the server stored the line after all. The
   // random key digits make the line sent one of its kind.
-  const std::optional<QStringList> lines = serverBranchLines(branch);
-  if (lines && lines->contains(wireLine)) return Outcome::Done;
+  if (!reply) lines = serverBranchLines(branch);
+  if (reply || (lines && lines->contains(wireLine))) {
+    settling().answered(branch, wireId);
+    if (platform::replyIs(reply, u"OK") || !reply) return Outcome::Done;
+    return Outcome::Refused;
+  }
   // It may still be carried out: settled later, and the branch's stamp waits for the next
   // start in case the station is ended before.
-  settling().add({branch, wireLine.section(QStringLiteral("---"), 0, 0), wireLine, request});
+  settling().add({branch, wireId, wireLine, request});
   const QString cl = startup::clIni();
   QStringList pending =
       GetINISetting(cl, QStringLiteral("temp"), QStringLiteral("StampPending"), QString())

@@ -239,13 +239,19 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
   }
   if (!record.putBack) return true;  // a store never carried out: its failure stands
   // The road deleted the guest's record: the wanted one goes in, as the only one.
+  // It is written as sent before it goes, so that a station ended before the reply first
+  // looks at the branch file at its next start instead of sending it once more.
+  record.looks = SettleLooks;
+  for (UnsettledRecord& r : records_)
+    if (r.branch == record.branch && r.idCode == record.idCode) r = record;
+  save();
   const std::optional<QString> reply = peers_.send(record.request);
   if (platform::replyIs(reply, u"OK")) {
     peers_.settled(record, record.wire);
     return true;
   }
-  if (!reply) record.looks = SettleLooks;  // it may still come itself
-  return false;                            // looked at again after another window
+  if (reply) record.looks = 0;  // refused: nothing is on its way, it goes again
+  return false;                 // looked at again after another window
 }
 
 }  // namespace guest

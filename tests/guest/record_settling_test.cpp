@@ -79,11 +79,9 @@ class RecordSettlingModule : public testsupport::CentralServerFixture {
   void SetUp() override {
     CentralServerFixture::SetUp();
     platform::installClock(&clock_);
-    sim::Customer customer;
-    customer.loginId = "hall7";
-    customer.folder = "kunde7";
-    customer.branchLines = {"Mitte---x---10002"};
-    ASSERT_TRUE(sim::addCustomer(serverDir(), customer));
+    ASSERT_TRUE(sim::addCustomer(
+        serverDir(),
+        {.loginId = "hall7", .folder = "kunde7", .branchLines = {"Mitte---x---10002"}}));
     guest::SettlingPeers peers;
     peers.branchLines = [this](const QString&) {
       const std::optional<QString> reply = platform::httpGet(url(Branch));

@@ -1028,4 +1028,68 @@ TEST_F(RecordSettlingRestart, ALateDeleteAfterARestartDoesNotTakeTheLastRecord) 
   expectTheGuestOnceWithHisBan(next);
 }
 
+// Run in a child process by the test below: the station starts on the data root it is
+// given and settles what unsettled.ini holds, its requests waiting as long as it takes,
+// until it is killed.
+TEST(RecordSettlingChild, DISABLED_SettlesUntilKilled) {
+  const QByteArray root = qgetenv("QUENDAL_TEST_SETTLING_ROOT");
+  if (root.isEmpty()) GTEST_SKIP();
+  qputenv("QUENDAL_ROOT", root);
+  start& s = start::instance();
+  s.quendalID = "hall7";
+  s.quendalverz = "kunde7";
+  s.flics = QStringList{"Nord---10001", "Sued---10003"};
+  s.flicstoload = QStringList{"Mitte---10002"};
+  cMain& c = cMain::instance();
+  c.flic = "10002";
+  c.RecordTimeoutMs = 600000;
+  c.LateWindowMs = 100;
+  c.Read_Settings();
+  std::cout << "go" << std::endl;
+  QTest::qWait(600000);
+}
+
+TEST_F(RecordSettlingRestart, APutBackSentWhenTheStationWasKilledIsNotStoredTwice) {
+  // The banned guest's change: the delete was carried out, his record is still to be put
+  // back. The station sends it, the slow server holds it, and the station is killed.
+  storedGuest(Ban);
+  const QByteArray wire = server().readFile(BranchPath).value_or("").trimmed();
+  ASSERT_FALSE(wire.isEmpty());
+  server().writeFile(BranchPath, "");
+  forms::unloadAll();
+  ASSERT_TRUE(
+      platform::writeFileAtomic(DataFolder::file("unsettled.ini"), "10002;1;0;" + wire + "\r\n"));
+  server().clearRequests();
+  server().failNext(AddPath, sim::Failure::holdLate(1000));
+
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUENDAL_TEST_SETTLING_ROOT", platform::rootFolder());
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests",
+               "--gtest_filter=RecordSettlingChild.DISABLED_SettlesUntilKilled"});
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return server().requestPaths().contains(AddPath) || child.state() == QProcess::NotRunning;
+      },
+      60000));
+  ASSERT_EQ(child.state(), QProcess::Running) << child.readAll().toStdString();
+  child.kill();
+  ASSERT_TRUE(child.waitForFinished(30000));
+  ASSERT_EQ(server().lateCount(), 1);  // the put-back, on its way
+
+  // The next start looks at the branch file first; the held put-back lands after that look.
+  cMain& next = restart();
+  waitForALook();
+  server().carryOutLate();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return next.unsettledRecords() == 0 && server().inHand() == 0; }, 60000));
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[15], Ban);
+  ASSERT_EQ(next.spielerdata[0].size(), 1);
+  EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(Ban + "---"));
+}
+
 }  // namespace

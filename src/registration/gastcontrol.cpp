@@ -224,16 +224,28 @@ bool GastControl::SaveGast() {
       Meldung->setText(Meldung->text() + console.unsettledNote());
       return false;
     }
-    const bool restored = previous && [&] {
+    // Refused: the previous record goes back. Refused as well, or without reply, it is put
+    // back by the settling, as the guest's only record, once the server takes it; the lists
+    // keep the guest meanwhile.
+    if (previous) {
       const auto [wire, request] = console.restoreRequest(*previous, flictemp);
-      return !request.isEmpty() &&
-             console.sendStore(request, flictemp, wire, console.RecordTimeoutMs) ==
-                 cMain::Outcome::Done;
-    }();
-    Meldung->setText(Meldung->text() + (restored ? guest::PreviousRecordRestoredNote()
-                                                 : guest::RecordNoLongerStoredNote()));
-    // The form stays with the guest; without the previous record the save is due again.
-    if (!restored) SaveDatensatz->show();
+      const cMain::Outcome restored =
+          request.isEmpty() ? cMain::Outcome::Refused
+                            : console.sendStore(request, flictemp, wire, RequestTimeoutMs);
+      if (restored == cMain::Outcome::Done) {
+        Meldung->setText(Meldung->text() + guest::PreviousRecordRestoredNote());
+        return false;
+      }
+      if (!request.isEmpty()) {
+        console.settleLater(flictemp, wire.section(QStringLiteral("---"), 0, 0), wire, request,
+                            true);
+        Meldung->setText(Meldung->text() + console.unsettledNote());
+        return false;
+      }
+    }
+    // Nothing to put back: the form stays with the guest, and the save is due again.
+    Meldung->setText(Meldung->text() + guest::RecordNoLongerStoredNote());
+    SaveDatensatz->show();
     return false;
   }
 

@@ -633,6 +633,7 @@ std::optional<QString> cMain::earlierStoreDone(const QString& branch, const QStr
 
 void cMain::LoadUnsettledRecords() {
   const guest::RecordSettling::Loaded loaded = settling().load();
+  for (const guest::UnsettledRecord& record : loaded.records) keepOwedRecord(record);
 }
 
 void cMain::keepOwedRecord(const guest::UnsettledRecord& record) {

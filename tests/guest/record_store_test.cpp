@@ -1028,6 +1028,19 @@ TEST_F(RecordSettlingRestart, ALateDeleteAfterARestartDoesNotTakeTheLastRecord) 
   expectTheGuestOnceWithHisBan(next);
 }
 
+TEST_F(RecordSettlingRestart, AGuestOwedToTheServerIsListedFromTheStart) {
+  changeWithHeldDeleteThenEnd();
+  server().carryOutLate();  // the delete was carried out while the station was ended
+  ASSERT_TRUE(serverGuests().empty());
+  cMain& next = restart();
+  // Listed before the settling's first window: a search finds him with his ban.
+  ASSERT_EQ(next.spielerdata[0].size(), 1);
+  EXPECT_TRUE(next.spielerdata[0].at(0).contains("---" + Card + "---"));
+  EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(Ban + "---"));
+  EXPECT_EQ(next.unsettledRecords(), 1);
+  expectTheGuestOnceWithHisBan(next);
+}
+
 // Run in a child process by the test below: the station starts on the data root it is
 // given and settles what unsettled.ini holds, its requests waiting as long as it takes,
 // until it is killed.

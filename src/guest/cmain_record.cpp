@@ -593,7 +593,7 @@ guest::RecordSettling& cMain::settling() {
 }
 
 QString cMain::unsettledNote() {
-  return guest::UnsettledNote();
+  return settling().saved() ? guest::UnsettledNote() : guest::UnsettledNotKeptNote();
 }
 
 cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,

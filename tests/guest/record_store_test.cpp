@@ -1105,4 +1105,75 @@ TEST_F(RecordSettlingRestart, APutBackSentWhenTheStationWasKilledIsNotStoredTwic
   EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(Ban + "---"));
 }
 
+// The data folder on a small disk of its own, filled up: what the station writes there
+// fails as on a full disk. False where no disk can be mounted here (not root).
+bool fillDataFolderDisk(const QString& folder) {
+  // What the folder holds goes onto the disk with it; the disk has room for no byte and no
+  // file more than that and the filler.
+  QTemporaryDir keep;
+  const QString copy = keep.path() + "/d";
+  if (QProcess::execute("cp", {"-a", folder, copy}) != 0) return false;
+  int entries = 2;  // the folder itself and the filler
+  for (QDirIterator it(copy, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+       it.hasNext(); it.next())
+    ++entries;
+  const QByteArray options = "size=512k,nr_inodes=" + QByteArray::number(entries);
+  if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
+    return false;
+  QProcess::execute("cp", {"-a", copy + "/.", folder});
+  QProcess::execute("sh", {"-c", "dd if=/dev/zero of='" + folder + "/filler' bs=4096 2>/dev/null"});
+  return QFileInfo(folder + "/filler").size() > 0;
+}
+
+struct DiskGoesAgain {
+  QString folder;
+  ~DiskGoesAgain() { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); }
+};
+
+TEST_F(RecordSettlingRestart, WhatCannotBeWrittenDownIsSaidAndKeptToWriteAgain) {
+  const QString file = platform::mapPath(DataFolder::file("unsettled.ini"));
+  const QString folder = platform::mapPath(DataFolder::Path);
+  const struct {
+    const char* what;
+    std::function<bool()> block;
+    std::function<void()> free;
+  } cases[] = {
+      {"a folder in the file's place", [&] { return QDir().mkpath(file); },
+       [&] { QDir(file).removeRecursively(); }},
+      {"a full disk", [&] { return fillDataFolderDisk(folder); },
+       [&] { QFile::remove(folder + "/filler"); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    server().writeFile(BranchPath, "");
+    console().spielerdata[0].clear();
+    storedGuest(Ban);
+    if (!k.block()) {
+      std::cout << k.what << ": cannot be made here" << std::endl;
+      continue;
+    }
+    const DiskGoesAgain unmount{folder};  // however the case ends; nothing for the folder
+    cMain& c = console();
+    c.LateWindowMs = 1000;
+    server().failNext(DeletePath, sim::Failure::timeoutLate(1000));
+    c.datarecord[13]->setText(Card);
+    c.changedata_Click();
+    // Not the usual note: staff read that the station could not write it down.
+    EXPECT_EQ(c.Meldung->text(), "Fehler beim löschen !" + guest::UnsettledNotKeptNote());
+    EXPECT_EQ(c.unsettledRecords(), 1);
+    // Kept meanwhile, and written once the place is free again.
+    k.free();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return platform::readTextFile(DataFolder::file("unsettled.ini"))
+              .value_or(QString())
+              .startsWith("10002;1;0;" + c.IDCode + "---");
+        },
+        30000));
+    server().carryOutLate();
+    expectTheGuestOnceWithHisBan(c);
+  }
+}
+
 }  // namespace

@@ -237,10 +237,10 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
     peers_.settled(record, ofGuest.front());
     return true;
   }
-  if (!record.putBack) return true;  // a store never carried out: its failure stands
-  // The road deleted the guest's record: the wanted one goes in, as the only one.
-  // It is written as sent before it goes, so that a station ended before the reply first
-  // looks at the branch file at its next start instead of sending it once more.
+  // The server holds no line of the guest: the wanted record goes in, as the only one (a
+  // store that never arrived as well: the staff were told it would be settled). It is
+  // written as sent before it goes, so that a station ended before the reply first looks
+  // at the branch file at its next start instead of sending it once more.
   record.looks = SettleLooks;
   for (UnsettledRecord& r : records_)
     if (r.branch == record.branch && r.idCode == record.idCode) r = record;

@@ -584,7 +584,9 @@ TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
   EXPECT_EQ(serverGuests().size(), 1u);
 }
 
-TEST_F(RecordStore, StoreNeverCarriedOutIsForgottenAfterItsWindowAndCanBeSentAgain) {
+TEST_F(RecordStore, StoreNeverCarriedOutIsSentAgainAsTheNoteSays) {
+  // No reply, and the server never carried it out: after its looks the settling sends the
+  // record again, as the note promised, and the guest is stored once.
   cMain& c = console();
   c.LateWindowMs = 300;
   server().writeFile("DATA/kunde7/data/10002.ini", "");
@@ -592,12 +594,19 @@ TEST_F(RecordStore, StoreNeverCarriedOutIsForgottenAfterItsWindowAndCanBeSentAga
   server().failNext(AddPath, sim::Failure::refuse());
   c.SaveDatensatz_Click();
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
-  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
-  EXPECT_TRUE(serverGuests().empty());
-  EXPECT_EQ(c.spielerdata[0].size(), 0);
+  EXPECT_EQ(server().requestPaths().count(AddPath), 1);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return c.unsettledRecords() == 0 && server().inHand() == 0; }, 20000));
+  EXPECT_EQ(server().requestPaths().count(AddPath), 2);
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[1], "Schulz");
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Schulz---"));
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  // Stored again now: the guest is there, nothing is sent.
   typeGuest("Schulz");
   c.SaveDatensatz_Click();
-  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(c.Meldung->text(), "Daten bereits vorhanden.");
   EXPECT_EQ(serverGuests().size(), 1u);
 }
 

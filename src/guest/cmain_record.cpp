@@ -634,6 +634,10 @@ std::optional<QString> cMain::earlierStoreDone(const QString& branch, const QStr
 void cMain::LoadUnsettledRecords() {
   const guest::RecordSettling::Loaded loaded = settling().load();
   for (const guest::UnsettledRecord& record : loaded.records) keepOwedRecord(record);
+  if (loaded.damaged > 0)
+    platform::MsgBox(
+        guest::UnsettledDamagedText(loaded.keptAside ? settling().damagedCopy() : QString()),
+        platform::MsgButtons::OK, platform::MsgIcon::Exclamation, platform::MsgTitle::QuendalError);
 }
 
 void cMain::keepOwedRecord(const guest::UnsettledRecord& record) {

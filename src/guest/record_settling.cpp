@@ -138,6 +138,8 @@ RecordSettling::Loaded RecordSettling::load() {
     put(record);
   }
   for (const UnsettledRecord& r : records_) out.records << r;
+  // What could not be read is kept as it was, beside the file the settling rewrites.
+  if (out.damaged > 0) out.keptAside = platform::copyFileAtomic(file_, damagedCopy());
   arm();
   return out;
 }

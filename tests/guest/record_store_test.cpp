@@ -1185,4 +1185,28 @@ TEST_F(RecordSettlingRestart, WhatCannotBeWrittenDownIsSaidAndKeptToWriteAgain) 
   }
 }
 
+TEST_F(RecordSettlingRestart, ADamagedUnsettledFileIsKeptAsideAndSaid) {
+  // What is to be put back, and two lines that are none: bytes of no line, a line cut off.
+  storedGuest(Ban);
+  const QByteArray wire = server().readFile(BranchPath).value_or("").trimmed();
+  server().writeFile(BranchPath, "");
+  forms::unloadAll();
+  const QByteArray damaged =
+      "10002;1;0;" + wire + "\r\n\x13\xff\x80 ;;\r\n10002;1;0;" + wire.left(wire.size() / 2);
+  ASSERT_TRUE(platform::writeFileAtomic(DataFolder::file("unsettled.ini"), damaged));
+  platform::MsgBoxScript::clear();
+  cMain& next = restart(300);
+  const QString aside = DataFolder::file("unsettled.ini") + ".defekt";
+  EXPECT_EQ(platform::readFileBytes(aside), damaged);
+  ASSERT_EQ(platform::MsgBoxScript::shown().size(), 1);
+  EXPECT_EQ(platform::MsgBoxScript::last().text, guest::UnsettledDamagedText(aside));
+  EXPECT_EQ(platform::MsgBoxScript::last().title, platform::MsgTitle::QuendalError);
+  // The line that could be read is settled as ever.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return next.unsettledRecords() == 0 && server().inHand() == 0; }, 60000));
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[15], Ban);
+}
+
 }  // namespace

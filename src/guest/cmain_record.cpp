@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QPalette>
 #include <algorithm>
-#include <chrono>
 #include <span>
 #include <tuple>
 
@@ -20,6 +19,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "registration/mobile.h"
@@ -501,11 +501,10 @@ void cMain::Upload_Datensatz() {
 
   // An earlier request for this guest without reply may still be carried out: nothing more
   // goes out for it before it is settled, or a late one would meet the new one.
-  if (std::any_of(unsettled_.cbegin(), unsettled_.cend(),
-                  [this](const UnsettledRecord& r) { return r.idCode == IDCode; })) {
+  if (settling().contains(IDCode)) {
     if (!settleGuest(IDCode)) {
       lastStore_ = Outcome::Unknown;
-      Meldung->setText(StoreFailedMessage + guest::UnsettledNote());
+      Meldung->setText(StoreFailedMessage + unsettledNote());
       Meldung->show();
       return;
     }
@@ -525,7 +524,7 @@ void cMain::Upload_Datensatz() {
   lastStore_ = sendStore(scontact, storeBranch_, storeWire_, RecordTimeoutMs);
   if (lastStore_ != Outcome::Done) {
     Meldung->setText(StoreFailedMessage +
-                     (lastStore_ == Outcome::Unknown ? guest::UnsettledNote() : QString()));
+                     (lastStore_ == Outcome::Unknown ? unsettledNote() : QString()));
     Meldung->show();
     return;
   }
@@ -557,16 +556,6 @@ void cMain::showStored() {
 
 // --- Requests whose reply did not come --------------------------------------------------
 
-namespace {
-
-qint64 steadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
-
 std::optional<QStringList> cMain::serverBranchLines(const QString& branch) {
   // A branch's file may be long: it is read as a file, not as a script's reply.
   const std::optional<QByteArray> bytes = platform::httpGetBytes(
@@ -576,18 +565,56 @@ std::optional<QStringList> cMain::serverBranchLines(const QString& branch) {
                                       : std::nullopt);
 }
 
+guest::RecordSettling& cMain::settling() {
+  if (!settling_) {
+    guest::SettlingPeers peers;
+    peers.branchLines = [this](const QString& branch) { return serverBranchLines(branch); };
+    peers.send = [this](const QString& request) {
+      return platform::httpGet(request, RecordTimeoutMs);
+    };
+    peers.deleteRequest = [](const QString& branch, const QString& idCode) {
+      return guest::ClientDeleteRequest(startup::CentralServerURL(), start::instance().quendalID,
+                                        branch, idCode);
+    };
+    peers.storeRequest = [this](const QString& branch, const QString& wire) {
+      if (ssave.isEmpty())
+        ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
+      return guest::ClientRecordRequest(ssave, start::instance().quendalID, branch,
+                                        {wire, wire.section(QStringLiteral("---"), 0, 0), {}});
+    };
+    peers.settled = [this](const guest::UnsettledRecord& record, const QString& wireLine) {
+      settledTo(record, wireLine);
+    };
+    settling_ = new guest::RecordSettling(std::move(peers),
+                                          DataFolder::file(QStringLiteral("unsettled.ini")), this);
+  }
+  settling_->lateWindowMs = LateWindowMs;
+  return *settling_;
+}
+
+QString cMain::unsettledNote() {
+  return settling().saved() ? guest::UnsettledNote() : guest::UnsettledNotKeptNote();
+}
+
 cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
                                 const QString& wireLine, int timeoutMs) {
+  // Remembered before it goes: a station ended before the reply looks for it at its next
+  // start instead of storing the guest blindly once more.
+  const QString wireId = wireLine.section(QStringLiteral("---"), 0, 0);
+  settling().sending({branch, wireId, wireLine, request});
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
-  if (platform::replyIs(reply, u"OK")) return Outcome::Done;
-  if (reply) return Outcome::Refused;
+  std::optional<QStringList> lines;
   // No reply: the branch file tells whether the server stored the line after all. The
   // random key digits make the line sent one of its kind.
-  const std::optional<QStringList> lines = serverBranchLines(branch);
-  if (lines && lines->contains(wireLine)) return Outcome::Done;
+  if (!reply) lines = serverBranchLines(branch);
+  if (reply || (lines && lines->contains(wireLine))) {
+    settling().answered(branch, wireId);
+    if (platform::replyIs(reply, u"OK") || !reply) return Outcome::Done;
+    return Outcome::Refused;
+  }
   // It may still be carried out: settled later, and the branch's stamp waits for the next
   // start in case the station is ended before.
-  addUnsettled({branch, wireLine.section(QStringLiteral("---"), 0, 0), wireLine, request});
+  settling().add({branch, wireId, wireLine, request});
   const QString cl = startup::clIni();
   QStringList pending =
       GetINISetting(cl, QStringLiteral("temp"), QStringLiteral("StampPending"), QString())
@@ -601,180 +628,40 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
 }
 
 std::optional<QString> cMain::earlierStoreDone(const QString& branch, const QString& idCode) {
-  auto earlierOfThis = [&](const UnsettledRecord& r) {
-    return r.branch == branch && r.idCode == idCode && !r.putBack;
-  };
-  if (idCode.isEmpty() || std::none_of(unsettled_.cbegin(), unsettled_.cend(), earlierOfThis))
-    return std::nullopt;
-  const std::optional<QStringList> lines = serverBranchLines(branch);
-  if (!lines) return std::nullopt;
-  for (const UnsettledRecord& r : unsettled_) {
-    if (!earlierOfThis(r) || !lines->contains(r.wire)) continue;
-    const QString line = r.wire;
-    unsettled_.removeIf(earlierOfThis);
-    saveUnsettled();
-    return line;
-  }
-  return std::nullopt;
-}
-
-void cMain::addUnsettled(UnsettledRecord record) {
-  record.quietUntil = steadyMs() + LateWindowMs;
-  record.looks = SettleLooks;
-  // One entry per guest and branch: the newest road says what the server must hold.
-  unsettled_.removeIf([&record](const UnsettledRecord& r) {
-    return r.branch == record.branch && r.idCode == record.idCode;
-  });
-  unsettled_.append(record);
-  armSettleTimer();
-}
-
-namespace {
-
-QString unsettledFile() {
-  return DataFolder::file(QStringLiteral("unsettled.ini"));
-}
-
-}  // namespace
-
-void cMain::saveUnsettled() {
-  // One line a request: branch;put back;previous form;wire record.
-  QByteArray text;
-  for (const UnsettledRecord& r : unsettled_)
-    text += platform::toAnsi(QStringList{r.branch, QString::number(int(r.putBack)),
-                                         QString::number(int(r.previousForm)), r.wire}
-                                 .join(QLatin1Char(';'))) +
-            "\r\n";
-  if (text.isEmpty()) {
-    if (platform::pathExists(unsettledFile())) platform::deleteFile(unsettledFile());
-  } else if (platform::readFileBytes(unsettledFile()) != text) {
-    platform::writeFileAtomic(unsettledFile(), text);
-  }
+  return settling().earlierStoreDone(branch, idCode);
 }
 
 void cMain::LoadUnsettledRecords() {
-  const std::optional<QString> text = platform::readTextFile(unsettledFile());
-  if (!text) return;
-  const QString loginId = start::instance().quendalID;
-  if (ssave.isEmpty()) ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
-  for (const QString& line : text->split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-    const QStringList parts = line.split(QLatin1Char(';'));
-    if (parts.size() != 4 || !guest::BranchFileLines(parts[3])) continue;
-    guest::WireRecord wire{parts[3], parts[3].section(QStringLiteral("---"), 0, 0), {}};
-    const std::optional<QString> request =
-        guest::ClientRecordRequest(ssave, loginId, parts[0], wire);
-    if (!request || wire.idCode.isEmpty()) continue;
-    UnsettledRecord record{parts[0],
-                           wire.idCode,
-                           wire.text,
-                           *request,
-                           parts[1] == QLatin1String("1"),
-                           parts[2] == QLatin1String("1")};
-    // One window after the start, without further looks: the station was ended meanwhile.
-    record.quietUntil = steadyMs() + LateWindowMs;
-    unsettled_.removeIf([&record](const UnsettledRecord& r) {
-      return r.branch == record.branch && r.idCode == record.idCode;
-    });
-    unsettled_.append(record);
-  }
-  armSettleTimer();
+  const guest::RecordSettling::Loaded loaded = settling().load();
+  for (const guest::UnsettledRecord& record : loaded.records) keepOwedRecord(record);
+  if (loaded.damaged > 0)
+    platform::MsgBox(
+        guest::UnsettledDamagedText(loaded.keptAside ? settling().damagedCopy() : QString()),
+        platform::MsgButtons::OK, platform::MsgIcon::Exclamation, platform::MsgTitle::QuendalError);
 }
 
-void cMain::armSettleTimer() {
-  saveUnsettled();
-  if (!settleTimer_) {
-    settleTimer_ = new QTimer(this);
-    settleTimer_->setSingleShot(true);
-    connect(settleTimer_, &QTimer::timeout, this, [this] { SettleRecords(); });
-  }
-  if (unsettled_.isEmpty()) {
-    settleTimer_->stop();
-    return;
-  }
-  qint64 next = unsettled_.front().quietUntil;
-  for (const UnsettledRecord& r : unsettled_) next = std::min(next, r.quietUntil);
-  settleTimer_->start(int(std::clamp<qint64>(next - steadyMs(), 0, LateWindowMs)));
+void cMain::keepOwedRecord(const guest::UnsettledRecord& record) {
+  const QString loginId = start::instance().quendalID;
+  const QString listLine =
+      guest::RestoreGermanLetters(guest::DecodeRecordLine(record.wire, loginId));
+  const QString key = listLine.section(QStringLiteral("---"), 0, 0);
+  const QString keptKey =
+      guest::RestoreGermanLetters(guest::DecodeRecordLine(record.idCode, loginId))
+          .section(QStringLiteral("---"), 0, 0);
+  for (const QString& k : {key, keptKey})
+    if (!k.isEmpty() && !spielerdata[0].positionsOfKey(k).empty()) return;
+  if (!key.isEmpty()) spielerdata[0].append(listLine);
 }
 
 void cMain::SettleRecords() {
-  settleDue(QString());
+  settling().SettleRecords();
 }
 
 bool cMain::settleGuest(const QString& idCode) {
-  settleDue(idCode);
-  return std::none_of(unsettled_.cbegin(), unsettled_.cend(),
-                      [&idCode](const UnsettledRecord& r) { return r.idCode == idCode; });
+  return settling().settleGuest(idCode);
 }
 
-void cMain::settleDue(const QString& idCode) {
-  for (qsizetype i = 0; i < unsettled_.size();) {
-    if ((!idCode.isEmpty() && unsettled_[i].idCode != idCode) ||
-        unsettled_[i].quietUntil > steadyMs()) {
-      ++i;
-      continue;
-    }
-    UnsettledRecord record = unsettled_.takeAt(i);
-    if (settleRecord(record)) continue;
-    record.quietUntil = steadyMs() + LateWindowMs;
-    unsettled_.insert(i++, record);
-  }
-  armSettleTimer();
-}
-
-bool cMain::settleRecord(UnsettledRecord& record) {
-  const std::optional<QStringList> lines = serverBranchLines(record.branch);
-  if (!lines) return false;
-  // A change may give the guest a new key: the wanted line stands under its own identity,
-  // the previous one under the identity the road deleted.
-  const QString wireId = record.wire.section(QStringLiteral("---"), 0, 0);
-  QStringList ofGuest;
-  for (const QString& line : *lines)
-    if (guest::LineHasKey(line, record.idCode) || guest::LineHasKey(line, wireId)) ofGuest << line;
-  if (ofGuest.size() > 1) {
-    // The guest stands there more than once: all of it goes, and the wanted line alone
-    // comes back. Nothing else is on its way for the guest any more.
-    QStringList ids{record.idCode};
-    if (wireId != record.idCode) ids << wireId;
-    for (const QString& id : ids) {
-      if (std::none_of(ofGuest.cbegin(), ofGuest.cend(),
-                       [&id](const QString& line) { return guest::LineHasKey(line, id); }))
-        continue;
-      const std::optional<QString> deleted = platform::httpGet(
-          guest::ClientDeleteRequest(startup::CentralServerURL(), start::instance().quendalID,
-                                     record.branch, id),
-          RecordTimeoutMs);
-      if (!platform::replyIs(deleted, u"ok")) return false;
-    }
-    ofGuest.clear();
-    record.putBack = true;
-    record.looks = 0;
-  }
-  if (ofGuest.contains(record.wire)) {
-    settledTo(record, record.wire);
-    return true;
-  }
-  if (record.looks > 0) {
-    --record.looks;  // a request may still come: looked at again after a window
-    return false;
-  }
-  if (!ofGuest.isEmpty()) {
-    // Another form of the guest stands there (the delete never took effect): the server
-    // holds the guest, and the station takes it as it is.
-    settledTo(record, ofGuest.front());
-    return true;
-  }
-  if (!record.putBack) return true;  // a store never carried out: its failure stands
-  // The road deleted the guest's record: the wanted one goes in, as the only one.
-  const std::optional<QString> reply = platform::httpGet(record.request, RecordTimeoutMs);
-  if (platform::replyIs(reply, u"OK")) {
-    settledTo(record, record.wire);
-    return true;
-  }
-  if (!reply) record.looks = SettleLooks;  // it may still come itself
-  return false;                            // looked at again after another window
-}
-
-void cMain::settledTo(const UnsettledRecord& record, const QString& wireLine) {
+void cMain::settledTo(const guest::UnsettledRecord& record, const QString& wireLine) {
   const QString loginId = start::instance().quendalID;
   const QString listLine = guest::RestoreGermanLetters(guest::DecodeRecordLine(wireLine, loginId));
   const QString key = listLine.section(QStringLiteral("---"), 0, 0);
@@ -840,12 +727,7 @@ cMain::Outcome cMain::restoreRecordTo(const QString& listLine, const QString& br
 
 void cMain::settleLater(const QString& branch, const QString& idCode, const QString& wire,
                         const QString& request, bool previousForm) {
-  addUnsettled({branch, idCode, wire, request, true, previousForm});
-}
-
-bool cMain::restoreRecord(const QString& listLine, const QString& branch) {
-  QString wire, request;
-  return restoreRecordTo(listLine, branch, wire, request) == Outcome::Done;
+  settling().add({branch, idCode, wire, request, true, previousForm});
 }
 
 // cl.ini [temp] StampPending: the branch ids, joined by ",", whose change stamp the server
@@ -938,7 +820,7 @@ void cMain::deferChange(const std::array<QStringList, 2>& previousLines, const Q
   setRecordFields(fields);
   settleLater(branch, IDCode, wire, request, previousForm);
   lastStore_ = Outcome::Unknown;
-  Meldung->setText(message + guest::UnsettledNote());
+  Meldung->setText(message + unsettledNote());
   Meldung->show();
 }
 
@@ -967,7 +849,7 @@ void cMain::changedata_Click() {
   // An earlier request for this guest without reply: nothing more is sent for it before the
   // branch file tells what became of it.
   if (!IDCode.isEmpty() && !settleGuest(IDCode)) {
-    Meldung->setText(DeleteFailedMessage + guest::UnsettledNote());
+    Meldung->setText(DeleteFailedMessage + unsettledNote());
     Meldung->show();
     return;
   }

@@ -250,6 +250,20 @@ QString UnsettledNote() {
   return QStringLiteral(" Keine Antwort vom Server - der Datensatz wird in Kürze abgeglichen.");
 }
 
+QString UnsettledNotKeptNote() {
+  return QStringLiteral(
+      " Keine Antwort vom Server - der Abgleich kann nicht gespeichert werden (unsettled.ini)."
+      " Bitte das Programm nicht beenden und die Daten am Server prüfen !");
+}
+
+QString UnsettledDamagedText(const QString& keptAs) {
+  QString text = QStringLiteral(
+      "Die Datei unsettled.ini ist beschädigt. Noch nicht abgeglichene Datensätze daraus "
+      "konnten nicht gelesen werden.");
+  if (!keptAs.isEmpty()) text += QStringLiteral(" Die Datei wurde als %1 aufbewahrt.").arg(keptAs);
+  return text + QStringLiteral(" Bitte die betroffenen Gäste am Server prüfen !");
+}
+
 QString RecordNoLongerStoredNote() {
   return QStringLiteral(
       " Der Gast ist nicht mehr am Server gespeichert - bitte erneut speichern !");

@@ -131,6 +131,12 @@ QString RecordNoLongerStoredNote();
 // Added to a record road's message when the server did not answer: what it did is read
 // from the branch file once it can no longer be busy with the request.
 QString UnsettledNote();
+// In its place when the station could not write down what it still has to settle: it is
+// kept while the program runs, and lost when it is ended.
+QString UnsettledNotKeptNote();
+// The box at the start when unsettled.ini held lines that cannot be read: the file is kept
+// aside as `keptAs` (empty when even that failed).
+QString UnsettledDamagedText(const QString& keptAs);
 
 // Why a built record may not be sent: a field that carries the list separator, a field
 // that cannot be scrambled, or a status without an owning branch. nullopt: it may be sent.

@@ -202,7 +202,7 @@ bool GastControl::SaveGast() {
   // An earlier request for this guest without reply may still be carried out: nothing more
   // goes out for it before the branch file tells what became of it.
   if (!console.settleGuest(IDCode->text())) {
-    Meldung->setText(DeleteFailedMessage + guest::UnsettledNote());
+    Meldung->setText(DeleteFailedMessage + console.unsettledNote());
     return false;
   }
 
@@ -212,7 +212,7 @@ bool GastControl::SaveGast() {
     if (lastUnknown_ && previous) {
       const auto [wire, request] = console.restoreRequest(*previous, flictemp);
       if (!request.isEmpty()) console.settleLater(flictemp, IDCode->text(), wire, request, true);
-      Meldung->setText(Meldung->text() + guest::UnsettledNote());
+      Meldung->setText(Meldung->text() + console.unsettledNote());
     }
     return false;
   }
@@ -221,14 +221,31 @@ bool GastControl::SaveGast() {
     if (lastUnknown_) {
       // Putting the previous record back now could leave both: the new one is wanted.
       console.settleLater(flictemp, IDCode->text(), datatemp, scontact, false);
-      Meldung->setText(Meldung->text() + guest::UnsettledNote());
+      Meldung->setText(Meldung->text() + console.unsettledNote());
       return false;
     }
-    const bool restored = previous && console.restoreRecord(*previous, flictemp);
-    Meldung->setText(Meldung->text() + (restored ? guest::PreviousRecordRestoredNote()
-                                                 : guest::RecordNoLongerStoredNote()));
-    // The form stays with the guest; without the previous record the save is due again.
-    if (!restored) SaveDatensatz->show();
+    // Refused: the previous record goes back. Refused as well, or without reply, it is put
+    // back by the settling, as the guest's only record, once the server takes it; the lists
+    // keep the guest meanwhile.
+    if (previous) {
+      const auto [wire, request] = console.restoreRequest(*previous, flictemp);
+      const cMain::Outcome restored =
+          request.isEmpty() ? cMain::Outcome::Refused
+                            : console.sendStore(request, flictemp, wire, RequestTimeoutMs);
+      if (restored == cMain::Outcome::Done) {
+        Meldung->setText(Meldung->text() + guest::PreviousRecordRestoredNote());
+        return false;
+      }
+      if (!request.isEmpty()) {
+        console.settleLater(flictemp, wire.section(QStringLiteral("---"), 0, 0), wire, request,
+                            true);
+        Meldung->setText(Meldung->text() + console.unsettledNote());
+        return false;
+      }
+    }
+    // Nothing to put back: the form stays with the guest, and the save is due again.
+    Meldung->setText(Meldung->text() + guest::RecordNoLongerStoredNote());
+    SaveDatensatz->show();
     return false;
   }
 

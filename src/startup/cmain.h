@@ -26,6 +26,7 @@
 #include "devices/gate_inputs.h"
 #include "guest/guest_list.h"
 #include "guest/guest_record.h"
+#include "guest/record_settling.h"
 #include "platform/camera_viewer.h"
 #include "platform/fingerprint.h"
 #include "registration/document_handoff.h"
@@ -240,10 +241,6 @@ class cMain : public forms::Form {
   // The line of an earlier store of this IDCode into `branch` whose outcome stayed
   // unknown, when the branch file now holds it (the store was carried out after all).
   std::optional<QString> earlierStoreDone(const QString& branch, const QString& idCode);
-  // Stores the record of a search-list line (token text, the four German letters as
-  // letters) into `branch` again: what puts a deleted record back when its replacement was
-  // not stored. True when the server took it.
-  bool restoreRecord(const QString& listLine, const QString& branch);
   // Sends the change stamps of `branches` and of the stamps still pending; remembers those
   // without a reply "OK" (cl.ini [temp] StampPending) for the next start or store.
   void sendChangeStamps(const QStringList& branches);
@@ -256,7 +253,7 @@ class cMain : public forms::Form {
   int LateWindowMs = 60000;
   // How many windows the settling waits for the effect of a request without reply before
   // it takes what the branch file shows as the end of the guest's road.
-  static constexpr int SettleLooks = 3;
+  static constexpr int SettleLooks = guest::SettleLooks;
   // Settles the record requests without reply whose late window has passed: reads the
   // branch file and takes what the server holds into the lists (a store found there is
   // stamped), or sends a record that must not stay missing again. Runs from its own timer.
@@ -273,11 +270,15 @@ class cMain : public forms::Form {
   // Settles every due request of the guest; true when none of it is left unsettled.
   bool settleGuest(const QString& idCode);
   // The requests still to be settled are kept in the data folder (unsettled.ini), so that
-  // a station ended meanwhile settles them at its next start: read back here, they are due
-  // at once.
+  // a station ended meanwhile settles them at its next start: read back here, the records
+  // the station owes stand in its lists at once, and each is looked at after one window
+  // with the looks it still owed. A file that cannot be read is kept aside and staff told.
   void LoadUnsettledRecords();
   // Guests whose record requests are still waiting to be settled.
-  int unsettledRecords() const { return int(unsettled_.size()); }
+  int unsettledRecords() const { return settling_ ? settling_->size() : 0; }
+  // The note that follows a message on a record request without reply: that it will be
+  // settled shortly, or that the station could not keep it on disk.
+  QString unsettledNote();
   // The 16 fields as texts, and back onto the screen.
   std::array<QString, 16> recordFields() const;
   void setRecordFields(const std::array<QString, 16>& fields);
@@ -702,34 +703,15 @@ class cMain : public forms::Form {
   StoreEnd lastStoreEnd_ = StoreEnd::NotStored;
   Outcome lastDelete_ = Outcome::Refused;  // outcome of the last DeleteGuestOnServer
   bool lastDeleteAnswered_ = true;         // whether the server replied to the last delete
-  // A record request without reply, and what the server must end up holding for the guest.
-  struct UnsettledRecord {
-    QString branch;   // the branch file the request changes
-    QString idCode;   // the guest's record identity (wire field 0)
-    QString wire;     // the line the guest's road wanted on the server
-    QString request;  // the store request for `wire`
-    // Send `wire` again when the server holds no line of the guest: its old record was
-    // deleted by the road (a change), so none must not stay.
-    bool putBack = false;
-    bool previousForm = false;  // `wire` is the guest's record as it was before the road
-    // Looks left before what the branch file shows is taken as the end: while the wanted
-    // line is not there, a request without reply may yet be carried out (a late store, or
-    // a late delete that would take a new record with it).
-    int looks = 0;
-    qint64 quietUntil = 0;  // steady ms: nothing more is sent for the guest before
-  };
-  QList<UnsettledRecord> unsettled_;
-  QTimer* settleTimer_ = nullptr;
-  void addUnsettled(UnsettledRecord record);
-  // Settles the due requests of one guest (all guests: empty).
-  void settleDue(const QString& idCode);
-  // One request; false when it stays unsettled (file unreadable, record refused, no reply).
-  bool settleRecord(UnsettledRecord& record);
+  // The settling of record requests without reply (guest/record_settling.h), created at
+  // first use with the console's peers: the server, the lists, unsettled.ini.
+  guest::RecordSettling* settling_ = nullptr;
+  guest::RecordSettling& settling();
   // The server holds `wireLine` for the guest: the lists take it in place of the guest's
   // lines; our own line is stamped.
-  void settledTo(const UnsettledRecord& record, const QString& wireLine);
-  void armSettleTimer();
-  void saveUnsettled();
+  void settledTo(const guest::UnsettledRecord& record, const QString& wireLine);
+  // A record the station still owes the server stands in its lists meanwhile.
+  void keepOwedRecord(const guest::UnsettledRecord& record);
   // The change's road when a request's outcome is not known: the lines the station had go
   // back into its lists and the record is settled later.
   void deferChange(const std::array<QStringList, 2>& previousLines, const QString& branch,

@@ -1,10 +1,19 @@
 // Storing, deleting and re-storing a guest against the loopback central server.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <iostream>
 #include <span>
 
 #include "admission/oasis_state.h"
@@ -23,6 +32,7 @@
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
 #include "support/qt_print.h"
+#include "support/running_clock.h"
 
 using iniDateien::GetINISetting;
 using iniDateien::SaveINISetting;
@@ -94,7 +104,7 @@ class RecordStore : public testsupport::CentralServerFixture {
     return out;
   }
 
-  platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0))};
+  testsupport::RunningClock clock_{QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0))};
 };
 
 TEST_F(RecordStore, StoreSendsRecordThenStampAndJoinsTheList) {
@@ -574,7 +584,9 @@ TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
   EXPECT_EQ(serverGuests().size(), 1u);
 }
 
-TEST_F(RecordStore, StoreNeverCarriedOutIsForgottenAfterItsWindowAndCanBeSentAgain) {
+TEST_F(RecordStore, StoreNeverCarriedOutIsSentAgainAsTheNoteSays) {
+  // No reply, and the server never carried it out: after its looks the settling sends the
+  // record again, as the note promised, and the guest is stored once.
   cMain& c = console();
   c.LateWindowMs = 300;
   server().writeFile("DATA/kunde7/data/10002.ini", "");
@@ -582,12 +594,19 @@ TEST_F(RecordStore, StoreNeverCarriedOutIsForgottenAfterItsWindowAndCanBeSentAga
   server().failNext(AddPath, sim::Failure::refuse());
   c.SaveDatensatz_Click();
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
-  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
-  EXPECT_TRUE(serverGuests().empty());
-  EXPECT_EQ(c.spielerdata[0].size(), 0);
+  EXPECT_EQ(server().requestPaths().count(AddPath), 1);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return c.unsettledRecords() == 0 && server().inHand() == 0; }, 20000));
+  EXPECT_EQ(server().requestPaths().count(AddPath), 2);
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[1], "Schulz");
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Schulz---"));
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  // Stored again now: the guest is there, nothing is sent.
   typeGuest("Schulz");
   c.SaveDatensatz_Click();
-  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(c.Meldung->text(), "Daten bereits vorhanden.");
   EXPECT_EQ(serverGuests().size(), 1u);
 }
 
@@ -956,6 +975,238 @@ TEST_F(RecordChange, RemovalTakesEveryLineOfTheKeyFromBothLists) {
   c.RemoveGuestFromLists();
   for (const guest::GuestList& list : c.spielerdata)
     EXPECT_EQ(list.lines(), (QStringList{"", Key.toLower() + "---c---", Key + "X---d---"}));
+}
+
+// --- Settling across the station's end --------------------------------------------------
+
+const QString BranchPath = QStringLiteral("DATA/kunde7/data/10002.ini");
+const QString Ban = QStringLiteral("01.01.2026 09:00:00;10002;2;31.12.2026");
+const QString Card = QStringLiteral("04A1B2C3");
+
+class RecordSettlingRestart : public RecordChange {
+ protected:
+  // A change of the banned guest whose delete the server holds without reply, carried out
+  // only when the test says; the station is ended before it settles.
+  void changeWithHeldDeleteThenEnd() {
+    storedGuest(Ban);
+    cMain& c = console();
+    c.LateWindowMs = 60000;
+    server().failNext(DeletePath, sim::Failure::timeoutLate(1000));
+    c.datarecord[13]->setText(Card);
+    c.changedata_Click();
+    ASSERT_FALSE(server().requestPaths().contains(AddPath));
+    ASSERT_EQ(c.unsettledRecords(), 1);
+    forms::unloadAll();
+  }
+  // The next start of the station, with a window the test can wait through.
+  cMain& restart(int windowMs = 2000) {
+    stationSetUp();
+    cMain& next = console();
+    next.LateWindowMs = windowMs;
+    next.Read_Settings();
+    return next;
+  }
+  // Waits until the settling read the branch file once more than it had.
+  void waitForALook() {
+    const qsizetype seen = server().requestPaths().count(BranchPath);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server().requestPaths().count(BranchPath) > seen; }, 30000));
+  }
+  // The end of every road: the server through with every request, nothing left unsettled,
+  // and the guest there once with his ban and card, on the server and in the lists.
+  void expectTheGuestOnceWithHisBan(cMain& c) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.unsettledRecords() == 0 && server().inHand() == 0; },
+                                60000));
+    const auto guests = serverGuests();
+    ASSERT_EQ(guests.size(), 1u);
+    EXPECT_EQ(guests.front()[13], Card);
+    EXPECT_EQ(guests.front()[15], Ban);
+    ASSERT_EQ(c.spielerdata[0].size(), 1);
+    EXPECT_TRUE(c.spielerdata[0].at(0).contains("---" + Card + "---"));
+    EXPECT_TRUE(c.spielerdata[0].at(0).endsWith(Ban + "---"));
+  }
+};
+
+TEST_F(RecordSettlingRestart, ALateDeleteAfterARestartDoesNotTakeTheLastRecord) {
+  changeWithHeldDeleteThenEnd();
+  cMain& next = restart();
+  // The first look after the start: the delete has not landed, the old record stands. It is
+  // not yet the end of the road: the delete may still come, and now it does.
+  waitForALook();
+  server().carryOutLate();
+  expectTheGuestOnceWithHisBan(next);
+}
+
+TEST_F(RecordSettlingRestart, AGuestOwedToTheServerIsListedFromTheStart) {
+  changeWithHeldDeleteThenEnd();
+  server().carryOutLate();  // the delete was carried out while the station was ended
+  ASSERT_TRUE(serverGuests().empty());
+  cMain& next = restart();
+  // Listed before the settling's first window: a search finds him with his ban.
+  ASSERT_EQ(next.spielerdata[0].size(), 1);
+  EXPECT_TRUE(next.spielerdata[0].at(0).contains("---" + Card + "---"));
+  EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(Ban + "---"));
+  EXPECT_EQ(next.unsettledRecords(), 1);
+  expectTheGuestOnceWithHisBan(next);
+}
+
+// Run in a child process by the test below: the station starts on the data root it is
+// given and settles what unsettled.ini holds, its requests waiting as long as it takes,
+// until it is killed.
+TEST(RecordSettlingChild, DISABLED_SettlesUntilKilled) {
+  const QByteArray root = qgetenv("QUENDAL_TEST_SETTLING_ROOT");
+  if (root.isEmpty()) GTEST_SKIP();
+  qputenv("QUENDAL_ROOT", root);
+  start& s = start::instance();
+  s.quendalID = "hall7";
+  s.quendalverz = "kunde7";
+  s.flics = QStringList{"Nord---10001", "Sued---10003"};
+  s.flicstoload = QStringList{"Mitte---10002"};
+  cMain& c = cMain::instance();
+  c.flic = "10002";
+  c.RecordTimeoutMs = 600000;
+  c.LateWindowMs = 100;
+  c.Read_Settings();
+  std::cout << "go" << std::endl;
+  QTest::qWait(600000);
+}
+
+TEST_F(RecordSettlingRestart, APutBackSentWhenTheStationWasKilledIsNotStoredTwice) {
+  // The banned guest's change: the delete was carried out, his record is still to be put
+  // back. The station sends it, the slow server holds it, and the station is killed.
+  storedGuest(Ban);
+  const QByteArray wire = server().readFile(BranchPath).value_or("").trimmed();
+  ASSERT_FALSE(wire.isEmpty());
+  server().writeFile(BranchPath, "");
+  forms::unloadAll();
+  ASSERT_TRUE(
+      platform::writeFileAtomic(DataFolder::file("unsettled.ini"), "10002;1;0;" + wire + "\r\n"));
+  server().clearRequests();
+  server().failNext(AddPath, sim::Failure::holdLate(1000));
+
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUENDAL_TEST_SETTLING_ROOT", platform::rootFolder());
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests",
+               "--gtest_filter=RecordSettlingChild.DISABLED_SettlesUntilKilled"});
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return server().requestPaths().contains(AddPath) || child.state() == QProcess::NotRunning;
+      },
+      60000));
+  ASSERT_EQ(child.state(), QProcess::Running) << child.readAll().toStdString();
+  child.kill();
+  ASSERT_TRUE(child.waitForFinished(30000));
+  ASSERT_EQ(server().lateCount(), 1);  // the put-back, on its way
+
+  // The next start looks at the branch file first; the held put-back lands after that look.
+  cMain& next = restart();
+  waitForALook();
+  server().carryOutLate();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return next.unsettledRecords() == 0 && server().inHand() == 0; }, 60000));
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[15], Ban);
+  ASSERT_EQ(next.spielerdata[0].size(), 1);
+  EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(Ban + "---"));
+}
+
+// The data folder on a small disk of its own, filled up: what the station writes there
+// fails as on a full disk. False where no disk can be mounted here (not root).
+bool fillDataFolderDisk(const QString& folder) {
+  // What the folder holds goes onto the disk with it; the disk has room for no byte and no
+  // file more than that and the filler.
+  QTemporaryDir keep;
+  const QString copy = keep.path() + "/d";
+  if (QProcess::execute("cp", {"-a", folder, copy}) != 0) return false;
+  int entries = 2;  // the folder itself and the filler
+  for (QDirIterator it(copy, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+       it.hasNext(); it.next())
+    ++entries;
+  const QByteArray options = "size=512k,nr_inodes=" + QByteArray::number(entries);
+  if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
+    return false;
+  QProcess::execute("cp", {"-a", copy + "/.", folder});
+  QProcess::execute("sh", {"-c", "dd if=/dev/zero of='" + folder + "/filler' bs=4096 2>/dev/null"});
+  return QFileInfo(folder + "/filler").size() > 0;
+}
+
+struct DiskGoesAgain {
+  QString folder;
+  ~DiskGoesAgain() { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); }
+};
+
+TEST_F(RecordSettlingRestart, WhatCannotBeWrittenDownIsSaidAndKeptToWriteAgain) {
+  const QString file = platform::mapPath(DataFolder::file("unsettled.ini"));
+  const QString folder = platform::mapPath(DataFolder::Path);
+  const struct {
+    const char* what;
+    std::function<bool()> block;
+    std::function<void()> free;
+  } cases[] = {
+      {"a folder in the file's place", [&] { return QDir().mkpath(file); },
+       [&] { QDir(file).removeRecursively(); }},
+      {"a full disk", [&] { return fillDataFolderDisk(folder); },
+       [&] { QFile::remove(folder + "/filler"); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    server().writeFile(BranchPath, "");
+    console().spielerdata[0].clear();
+    storedGuest(Ban);
+    if (!k.block()) {
+      std::cout << k.what << ": cannot be made here" << std::endl;
+      continue;
+    }
+    const DiskGoesAgain unmount{folder};  // however the case ends; nothing for the folder
+    cMain& c = console();
+    c.LateWindowMs = 1000;
+    server().failNext(DeletePath, sim::Failure::timeoutLate(1000));
+    c.datarecord[13]->setText(Card);
+    c.changedata_Click();
+    // Not the usual note: staff read that the station could not write it down.
+    EXPECT_EQ(c.Meldung->text(), "Fehler beim löschen !" + guest::UnsettledNotKeptNote());
+    EXPECT_EQ(c.unsettledRecords(), 1);
+    // Kept meanwhile, and written once the place is free again.
+    k.free();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return platform::readTextFile(DataFolder::file("unsettled.ini"))
+              .value_or(QString())
+              .startsWith("10002;1;0;" + c.IDCode + "---");
+        },
+        30000));
+    server().carryOutLate();
+    expectTheGuestOnceWithHisBan(c);
+  }
+}
+
+TEST_F(RecordSettlingRestart, ADamagedUnsettledFileIsKeptAsideAndSaid) {
+  // What is to be put back, and two lines that are none: bytes of no line, a line cut off.
+  storedGuest(Ban);
+  const QByteArray wire = server().readFile(BranchPath).value_or("").trimmed();
+  server().writeFile(BranchPath, "");
+  forms::unloadAll();
+  const QByteArray damaged =
+      "10002;1;0;" + wire + "\r\n\x13\xff\x80 ;;\r\n10002;1;0;" + wire.left(wire.size() / 2);
+  ASSERT_TRUE(platform::writeFileAtomic(DataFolder::file("unsettled.ini"), damaged));
+  platform::MsgBoxScript::clear();
+  cMain& next = restart(300);
+  const QString aside = DataFolder::file("unsettled.ini") + ".defekt";
+  EXPECT_EQ(platform::readFileBytes(aside), damaged);
+  ASSERT_EQ(platform::MsgBoxScript::shown().size(), 1);
+  EXPECT_EQ(platform::MsgBoxScript::last().text, guest::UnsettledDamagedText(aside));
+  EXPECT_EQ(platform::MsgBoxScript::last().title, platform::MsgTitle::QuendalError);
+  // The line that could be read is settled as ever.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return next.unsettledRecords() == 0 && server().inHand() == 0; }, 60000));
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[15], Ban);
 }
 
 }  // namespace

@@ -239,6 +239,44 @@ TEST_F(DocumentCheckForm, ACreateWithoutReplyIsSettledNotUndone) {
   EXPECT_TRUE(console().spielerdata[0].at(0).contains("---Personalausweis---"));
 }
 
+TEST_F(DocumentCheckForm, ACreateAndAPutBackBothRefusedKeepTheGuestToPutBackLater) {
+  // The delete is answered; the new record is refused, and putting the previous one back
+  // fails as well. The banned guest must not end without a record: the station keeps him
+  // and puts the previous record back once the server takes it.
+  const struct {
+    const char* what;
+    sim::Failure create;
+    sim::Failure putBack;
+  } cases[] = {
+      {"ERROR twice", sim::Failure::replyWith("ERROR"), sim::Failure::replyWith("ERROR")},
+      {"an error page, then ERROR", sim::Failure::htmlErrorLower(),
+       sim::Failure::replyWith("ERROR")},
+      {"ERROR, then a cut connection", sim::Failure::replyWith("ERROR"), sim::Failure::refuse()},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    GastControl& form = completed();
+    const QString listBefore = console().spielerdata[0].at(0);
+    server().failNext(AddPath, k.create);
+    server().failNext(AddPath, k.putBack);
+    ASSERT_TRUE(shown(form.SaveDatensatz));
+    QTest::mouseClick(form.SaveDatensatz, Qt::LeftButton);
+
+    ASSERT_TRUE(forms::exists<GastControl>() && form.isVisible());
+    EXPECT_EQ(form.Meldung->text(), StoreFailed + guest::UnsettledNote());
+    EXPECT_EQ(console().spielerdata[0].lines(), QStringList{listBefore});
+    EXPECT_EQ(server().requestPaths().count(AddPath), 2);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return console().unsettledRecords() == 0 && server().inHand() == 0; }, 30000));
+    ASSERT_EQ(serverGuests().size(), 1u);
+    EXPECT_EQ(serverGuests().front(), before_);
+    EXPECT_EQ(console().spielerdata[0].lines(), QStringList{listBefore});
+    form.setend_Click();
+    console().clearfields();
+    server().clearRequests();
+  }
+}
+
 TEST_F(DocumentCheckForm, FieldEvents) {
   Settings::instance().abj->setCurrentIndex(0);
   GastControl& form = completed();

@@ -250,15 +250,17 @@ TEST_F(NewGuestForm, AStoreTheServerDoesNotTakeKeepsTheFormAndTheGuest) {
 
     ASSERT_TRUE(open_());
     // Without any reply the store may still be carried out: the branch file is read again
-    // once the server can no longer be busy with it, and only then is it sent again.
+    // once the server can no longer be busy with it, and only then is it sent again, as the
+    // note says.
     const bool noReply = fault.kind == sim::Failure::Kind::Refuse;
     EXPECT_EQ(form.Meldung->text(), noReply ? StoreFailed + guest::UnsettledNote() : StoreFailed);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return console().unsettledRecords() == 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return console().unsettledRecords() == 0 && server().inHand() == 0; }, 20000));
     EXPECT_TRUE(shown(form.SaveDatensatz));
     EXPECT_EQ(form.datarecord[1]->text(), "Meier");
     EXPECT_EQ(form.datarecord[5]->text(), "01.02.1980");
     EXPECT_EQ(form.Dokument->currentIndex(), 1);
-    EXPECT_TRUE(serverGuests().empty());
+    EXPECT_EQ(serverGuests().size(), noReply ? 1u : 0u);
     // The console is free for the next attempt, which stores the guest once.
     EXPECT_EQ(console().datarecord[1]->text(), "");
     form.SaveDatensatz_Click();

@@ -16,6 +16,7 @@
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
 #include "support/qt_print.h"
+#include "support/running_clock.h"
 
 namespace testsupport {
 
@@ -96,7 +97,7 @@ class RegistrationFixture : public CentralServerFixture {
     }
   }
 
-  platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0))};
+  testsupport::RunningClock clock_{QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0))};
 };
 
 }  // namespace testsupport

@@ -36,6 +36,7 @@
 #include "support/data_root.h"
 #include "support/message_centre.h"
 #include "support/qt_print.h"
+#include "support/running_clock.h"
 
 using iniDateien::GetINISetting;
 using iniDateien::SaveINISetting;
@@ -163,7 +164,7 @@ class FaultMatrix : public testsupport::CentralServerFixture {
   }
 
   QString password_;
-  platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0))};
+  testsupport::RunningClock clock_{QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0))};
 };
 
 TEST_F(FaultMatrix, StartRoad) {

@@ -1,0 +1,40 @@
+// unsettled.ini as the station reads it at its start: the fuzz bytes are the file.
+//
+// - Every non-blank line is either read or counted as damaged, never both, never lost.
+// - A line read is one of the settling's: a branch without blanks, both flags, a wire
+//   record, looks from 0 to the settling's number.
+// - What is read, written again and read back is the same, and no line of it is damaged.
+
+#include "fuzz_check.h"
+#include "guest/guest_record.h"
+#include "guest/record_settling.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QString text = platform::fromAnsi(fuzz::bytesOf(data, size));
+  const guest::UnsettledFile read = guest::ParseUnsettledFile(text);
+
+  int nonBlank = 0;
+  for (const QString& line : fuzz::plainLines(text))
+    if (!line.trimmed().isEmpty()) ++nonBlank;
+  FUZZ_CHECK(read.lines.size() + read.damaged == nonBlank, "each line read or damaged");
+
+  QList<guest::UnsettledRecord> records;
+  for (const guest::UnsettledLine& line : read.lines) {
+    FUZZ_CHECK(!line.branch.isEmpty() && !line.branch.contains(u' '), "a branch id");
+    FUZZ_CHECK(guest::IsWireRecordLine(line.wire), "a wire record");
+    FUZZ_CHECK(line.looks >= 0 && line.looks <= guest::SettleLooks, "looks in range");
+    records.append({line.branch, line.wire.section(QStringLiteral("---"), 0, 0), line.wire,
+                    QString(), line.putBack, line.previousForm, line.looks});
+  }
+  const guest::UnsettledFile again =
+      guest::ParseUnsettledFile(platform::fromAnsi(guest::UnsettledFileText(records)));
+  FUZZ_CHECK(again.damaged == 0 && again.lines.size() == read.lines.size(), "written back whole");
+  for (qsizetype i = 0; i < again.lines.size(); ++i) {
+    const guest::UnsettledLine& a = read.lines[i];
+    const guest::UnsettledLine& b = again.lines[i];
+    FUZZ_CHECK(a.branch == b.branch && a.wire == b.wire && a.putBack == b.putBack &&
+                   a.previousForm == b.previousForm && a.looks == b.looks,
+               "read back as written");
+  }
+  return 0;
+}

@@ -1,0 +1,259 @@
+#include "guest/record_settling.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
+
+#include "guest/guest_record.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/paths.h"
+
+namespace guest {
+
+namespace {
+
+QString wireId(const QString& wire) {
+  return wire.section(QStringLiteral("---"), 0, 0);
+}
+
+bool flag(const QString& text, bool& value) {
+  if (text != QLatin1String("0") && text != QLatin1String("1")) return false;
+  value = text == QLatin1String("1");
+  return true;
+}
+
+}  // namespace
+
+QByteArray UnsettledFileText(const QList<UnsettledRecord>& records) {
+  QByteArray text;
+  for (const UnsettledRecord& r : records)
+    text += platform::toAnsi(QStringList{r.branch, QString::number(int(r.putBack)),
+                                         QString::number(int(r.previousForm)), r.wire,
+                                         QString::number(r.looks)}
+                                 .join(QLatin1Char(';'))) +
+            "\r\n";
+  return text;
+}
+
+UnsettledFile ParseUnsettledFile(const QString& text) {
+  UnsettledFile out;
+  static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+  for (const QString& line : text.split(lineEnd)) {
+    if (line.trimmed().isEmpty()) continue;
+    const QStringList parts = line.split(QLatin1Char(';'));
+    UnsettledLine read;
+    bool ok = (parts.size() == 4 || parts.size() == 5) && !parts[0].isEmpty() &&
+              !parts[0].contains(QLatin1Char(' ')) && flag(parts[1], read.putBack) &&
+              flag(parts[2], read.previousForm) && IsWireRecordLine(parts[3]);
+    if (ok && parts.size() == 5) {
+      read.looks = parts[4].toInt(&ok);
+      ok = ok && read.looks >= 0 && read.looks <= SettleLooks;
+    }
+    if (!ok) {
+      ++out.damaged;
+      continue;
+    }
+    read.branch = parts[0];
+    read.wire = parts[3];
+    out.lines << read;
+  }
+  return out;
+}
+
+RecordSettling::RecordSettling(SettlingPeers peers, QString file, QObject* parent)
+    : QObject(parent), peers_(std::move(peers)), file_(std::move(file)) {
+  timer_ = new QTimer(this);
+  timer_->setSingleShot(true);
+  connect(timer_, &QTimer::timeout, this, [this] { SettleRecords(); });
+}
+
+void RecordSettling::put(UnsettledRecord record) {
+  records_.removeIf([&record](const UnsettledRecord& r) {
+    return r.branch == record.branch && r.idCode == record.idCode;
+  });
+  records_.append(record);
+}
+
+void RecordSettling::add(UnsettledRecord record) {
+  record.quietUntil = platform::tickCount() + lateWindowMs;
+  record.looks = SettleLooks;
+  put(record);
+  arm();
+}
+
+void RecordSettling::sending(const UnsettledRecord& record) {
+  add(record);
+}
+
+void RecordSettling::answered(const QString& branch, const QString& idCode) {
+  records_.removeIf(
+      [&](const UnsettledRecord& r) { return r.branch == branch && r.idCode == idCode; });
+  arm();
+}
+
+bool RecordSettling::contains(const QString& idCode) const {
+  return std::any_of(records_.cbegin(), records_.cend(),
+                     [&idCode](const UnsettledRecord& r) { return r.idCode == idCode; });
+}
+
+std::optional<QString> RecordSettling::earlierStoreDone(const QString& branch,
+                                                        const QString& idCode) {
+  auto earlierOfThis = [&](const UnsettledRecord& r) {
+    return r.branch == branch && r.idCode == idCode && !r.putBack;
+  };
+  if (idCode.isEmpty() || std::none_of(records_.cbegin(), records_.cend(), earlierOfThis))
+    return std::nullopt;
+  const std::optional<QStringList> lines = peers_.branchLines(branch);
+  if (!lines) return std::nullopt;
+  for (const UnsettledRecord& r : records_) {
+    if (!earlierOfThis(r) || !lines->contains(r.wire)) continue;
+    const QString line = r.wire;
+    records_.removeIf(earlierOfThis);
+    arm();
+    return line;
+  }
+  return std::nullopt;
+}
+
+RecordSettling::Loaded RecordSettling::load() {
+  Loaded out;
+  const std::optional<QString> text = platform::readTextFile(file_);
+  if (!text) return out;
+  const UnsettledFile parsed = ParseUnsettledFile(*text);
+  out.damaged = parsed.damaged;
+  for (const UnsettledLine& line : parsed.lines) {
+    const std::optional<QString> request = peers_.storeRequest(line.branch, line.wire);
+    if (!request) {
+      ++out.damaged;
+      continue;
+    }
+    // Due after one window: the station was ended meanwhile, and a request it sent may
+    // still be on its way. The looks it still owed stay owed.
+    UnsettledRecord record{line.branch,  wireId(line.wire), line.wire, *request,
+                           line.putBack, line.previousForm, line.looks};
+    record.quietUntil = platform::tickCount() + lateWindowMs;
+    put(record);
+  }
+  for (const UnsettledRecord& r : records_) out.records << r;
+  // What could not be read is kept as it was, beside the file the settling rewrites.
+  if (out.damaged > 0) out.keptAside = platform::copyFileAtomic(file_, damagedCopy());
+  arm();
+  return out;
+}
+
+void RecordSettling::save() {
+  const QByteArray text = UnsettledFileText(records_);
+  if (text.isEmpty()) {
+    if (platform::pathExists(file_)) platform::deleteFile(file_);
+    saved_ = true;
+  } else if (saved_ && platform::readFileBytes(file_) == text) {
+    saved_ = true;
+  } else {
+    saved_ = platform::writeFileAtomic(file_, text);
+  }
+}
+
+void RecordSettling::arm() {
+  save();
+  if (records_.isEmpty()) {
+    timer_->stop();
+    return;
+  }
+  qint64 next = records_.front().quietUntil;
+  for (const UnsettledRecord& r : records_) next = std::min(next, r.quietUntil);
+  timer_->start(int(std::clamp<qint64>(next - platform::tickCount(), 0, lateWindowMs)));
+}
+
+void RecordSettling::SettleRecords() {
+  settleDue(QString());
+}
+
+bool RecordSettling::settleGuest(const QString& idCode) {
+  settleDue(idCode);
+  return !contains(idCode);
+}
+
+void RecordSettling::settleDue(const QString& idCode) {
+  for (qsizetype i = 0; i < records_.size();) {
+    if ((!idCode.isEmpty() && records_[i].idCode != idCode) ||
+        records_[i].quietUntil > platform::tickCount()) {
+      ++i;
+      continue;
+    }
+    UnsettledRecord record = records_[i];
+    const bool done = settleRecord(record);
+    // The record may have been written as sent meanwhile: it is found by its guest.
+    const auto at = std::find_if(records_.begin(), records_.end(), [&](const UnsettledRecord& r) {
+      return r.branch == record.branch && r.idCode == record.idCode;
+    });
+    if (done) {
+      if (at != records_.end()) records_.erase(at);
+      continue;
+    }
+    record.quietUntil = platform::tickCount() + lateWindowMs;
+    if (at != records_.end()) *at = record;
+    ++i;
+  }
+  arm();
+}
+
+bool RecordSettling::settleRecord(UnsettledRecord& record) {
+  const std::optional<QStringList> lines = peers_.branchLines(record.branch);
+  if (!lines) return false;
+  // A change may give the guest a new key: the wanted line stands under its own identity,
+  // the previous one under the identity the road deleted.
+  const QString id = wireId(record.wire);
+  QStringList ofGuest;
+  for (const QString& line : *lines)
+    if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
+  if (ofGuest.size() > 1) {
+    // The guest stands there more than once: all of it goes, and the wanted line alone
+    // comes back. Nothing else is on its way for the guest any more.
+    QStringList ids{record.idCode};
+    if (id != record.idCode) ids << id;
+    for (const QString& each : ids) {
+      if (std::none_of(ofGuest.cbegin(), ofGuest.cend(),
+                       [&each](const QString& line) { return LineHasKey(line, each); }))
+        continue;
+      const std::optional<QString> deleted = peers_.send(peers_.deleteRequest(record.branch, each));
+      if (!platform::replyIs(deleted, u"ok")) return false;
+    }
+    ofGuest.clear();
+    record.putBack = true;
+    record.looks = 0;
+  }
+  if (ofGuest.contains(record.wire)) {
+    peers_.settled(record, record.wire);
+    return true;
+  }
+  if (record.looks > 0) {
+    --record.looks;  // a request may still come: looked at again after a window
+    return false;
+  }
+  if (!ofGuest.isEmpty()) {
+    // Another form of the guest stands there (the delete never took effect): the server
+    // holds the guest, and the station takes it as it is.
+    peers_.settled(record, ofGuest.front());
+    return true;
+  }
+  // The server holds no line of the guest: the wanted record goes in, as the only one (a
+  // store that never arrived as well: the staff were told it would be settled). It is
+  // written as sent before it goes, so that a station ended before the reply first looks
+  // at the branch file at its next start instead of sending it once more.
+  record.looks = SettleLooks;
+  for (UnsettledRecord& r : records_)
+    if (r.branch == record.branch && r.idCode == record.idCode) r = record;
+  save();
+  const std::optional<QString> reply = peers_.send(record.request);
+  if (platform::replyIs(reply, u"OK")) {
+    peers_.settled(record, record.wire);
+    return true;
+  }
+  if (reply) record.looks = 0;  // refused: nothing is on its way, it goes again
+  return false;                 // looked at again after another window
+}
+
+}  // namespace guest

@@ -1,0 +1,137 @@
+#pragma once
+// The settling of record requests whose reply did not come.
+//
+// A store or delete request without any reply may still be carried out by the server, long
+// after the client gave up on it. Until the branch file the request changes can no longer
+// change by it, the station sends nothing more for that guest; then the branch file tells
+// what the server holds, and the settling takes that into the station's lists, or sends the
+// record that must not stay missing once more. What is still to be settled is kept in the
+// data folder (unsettled.ini), so that a station ended meanwhile, or killed, settles it at
+// its next start. Time comes from platform::Clock; the settling's own timer fires when the
+// next request is due (tests may call SettleRecords() in its place).
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace guest {
+
+// How many windows the settling waits for the effect of a request without reply before it
+// takes what the branch file shows as the end of the guest's road.
+inline constexpr int SettleLooks = 3;
+
+// A record request without reply, and what the server must end up holding for the guest.
+struct UnsettledRecord {
+  QString branch;   // the branch file the request changes
+  QString idCode;   // the guest's record identity (wire field 0)
+  QString wire;     // the line the guest's road wanted on the server
+  QString request;  // the store request for `wire`
+  // Send `wire` again when the server holds no line of the guest: its old record was
+  // deleted by the road (a change), so none must not stay.
+  bool putBack = false;
+  bool previousForm = false;  // `wire` is the guest's record as it was before the road
+  // Looks left before what the branch file shows is taken as the end: while the wanted
+  // line is not there, a request without reply may yet be carried out (a late store, or
+  // a late delete that would take a new record with it).
+  int looks = 0;
+  qint64 quietUntil = 0;  // clock ticks: nothing more is sent for the guest before
+};
+
+// unsettled.ini, one line a record, fields joined by ";":
+//   <branch>;<put back 0/1>;<previous form 0/1>;<wire record>;<looks left>
+// The looks are written before a request goes out, so a request sent and not answered
+// when the station ends still owes all its looks at the next start. Lines written before
+// the looks were kept have four fields: they owe all of them.
+struct UnsettledLine {
+  QString branch;
+  bool putBack = false;
+  bool previousForm = false;
+  QString wire;
+  int looks = SettleLooks;
+};
+struct UnsettledFile {
+  QList<UnsettledLine> lines;
+  int damaged = 0;  // lines that are none of the above
+};
+QByteArray UnsettledFileText(const QList<UnsettledRecord>& records);
+UnsettledFile ParseUnsettledFile(const QString& text);
+
+// What the settling reaches outside itself.
+struct SettlingPeers {
+  // The lines of a branch's guest file on the server; nullopt when it cannot be read.
+  std::function<std::optional<QStringList>(const QString& branch)> branchLines;
+  // Sends a request: its reply, nullopt without any.
+  std::function<std::optional<QString>(const QString& request)> send;
+  // The delete request of the record `idCode` in `branch`'s file.
+  std::function<QString(const QString& branch, const QString& idCode)> deleteRequest;
+  // The store request of a wire record into `branch`; nullopt when it cannot be built.
+  std::function<std::optional<QString>(const QString& branch, const QString& wire)> storeRequest;
+  // The server holds `wireLine` for the record's guest: the lists take it.
+  std::function<void(const UnsettledRecord& record, const QString& wireLine)> settled;
+};
+
+class RecordSettling : public QObject {
+ public:
+  // `file`: the system path of unsettled.ini.
+  RecordSettling(SettlingPeers peers, QString file, QObject* parent = nullptr);
+
+  // How long after a record request went without reply the server may still carry it out.
+  int lateWindowMs = 60000;
+
+  // A request without reply: settled once its window has passed. One entry per guest and
+  // branch: the newest road says what the server must hold.
+  void add(UnsettledRecord record);
+  // Before a store request goes out: remembered as sent without an answer yet, so that a
+  // station ended before the reply still looks for it at its next start.
+  void sending(const UnsettledRecord& record);
+  // The request of `sending` was answered, or its effect seen: nothing left to settle.
+  void answered(const QString& branch, const QString& idCode);
+
+  // The line of an earlier store of this idCode into `branch` whose outcome stayed
+  // unknown, when the branch file now holds it (the store was carried out after all).
+  std::optional<QString> earlierStoreDone(const QString& branch, const QString& idCode);
+  // Settles every due request of the guest; true when none of it is left unsettled.
+  bool settleGuest(const QString& idCode);
+  // Settles the due requests of every guest (the timer's handler).
+  void SettleRecords();
+
+  // Reads back what the last run left to settle; every record is due after one window.
+  // Lines that cannot be read are kept aside in `damagedCopy()` (their count is the result's
+  // `damaged`); the records read are returned.
+  struct Loaded {
+    QList<UnsettledRecord> records;
+    int damaged = 0;
+    bool keptAside = false;  // the damaged file was copied aside
+  };
+  Loaded load();
+  QString damagedCopy() const { return file_ + QStringLiteral(".defekt"); }
+
+  bool contains(const QString& idCode) const;
+  int size() const { return int(records_.size()); }
+  const QList<UnsettledRecord>& records() const { return records_; }
+  // Whether what is to be settled is on disk; false after a failed write, which is tried
+  // again with every change and look.
+  bool saved() const { return saved_; }
+  QTimer* timer() const { return timer_; }
+
+ private:
+  void settleDue(const QString& idCode);
+  // One request; false when it stays unsettled (file unreadable, record refused, no reply).
+  bool settleRecord(UnsettledRecord& record);
+  void put(UnsettledRecord record);
+  void arm();
+  void save();
+
+  SettlingPeers peers_;
+  QString file_;
+  QList<UnsettledRecord> records_;
+  QTimer* timer_ = nullptr;
+  bool saved_ = true;
+};
+
+}  // namespace guest

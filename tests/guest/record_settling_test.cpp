@@ -1,0 +1,180 @@
+// The settling of record requests without reply on its own: its file, read and written,
+// and its windows on the manual clock against the loopback central server.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "guest/guest_record.h"
+#include "guest/record_settling.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/paths.h"
+#include "support/central_server_fixture.h"
+
+namespace {
+
+// A wire record of 16 fields; `first` makes its identity.
+QString wireOf(const QString& first, const QString& rest = QStringLiteral("50")) {
+  QStringList fields{first};
+  for (int i = 1; i < 16; ++i) fields << rest;
+  return fields.join(QStringLiteral("---"));
+}
+
+TEST(UnsettledFile, LinesOfEveryVersionAndWhatIsNoLine) {
+  const QString wire = wireOf("49-50");
+  const struct {
+    QString line;
+    bool read;
+    bool putBack;
+    bool previousForm;
+    int looks;
+  } cases[] = {
+      // Written before the looks were kept: all of them are still owed.
+      {"10002;1;0;" + wire, true, true, false, guest::SettleLooks},
+      {"10002;0;1;" + wire + ";0", true, false, true, 0},
+      {"10001;1;1;" + wire + ";2", true, true, true, 2},
+      {"10002;1;0;" + wire + ";4", false},
+      {"10002;1;0;" + wire + ";x", false},
+      {"10002;1;0;" + wire + ";-1", false},
+      {"10002;2;0;" + wire, false},
+      {"10002;1;;" + wire, false},
+      {";1;0;" + wire, false},
+      {"100 02;1;0;" + wire, false},
+      {"10002;1;0;" + wire.left(wire.size() / 2), false},
+      {"10002;1;0", false},
+      {"10002;1;0;" + wire + ";1;1", false},
+      {QString::fromLatin1("\x13\xff\x80"), false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.line.toStdString());
+    const guest::UnsettledFile read = guest::ParseUnsettledFile(k.line + "\r\n");
+    ASSERT_EQ(read.lines.size(), k.read ? 1 : 0);
+    EXPECT_EQ(read.damaged, k.read ? 0 : 1);
+    if (!k.read) continue;
+    EXPECT_EQ(read.lines[0].branch, k.line.section(';', 0, 0));
+    EXPECT_EQ(read.lines[0].wire, wire);
+    EXPECT_EQ(read.lines[0].putBack, k.putBack);
+    EXPECT_EQ(read.lines[0].previousForm, k.previousForm);
+    EXPECT_EQ(read.lines[0].looks, k.looks);
+  }
+  // Blank lines and every line end; what is written is read back as it was.
+  const QList<guest::UnsettledRecord> records{{"10002", "49-50", wire, {}, true, false, 2},
+                                              {"10003", "51", wireOf("51"), {}, false, true, 0}};
+  const QByteArray text = guest::UnsettledFileText(records);
+  EXPECT_EQ(text, "10002;1;0;" + wire.toLatin1() + ";2\r\n10003;0;1;" + wireOf("51").toLatin1() +
+                      ";0\r\n");
+  const guest::UnsettledFile back =
+      guest::ParseUnsettledFile("\r\n" + QString::fromLatin1(text).replace("\r\n", "\n") + " \r");
+  EXPECT_EQ(back.damaged, 0);
+  ASSERT_EQ(back.lines.size(), 2);
+  EXPECT_EQ(back.lines[1].wire, wireOf("51"));
+  EXPECT_TRUE(back.lines[1].previousForm);
+}
+
+class RecordSettlingModule : public testsupport::CentralServerFixture {
+ protected:
+  void SetUp() override {
+    CentralServerFixture::SetUp();
+    platform::installClock(&clock_);
+    ASSERT_TRUE(sim::addCustomer(
+        serverDir(),
+        {.loginId = "hall7", .folder = "kunde7", .branchLines = {"Mitte---x---10002"}}));
+    guest::SettlingPeers peers;
+    peers.branchLines = [this](const QString&) {
+      const std::optional<QString> reply = platform::httpGet(url(Branch));
+      return guest::BranchFileLines(reply);
+    };
+    peers.send = [](const QString& request) { return platform::httpGet(request); };
+    peers.deleteRequest = [this](const QString& branch, const QString& id) {
+      return guest::ClientDeleteRequest(baseUrl(), "hall7", branch, id);
+    };
+    peers.storeRequest = [this](const QString& branch, const QString& wire) {
+      return guest::ClientRecordRequest(url("DATA/addclientF.cgi?"), "hall7", branch,
+                                        {wire, wire.section("---", 0, 0), {}});
+    };
+    peers.settled = [this](const guest::UnsettledRecord&, const QString& line) {
+      settledTo << line;
+    };
+    settling_ = std::make_unique<guest::RecordSettling>(std::move(peers), File);
+    settling_->lateWindowMs = 60000;
+  }
+  void TearDown() override {
+    settling_.reset();
+    platform::installClock(nullptr);
+    CentralServerFixture::TearDown();
+  }
+  QStringList serverLines() {
+    return QString::fromLatin1(server().readFile(Branch).value_or(""))
+        .split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
+  }
+  // One window on: the settling's timer fires.
+  void nextWindow() {
+    ASSERT_TRUE(settling_->timer()->isActive());
+    clock_.advance(settling_->timer()->interval());
+    settling_->SettleRecords();
+  }
+
+  const QString Branch = QStringLiteral("DATA/kunde7/data/10002.ini");
+  const QString File = DataFolder::file(QStringLiteral("unsettled.ini"));
+  platform::ManualClock clock_;
+  std::unique_ptr<guest::RecordSettling> settling_;
+  QStringList settledTo;
+};
+
+TEST_F(RecordSettlingModule, NothingGoesOutBeforeTheWindowAndTheLooksAreWrittenDown) {
+  const QString wire = wireOf("49-50");
+  server().writeFile(Branch, "");
+  settling_->add({"10002", "49-50", wire,
+                  *guest::ClientRecordRequest(url("DATA/addclientF.cgi?"), "hall7", "10002",
+                                              {wire, "49-50", {}}),
+                  true});
+  EXPECT_EQ(settling_->timer()->interval(), 60000);
+  EXPECT_EQ(platform::readTextFile(File), "10002;1;0;" + wire + ";3\r\n");
+  clock_.advance(59999);
+  EXPECT_TRUE(settling_->settleGuest("49-50") == false);
+  EXPECT_TRUE(server().requestPaths().isEmpty());
+  // Three looks, each written down, then the record goes in as the only one.
+  for (int looks = 2; looks >= 0; --looks) {
+    nextWindow();
+    EXPECT_EQ(platform::readTextFile(File),
+              "10002;1;0;" + wire + ";" + QString::number(looks) + "\r\n");
+  }
+  EXPECT_FALSE(server().requestPaths().contains("DATA/addclientF.cgi"));
+  nextWindow();
+  EXPECT_EQ(settling_->size(), 0);
+  EXPECT_EQ(serverLines(), QStringList{wire});
+  EXPECT_EQ(settledTo, QStringList{wire});
+  EXPECT_FALSE(platform::pathExists(File));
+}
+
+TEST_F(RecordSettlingModule, ARestoredRecordOwesTheLooksItHadAndDoublesAreCleaned) {
+  // Another form of the guest stands on the server twice (a store landed late beside
+  // one): the settling takes both away and puts the wanted one in, whatever looks it owed.
+  const QString wire = wireOf("49-50");
+  const QString other = wireOf("49-50", "51");
+  server().writeFile(Branch, (other + "\r\n" + other + "\r\n").toLatin1());
+  ASSERT_TRUE(platform::writeFileAtomic(File, ("10002;1;0;" + wire + ";2\r\n").toLatin1()));
+  const guest::RecordSettling::Loaded loaded = settling_->load();
+  ASSERT_EQ(loaded.records.size(), 1);
+  EXPECT_EQ(loaded.records[0].looks, 2);
+  EXPECT_EQ(loaded.damaged, 0);
+  nextWindow();
+  EXPECT_EQ(settling_->size(), 0);
+  EXPECT_EQ(serverLines(), QStringList{wire});
+  // A single other form after the looks is taken as it stands.
+  server().writeFile(Branch, other.toLatin1());
+  ASSERT_TRUE(platform::writeFileAtomic(File, ("10002;1;0;" + wire + ";1\r\n").toLatin1()));
+  settledTo.clear();
+  settling_->load();
+  nextWindow();
+  EXPECT_EQ(settling_->size(), 1);  // one look still owed
+  nextWindow();
+  EXPECT_EQ(settling_->size(), 0);
+  EXPECT_EQ(settledTo, QStringList{other});
+  EXPECT_EQ(serverLines(), QStringList{other});
+}
+
+}  // namespace

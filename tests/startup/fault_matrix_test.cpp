@@ -534,16 +534,19 @@ TEST_F(FaultMatrixConsole, SettingsUploadRoad) {
 
 TEST_F(FaultMatrixConsole, EntranceLogRoad) {
   // Whatever the server answers to the log request, and however late, the admission stands
-  // at once and the station keeps its own line. The server's copy holds the lines it carried
-  // out (late ones too), each once, in the order of the admissions.
+  // at once and the station keeps its own line. A request without any reply is looked up in
+  // the server's log after the late window and sent again when the line is not there, so
+  // the server's copy holds the lines it carried out (late ones too) and those that never
+  // arrived, each once, in the order of the admissions; a line the server answered is not
+  // sent again.
   cMain& c = cMain::instance();
   c.Inputhelper->setText(QStringLiteral("I"));
+  const QString writeLog = QStringLiteral("DATA/kunde7/writelog.cgi");
   const QString logFile = QStringLiteral("DATA/kunde7/log/2026_1_10002.ini");
   QStringList carried;
   int admissions = 0;
-  for (const Fault& fault : ChangingFaults) {
-    const std::string what = fault.name;
-    server().failNext(QStringLiteral("DATA/kunde7/writelog.cgi"), fault.failure);
+  const auto admit = [&](const std::string& what) {
+    clock_.advance(1000);  // each line its own second: two lines of one second are one
     typeGuest();
     c.datarecord[15]->setText(QStringLiteral("01.01.2026 09:00:00;10002;0"));
     c.last->clear();
@@ -552,17 +555,41 @@ TEST_F(FaultMatrixConsole, EntranceLogRoad) {
     const QStringList local = platform::readTextFile(QString(DataFolder::Log) + "2026_1_10002.ini")
                                   .value_or("")
                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    ASSERT_EQ(local.size(), ++admissions) << what;
-    ASSERT_TRUE(QTest::qWaitFor(
+    EXPECT_EQ(local.size(), ++admissions) << what;
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] { return c.entranceLogsWaiting() == 0 && server().inHand() == 0; }, 30000))
         << what;
+    return local.last();
+  };
+  const auto serverLog = [&] {
+    return QString::fromLatin1(server().readFile(logFile).value_or(""))
+        .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  };
+  for (const Fault& fault : ChangingFaults) {
+    const std::string what = fault.name;
+    server().failNext(writeLog, fault.failure);
+    const QString line = admit(what);
     const auto kind = fault.failure.kind;
-    const bool late = kind == sim::Failure::Kind::Delay || kind == sim::Failure::Kind::TimeoutLate;
-    if (late) carried << local.last();
-    const QStringList serverLog = QString::fromLatin1(server().readFile(logFile).value_or(""))
-                                      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    EXPECT_EQ(serverLog, carried) << what;
+    const bool unanswered = kind == sim::Failure::Kind::Delay ||
+                            kind == sim::Failure::Kind::TimeoutLate ||
+                            kind == sim::Failure::Kind::Refuse;
+    if (unanswered) carried << line;
+    EXPECT_EQ(serverLog().join('\n').toStdString(), carried.join('\n').toStdString()) << what;
     server().clearFailures();
+  }
+  // The look into the server's log after a request without reply, against every fault:
+  // whether the line was carried out late or never, it ends on the server once.
+  for (const bool late : {true, false}) {
+    for (const Fault& fault : ChangingFaults) {
+      const std::string what = std::string(late ? "carried out late" : "never carried out") +
+                               " / log read / " + fault.name;
+      server().failNext(writeLog, late ? sim::Failure::timeoutLate() : sim::Failure::refuse());
+      server().failNext(logFile, fault.failure);
+      carried << admit(what);
+      EXPECT_EQ(serverLog().join('\n').toStdString(), carried.join('\n').toStdString()) << what;
+      EXPECT_TRUE(server().requestPaths().contains(logFile)) << what;
+      server().clearFailures();
+    }
   }
 }
 

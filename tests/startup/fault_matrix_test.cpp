@@ -951,6 +951,30 @@ TEST_F(FaultMatrix, RelayRoad) {
   }
 }
 
+TEST_F(FaultMatrix, TheStartSendsTheEntranceLogLinesTheLastRunOwed) {
+  // The last run ended with a line sent an hour ago without reply, and one not sent yet.
+  // The console's load takes them up: the first is looked up in the server's log, which
+  // does not show it, and sent again, then the second; each once, in their order.
+  station();
+  const QByteArray sent = "MExy01021980_15.01.2026_09:00:00_1_10002";
+  const QByteArray waiting = "SCxy01021980_15.01.2026_09:00:01_0_10002";
+  putFile(cMain::owedLogFile(), "15.01.2026 09:00:00;2026_1_10002.ini;" + sent +
+                                    "\r\n-;2026_1_10002.ini;" + waiting + "\r\n");
+  runStart();
+  ASSERT_TRUE(forms::exists<cMain>() && cMain::instance().isVisible());
+  cMain& c = cMain::instance();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (c.EntranceLogTimer->isActive()) c.EntranceLogTimer_Timer();  // its window over
+        return c.entranceLogsWaiting() == 0 && server().inHand() == 0;
+      },
+      60000));
+  EXPECT_EQ(server().readFile("DATA/kunde7/log/2026_1_10002.ini"),
+            sent + "\r\n" + waiting + "\r\n");
+  EXPECT_EQ(server().requestPaths().count("DATA/kunde7/writelog.cgi"), 2);
+  EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
+}
+
 // "Sperling, Max" under a house ban of branch 10002, as the server keeps him.
 QByteArray bannedGuestLine() {
   guest::GuestFields f = {QString(),

@@ -25,6 +25,7 @@
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
+#include "support/entrance_log.h"
 
 using iniDateien::SaveINISetting;
 
@@ -129,15 +130,7 @@ class EntranceLog : public testsupport::CentralServerFixture {
   QStringList serverLog() { return lines(server().readFile(ServerLog).value_or("")); }
 
   // Waits until the console has no line left for the server and the server is through.
-  void logSettled() {
-    cMain& c = cMain::instance();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          if (c.EntranceLogTimer->isActive()) c.EntranceLogTimer_Timer();  // its window over
-          return c.entranceLogsWaiting() == 0 && server().inHand() == 0;
-        },
-        60000));
-  }
+  void logSettled() { ASSERT_TRUE(testsupport::entranceLogSettled(server())); }
 
   platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 5, 30))};
 };

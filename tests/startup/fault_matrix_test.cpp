@@ -37,6 +37,7 @@
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
+#include "support/entrance_log.h"
 #include "support/message_centre.h"
 #include "support/qt_print.h"
 
@@ -962,13 +963,7 @@ TEST_F(FaultMatrix, TheStartSendsTheEntranceLogLinesTheLastRunOwed) {
                                     "\r\n-;2026_1_10002.ini;" + waiting + "\r\n");
   runStart();
   ASSERT_TRUE(forms::exists<cMain>() && cMain::instance().isVisible());
-  cMain& c = cMain::instance();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        if (c.EntranceLogTimer->isActive()) c.EntranceLogTimer_Timer();  // its window over
-        return c.entranceLogsWaiting() == 0 && server().inHand() == 0;
-      },
-      60000));
+  ASSERT_TRUE(testsupport::entranceLogSettled(server()));
   EXPECT_EQ(server().readFile("DATA/kunde7/log/2026_1_10002.ini"),
             sent + "\r\n" + waiting + "\r\n");
   EXPECT_EQ(server().requestPaths().count("DATA/kunde7/writelog.cgi"), 2);

@@ -35,6 +35,9 @@ bool flagSet(const QLabel* flag) {
 
 void cMain::setupCheckUi() {
   connect(CheckIt, &QPushButton::clicked, this, [this] { CheckIt_Click(); });
+  EntranceLogTimer = new QTimer(this);
+  EntranceLogTimer->setSingleShot(true);
+  connect(EntranceLogTimer, &QTimer::timeout, this, &cMain::EntranceLogTimer_Timer);
   // The verdict texts beside their pictures; the outcome shows one of them.
   TextNO = placed(new QLabel(QStringLiteral("Der Spieler ist gesperrt ! Er darf nicht am Spiel "
                                             "teilnehmen."),

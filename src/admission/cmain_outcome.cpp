@@ -3,14 +3,17 @@
 // for a register error, the plain refusal, and the ending every check shares; the entrance
 // log itself.
 #include <QPalette>
+#include <algorithm>
 
 #include "admission/admission_rules.h"
 #include "admission/gastdaliste.h"
 #include "admission/outcome_rules.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/http_async.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
@@ -128,30 +131,121 @@ void cMain::WriteEntranceLog(int admitted, const guest::GuestFields& guest) {
   const QDateTime now = platform::clock().now();
   const QString file = admission::entranceLogName(now.date(), flic);
   const QString line = admission::entranceLogLine(guest[0], now, admitted, guest[15]);
-  platform::appendLine(QString(DataFolder::Log) + file, line);
+  const QString path = QString(DataFolder::Log) + file;
+  if (platform::appendLine(path, line)) {
+    entranceLogFailShown_ = false;
+  } else if (!entranceLogFailShown_) {
+    // Said once; the server still gets the line.
+    entranceLogFailShown_ = true;
+    platform::MsgBox(QStringLiteral("Das Eintrittsprotokoll ") + path +
+                         QStringLiteral(" kann nicht geschrieben werden (Datenträger voll oder "
+                                        "Datei gesperrt). Der Eintritt wird nur an den Server "
+                                        "gemeldet. Bitte den Administrator verständigen !"),
+                     platform::MsgButtons::OK, platform::MsgIcon::Exclamation,
+                     platform::MsgTitle::QuendalError);
+  }
   // The reply tells nothing the station relies on: the admission goes on at once.
-  entranceLogQueue_ << admission::entranceLogRequest(startup::CentralServerURL(),
-                                                     start::instance().quendalverz, file, line);
+  entranceLogQueue_ << admission::OwedLogLine{file, line, {}};
   while (entranceLogQueue_.size() > EntranceLogQueueLimit) entranceLogQueue_.removeFirst();
+  saveOwedEntranceLog();
+  sendNextEntranceLog();
+}
+
+QString cMain::owedLogFile() {
+  return DataFolder::file(QStringLiteral("logpending.ini"));
+}
+
+void cMain::saveOwedEntranceLog() {
+  if (entranceLogQueue_.isEmpty()) {
+    platform::deleteFile(owedLogFile());
+    return;
+  }
+  platform::writeFileAtomic(owedLogFile(), admission::owedLogText(entranceLogQueue_));
+}
+
+void cMain::RestoreOwedEntranceLog() {
+  const auto bytes = platform::readFileBytes(owedLogFile());
+  if (!bytes) return;
+  QList<admission::OwedLogLine> owed = admission::parseOwedLog(*bytes);
+  // Lines of this run come after those of the last (behind one on its way).
+  entranceLogQueue_ = entranceLogBusy_
+                          ? entranceLogQueue_.mid(0, 1) + owed + entranceLogQueue_.mid(1)
+                          : owed + entranceLogQueue_;
+  while (entranceLogQueue_.size() > EntranceLogQueueLimit) entranceLogQueue_.removeFirst();
+  if (entranceLogBusy_ || entranceLogQueue_.isEmpty()) return;
+  const QDateTime sent = entranceLogQueue_.first().sentAt;
+  if (sent.isValid()) {
+    // What is left of its late window; a clock set back counts as a whole window.
+    const qint64 past = sent.msecsTo(platform::clock().now());
+    EntranceLogTimer->start(
+        int(past < 0 ? LateWindowMs : std::clamp<qint64>(LateWindowMs - past, 0, LateWindowMs)));
+    return;
+  }
+  sendNextEntranceLog();
+}
+
+void cMain::EntranceLogTimer_Timer() {
+  EntranceLogTimer->stop();
   sendNextEntranceLog();
 }
 
 void cMain::sendNextEntranceLog() {
-  if (entranceLogBusy_ || entranceLogQueue_.isEmpty()) return;
+  if (entranceLogBusy_ || entranceLogQueue_.isEmpty() || EntranceLogTimer->isActive()) return;
   entranceLogBusy_ = true;
-  platform::httpGetAsync(entranceLogQueue_.takeFirst(), RecordTimeoutMs, this,
-                         [this](const std::optional<QString>& reply) {
-                           if (reply) {
-                             entranceLogBusy_ = false;
-                             sendNextEntranceLog();
-                             return;
-                           }
-                           // It may still be carried out: the next line waits for it.
-                           QTimer::singleShot(LateWindowMs, this, [this] {
-                             entranceLogBusy_ = false;
-                             sendNextEntranceLog();
-                           });
-                         });
+  const admission::OwedLogLine owed = entranceLogQueue_.first();
+  // The line settled (the server has it or answered it), the next one follows.
+  const auto settled = [this, owed] {
+    entranceLogLooks_ = 0;
+    for (qsizetype i = 0; i < entranceLogQueue_.size(); ++i) {
+      if (entranceLogQueue_[i].logName == owed.logName && entranceLogQueue_[i].line == owed.line) {
+        entranceLogQueue_.removeAt(i);
+        break;
+      }
+    }
+    entranceLogBusy_ = false;
+    saveOwedEntranceLog();
+    sendNextEntranceLog();
+  };
+  // It may still be carried out: the next line waits for it.
+  const auto unanswered = [this] {
+    entranceLogBusy_ = false;
+    EntranceLogTimer->start(LateWindowMs);
+  };
+  if (owed.sentAt.isValid()) {
+    // Sent without reply, its window past: the server's log tells whether it came.
+    platform::httpGetReplyAsync(
+        startup::CentralServerURL() + QStringLiteral("DATA/") + start::instance().quendalverz +
+            QStringLiteral("/log/") + owed.logName,
+        RecordTimeoutMs, this, [this, owed, settled, unanswered](const platform::HttpReply& reply) {
+          std::optional<bool> holds;
+          if (reply.succeeded())
+            holds = admission::logHoldsLine(platform::toAnsi(reply.body), owed.line);
+          else if (reply.status == 404)
+            holds = false;
+          if (holds == true) return settled();
+          // A log without the line (none at all: not found) gets it again once it has shown
+          // it missing for as many windows as a late request may take; anything else tells
+          // nothing, and the line is looked up again after another window.
+          if (!holds || ++entranceLogLooks_ <= SettleLooks) return unanswered();
+          for (admission::OwedLogLine& waiting : entranceLogQueue_)
+            if (waiting == owed) waiting.sentAt = QDateTime();
+          entranceLogBusy_ = false;
+          sendNextEntranceLog();
+        });
+    return;
+  }
+  entranceLogQueue_.first().sentAt = platform::clock().now();
+  entranceLogLooks_ = 0;
+  saveOwedEntranceLog();
+  platform::httpGetAsync(
+      admission::entranceLogRequest(startup::CentralServerURL(), start::instance().quendalverz,
+                                    owed.logName, owed.line),
+      RecordTimeoutMs, this, [this, settled, unanswered](const std::optional<QString>& reply) {
+        if (reply)
+          settled();
+        else
+          unanswered();
+      });
 }
 
 void cMain::Read_log() {

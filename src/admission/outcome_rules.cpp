@@ -1,10 +1,13 @@
 #include "admission/outcome_rules.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <span>
 
 #include "guest/guest_record.h"
 #include "guest/word_search.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/http.h"
 
 namespace admission {
@@ -75,6 +78,74 @@ QString entranceLogRequest(const QString& baseUrl, const QString& customerFolder
   return baseUrl + QStringLiteral("DATA/") + customerFolder + QStringLiteral("/writelog.cgi?") +
          platform::escapeQueryValue(logName) + QStringLiteral("---") +
          platform::escapeQueryValue(line);
+}
+
+namespace {
+
+bool isMonthlyLogName(const QString& name) {
+  static const QRegularExpression pattern(
+      QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}_\\d{1,2}_[0-9A-Za-z]+\\.ini")));
+  return pattern.match(name).hasMatch();
+}
+
+bool hasControl(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+}  // namespace
+
+QByteArray owedLogText(const QList<OwedLogLine>& lines) {
+  QByteArray text;
+  for (const OwedLogLine& owed : lines) {
+    const QString sent =
+        owed.sentAt.isValid() ? platform::shortDateTime(owed.sentAt) : QStringLiteral("-");
+    text +=
+        platform::toAnsi(sent + QLatin1Char(';') + owed.logName + QLatin1Char(';') + owed.line) +
+        "\r\n";
+  }
+  return text;
+}
+
+QList<OwedLogLine> parseOwedLog(const QByteArray& text) {
+  QList<OwedLogLine> lines;
+  const QList<QByteArray> rows = text.split('\n');
+  // The last piece is what follows the last line end: empty in a whole file.
+  for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
+    QByteArray row = rows[i];
+    if (row.endsWith('\r')) row.chop(1);
+    const QString r = platform::fromAnsi(row);
+    const qsizetype first = r.indexOf(QLatin1Char(';'));
+    const qsizetype second = first < 0 ? -1 : r.indexOf(QLatin1Char(';'), first + 1);
+    if (second < 0) continue;
+    OwedLogLine owed;
+    const QString sent = r.left(first);
+    owed.logName = r.mid(first + 1, second - first - 1);
+    owed.line = r.mid(second + 1);
+    if (sent != QLatin1String("-")) {
+      owed.sentAt = platform::parseDateTime(sent);
+      if (!owed.sentAt.isValid()) continue;
+    }
+    if (!isMonthlyLogName(owed.logName) || owed.line.isEmpty() || hasControl(owed.line)) continue;
+    lines << owed;
+  }
+  return lines;
+}
+
+std::optional<bool> logHoldsLine(const QByteArray& logBytes, const QString& line) {
+  static const QRegularExpression logLine(QRegularExpression::anchoredPattern(
+      QStringLiteral("[^\\r\\n]*_\\d\\d\\.\\d\\d\\.\\d{4}_\\d\\d:\\d\\d:\\d\\d_-?\\d+_[^_]*")));
+  const QByteArray wanted = platform::toAnsi(line);
+  bool holds = false;
+  bool rows = false;
+  for (QByteArray row : logBytes.split('\n')) {
+    if (row.endsWith('\r')) row.chop(1);
+    if (row.trimmed().isEmpty()) continue;
+    if (!logLine.match(platform::fromAnsi(row)).hasMatch()) return std::nullopt;
+    rows = true;
+    holds = holds || row == wanted;
+  }
+  if (!rows) return std::nullopt;
+  return holds;
 }
 
 }  // namespace admission

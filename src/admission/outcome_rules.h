@@ -3,8 +3,10 @@
 // uses, the last-admissions entry, the card guest's entry, the register-error texts, and
 // the entrance log line with its file name and server request.
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QTime>
 #include <optional>
@@ -44,5 +46,25 @@ QString entranceLogLine(const QString& key, const QDateTime& now, int admitted,
 // query.
 QString entranceLogRequest(const QString& baseUrl, const QString& customerFolder,
                            const QString& logName, const QString& line);
+
+// An entrance log line the central server does not have yet: waiting to be sent, or sent
+// at `sentAt` without any reply (the server may still carry it out).
+struct OwedLogLine {
+  QString logName;   // the monthly log file's name, "<Year>_<Month>_<branch>.ini"
+  QString line;      // the entrance log line
+  QDateTime sentAt;  // invalid while not sent
+  friend bool operator==(const OwedLogLine&, const OwedLogLine&) = default;
+};
+// The file of the owed lines, one a row in their order: "<sent>;<log name>;<line>", where
+// <sent> is "-" or the date and time the line went out ("DD.MM.YYYY HH:MM:SS"); CR LF.
+QByteArray owedLogText(const QList<OwedLogLine>& lines);
+// The rows of such a file that are whole: a row whose sent mark is no date, whose log name
+// is no monthly log name, or whose line is empty or holds a control character is left out,
+// and so is a last row without line end (a write cut short).
+QList<OwedLogLine> parseOwedLog(const QByteArray& text);
+// Whether a monthly log file's bytes (as the server keeps it: one entrance log line a row)
+// hold the line; nullopt when the bytes are no such log (empty, or a row that is no entrance
+// log line: an error text in its place tells nothing).
+std::optional<bool> logHoldsLine(const QByteArray& logBytes, const QString& line);
 
 }  // namespace admission

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/memory.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "registration/field_checks.h"
 #include "registration/gastcontrol.h"
@@ -29,6 +30,7 @@
 #include "registration/mrz_main.h"
 #include "registration/uniz.h"
 #include "startup/cmain.h"
+#include "startup/guest_file.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
 #include "startup/twips.h"
@@ -182,6 +184,22 @@ void cMain::LoadGuestLists(const QStringList& branchIds) {
     SaveINISetting(startup::clIni(), QStringLiteral("temp"), QStringLiteral("timestamp"),
                    platform::nowDateTime());
   platform::releaseFreedMemory();
+  // A copy that does not decode and could not be fetched again at the start: its guests may
+  // be missing from the search, and staff must know which file it is.
+  QStringList damaged;
+  for (const QString& path : std::as_const(paths))
+    if (!startup::isWholeGuestFileAt(path)) damaged << path;
+  if (!damaged.isEmpty())
+    platform::MsgBox((damaged.size() == 1 ? QStringLiteral("Die Gästedatei ")
+                                          : QStringLiteral("Die Gästedateien ")) +
+                         damaged.join(QStringLiteral(", ")) +
+                         (damaged.size() == 1 ? QStringLiteral(" ist") : QStringLiteral(" sind")) +
+                         QStringLiteral(" beschädigt und nicht neu vom Server zu laden. "
+                                        "Gäste dieser Filiale werden bei der Suche "
+                                        "eventuell nicht gefunden. Bitte Internetverbindung "
+                                        "prüfen und QUENDAL neu starten !"),
+                     platform::MsgButtons::OK, platform::MsgIcon::Critical,
+                     platform::MsgTitle::QuendalError);
 }
 
 void cMain::CheckNewData() {

@@ -8,8 +8,12 @@
 #include <QSaveFile>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <optional>
 
 #include "platform/codepage.h"
@@ -195,14 +199,49 @@ int removeWriteLeftovers(const QString& systemPathPattern) {
   return removed;
 }
 
+QString setAside(const QString& systemPath) {
+  const QString native = mapPath(systemPath);
+  if (!QFileInfo::exists(native) && !QFileInfo(native).isSymLink()) return QString();
+  for (int n = 1; n < 1000; ++n) {
+    const QString suffix =
+        QStringLiteral(".beschaedigt") + (n > 1 ? QString::number(n) : QString());
+    if (QFileInfo::exists(native + suffix) || QFileInfo(native + suffix).isSymLink()) continue;
+    if (::rename(QFile::encodeName(native).constData(),
+                 QFile::encodeName(native + suffix).constData()) != 0)
+      return QString();
+    return systemPath + suffix;
+  }
+  return QString();
+}
+
 bool appendLine(const QString& systemPath, const QString& line) {
   const QString native = mapPath(systemPath);
   QDir().mkpath(QFileInfo(native).absolutePath());
-  QFile f(native);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-  const QByteArray bytes = toAnsi(line) + "\r\n";
-  const bool ok = f.write(bytes) == bytes.size();
-  f.close();
+  const int fd =
+      ::open(QFile::encodeName(native).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const off_t before = ok ? info.st_size : 0;
+  QByteArray bytes = toAnsi(line) + "\r\n";
+  // A line that a crash left part-written keeps its own line: the new one starts on the
+  // next.
+  char last = '\n';
+  if (ok && before > 0 && ::pread(fd, &last, 1, before - 1) != 1) ok = false;
+  if (last != '\n') bytes.prepend("\r\n");
+  bool begun = false;
+  for (qsizetype done = 0; ok && done < bytes.size();) {
+    begun = true;
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += n;
+  }
+  // Whole or not at all: what a full disk let through of the line is taken back.
+  if (!ok && begun) (void)!::ftruncate(fd, before);
+  ::close(fd);
   return ok;
 }
 

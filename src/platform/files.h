@@ -85,8 +85,16 @@ bool isWriteLeftover(QStringView fileName, QStringView targetPattern);
 // Returns how many were deleted; a missing folder is no error.
 int removeWriteLeftovers(const QString& systemPathPattern);
 
+// Puts a damaged file (or whatever stands in its place) aside instead of overwriting it:
+// renames it to "<name>.beschaedigt", or "<name>.beschaedigt2", ... when that is taken.
+// The new system path; empty when nothing stands there or it could not be renamed.
+QString setAside(const QString& systemPath);
+
 // Log files: opens for appending (created when missing), writes the line in ANSI and a
-// CRLF line end, closes. False when the file could not be written.
+// CRLF line end, closes. False when the file could not be written. The line is written
+// whole or not at all (what a full disk let through is taken back), and when the file does
+// not end in a line end (a line a crash left part-written) the new line starts on a line
+// of its own.
 bool appendLine(const QString& systemPath, const QString& line);
 
 // The plain files of a folder, as a file list shows them: names in alphabetical order

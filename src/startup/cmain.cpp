@@ -291,6 +291,8 @@ void cMain::Form_Load() {
   if (Mobile::instance().isVisible()) resize(twipsToPixels(15), twipsToPixels(15));
   TimerRestart->start(1000);
   showUpdateNotice();
+  // Entrance log lines the last run still owed the server.
+  RestoreOwedEntranceLog();
 }
 
 void cMain::fillFixedLists() {

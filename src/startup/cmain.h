@@ -22,6 +22,7 @@
 #include <variant>
 
 #include "admission/admission_rules.h"
+#include "admission/outcome_rules.h"
 #include "admission/register_query.h"
 #include "devices/gate_inputs.h"
 #include "guest/guest_list.h"
@@ -361,7 +362,9 @@ class cMain : public forms::Form {
   // and sends it to the central server. The server's copy decides nothing: its request
   // runs without holding the console, the lines go out one after the other in the order of
   // the admissions, and after a request without reply the next one waits LateWindowMs, so
-  // that a line the server carries out late still comes before it.
+  // that a line the server carries out late still comes before it (see owedLogFile). A
+  // line the station cannot write into its own log is said once (until a write succeeds
+  // again).
   void WriteEntranceLog(int admitted);
   // The same for the checked guest, whatever the screen shows.
   void WriteEntranceLog(int admitted, const guest::GuestFields& guest);
@@ -372,13 +375,31 @@ class cMain : public forms::Form {
   // At most this many lines wait for the server; beyond it the oldest go (the station's
   // own log keeps them all).
   static constexpr int EntranceLogQueueLimit = 5000;
+  // The lines the server does not have yet, kept across the end of the run: written
+  // before a line is sent, rewritten when one is settled. A line that went out without
+  // reply stays in it until the server's copy of the log shows it or it was sent again.
+  // Two equal lines (one guest twice in one second) count as one when looked up.
+  static QString owedLogFile();
+  // Takes up the lines an earlier run still owed the server (the console's load): a line
+  // that went out without reply is looked up in the server's log once its late window has
+  // passed, the others are sent in their order.
+  void RestoreOwedEntranceLog();
+  // The wait of the late window after a log request without reply; its tick looks the line
+  // up in the server's log and sends it again when it is not there.
+  QTimer* EntranceLogTimer = nullptr;
+  void EntranceLogTimer_Timer();
   // This month's and last month's entrance log lines of the branch into loglist.
   void Read_log();
   QStringList loglist;  // the entrance log lines Read_log loaded
   // Sends the next waiting entrance log request when none is on its way.
   void sendNextEntranceLog();
-  QStringList entranceLogQueue_;
+  QList<admission::OwedLogLine> entranceLogQueue_;
   bool entranceLogBusy_ = false;
+  bool entranceLogFailShown_ = false;  // the failed write of the station's own log was said
+  // Looks into the server's log that did not show the first line, sent without reply; it
+  // goes again after SettleLooks + 1 of them (a request carried out late lands in between).
+  int entranceLogLooks_ = 0;
+  void saveOwedEntranceLog();
   QString nocard = QStringLiteral("nocard");  // "card" while a card's search runs
   QLabel* meldung2 = nullptr;                 // second status line, emptied at the end of a check
   // Seam of the parts the outcome drives (the door relay of a station is the relays'

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 
 namespace startup {
 
@@ -57,12 +59,16 @@ LineKind lineKind(const char* p, qsizetype n) {
   return fields == 16 || (fields == 17 && endsInSeparator) ? LineKind::Record : LineKind::Other;
 }
 
-}  // namespace
-
-bool isGuestFileReply(const QByteArray& reply) {
-  const char* data = reply.constData();
-  const qsizetype size = reply.size();
+// Whether every line that is not blank is a guest record, and whether there is one.
+struct FileScan {
+  bool whole = true;
   bool records = false;
+};
+
+FileScan scanGuestFile(QByteArrayView bytes) {
+  const char* data = bytes.data();
+  const qsizetype size = bytes.size();
+  FileScan scan;
   for (qsizetype begin = 0; begin <= size;) {
     qsizetype end = begin;
     while (end < size && data[end] != '\n') ++end;
@@ -70,16 +76,34 @@ bool isGuestFileReply(const QByteArray& reply) {
     if (n > 0 && data[begin + n - 1] == '\r') --n;
     switch (lineKind(data + begin, n)) {
       case LineKind::Other:
-        return false;
+        scan.whole = false;
+        return scan;
       case LineKind::Record:
-        records = true;
+        scan.records = true;
         break;
       case LineKind::Blank:
         break;
     }
     begin = end + 1;
   }
-  return records;
+  return scan;
+}
+
+}  // namespace
+
+bool isGuestFileReply(const QByteArray& reply) {
+  const FileScan scan = scanGuestFile(reply);
+  return scan.whole && scan.records;
+}
+
+bool isWholeGuestFile(QByteArrayView bytes) {
+  return scanGuestFile(bytes).whole;
+}
+
+bool isWholeGuestFileAt(const QString& systemPath) {
+  if (!platform::pathExists(systemPath)) return true;
+  const auto file = platform::MappedFile::open(systemPath);
+  return file && isWholeGuestFile(file->bytes());
 }
 
 }  // namespace startup

@@ -2,6 +2,8 @@
 // Recognising a downloaded branch guest data file.
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
 
 namespace startup {
 
@@ -11,5 +13,12 @@ namespace startup {
 // reply lost on the way, so the station keeps its copy (and its stamp, so it asks again).
 // The reply is taken as the ANSI bytes that came, in one pass and without copying a line.
 bool isGuestFileReply(const QByteArray& reply);
+
+// True when the station's copy of a branch guest file decodes: every line that is not
+// blank is a guest record (an empty file, a branch without guests, decodes). A copy cut
+// short, or holding other bytes, does not, and is fetched again whatever the stamps say.
+bool isWholeGuestFile(QByteArrayView bytes);
+// The same for the file on disk; a missing file counts as whole (it is fetched anyway).
+bool isWholeGuestFileAt(const QString& systemPath);
 
 }  // namespace startup

@@ -5,12 +5,14 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "admission/oasis_login.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/ini.h"
+#include "platform/msgbox.h"
 #include "platform/network.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -49,6 +51,36 @@ void setCommandArgument(const QString& argument) {
 
 QString clIni() {
   return DataFolder::file(QStringLiteral("cl.ini"));
+}
+
+QString clIniDamage(const std::optional<QByteArray>& bytes) {
+  if (!bytes) return QStringLiteral("sie kann nicht gelesen werden");
+  if (bytes->trimmed().isEmpty()) return QStringLiteral("sie ist leer");
+  const bool lineEnd = bytes->endsWith('\n') || bytes->endsWith('\r');
+  if (lineEnd && platform::ini::isIniText(*bytes)) return QString();
+  // Whole lines that read, and a last one cut off: the file was cut short.
+  const qsizetype wholeLines = std::max(bytes->lastIndexOf('\n'), bytes->lastIndexOf('\r')) + 1;
+  if (!lineEnd && platform::ini::isIniText(bytes->left(wholeLines)))
+    return QStringLiteral("sie ist unvollständig (bricht mitten in einer Zeile ab)");
+  return QStringLiteral("sie enthält keine lesbaren Einstellungen");
+}
+
+bool setAsideDamagedClIni() {
+  const QString cl = clIni();
+  if (!platform::pathExists(cl)) return false;
+  const QString damage = clIniDamage(platform::readFileBytes(cl));
+  if (damage.isEmpty()) return false;
+  const QString aside = platform::setAside(cl);
+  platform::MsgBox(
+      QStringLiteral("Die Datei ") + cl + QStringLiteral(" ist beschädigt: ") + damage +
+          QStringLiteral(".\n") +
+          (aside.isEmpty()
+               ? QStringLiteral("Sie konnte nicht beiseitegelegt werden")
+               : QStringLiteral("Sie wurde als ") + aside + QStringLiteral(" beiseitegelegt")) +
+          QStringLiteral("; QUENDAL startet ohne sie. Bitte Server, Filiale und Login neu "
+                         "einrichten lassen !"),
+      platform::MsgButtons::OK, platform::MsgIcon::Critical, platform::MsgTitle::QuendalError);
+  return true;
 }
 
 void markCredentialFiles() {
@@ -174,6 +206,8 @@ void start::Form_Load() {
   }
   // 2. The update work folder.
   platform::deleteFilesIn(DataFolder::Temp);
+  // A damaged cl.ini is said at once, and the start runs without it.
+  startup::setAsideDamagedClIni();
   // What interrupted writes of an earlier run left behind; the credential files made
   // private before anything writes them.
   startup::removeWriteLeftovers();
@@ -440,8 +474,11 @@ void start::Read_flics() {
     flicsall << entry.id;
   }
   flicsalltoload.clear();
-  for (const QString& id : std::as_const(flicsall))
-    if (!platform::pathExists(DataFolder::Data + id + QStringLiteral(".ini"))) flicsalltoload << id;
+  // A copy that does not decode is fetched again as a missing one is.
+  for (const QString& id : std::as_const(flicsall)) {
+    const QString copy = DataFolder::Data + id + QStringLiteral(".ini");
+    if (!platform::pathExists(copy) || !startup::isWholeGuestFileAt(copy)) flicsalltoload << id;
+  }
   Check_Timestamps();
   if (!flicsalltoload.isEmpty()) {
     for (const QString& id : std::as_const(flicsalltoload)) Load_Clientdata(id);

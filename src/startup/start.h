@@ -35,6 +35,15 @@ bool isVersionText(QStringView reply);
 // cl.ini, the station's own INI file.
 QString clIni();
 
+// What is wrong with the station's INI file as it lies on disk (nullopt: it cannot be
+// read at all); empty when it is whole. The INI layer writes whole lines only, so a file
+// that ends inside a line was cut short.
+QString clIniDamage(const std::optional<QByteArray>& bytes);
+// Checks cl.ini before the start reads it: a damaged one is put aside (never overwritten)
+// and staff are told at once which file it is and what is wrong with it; the start then
+// runs as it does without the file. True when the file was damaged.
+bool setAsideDamagedClIni();
+
 // Marks the station's files that hold credentials as private (platform::markPrivate):
 // cl.ini (the remembered login ID), OASISToDo.INI (the state-register password during the
 // log-in hand-off), the branch settings working copy <FL>.ini and its backup

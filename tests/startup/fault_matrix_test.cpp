@@ -3,19 +3,22 @@
 // carries out late, "OK" with a line break, an error text and a bare number. Whatever comes
 // back, no station file is lost or replaced by something that is not such a file, no guest
 // is lost on the server or stored there twice, and the staff read the message of the road.
-// A subsystem that adds a request adds its road here.
+// A subsystem that adds a request adds its road here. Damaged station files at the start
+// close it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 #include <iostream>
 
 #include "guest/char_token_code.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
+#include "guest/record_codec.h"
 #include "io_module.h"
 #include "messages/message_rules.h"
 #include "messages/messcenterf.h"
@@ -34,6 +37,7 @@
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
+#include "support/entrance_log.h"
 #include "support/message_centre.h"
 #include "support/qt_print.h"
 #include "support/running_clock.h"
@@ -535,16 +539,19 @@ TEST_F(FaultMatrixConsole, SettingsUploadRoad) {
 
 TEST_F(FaultMatrixConsole, EntranceLogRoad) {
   // Whatever the server answers to the log request, and however late, the admission stands
-  // at once and the station keeps its own line. The server's copy holds the lines it carried
-  // out (late ones too), each once, in the order of the admissions.
+  // at once and the station keeps its own line. A request without any reply is looked up in
+  // the server's log after the late window and sent again when the line is not there, so
+  // the server's copy holds the lines it carried out (late ones too) and those that never
+  // arrived, each once, in the order of the admissions; a line the server answered is not
+  // sent again.
   cMain& c = cMain::instance();
   c.Inputhelper->setText(QStringLiteral("I"));
+  const QString writeLog = QStringLiteral("DATA/kunde7/writelog.cgi");
   const QString logFile = QStringLiteral("DATA/kunde7/log/2026_1_10002.ini");
   QStringList carried;
   int admissions = 0;
-  for (const Fault& fault : ChangingFaults) {
-    const std::string what = fault.name;
-    server().failNext(QStringLiteral("DATA/kunde7/writelog.cgi"), fault.failure);
+  const auto admit = [&](const std::string& what) {
+    clock_.advance(1000);  // each line its own second: two lines of one second are one
     typeGuest();
     c.datarecord[15]->setText(QStringLiteral("01.01.2026 09:00:00;10002;0"));
     c.last->clear();
@@ -553,17 +560,41 @@ TEST_F(FaultMatrixConsole, EntranceLogRoad) {
     const QStringList local = platform::readTextFile(QString(DataFolder::Log) + "2026_1_10002.ini")
                                   .value_or("")
                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    ASSERT_EQ(local.size(), ++admissions) << what;
-    ASSERT_TRUE(QTest::qWaitFor(
+    EXPECT_EQ(local.size(), ++admissions) << what;
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] { return c.entranceLogsWaiting() == 0 && server().inHand() == 0; }, 30000))
         << what;
+    return local.last();
+  };
+  const auto serverLog = [&] {
+    return QString::fromLatin1(server().readFile(logFile).value_or(""))
+        .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  };
+  for (const Fault& fault : ChangingFaults) {
+    const std::string what = fault.name;
+    server().failNext(writeLog, fault.failure);
+    const QString line = admit(what);
     const auto kind = fault.failure.kind;
-    const bool late = kind == sim::Failure::Kind::Delay || kind == sim::Failure::Kind::TimeoutLate;
-    if (late) carried << local.last();
-    const QStringList serverLog = QString::fromLatin1(server().readFile(logFile).value_or(""))
-                                      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    EXPECT_EQ(serverLog, carried) << what;
+    const bool unanswered = kind == sim::Failure::Kind::Delay ||
+                            kind == sim::Failure::Kind::TimeoutLate ||
+                            kind == sim::Failure::Kind::Refuse;
+    if (unanswered) carried << line;
+    EXPECT_EQ(serverLog().join('\n').toStdString(), carried.join('\n').toStdString()) << what;
     server().clearFailures();
+  }
+  // The look into the server's log after a request without reply, against every fault:
+  // whether the line was carried out late or never, it ends on the server once.
+  for (const bool late : {true, false}) {
+    for (const Fault& fault : ChangingFaults) {
+      const std::string what = std::string(late ? "carried out late" : "never carried out") +
+                               " / log read / " + fault.name;
+      server().failNext(writeLog, late ? sim::Failure::timeoutLate() : sim::Failure::refuse());
+      server().failNext(logFile, fault.failure);
+      carried << admit(what);
+      EXPECT_EQ(serverLog().join('\n').toStdString(), carried.join('\n').toStdString()) << what;
+      EXPECT_TRUE(server().requestPaths().contains(logFile)) << what;
+      server().clearFailures();
+    }
   }
 }
 
@@ -920,6 +951,182 @@ TEST_F(FaultMatrix, RelayRoad) {
     EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass") << fault.name;
     EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty()) << fault.name;
   }
+}
+
+TEST_F(FaultMatrix, TheStartSendsTheEntranceLogLinesTheLastRunOwed) {
+  // The last run ended with a line sent an hour ago without reply, and one not sent yet.
+  // The console's load takes them up: the first is looked up in the server's log, which
+  // does not show it, and sent again, then the second; each once, in their order.
+  station();
+  const QByteArray sent = "MExy01021980_15.01.2026_09:00:00_1_10002";
+  const QByteArray waiting = "SCxy01021980_15.01.2026_09:00:01_0_10002";
+  putFile(cMain::owedLogFile(), "15.01.2026 09:00:00;2026_1_10002.ini;" + sent +
+                                    "\r\n-;2026_1_10002.ini;" + waiting + "\r\n");
+  runStart();
+  ASSERT_TRUE(forms::exists<cMain>() && cMain::instance().isVisible());
+  ASSERT_TRUE(testsupport::entranceLogSettled(server()));
+  EXPECT_EQ(server().readFile("DATA/kunde7/log/2026_1_10002.ini"),
+            sent + "\r\n" + waiting + "\r\n");
+  EXPECT_EQ(server().requestPaths().count("DATA/kunde7/writelog.cgi"), 2);
+  EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
+}
+
+// "Sperling, Max" under a house ban of branch 10002, as the server keeps him.
+QByteArray bannedGuestLine() {
+  guest::GuestFields f = {QString(),
+                          "Sperling",
+                          "Max",
+                          "xy",
+                          "xy",
+                          "12.03.1975",
+                          "Bonn",
+                          "53111",
+                          "Bonn",
+                          "Hauptstr.",
+                          "0228123456",
+                          "7",
+                          "Personalausweis",
+                          "xy",
+                          "xy",
+                          "01.01.2021 10:00:00;10002;1;31.12.2099"};
+  guest::EncodeDatensatz(f);
+  f[0] = guest::BuildGuestKey(f);
+  QRandomGenerator random(7);
+  return guest::BuildWireRecord(f, u"hall7", random).text.toLatin1();
+}
+
+// Damaged station files at the start: a branch guest file whose lines do not decode is
+// fetched again whatever the change stamps say, and said by name where it cannot be; a
+// damaged cl.ini is said at once, with what is wrong, and put aside while the start runs
+// as it does without it.
+class DamagedFiles : public FaultMatrix {
+ protected:
+  void SetUp() override {
+    FaultMatrix::SetUp();
+    station();
+    server().writeFile("DATA/kunde7/data/10002.ini", bannedGuestLine());
+    // The station fetched its own file after the server's last change.
+    SaveINISetting(startup::clIni(), "temp", "timestamp" + Branch, "14.01.2026 08:00:00");
+  }
+  QByteArray clIniText() { return platform::readFileBytes(startup::clIni()).value_or(""); }
+};
+
+// The two damages of a file: cut in the middle of a line, and bytes of no text at all.
+QByteArray cutInHalf(const QByteArray& bytes) {
+  return bytes.left(bytes.size() / 2);
+}
+QByteArray randomBytes(const QByteArray& bytes) {
+  QByteArray noise(qMax<qsizetype>(bytes.size(), 64), '\0');
+  QRandomGenerator random(39);
+  for (char& b : noise) b = char(random.bounded(256));
+  return noise;
+}
+
+TEST_F(DamagedFiles, AnOwnGuestFileThatDoesNotDecodeIsFetchedAgainOrSaid) {
+  const QString own = DataFolder::Data + QStringLiteral("10002.ini");
+  const QByteArray whole = bannedGuestLine() + "\r\n" + guestLine("67-68") + "\r\n";
+  const struct {
+    const char* name;
+    QByteArray (*damage)(const QByteArray&);
+  } damages[] = {{"cut in half", cutInHalf}, {"random bytes", randomBytes}};
+  for (const auto& damage : damages) {
+    for (const bool serverAnswers : {true, false}) {
+      SCOPED_TRACE(std::string(damage.name) + (serverAnswers ? ", fetched" : ", not fetched"));
+      platform::MsgBoxScript::clear();
+      server().clearRequests();
+      server().clearFailures();
+      const QByteArray damaged = damage.damage(whole);
+      QDir(platform::mapPath(DataFolder::Data)).removeRecursively();
+      putFile(own, damaged);
+      if (!serverAnswers)
+        server().setFailure("DATA/kunde7/data/10002.ini", sim::Failure::htmlErrorUpper());
+      runStart();
+      ASSERT_TRUE(forms::exists<cMain>() && cMain::instance().isVisible());
+      server().clearFailures();
+      // Its stamp says nothing changed, and it is asked for all the same.
+      EXPECT_EQ(server().requestPaths().count("DATA/kunde7/data/10002.ini"), 1);
+      cMain& c = cMain::instance();
+      if (serverAnswers) {
+        EXPECT_EQ(platform::readFileBytes(own), bannedGuestLine() + "\r\n");
+        EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty());
+        // The house-banned guest is found.
+        c.suchfeld->setEnabled(true);
+        c.suchen->setEnabled(true);
+        c.suchfeld->setText("Sperling");
+        QTest::mouseClick(c.suchen, Qt::LeftButton);
+        EXPECT_EQ(c.datarecord[1]->text(), "Sperling") << c.Meldung->text().toStdString();
+        EXPECT_EQ(c.datarecord[2]->text(), "Max");
+      } else {
+        EXPECT_EQ(platform::readFileBytes(own), damaged);  // kept, as it was
+        ASSERT_EQ(platform::MsgBoxScript::shown().size(), 1);
+        const platform::ShownMsgBox box = platform::MsgBoxScript::last();
+        EXPECT_EQ(box.title, "QUENDAL - Fehler");
+        EXPECT_TRUE(box.text.startsWith("Die Gästedatei " + own + " ist beschädigt"))
+            << box.text.toStdString();
+      }
+      forms::unloadAll();
+    }
+  }
+}
+
+TEST_F(DamagedFiles, ADamagedClIniIsSaidAtOnceAndPutAside) {
+  const QByteArray whole = clIniText();
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+    const char* what;
+  } damages[] = {
+      {"random bytes", [&] { putFile(startup::clIni(), randomBytes(whole)); },
+       "sie enthält keine lesbaren Einstellungen"},
+      {"cut in half", [&] { putFile(startup::clIni(), cutInHalf(whole)); },
+       "sie ist unvollständig (bricht mitten in einer Zeile ab)"},
+      {"empty", [&] { putFile(startup::clIni(), ""); }, "sie ist leer"},
+      {"a folder in its place",
+       [&] {
+         QFile::remove(platform::mapPath(startup::clIni()));
+         QDir().mkpath(platform::mapPath(startup::clIni()));
+       },
+       "sie kann nicht gelesen werden"},
+  };
+  const QString aside = startup::clIni() + ".beschaedigt";
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    platform::MsgBoxScript::clear();
+    QDir(platform::mapPath(aside)).removeRecursively();
+    QFile::remove(platform::mapPath(aside));
+    damage.damage();
+    const std::optional<QByteArray> before = platform::readFileBytes(startup::clIni());
+    // What staff had been told when the start first waited for the server.
+    int boxesAtFirstWait = -1;
+    clock_.setSleepHook([&](int) {
+      if (boxesAtFirstWait < 0) boxesAtFirstWait = int(platform::MsgBoxScript::shown().size());
+    });
+    start& s = runStart();
+    clock_.setSleepHook({});
+
+    ASSERT_EQ(platform::MsgBoxScript::shown().size(), 1);
+    EXPECT_EQ(boxesAtFirstWait, 1);
+    const platform::ShownMsgBox box = platform::MsgBoxScript::last();
+    EXPECT_EQ(box.title, "QUENDAL - Fehler");
+    EXPECT_TRUE(box.text.startsWith("Die Datei " + startup::clIni() +
+                                    " ist beschädigt: " + damage.what + "."))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(aside)) << box.text.toStdString();
+    // Put aside as it was; the start ran without it (no server known: the stop message).
+    EXPECT_TRUE(platform::pathExists(aside));
+    EXPECT_EQ(platform::readFileBytes(aside), before);
+    EXPECT_FALSE(platform::readFileBytes(startup::clIni()) == before && before.has_value());
+    EXPECT_TRUE(s.Meldung->text().startsWith(StopText)) << s.Meldung->text().toStdString();
+    EXPECT_FALSE(forms::exists<cMain>() && cMain::instance().isVisible());
+    forms::unloadAll();
+    QFile::remove(platform::mapPath(startup::clIni()));
+  }
+  // A whole cl.ini raises nothing.
+  platform::MsgBoxScript::clear();
+  putFile(startup::clIni(), whole);
+  runStart();
+  EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty());
+  EXPECT_TRUE(forms::exists<cMain>() && cMain::instance().isVisible());
 }
 
 }  // namespace

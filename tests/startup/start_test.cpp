@@ -36,6 +36,8 @@ const QString kStopText = QStringLiteral(
 // A guest record: 16 fields of decimal codes joined by "---".
 const QByteArray kGuestLine =
     "65-66-67---68-69---70-71-72---49---49---49---49---49---49---49---49---49---49---49---49---49";
+// The station's own copy of a branch file from an earlier download.
+const QByteArray kOldCopy = kGuestLine + "-1\r\n";
 
 class StartTest : public testsupport::CentralServerFixture {
  protected:
@@ -151,9 +153,9 @@ TEST_F(StartTest, NoServerTriesSixtyTimesThenStops) {
 TEST_F(StartTest, AutomaticLogInOpensTheConsoleAndLoadsTheBranches) {
   autoLogin("hall7");
   // Branch 10001 is current on the station, 10003 is older than the server's stamp.
-  platform::writeFileAtomic(DataFolder::Data + "10001.ini", "old 10001 guests\r\n");
+  platform::writeFileAtomic(DataFolder::Data + "10001.ini", kOldCopy);
   SaveINISetting(cl_, "temp", "timestamp10001", "12.01.2026 09:00:00");
-  platform::writeFileAtomic(DataFolder::Data + "10003.ini", "old 10003 guests\r\n");
+  platform::writeFileAtomic(DataFolder::Data + "10003.ini", kOldCopy);
   SaveINISetting(cl_, "temp", "timestamp10003", "10.01.2026 07:59:59");
 
   start& s = runStart();
@@ -169,7 +171,7 @@ TEST_F(StartTest, AutomaticLogInOpensTheConsoleAndLoadsTheBranches) {
   EXPECT_TRUE(s.flics.isEmpty());
   EXPECT_FALSE(s.Timer1->isActive());
 
-  EXPECT_EQ(stationFile("10001"), "old 10001 guests\r\n");
+  EXPECT_EQ(stationFile("10001"), kOldCopy);
   EXPECT_EQ(stationFile("10002"), kGuestLine + "-10002\r\n");
   EXPECT_EQ(stationFile("10003"), kGuestLine + "-10003\r\n");
   EXPECT_EQ(*platform::readFileBytes(DataFolder::file("clientdata.ini")),
@@ -213,7 +215,7 @@ TEST_F(StartTest, AFirstStartDownloadsEveryBranchFileOnce) {
 TEST_F(StartTest, StampRepliesThatAreNoDateLeaveTheBranchAlone) {
   autoLogin("hall7");
   for (const char* id : {"10001", "10002", "10003"}) {
-    platform::writeFileAtomic(DataFolder::Data + id + ".ini", "station copy\r\n");
+    platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy);
     SaveINISetting(cl_, "temp", QString("timestamp") + id, "01.01.2020 00:00:00");
   }
   server().failNext("DATA/kunde7/timestamp/10001.ini", sim::Failure::htmlErrorLower());
@@ -222,7 +224,7 @@ TEST_F(StartTest, StampRepliesThatAreNoDateLeaveTheBranchAlone) {
   start& s = runStart();
   // An error page and an empty reply leave the branch; a failed request queues it.
   EXPECT_EQ(s.flicsalltoload, QStringList{"10003"});
-  EXPECT_EQ(stationFile("10001"), "station copy\r\n");
+  EXPECT_EQ(stationFile("10001"), kOldCopy);
   EXPECT_EQ(stationFile("10003"), kGuestLine + "-10003\r\n");
 }
 

@@ -1,0 +1,338 @@
+// The entrance log under faults of the station's disk and of the run: the station's own
+// log gets every line whole on a line of its own or tells staff it cannot, and the lines
+// the central server does not have yet outlive the end of the run (a kill included), reach
+// it at the next start and stand there once.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+#include <iostream>
+
+#include <sys/mount.h>
+
+#include "admission/oasis_state.h"
+#include "admission/outcome_rules.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "startup/cmain.h"
+#include "startup/settings_form.h"
+#include "startup/start.h"
+#include "support/central_server_fixture.h"
+#include "support/data_root.h"
+#include "support/entrance_log.h"
+
+using iniDateien::SaveINISetting;
+
+namespace {
+
+const QString LogName = QStringLiteral("2026_1_10002.ini");
+const QString WriteLog = QStringLiteral("DATA/kunde7/writelog.cgi");
+const QString ServerLog = QStringLiteral("DATA/kunde7/log/2026_1_10002.ini");
+
+TEST(OwedLogFile, RowsAsWrittenAndWhatIsLeftOut) {
+  const QDateTime at(QDate(2026, 1, 15), QTime(9, 5, 30));
+  const QList<admission::OwedLogLine> lines = {
+      {"2026_1_10002.ini", "MExy01021980_15.01.2026_09:05:30_1_10003", at},
+      {"2026_1_10002.ini", "SCxy01021980_15.01.2026_09:05:31_0_10002", {}},
+  };
+  const QByteArray text = admission::owedLogText(lines);
+  EXPECT_EQ(text,
+            "15.01.2026 09:05:30;2026_1_10002.ini;MExy01021980_15.01.2026_09:05:30_1_10003\r\n"
+            "-;2026_1_10002.ini;SCxy01021980_15.01.2026_09:05:31_0_10002\r\n");
+  EXPECT_EQ(admission::parseOwedLog(text), lines);
+  // Rows that are not whole are left out, the others kept in order.
+  const struct {
+    const char* row;
+    bool kept;
+  } rows[] = {
+      {"-;2026_1_10002.ini;A_15.01.2026_09:05:30_1_10003\r\n", true},
+      {"-;2026_1_10002.ini;A_15.01.2026_09:05:30_1_10003\n", true},
+      {"-;2026_1_10002.ini;a;b;c\r\n", true},                       // the line keeps its ";"
+      {"gestern;2026_1_10002.ini;A_1\r\n", false},                  // no date as sent mark
+      {"-;../../cl.ini;A_1\r\n", false},                            // no monthly log name
+      {"-;2026_1_10002.ini;\r\n", false},                           // no line
+      {"-;2026_1_10002.ini;A\tB\r\n", false},                       // a control character
+      {"-;2026_1_10002.ini\r\n", false},                            // no line field
+      {"\r\n", false},                                              // blank
+      {"-;2026_1_10002.ini;A_15.01.2026_09:05:30_1_10003", false},  // cut: no line end
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(admission::parseOwedLog(row.row).size(), row.kept ? 1 : 0) << row.row;
+
+  // The server's log: holds the line, does not, or tells nothing (no log at all).
+  const QString line = "MExy01021980_15.01.2026_09:05:30_1_10003";
+  const QByteArray log = "AAxy01021980_15.01.2026_09:00:00_0_10002\r\n" + line.toLatin1() + "\r\n";
+  EXPECT_EQ(admission::logHoldsLine(log, line), true);
+  EXPECT_EQ(admission::logHoldsLine(log, line + "3"), false);
+  EXPECT_EQ(admission::logHoldsLine("AAxy01021980_15.01.2026_09:00:00_0_10002", line), false);
+  for (const char* nothing : {"", "\r\n"})
+    EXPECT_EQ(admission::logHoldsLine(nothing, line), std::nullopt) << nothing;
+  for (const char* other :
+       {"OK\r\n", "ERROR unknown login ID", "12345678901", "<html><body>404</body></html>"})
+    EXPECT_EQ(admission::logHoldsLine(log + other, line), std::nullopt) << other;
+}
+
+// The console as the start leaves it, talking to the server on `port`.
+void console(int port) {
+  SaveINISetting(startup::clIni(), "start", "Server", QStringLiteral("127.0.0.1:%1").arg(port));
+  start::instance().quendalverz = "kunde7";
+  cMain& c = cMain::instance();
+  c.flic = "10002";
+  c.Inputhelper->setText("I");
+  c.RecordTimeoutMs = 2000;
+  Settings::instance().abj->setCurrentIndex(0);
+}
+
+// An admission through the check button, as staff give it.
+void admit(const QString& family) {
+  cMain& c = cMain::instance();
+  c.clearfields();
+  c.datarecord[0]->setText(family.left(2).toUpper() + "xy01021980");
+  c.datarecord[1]->setText(family);
+  c.datarecord[2]->setText("Anna");
+  c.datarecord[5]->setText("01.02.1980");
+  c.datarecord[15]->setText("01.01.2020 10:00:00;10003;0");
+  c.last->clear();
+  c.show();
+  c.CheckIt->show();
+  ASSERT_TRUE(c.CheckIt->isVisible());
+  QTest::mouseClick(c.CheckIt, Qt::LeftButton);
+}
+
+// The console of branch 10002 of customer "kunde7" on the loopback server, its clock on
+// 15.01.2026.
+class EntranceLog : public testsupport::CentralServerFixture {
+ protected:
+  void SetUp() override {
+    CentralServerFixture::SetUp();
+    platform::installClock(&clock_);
+    ASSERT_TRUE(sim::addCustomer(serverDir(), {"hall7", "kunde7", "Halle", "Kunde", {}}));
+    console(server().port());
+  }
+  void TearDown() override {
+    forms::unloadAll();
+    platform::installClock(nullptr);
+    admission::OASISState = -1;
+    CentralServerFixture::TearDown();
+  }
+
+  static QString logPath() { return QString(DataFolder::Log) + LogName; }
+  static QByteArray localLog() { return platform::readFileBytes(logPath()).value_or(""); }
+  static QStringList lines(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes).split("\r\n", Qt::SkipEmptyParts);
+  }
+  QStringList serverLog() { return lines(server().readFile(ServerLog).value_or("")); }
+
+  // Waits until the console has no line left for the server and the server is through.
+  void logSettled() { ASSERT_TRUE(testsupport::entranceLogSettled(server())); }
+
+  platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 5, 30))};
+};
+
+TEST_F(EntranceLog, APartLineACrashLeftIsNotGluedToTheNext) {
+  const QByteArray whole = "AAxy01021980_15.01.2026_08:00:00_1_10003\r\n";
+  const QByteArray part = "BBxy01021980_15.01.20";
+  testsupport::putFile(logPath(), whole + part);
+  admit("Meier");
+  const QString line = "MExy01021980_15.01.2026_09:05:30_1_10003";
+  EXPECT_EQ(localLog(), whole + part + "\r\n" + line.toLatin1() + "\r\n");
+  logSettled();
+  EXPECT_EQ(serverLog(), QStringList{line});
+  EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty());
+}
+
+// A tmpfs of 64 KiB over the station's log folder, filled but for `free` bytes of the last
+// page of the log file; unmounted at the end.
+class FullLogFolder {
+ public:
+  explicit FullLogFolder(const QByteArray& logBytes) {
+    const QString folder = platform::mapPath(QString(DataFolder::Log));
+    QDir().mkpath(folder);
+    path_ = QFile::encodeName(folder);
+    if (::mount("tmpfs", path_.constData(), "tmpfs", 0, "size=64k") != 0) return;
+    mounted_ = true;
+    QFile log(folder + "/" + LogName);
+    log.open(QIODevice::WriteOnly);
+    log.write(logBytes);
+    log.close();
+    QFile filler(folder + "/filler");
+    filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    const QByteArray page(4096, 'x');
+    while (filler.write(page) == page.size()) {
+    }
+    while (filler.write("x", 1) == 1) {
+    }
+  }
+  ~FullLogFolder() {
+    if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  // Room again for the log.
+  void makeRoom() { QFile::remove(QFile::decodeName(path_) + "/filler"); }
+
+ private:
+  QByteArray path_;
+  bool mounted_ = false;
+};
+
+TEST_F(EntranceLog, ALogThatCannotBeWrittenIsSaidOnceAndKeepsNoPartLine) {
+  // A folder in the log file's place, and a full disk (a tmpfs that takes 22 more bytes of
+  // the line). The admission stands, staff read which log cannot be written (once, not at
+  // every admission), the server still gets the line, and the station's log holds no part
+  // of it: when the disk has room again, the next line stands whole on a line of its own.
+  const QByteArray before = QByteArray(4072, 'A') + "\r\n";  // 22 bytes left in its page
+  for (const bool fullDisk : {false, true}) {
+    SCOPED_TRACE(fullDisk ? "full disk" : "folder in the file's place");
+    platform::MsgBoxScript::clear();
+    QFile::remove(serverDir() + "/" + ServerLog);
+    std::unique_ptr<FullLogFolder> full;
+    if (fullDisk) {
+      QDir(platform::mapPath(logPath())).removeRecursively();
+      full = std::make_unique<FullLogFolder>(before);
+      if (!full->mounted()) {
+        std::cout << "no tmpfs can be mounted here: the full disk is not tried" << std::endl;
+        continue;
+      }
+    } else {
+      QFile::remove(platform::mapPath(logPath()));
+      ASSERT_TRUE(QDir().mkpath(platform::mapPath(logPath())));
+    }
+    admit("Meier");
+    cMain& c = cMain::instance();
+    EXPECT_EQ(c.backg->palette().color(QPalette::Window), QColor(0x00, 0xC0, 0x00));
+    ASSERT_EQ(platform::MsgBoxScript::shown().size(), 1);
+    const platform::ShownMsgBox box = platform::MsgBoxScript::last();
+    EXPECT_EQ(box.title, "QUENDAL - Fehler");
+    EXPECT_TRUE(box.text.contains(logPath())) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("kann nicht geschrieben werden")) << box.text.toStdString();
+    admit("Schulz");
+    EXPECT_EQ(platform::MsgBoxScript::shown().size(), 1);  // said once
+    logSettled();
+    EXPECT_EQ(serverLog(), QStringList({"MExy01021980_15.01.2026_09:05:30_1_10003",
+                                        "SCxy01021980_15.01.2026_09:05:30_1_10003"}));
+    if (fullDisk) {
+      EXPECT_EQ(localLog(), before);  // nothing of either line
+      full->makeRoom();
+    } else {
+      QDir(platform::mapPath(logPath())).removeRecursively();
+    }
+    admit("Weber");
+    const QByteArray weber = "WExy01021980_15.01.2026_09:05:30_1_10003\r\n";
+    EXPECT_EQ(localLog(), (fullDisk ? before : QByteArray()) + weber);
+    EXPECT_EQ(platform::MsgBoxScript::shown().size(), 1);
+    logSettled();
+    full.reset();
+  }
+}
+
+TEST_F(EntranceLog, OwedLinesOutliveTheEndOfTheRun) {
+  // Five admissions while the server holds the first line's request past the time-out; the
+  // run ends before the next four went out. The next run sends them, and looks the first
+  // one up in the server's log once its late window is over: a line carried out late is
+  // not sent again, one that never arrived is. The server ends with the five lines of the
+  // station's log, each once, in their order.
+  const struct {
+    const char* name;
+    sim::Failure failure;
+  } fates[] = {
+      {"carried out late, before the next run looks", sim::Failure::holdLate()},
+      {"never carried out", sim::Failure::refuse()},
+  };
+  const QStringList families = {"Meier", "Schulz", "Weber", "Fischer", "Wagner"};
+  for (const auto& fate : fates) {
+    SCOPED_TRACE(fate.name);
+    QFile::remove(serverDir() + "/" + ServerLog);
+    QFile::remove(platform::mapPath(logPath()));
+    server().clearRequests();
+    server().failNext(WriteLog, fate.failure);
+    console(server().port());
+    cMain::instance().LateWindowMs = 60000;
+    for (const QString& family : families) admit(family);
+    cMain& c = cMain::instance();
+    // The first line went out and got no reply (the console's time-out); the others wait.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.EntranceLogTimer->isActive(); }, 30000));
+    EXPECT_EQ(server().requestPaths(), QStringList{WriteLog});
+    const QStringList local = lines(localLog());
+    ASSERT_EQ(local.size(), 5);
+    forms::unloadAll();
+
+    // The next run, 20 s later: 40 s of the first line's window are left.
+    clock_.advance(20000);
+    console(server().port());
+    cMain& next = cMain::instance();
+    next.RestoreOwedEntranceLog();
+    ASSERT_TRUE(next.EntranceLogTimer->isActive());
+    EXPECT_EQ(next.EntranceLogTimer->interval(), 40000);
+    EXPECT_EQ(next.entranceLogsWaiting(), 5);
+    logSettled();
+    EXPECT_EQ(serverLog(), local);
+    EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
+    forms::unloadAll();
+  }
+}
+
+// Run in a child process by the test below: a console on the server of
+// QUENDAL_TEST_SERVER_PORT in the root QUENDAL_TEST_CRASH_ROOT admits five guests, says
+// "admitted" and waits until it is killed.
+TEST(EntranceLogCrashChild, DISABLED_AdmitUntilKilled) {
+  const QByteArray root = qgetenv("QUENDAL_TEST_CRASH_ROOT");
+  if (root.isEmpty()) GTEST_SKIP();
+  qputenv("QUENDAL_ROOT", root);
+  platform::ManualClock clock(QDateTime(QDate(2026, 1, 15), QTime(9, 5, 30)));
+  platform::ClockGuard guard(&clock);
+  console(qEnvironmentVariableIntValue("QUENDAL_TEST_SERVER_PORT"));
+  cMain::instance().RecordTimeoutMs = 600000;  // the held request is still on its way at the kill
+  for (const char* family : {"Meier", "Schulz", "Weber", "Fischer", "Wagner"}) admit(family);
+  std::cout << "admitted" << std::endl;
+  for (;;) QTest::qWait(1000);
+}
+
+TEST_F(EntranceLog, OwedLinesOutliveAKill) {
+  // The station is killed (kill -9) while the server holds its first log request, with
+  // four more lines waiting behind it; the held request is carried out once the next run
+  // talks to the server. The next run looks the first line up after its window and finds
+  // it, sends the four others, and the server holds the station's five lines once each.
+  server().failNext(WriteLog, sim::Failure::holdLate());
+  forms::unloadAll();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUENDAL_TEST_CRASH_ROOT", platform::rootFolder());
+  env.insert("QUENDAL_TEST_SERVER_PORT", QString::number(server().port()));
+  env.insert("TMPDIR", platform::rootFolder());
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests",
+               "--gtest_filter=EntranceLogCrashChild.DISABLED_AdmitUntilKilled"});
+  const QDeadlineTimer deadline(60000);
+  bool admitted = false;
+  while (!admitted && !deadline.hasExpired() && child.state() != QProcess::NotRunning) {
+    if (!child.canReadLine()) child.waitForReadyRead(100);
+    while (!admitted && child.canReadLine()) admitted = child.readLine().trimmed() == "admitted";
+  }
+  ASSERT_TRUE(admitted) << child.readAllStandardError().toStdString();
+  // The first request is held by the server: the child is between request and landing.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server().lateCount() == 1; }, 30000));
+  child.kill();
+  ASSERT_TRUE(child.waitForFinished(30000));
+  ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+  EXPECT_EQ(server().requestPaths(), QStringList{WriteLog});
+  const QStringList local = lines(localLog());
+  ASSERT_EQ(local.size(), 5);
+
+  // The next run, two minutes on: the first line's window is over.
+  clock_.advance(120000);
+  console(server().port());
+  cMain::instance().RestoreOwedEntranceLog();
+  logSettled();
+  EXPECT_EQ(serverLog(), local);
+  EXPECT_EQ(server().requestPaths().count(WriteLog), 5);
+  EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
+}
+
+}  // namespace

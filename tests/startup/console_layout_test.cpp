@@ -517,7 +517,7 @@ TEST_F(ConsoleLayout, TheFormsBesideTheChecksLeaveTheSearchAndEachOtherFree) {
 }
 
 // The windows that open over the console while guests are checked (the 3G proof form with
-// a guest waiting, the present-guests list, the message centre) lie over no part of the
+// a guest waiting, the present-guests list, the message centre) lie over nothing of the
 // opened administrator panel, also when the proof form's time to come back comes.
 TEST_F(ConsoleLayout, NoWindowLiesOverTheOpenAdministratorPanel) {
   cMain& c = load(demoArrangement());
@@ -539,17 +539,17 @@ TEST_F(ConsoleLayout, NoWindowLiesOverTheOpenAdministratorPanel) {
   QSignalSpy comings(proof.Timer1, &QTimer::timeout);
   QTRY_VERIFY_WITH_TIMEOUT(comings.count() >= 3, 20000);
 
-  int parts = 0;
-  for (const QWidget* part : c.setuppic->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (!part->isVisible()) continue;
-    ++parts;
-    const QRect at(part->mapToGlobal(QPoint(0, 0)), part->size());
+  int controls = 0;
+  for (const QWidget* control : c.setuppic->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!control->isVisible()) continue;
+    ++controls;
+    const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
     for (const QWidget* window : QApplication::topLevelWidgets())
       if (window != &c && window->isVisible())
         EXPECT_FALSE(window->frameGeometry().intersects(at))
-            << name(window).toStdString() << " lies over " << name(part).toStdString();
+            << name(window).toStdString() << " lies over " << name(control).toStdString();
   }
-  EXPECT_GT(parts, 40);
+  EXPECT_GT(controls, 40);
 }
 
 TEST_F(ConsoleLayout, TheSettingsMoveAndHideWhatTheyName) {

@@ -350,18 +350,18 @@ TEST_F(StartTest, ALoginIdWithAQuestionMarkArrivesWhole) {
   EXPECT_TRUE(cMain::instance().isVisible());
 }
 
-// What staff see of a part of a window: the picture the screen holds of the window there
+// What staff see of a place in a window: the picture the screen holds of the window there
 // (nothing while the window has never been put on the screen), and the same place as the
 // window draws itself now.
-struct PartSeen {
+struct PlaceSeen {
   bool visible = false;
   bool onScreen = false;
   QImage screen;
   QImage drawn;
 };
 
-PartSeen seePart(QWidget& window, const QRect& place) {
-  PartSeen seen;
+PlaceSeen seePlace(QWidget& window, const QRect& place) {
+  PlaceSeen seen;
   seen.visible = window.isVisible();
   seen.onScreen = window.windowHandle() && window.windowHandle()->isExposed();
   const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
@@ -378,8 +378,8 @@ int inkPixels(const QImage& image) {
   return ink;
 }
 
-// The part is on the screen as the window draws it, and what it draws has ink.
-void expectPaintedOnScreen(const PartSeen& at, const std::string& what) {
+// The place is on the screen as the window draws it, and what it draws has ink.
+void expectPaintedOnScreen(const PlaceSeen& at, const std::string& what) {
   EXPECT_TRUE(at.visible) << what;
   EXPECT_TRUE(at.onScreen) << what;
   EXPECT_GT(inkPixels(at.drawn), 50) << what;
@@ -401,7 +401,7 @@ TEST_F(StartTest, TheRegisterLogInWaitIsPaintedOnTheShownConsole) {
                          "\r\nOASISpwd=" + stored("geheim#1") + "\r\nOASISSite=Halle-3\r\n");
   server().writeFile("oasis2.ini", "[LOG]\nurl=x");
   testsupport::putFile(admission::pellvarnPath(), "#!/bin/sh\nexit 0\n");
-  std::map<QString, PartSeen> seen;
+  std::map<QString, PlaceSeen> seen;
   clock_.setSleepHook([&seen](int) {
     if (!forms::exists<cMain>()) return;
     cMain& c = cMain::instance();
@@ -409,7 +409,7 @@ TEST_F(StartTest, TheRegisterLogInWaitIsPaintedOnTheShownConsole) {
     if ((text == admission::RegisterLoginText::ConfirmCertificate ||
          text == admission::RegisterLoginText::Unreachable) &&
         !seen.count(text))
-      seen[text] = seePart(c, c.Meldung->geometry());
+      seen[text] = seePlace(c, c.Meldung->geometry());
   });
 
   runStart();
@@ -425,12 +425,12 @@ TEST_F(StartTest, TheRegisterLogInWaitIsPaintedOnTheShownConsole) {
 // minute: the form is on the screen with its text, and the bar grows there while it waits.
 TEST_F(StartTest, TheWaitForTheServerIsPaintedOnTheShownStartForm) {
   server().setFailure("update/filial400.ini", sim::Failure::refuse());
-  QList<PartSeen> seen;
+  QList<PlaceSeen> seen;
   int sleeps = 0;
   clock_.setSleepHook([&](int) {
     start& s = start::instance();
     if (++sleeps == 1 || sleeps == 30)
-      seen << seePart(s, s.Status->geometry().united(s.Label4->geometry()));
+      seen << seePlace(s, s.Status->geometry().united(s.Label4->geometry()));
   });
 
   start::instance().Load();

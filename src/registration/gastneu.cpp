@@ -50,6 +50,7 @@ GastNeu::GastNeu() : forms::Form(QStringLiteral("GastNeu")) {
   setend = registration::placeHeading(
       this, QStringLiteral("Neuen Gast erfassen und speichern oder nur Abfrage/Prüfung"), BandBlue,
       FormWidth, [this] { setend_Click(); });
+  closesWith([this] { setend_Click(); });
 
   Meldung = startup::placed(new QLabel(this), QStringLiteral("Meldung"),
                             twipsRect(240, 600, FormWidth - 480, 495));

@@ -79,6 +79,7 @@ covid3G::covid3G() : forms::Form(QStringLiteral("covid3G")) {
   connect(Picture3, &QPushButton::clicked, this, [this] { Picture3_Click(); });
   connect(Picture1, &QPushButton::clicked, this, [this] { Picture1_Click(); });
   connect(Hide, &QPushButton::clicked, this, [this] { Hide_Click(); });
+  closesWith([this] { Hide_Click(); });
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -50,6 +50,7 @@ GastDaListe::GastDaListe() : forms::Form(QStringLiteral("GastDaListe")) {
   connect(GastDa, &QListWidget::itemClicked, this, [this] { GastDa_Click(); });
   connect(GastWeg, &QPushButton::clicked, this, [this] { GastWeg_Click(); });
   connect(Hide, &QPushButton::clicked, this, [this] { Hide_Click(); });
+  closesWith([this] { Hide_Click(); });
 }
 
 void GastDaListe::addGuest(const QString& enteringLine, const QString& row) {

@@ -123,6 +123,7 @@ Pellvarn::Pellvarn() : forms::Form(QStringLiteral("Pellvarn")) {
   forms::onClick(Picture7, [this] {
     QMetaObject::invokeMethod(this, &Pellvarn::Picture7_Click, Qt::QueuedConnection);
   });
+  closesWith([this] { Picture7_Click(); });
 
   Command1 = placed(new QPushButton(QStringLiteral("x"), this), QStringLiteral("Command1"),
                     twipsRect(CoverWidthTwips - 375, 0, 375, 375));

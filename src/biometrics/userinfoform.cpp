@@ -22,6 +22,7 @@ UserInfoForm::UserInfoForm() : forms::Form(QStringLiteral("UserInfoForm")) {
                      twipsRect(3120, 1800, 1215, 375));
   connect(btnOK, &QPushButton::clicked, this, [this] { btnOK_Click(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancel_Click(); });
+  closesWith([this] { btnCancel_Click(); });
   hide();
 }
 

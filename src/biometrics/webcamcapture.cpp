@@ -62,6 +62,7 @@ webcamcapture::webcamcapture() : forms::Form(QStringLiteral("webcamcapture")) {
     QMetaObject::invokeMethod(
         this, [this] { setend_Click(); }, Qt::QueuedConnection);
   });
+  closesWith([this] { setend_Click(); });
 
   Label7 = label(this, QStringLiteral("Label7"), twipsRect(150, 855, 1500, 225),
                  QStringLiteral("Livebild"));

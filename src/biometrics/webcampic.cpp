@@ -25,6 +25,7 @@ webcampic::webcampic() : forms::Form(QStringLiteral("webcampic")) {
     QMetaObject::invokeMethod(
         this, [this] { setend_Click(); }, Qt::QueuedConnection);
   });
+  closesWith([this] { setend_Click(); });
   connect(cmdsave, &QPushButton::clicked, this, &webcampic::cmdsave_Click);
 }
 

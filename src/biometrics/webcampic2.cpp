@@ -53,6 +53,7 @@ webcampic2::webcampic2() : forms::Form(QStringLiteral("webcampic2")) {
     QMetaObject::invokeMethod(
         this, [this] { setend_Click(); }, Qt::QueuedConnection);
   });
+  closesWith([this] { setend_Click(); });
   connect(Drive1, &QComboBox::currentIndexChanged, this, &webcampic2::Drive1_Change);
   // A click shows the files of the folder; a double-click opens it.
   connect(Dir1, &QListWidget::itemClicked, this, &webcampic2::Dir1_Change);

@@ -54,6 +54,7 @@ chipgast::chipgast() : forms::Form(QStringLiteral("chipgast")) {
   RX = placed(new QLabel(this), QStringLiteral("RX"), twipsRect(WidthTwips - 420, 60, 360, 360));
   RX->setPixmap(closeSymbol(RX->width()));
   forms::onClick(RX, [this] { RX_Click(); });
+  closesWith([this] { RX_Click(); });
 
   Label2 = placed(new QLabel(QStringLiteral("Der Gast "), this), QStringLiteral("Label2"),
                   twipsRect(240, 600, WidthTwips - 480, 300));

@@ -169,6 +169,7 @@ void QN_chipcard::setupUi() {
   connect(btnClear, &QPushButton::clicked, this, [this] { btnClear_Click(); });
   connect(btnReset, &QPushButton::clicked, this, [this] { btnReset_Click(); });
   connect(btnQuit, &QPushButton::clicked, this, [this] { btnQuit_Click(); });
+  closesWith([this] { btnQuit_Click(); });
   connect(btnGetData, &QPushButton::clicked, this, [this] { btnGetData_Click(); });
   connect(btnSendCommand, &QPushButton::clicked, this, [this] { btnSendCommand_Click(); });
 }

@@ -347,34 +347,65 @@ void cMain::suchen_Click() {
   if (!suchenergebnis.isEmpty()) return;
 
   // 13. Nobody found: the new-guest form.
+  // The document the reader form has just read, when this search is its search.
+  MRZ_Main* document = nullptr;
+  if (IsFormLoaded(QStringLiteral("MRZ_Main")) && numberIn(MRZ_Main::instance().MRZscan) == 1)
+    document = &MRZ_Main::instance();
+  // A form loaded before this search (put away, or still open) comes back for this search's
+  // guest.
+  const bool cameBack = forms::exists<GastNeu>() && GastNeu::instance().isLoadDone();
+  const bool onScreen = cameBack && GastNeu::instance().isVisible();
   GastNew_Click();
-  GastNeu& form = GastNeu::instance();
-  if (const QString name = form.datarecord[1]->text(); !name.isEmpty() && name != SearchHint)
-    return;
-  if (IsFormLoaded(QStringLiteral("MRZ_Main"))) {
-    MRZ_Main& reader = MRZ_Main::instance();
-    if (numberIn(reader.MRZscan) == 1) {
-      form.datarecord[1]->setText(reader.lSurname->text());
-      form.datarecord[2]->setText(reader.lGivenName->text());
-      form.datarecord[5]->setText(reader.lDateOfBirth->text());
-      form.datarecord[5]->setFocus();
-      const QString type = reader.lType->text();
-      if (type == QLatin1String("ID") || type == QLatin1String("I"))
-        form.Dokument->setCurrentIndex(1);
-      else if (type == QLatin1String("P"))
-        form.Dokument->setCurrentIndex(2);
-      reader.Clear();
-      reader.Timer1->stop();
+  GastNeu* form = &GastNeu::instance();
+  if (const QString name = form->datarecord[1]->text(); !name.isEmpty() && name != SearchHint) {
+    if (!cameBack || form->awaitsHandOff(registration::handoff::HandOffWatch::Kind::Mrz) ||
+        form->awaitsHandOff(registration::handoff::HandOffWatch::Kind::Viz))
+      return;
+    if (document && form->holdsGuest(document->lSurname->text(), document->lGivenName->text())) {
+      // The guest's own document: the form keeps what was typed and takes its photo.
+      form->takeDocumentPhoto(document->documentPhoto());
+      document->Clear();
+      document->Timer1->stop();
       return;
     }
+    if (!document && form->holdsGuest(familyText, firstNameText)) return;
+    if (document && onScreen) {
+      // Another guest's document while this one is typed: the typed guest stays as he is,
+      // and the staff are told that the document was not taken.
+      const QString notTaken = QStringLiteral(
+                                   "Ausweis %1 %2 nicht übernommen - bitte zuerst diesen Gast "
+                                   "speichern oder schließen und den Ausweis neu auflegen.")
+                                   .arg(document->lSurname->text(), document->lGivenName->text());
+      form->Meldung->setText(notTaken);
+      return;
+    }
+    // Another guest: the form starts afresh for him.
+    forms::Unload<GastNeu>();
+    GastNew_Click();
+    form = &GastNeu::instance();
+  }
+  if (document) {
+    form->datarecord[1]->setText(document->lSurname->text());
+    form->datarecord[2]->setText(document->lGivenName->text());
+    form->datarecord[5]->setText(document->lDateOfBirth->text());
+    form->datarecord[5]->setFocus();
+    const QString type = document->lType->text();
+    if (type == QLatin1String("ID") || type == QLatin1String("I"))
+      form->Dokument->setCurrentIndex(1);
+    else if (type == QLatin1String("P"))
+      form->Dokument->setCurrentIndex(2);
+    form->takeDocumentPhoto(document->documentPhoto());
+    document->Clear();
+    document->Timer1->stop();
+    return;
   }
   // The texts as typed, each tidied as when the user leaves the field.
   int index = 1;
-  form.datarecord[index]->setText(familyText);
-  form.datarecord_LostFocus(index);
+  form->datarecord[index]->setText(familyText);
+  form->datarecord_LostFocus(index);
   index = 2;
-  form.datarecord[index]->setText(firstNameText);
-  form.datarecord_LostFocus(index);
+  form->datarecord[index]->setText(firstNameText);
+  form->datarecord_LostFocus(index);
 }
 
 void cMain::suchfeld_Click(int) {

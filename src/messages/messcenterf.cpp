@@ -114,6 +114,7 @@ MessCenterF::MessCenterF() : forms::Form(QStringLiteral("MessCenterF")) {
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
   forms::onClick(druck, [this] { druck_Click(); });
   forms::onClick(setend, [this] { setend_Click(); });
+  closesWith([this] { setend_Click(); });
 }
 
 QString MessCenterF::Text1Text() const {

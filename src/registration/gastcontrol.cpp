@@ -59,6 +59,7 @@ GastControl::GastControl() : forms::Form(QStringLiteral("GastControl")) {
 
   setend = registration::placeHeading(this, QStringLiteral("Daten Kontrolle - Gast"), BandTeal,
                                       FormWidth, [this] { setend_Click(); });
+  closesWith([this] { setend_Click(); });
 
   for (int i = 0; i < int(datarecord.size()); ++i)
     datarecord[i] =

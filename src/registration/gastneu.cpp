@@ -50,6 +50,7 @@ GastNeu::GastNeu() : forms::Form(QStringLiteral("GastNeu")) {
   setend = registration::placeHeading(
       this, QStringLiteral("Neuen Gast erfassen und speichern oder nur Abfrage/Prüfung"), BandBlue,
       FormWidth, [this] { setend_Click(); });
+  closesWith([this] { setend_Click(); });
 
   Meldung = startup::placed(new QLabel(this), QStringLiteral("Meldung"),
                             twipsRect(240, 600, FormWidth - 480, 495));
@@ -159,6 +160,20 @@ void GastNeu::Print1_Click() {
   datenblatt::Print1_Click(*this);
 }
 
+bool GastNeu::holdsGuest(const QString& familyName, const QString& firstNames) const {
+  auto tidy = [](const QString& text) {
+    const guest::Normalised normalised = guest::NormaliseField(text);
+    return normalised.result.value_or(normalised.trimmed).toCaseFolded();
+  };
+  const QString searched = tidy(familyName + u' ' + firstNames);
+  const QString held = tidy(datarecord[1]->text() + u' ' + datarecord[2]->text());
+  return !searched.isEmpty() && (held == searched || held.startsWith(searched + u' '));
+}
+
+void GastNeu::takeDocumentPhoto(const QByteArray& jpeg) {
+  if (!jpeg.isEmpty()) documentPhoto_ = jpeg;
+}
+
 // --- Check only and store ---------------------------------------------------------------
 
 void GastNeu::CheckIt_Click() {
@@ -247,12 +262,13 @@ void GastNeu::SaveDatensatz_Click() {
   // 9. - 10. Stored, or the key is in the search list already: on to the guest of the key.
   console.SaveDatensatz->hide();
   const QString key = console.datarecord[0]->text();
-  // 11. The document photo under the guest's key; the hand-off image stays for the unload.
-  if (key.size() >= 11 && platform::pathExists(VizImage)) {
-    platform::copyFileAtomic(VizImage, Settings::instance().GuestPictureFolder() + u'\\' + key +
-                                           QLatin1String("VIZ.jpg"));
-    platform::setNormalAttributes(VizImage);
-  }
+  // 11. The photo of the guest's own document under his key; the hand-off image, which the
+  // next document overwrites, stays for the unload.
+  if (key.size() >= 11 && !documentPhoto_.isEmpty())
+    platform::writeFileAtomic(
+        Settings::instance().GuestPictureFolder() + u'\\' + key + QLatin1String("VIZ.jpg"),
+        documentPhoto_);
+  if (platform::pathExists(VizImage)) platform::setNormalAttributes(VizImage);
   // 12. - 14.
   console.clearfields();
   console.suchfeld->setText(key);

@@ -53,11 +53,20 @@ class GastNeu : public forms::Form {
   // The console's tick took the awaited file up itself (a VIZ.ini whose guest it found).
   void handOffGone(registration::handoff::HandOffWatch::Kind kind);
 
+  // Whether the form's guest is the one of these names: the names given (family name, then
+  // first names, joined as the search joins them) are the form's names, or their beginning
+  // up to a blank; tidied as a left field is, without regard to case.
+  bool holdsGuest(const QString& familyName, const QString& firstNames) const;
+  // The photo (JPEG) of the identity document this form's guest came with. The form keeps
+  // it until it stores the guest, as his document picture, or unloads; a hand-off picture
+  // of another document never becomes his.
+  void takeDocumentPhoto(const QByteArray& jpeg);
+
   // "Abfrage starten": the admission check of the typed guest on the console, nothing
   // stored; the form unloads.
   void CheckIt_Click();
-  // "Daten speichern": the typed guest stored through the console's save, its document
-  // photo kept, then searched on the console by its key; the form unloads. A store that
+  // "Daten speichern": the typed guest stored through the console's save, the photo of his
+  // document kept, then searched on the console by its key; the form unloads. A store that
   // failed keeps the form.
   void SaveDatensatz_Click();
   // The close picture: unloads the form.
@@ -121,7 +130,8 @@ class GastNeu : public forms::Form {
   void takeMrz(const std::optional<QByteArray>& content);
   void takeViz(const std::optional<QByteArray>& content);
   void Convert_VIZ_Zeichen();
-  bool awaitsMrz_ = false;   // the load left an MRZ.ini still being written
-  bool awaitsViz_ = false;   // the load left a VIZ.ini still being written
-  bool typingDate_ = false;  // the change event is writing the birth date's dots
+  bool awaitsMrz_ = false;    // the load left an MRZ.ini still being written
+  bool awaitsViz_ = false;    // the load left a VIZ.ini still being written
+  bool typingDate_ = false;   // the change event is writing the birth date's dots
+  QByteArray documentPhoto_;  // the photo of this guest's document; empty when none came
 };

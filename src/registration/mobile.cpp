@@ -66,6 +66,7 @@ Mobile::Mobile() : forms::Form(QStringLiteral("Mobile")) {
   RX->setAlignment(Qt::AlignCenter);
   setColours(RX, Qt::white);
   forms::onClick(RX, [this] { RX_Click(); });
+  closesWith([this] { RX_Click(); });
   Piclogo = label("Piclogo", QStringLiteral("QUENDAL"), twipsRect(4200, 120, 3600, 855));
   Piclogo->setAlignment(Qt::AlignCenter);
   Piclogo->setFont(typeface("Arial", 20, true));

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "registration/document_reader.h"
@@ -314,7 +315,9 @@ void MRZ_Main::readPhotoSide(platform::DocumentScanner& scanner) {
   // A save that fails counts as a photo not saved.
   const int saved = scanner.savePhoto(VizImage).value_or(0);
   IMGscan->setText(QString::number(saved));
-  if (saved == 1) ownPhoto_ = true;
+  if (saved != 1) return;
+  ownPhoto_ = true;
+  photo_ = platform::readFileBytes(VizImage).value_or(QByteArray());
 }
 
 void MRZ_Main::handOver() {
@@ -347,6 +350,7 @@ void MRZ_Main::Clear() {
   // A photo that no search of its pass took up (the data side never came) goes with the
   // pass.
   if (std::exchange(ownPhoto_, false)) platform::deleteFile(VizImage);
+  photo_.clear();
   // 1.
   collapse();
   scanner().clearPhoto();

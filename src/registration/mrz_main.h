@@ -15,8 +15,9 @@
 //
 // The hand-off picture belongs to the pass that wrote it: when the search of that pass
 // found the guest, or when the form is reset before any search took the picture up (the
-// data side never came), the form deletes it, so that no other guest is stored with this
-// document's photo.
+// data side never came), the form deletes it. The photo itself travels with the document:
+// the new-guest form that takes the document takes its photo (documentPhoto), so that no
+// other guest is stored with it and a later document does not take it away.
 
 #include <QLabel>
 #include <QPointer>
@@ -42,6 +43,9 @@ class MRZ_Main : public forms::Form {
   // label empty, the waiting text in the status line, the photo emptied (and its hand-off
   // picture deleted when no search took it up).
   void Clear();
+  // The photo of the document read now, as saved for the hand-off (JPEG); empty when this
+  // document brought none. It goes with the document to the new-guest form that takes it.
+  const QByteArray& documentPhoto() const { return photo_; }
   // The clear timer's tick: the form is reset, the interval goes back to 5000 ms and the
   // timer stops.
   void Timer1_Timer();
@@ -94,4 +98,5 @@ class MRZ_Main : public forms::Form {
 
   QPointer<platform::DocumentScanner> scanner_;  // the scanner the load opened
   bool ownPhoto_ = false;  // this form wrote the hand-off picture and no search took it yet
+  QByteArray photo_;       // the photo of the document read now
 };

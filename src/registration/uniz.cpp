@@ -64,6 +64,7 @@ uniZ::uniZ() : forms::Form(QStringLiteral("uniZ")) {
   bold.setBold(true);
   setend->setFont(bold);
   forms::onClick(setend, [this] { setend_Click(); });
+  closesWith([this] { setend_Click(); });
 
   Label11 = placed(new QLabel(QStringLiteral("TCODE"), Label3), QStringLiteral("Label11"),
                    twipsRect(KeysLeft, 30, 2400, Bar - 60));

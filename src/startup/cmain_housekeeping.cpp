@@ -130,6 +130,7 @@ void cMain::setupHousekeepingUi() {
   forms::onClick(face_del, [this] { face_del_Click(); });
 
   forms::onClick(RX, [this] { RX_Click(); });
+  closesWith([this] { RX_Click(); });
   forms::onClick(Down, [this] { Down_Click(); });
   forms::onDoubleClick(versinfo, [this] { versinfo_DblClick(); });
   forms::onDoubleClick(Label1, [this] { Label1_DblClick(); });

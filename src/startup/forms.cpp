@@ -93,6 +93,13 @@ void unload(Form* form) {
   form->deleteLater();
 }
 
+void Form::closeEvent(QCloseEvent* event) {
+  // The window stays as the form's close leaves it: hidden, unloaded, or still there.
+  event->ignore();
+  const std::function<void()> close = ownClose_ ? ownClose_ : [this] { unload(this); };
+  runFor(this, close);
+}
+
 void Form::Load() {
   if (loadDone_) return;
   loadDone_ = true;

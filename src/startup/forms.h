@@ -5,6 +5,7 @@
 // showing or reference does; `Unload` destroys the instance, and the next use creates a
 // new one. Tests tear all instances down with `unloadAll()`.
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QString>
 #include <QWidget>
@@ -47,8 +48,15 @@ class Form : public QWidget {
   // the showing that loaded the form leaves it hidden. A later Show() shows it.
   void stayHiddenAfterLoad() { stayHidden_ = true; }
 
+  // The form's own close (its close picture's or button's handler). Closing the window
+  // otherwise (the title bar, the system menu, the window manager) runs it as well; a form
+  // without one is unloaded, as the window's close unloads a form.
+  void closesWith(std::function<void()> ownClose) { ownClose_ = std::move(ownClose); }
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   friend void unload(Form* form);
+  std::function<void()> ownClose_;
   bool stayHidden_ = false;
   QString formName_;
   bool loadDone_ = false;

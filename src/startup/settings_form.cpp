@@ -137,6 +137,7 @@ void Settings::setupUi() {
   connect(overwsave, &QPushButton::clicked, this, [this] { overwsave_Click(); });
   auto* close = new ClickLabel(QStringLiteral("X"), this);
   close->onClick = [this] { setend_Click(); };
+  closesWith([this] { setend_Click(); });
   setend = placed<QLabel>(close, QStringLiteral("setend"), twipsRect(10800, 120, 375, 375));
   setend->setAlignment(Qt::AlignCenter);
 

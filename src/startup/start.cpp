@@ -168,6 +168,7 @@ start::start() : forms::Form(QStringLiteral("start")) {
   Picture1->hide();
 
   RX = new QPushButton(QStringLiteral("X"), this);
+  RX->setObjectName(QStringLiteral("RX"));
   RX->setToolTip(QStringLiteral("Beenden"));
   RX->hide();
   List1 = new QListWidget(this);
@@ -185,6 +186,7 @@ start::start() : forms::Form(QStringLiteral("start")) {
   connect(Command1, &QPushButton::clicked, this, &start::Command1_Click);
   connect(Text1, &QLineEdit::returnPressed, this, &start::Command1_Click);
   connect(RX, &QPushButton::clicked, this, &start::RX_Click);
+  closesWith([this] { RX_Click(); });
   connect(Timer1, &QTimer::timeout, this, &start::Timer1_Timer);
   connect(Timer2, &QTimer::timeout, this, &start::Timer2_Timer);
   connect(TimerComm, &QTimer::timeout, this, &start::TimerComm_Timer);

@@ -225,6 +225,7 @@ TR5Controll::TR5Controll() : forms::Form(QStringLiteral("TR5Controll")) {
   forms::onClick(Label3, [this] { Label3_Click(); });
   forms::onDoubleClick(Label3, [this] { Label3_DblClick(); });
   forms::onClick(RX, [this] { RX_Click(); });
+  closesWith([this] { RX_Click(); });
   forms::onEvent(this, QEvent::WindowActivate, [this] { Form_Activate(); });
 }
 

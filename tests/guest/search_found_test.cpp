@@ -4,7 +4,6 @@
 // through the search command and the clicks into the search boxes.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -25,11 +24,13 @@
 #include "startup/settings_form.h"
 #include "startup/start.h"
 #include "startup/twips.h"
+#include "support/data_root.h"
 #include "support/qt_print.h"
 
 namespace {
 
 using startup::twipsToPixels;
+using testsupport::pictureBytes;
 
 const QString LoginId = QStringLiteral("ab3xyz");
 const QString FoundMessage = QStringLiteral(
@@ -49,16 +50,6 @@ QString listLine(guest::GuestFields fields) {
   QString line;
   for (const QString& f : fields) line += f + QStringLiteral("---");
   return line;
-}
-
-QByteArray pictureBytes(QColor colour) {
-  QImage image(16, 12, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
 }
 
 QColor centreColour(const QLabel* label) {

@@ -210,8 +210,9 @@ TEST_F(NewGuestForm, CheckOnlyLogsTheGuestUnderTheKeyHisStoreGives) {
   EXPECT_EQ(serverGuests().front()[0], Key);
 }
 
-TEST_F(NewGuestForm, StoreThenSearchByTheKeyWithTheDocumentPhoto) {
+TEST_F(NewGuestForm, StoreThenSearchByTheKeyWithoutAnotherDocumentsPhoto) {
   covid(true);  // the contact fields are the check's duty, not the store's
+  // A hand-off picture that came with no document of this guest.
   testsupport::putFile(VizImage, "jpeg-bytes");
   GastNeu& form = typed();
   form.Dokument->setCurrentIndex(2);
@@ -222,14 +223,14 @@ TEST_F(NewGuestForm, StoreThenSearchByTheKeyWithTheDocumentPhoto) {
   EXPECT_EQ(serverGuests().front()[0], Key);
   EXPECT_EQ(serverGuests().front()[12], "Reisepass");
   // The console found the new guest by its key and, in COVID mode, hands it on for the
-  // missing contact data; the form is gone with the hand-off image.
+  // missing contact data; the form is gone with the hand-off image, which is not his.
   EXPECT_FALSE(forms::exists<GastNeu>());
   ASSERT_TRUE(forms::exists<GastControl>() && GastControl::instance().isVisible());
   EXPECT_EQ(GastControl::instance().datarecord[0]->text(), Key);
   EXPECT_EQ(GastControl::instance().datarecord[1]->text(), "Meier");
   EXPECT_EQ(GastControl::instance().Meldung->text(),
             "Weitere Daten erforderlich - Covid19 Maßnahme!");
-  EXPECT_EQ(platform::readFileBytes(QString(DataFolder::Pics) + Key + "VIZ.jpg"), "jpeg-bytes");
+  EXPECT_FALSE(platform::pathExists(QString(DataFolder::Pics) + Key + "VIZ.jpg"));
   EXPECT_FALSE(platform::pathExists(VizImage));
 }
 

@@ -2,20 +2,29 @@
 // the loopback central server: the close picture of each form clicked with the mouse, the
 // document-check form saved on each road the search opens it on, a document laid on the
 // reader program while a new guest is being typed, and a later search while the new-guest
-// form is open.
+// form is open. The new-guest form closed by its window, and the form that comes back for
+// a later search; the document scanner's photos on their way to the guests they belong to.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QPointer>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
+#include <functional>
 
 #include "guest/record_codec.h"
+#include "platform/document_scanner.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "registration/document_handoff.h"
 #include "registration/gastcontrol.h"
 #include "registration/gastneu.h"
 #include "registration/listed_guest.h"
+#include "registration/mrz_main.h"
 #include "registration/mrz_samples.h"
 #include "registration/registration_fixture.h"
 #include "support/data_root.h"
@@ -73,17 +82,34 @@ class StaffRoads : public testsupport::RegistrationFixture {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     return form;
   }
-  void searchOnConsole(const QString& text) {
+  // A search typed into the family-name box and, when given, the first-name box.
+  void searchOnConsole(const QString& text, const QString& firstName = QString()) {
     cMain& c = console();
     click(c.suchfeld);
     c.suchfeld->clear();
     keys(c.suchfeld, text);
+    if (!firstName.isEmpty() || !c.suchfeld2->text().isEmpty()) {
+      click(c.suchfeld2);
+      c.suchfeld2->clear();
+      keys(c.suchfeld2, firstName);
+    }
     QTest::keyClick(c.suchfeld, Qt::Key_Return);
   }
   void tick(int count = 1) {
     for (int i = 0; i < count; ++i) console().TimerRestart_Timer();
   }
   static bool newGuestFormOpen() { return forms::exists<GastNeu>(); }
+  // A search that finds nobody, and the birth date typed into the new-guest form it opens.
+  GastNeu& newGuestSearchedWithBirthDate(const QString& family, const QString& first,
+                                         const QString& birthDigits) {
+    searchOnConsole(family, first);
+    EXPECT_TRUE(newGuestFormOpen());
+    GastNeu& form = GastNeu::instance();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    type(form.datarecord[5], birthDigits);
+    QTest::keyClick(form.datarecord[5], Qt::Key_Tab);
+    return form;
+  }
   // A form that a click of its own unloaded is destroyed once the click's event is through.
   static bool destroyed(const QPointer<QWidget>& form) {
     return QTest::qWaitFor([&form] { return form.isNull(); }, 20000);
@@ -364,9 +390,222 @@ TEST_F(StaffRoads, ALaterSearchsResultListIsNotUnderTheNewGuestForm) {
   EXPECT_TRUE(platform::pathExists(ho::MrzFile));
   searchOnConsole("schröder");
   EXPECT_FALSE(form.isVisible());
-  searchOnConsole("Weißmann");
+  searchOnConsole("Weiß");
   EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(newGuestField(1), "Weiß");
+}
+
+// --- The new-guest form closed by its window, and the form a later search brings back -------
+
+// However the window is closed, the form unloads as its close picture unloads it: the
+// hand-off files go, and the next search that finds nobody gets a form of its own.
+TEST_F(StaffRoads, EveryWayOfClosingTheNewGuestFormsWindowUnloadsIt) {
+  const std::pair<const char*, std::function<void(QWidget&)>> closes[] = {
+      {"the window manager's close",
+       [](QWidget& window) {
+         ASSERT_TRUE(window.windowHandle());
+         window.windowHandle()->close();
+       }},
+      {"a close event sent to the window",
+       [](QWidget& window) {
+         QCloseEvent close;
+         QCoreApplication::sendEvent(&window, &close);
+       }},
+      {"the window's close", [](QWidget& window) { window.close(); }},
+  };
+  for (const auto& [name, closeWindow] : closes) {
+    SCOPED_TRACE(name);
+    GastNeu& form = newGuestSearchedWithBirthDate("Stalea", "Guest", "02021990");
+    EXPECT_EQ(newGuestField(1), "Stalea");
+    putFile(ho::VizImage, "photo of a document");
+    const QPointer<QWidget> closing(&form);
+
+    closeWindow(form);
+
+    EXPECT_FALSE(newGuestFormOpen());
+    EXPECT_FALSE(platform::pathExists(ho::VizImage));
+    ASSERT_TRUE(destroyed(closing));
+    searchOnConsole("Otherb", "Person");
+    ASSERT_TRUE(newGuestFormOpen());
+    EXPECT_EQ(newGuestField(1), "Otherb");
+    EXPECT_EQ(newGuestField(2), "Person");
+    EXPECT_EQ(newGuestField(5), "");
+    click(GastNeu::instance().setend);
+    ASSERT_FALSE(newGuestFormOpen());
+  }
+}
+
+// A form put away by a search that found someone comes back with what was typed for the
+// same guest, and afresh for another.
+TEST_F(StaffRoads, AFormPutAwayComesBackForTheGuestOfTheNextSearch) {
+  testsupport::listGuest("Sperling", "Max", "12.03.1975");
+  newGuestSearchedWithBirthDate("Stalea", "Guest", "02021990");
+
+  struct Step {
+    const char* family;
+    const char* first;
+    const char* shownFamily;  // nullptr: found, the form put away
+    const char* shownFirst;
+    const char* shownBirth;
+  };
+  const Step steps[] = {
+      {"Sperling", "", nullptr, nullptr, nullptr},
+      {"stalea", "guest", "Stalea", "Guest", "02.02.1990"},
+      {"Sperling", "", nullptr, nullptr, nullptr},
+      {"Stalea", "", "Stalea", "Guest", "02.02.1990"},
+      {"Sperling", "", nullptr, nullptr, nullptr},
+      {"Thirdc", "Human", "Thirdc", "Human", ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.family) + " " + step.first);
+    searchOnConsole(QString::fromUtf8(step.family), QString::fromUtf8(step.first));
+    if (!step.shownFamily) {
+      EXPECT_EQ(console().datarecord[1]->text(), "Sperling");
+      EXPECT_FALSE(forms::exists<GastNeu>() && GastNeu::instance().isVisible());
+      continue;
+    }
+    ASSERT_TRUE(newGuestFormOpen());
+    EXPECT_TRUE(GastNeu::instance().isVisible());
+    EXPECT_EQ(newGuestField(1), step.shownFamily);
+    EXPECT_EQ(newGuestField(2), step.shownFirst);
+    EXPECT_EQ(newGuestField(5), step.shownBirth);
+  }
+}
+
+// --- The document scanner's photos ------------------------------------------------------------
+
+// The console with the document-reader form on the demo's scanner, which lays on every side
+// file that appears in its folder; guest pictures on.
+class ScannedDocuments : public StaffRoads {
+ protected:
+  void SetUp() override {
+    StaffRoads::SetUp();
+    ASSERT_TRUE(sides_.isValid());
+    platform::installDocumentScanner(&scanner_);
+    Settings::instance().Gpic->setChecked(true);
+    MRZ_Main::instance().Show();
+    ASSERT_TRUE(forms::IsFormLoaded("MRZ_Main"));
+  }
+  void TearDown() override {
+    StaffRoads::TearDown();
+    platform::installDocumentScanner(nullptr);
+  }
+
+  // A photo of one colour, as a picture file in the data root; its system path.
+  static QString photoFile(const char* name, const QColor& colour) {
+    const QString path = QStringLiteral("C:\\scans\\") + QLatin1String(name) + ".png";
+    putFile(path, testsupport::pictureBytes(colour, QSize(60, 80)));
+    return path;
+  }
+  // A side laid on the scanner: its file written whole into the scanner's folder.
+  void layOn(const QByteArray& side) {
+    QSaveFile file(QDir(sides_.path()).filePath(QStringLiteral("seite%1.ini").arg(++laid_)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(side);
+    ASSERT_TRUE(file.commit());
+  }
+  static QByteArray shippedSide(const char* name) {
+    return platform::readFileBytes(QStringLiteral(QUENDAL_DIST_DIR "/demo-scanner/") +
+                                   QLatin1String(name))
+        .value_or(QByteArray());
+  }
+  // A passport with the holder's photo beside the data.
+  static QByteArray passport(const char* surname, const char* given, const char* born,
+                             const QString& photo) {
+    return QByteArray("[Seite]\n10131=P\n10132=D\n10130=C01X00T11\n10103=") + surname +
+           "\n10102=" + given + "\n10119=DEU\n10113=" + born +
+           "\n10120=F\n10136=20300101\nFoto=" + photo.toLatin1() + "\n";
+  }
+  static bool waitFor(const std::function<bool()>& event) { return QTest::qWaitFor(event, 30000); }
+
+  // The guest on the new-guest form completed (birth place) and stored with the shown save
+  // button; the key the console then shows.
+  QString storeShownGuest() {
+    GastNeu& form = GastNeu::instance();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The staff's click into the form makes its window the active one (the offscreen
+    // platform activates a window shown again only after another one was active).
+    for (QWidget* window : {static_cast<QWidget*>(&console()), static_cast<QWidget*>(&form)}) {
+      window->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    type(form.datarecord[6], "Berlin");
+    QTest::keyClick(form.datarecord[6], Qt::Key_Tab);
+    if (form.Dokument->currentIndex() <= 0) form.Dokument->setCurrentIndex(2);
+    const QPointer<QWidget> saving(&form);
+    click(form.SaveDatensatz);
+    EXPECT_TRUE(destroyed(saving));
+    return console().datarecord[0]->text();
+  }
+  static QString documentPicture(const QString& key) {
+    return Settings::instance().GuestPictureFolder() + u'\\' + key + QStringLiteral("VIZ.jpg");
+  }
+  // Whether the stored document picture is of that colour.
+  static bool pictureOf(const QString& key, const QColor& colour) {
+    const QImage stored =
+        QImage::fromData(platform::readFileBytes(documentPicture(key)).value_or(QByteArray()));
+    if (stored.isNull()) return false;
+    const QColor middle = stored.pixelColor(stored.width() / 2, stored.height() / 2);
+    return qAbs(middle.red() - colour.red()) < 24 && qAbs(middle.green() - colour.green()) < 24 &&
+           qAbs(middle.blue() - colour.blue()) < 24;
+  }
+
+  QTemporaryDir sides_;
+  platform::FolderDocumentScanner scanner_{sides_.path()};
+  int laid_ = 0;
+};
+
+const QColor Red(0xE0, 0x10, 0x10);
+const QColor Blue(0x10, 0x20, 0xD0);
+
+// Another new guest's passport laid on while a new guest is typed: the staff are told, the
+// guest typed keeps his data and gets no photo, and the passport's holder, laid on again,
+// is stored with his own.
+TEST_F(ScannedDocuments, AnotherNewGuestsPassportIsToldAndItsPhotoStaysHis) {
+  GastNeu& form = newGuestSearchedWithBirthDate("Photoa", "Alpha", "01021990");
+
+  const QByteArray neumann = passport("NEUMANN", "ANNA", "19850304", photoFile("rot", Red));
+  layOn(neumann);
+  ASSERT_TRUE(waitFor([&form] { return form.Meldung->text().contains("NEUMANN ANNA"); }));
+  EXPECT_EQ(form.Meldung->text(),
+            "Ausweis NEUMANN ANNA nicht übernommen - bitte zuerst diesen Gast speichern oder "
+            "schließen und den Ausweis neu auflegen.");
+  EXPECT_EQ(newGuestField(1), "Photoa");
+  EXPECT_EQ(newGuestField(2), "Alpha");
+  EXPECT_EQ(newGuestField(5), "01.02.1990");
+
+  const QString photoa = storeShownGuest();
+  ASSERT_GE(photoa.size(), 11);
+  EXPECT_FALSE(platform::pathExists(documentPicture(photoa)));
+
+  layOn(neumann);
+  ASSERT_TRUE(waitFor([] { return newGuestFormOpen() && newGuestField(1) == "NEUMANN"; }));
+  const QString neumannKey = storeShownGuest();
+  ASSERT_GE(neumannKey.size(), 11);
+  EXPECT_NE(neumannKey, photoa);
+  EXPECT_TRUE(pictureOf(neumannKey, Red));
+}
+
+// An identity card read in two passes opens the form with its holder's photo; a guest on
+// record scanned meanwhile takes nothing from it, and the holder is stored with her photo.
+TEST_F(ScannedDocuments, AFormKeepsItsDocumentsPhotoWhileAGuestOnRecordIsScanned) {
+  testsupport::listGuest("Sperling", "Max", "12.03.1975");
+  layOn(shippedSide("ausweis-rueckseite.ini"));
+  ASSERT_TRUE(waitFor([] { return MRZ_Main::instance().MRZscan->text() == "1"; }));
+  layOn("[Seite]\nFoto=" + photoFile("blau", Blue).toLatin1() + "\n");
+  ASSERT_TRUE(waitFor([] { return newGuestFormOpen() && newGuestField(1) == "MUSTERMANN"; }));
+
+  layOn(shippedSide("reisepass-sperling.ini"));
+  ASSERT_TRUE(waitFor([this] { return console().datarecord[1]->text() == "Sperling"; }));
+  EXPECT_FALSE(GastNeu::instance().isVisible());
+
+  searchOnConsole("Mustermann", "Erika");
+  ASSERT_TRUE(newGuestFormOpen());
+  EXPECT_EQ(newGuestField(1), "MUSTERMANN");
+  EXPECT_EQ(newGuestField(5), "12.08.1964");
+  const QString erika = storeShownGuest();
+  ASSERT_GE(erika.size(), 11);
+  EXPECT_TRUE(pictureOf(erika, Blue));
 }
 
 // --- Birth dates typed in other forms ---------------------------------------------------------

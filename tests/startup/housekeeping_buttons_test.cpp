@@ -35,16 +35,6 @@ using testsupport::putFile;
 const QString DelIni = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\face\\del.ini");
 const QString Question = QStringLiteral("Wirklich löschen ? Bitte nocheinmal auf löschen klicken.");
 
-QByteArray pngOf(QColor colour, QSize size) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
 // A double-click as the window system delivers it: press, release, double-click, release.
 void doubleClick(QWidget* widget) {
   QTest::mousePress(widget, Qt::LeftButton);
@@ -70,8 +60,8 @@ class ConsoleForms : public ::testing::Test {
 // --- Photo strip ---
 
 TEST_F(ConsoleForms, PhotoClickShowsThePictureEnlargedAndAnUnreadableOneKeepsThePrevious) {
-  putFile(QStringLiteral("c:\\snapshot\\rot.png"), pngOf(Qt::red, {40, 30}));
-  putFile(QStringLiteral("c:\\snapshot\\blau.png"), pngOf(Qt::blue, {20, 50}));
+  putFile(QStringLiteral("c:\\snapshot\\rot.png"), testsupport::pictureBytes(Qt::red, {40, 30}));
+  putFile(QStringLiteral("c:\\snapshot\\blau.png"), testsupport::pictureBytes(Qt::blue, {20, 50}));
   putFile(QStringLiteral("c:\\snapshot\\kaputt.jpg"), "kein Bild");
   console().show();
 

@@ -156,11 +156,25 @@ QString cMain::owedLogFile() {
 }
 
 void cMain::saveOwedEntranceLog() {
-  if (entranceLogQueue_.isEmpty()) {
-    platform::deleteFile(owedLogFile());
+  const QString file = owedLogFile();
+  const bool saved =
+      entranceLogQueue_.isEmpty()
+          ? !platform::pathExists(file) || platform::deleteFile(file)
+          : platform::writeFileAtomic(file, admission::owedLogText(entranceLogQueue_));
+  if (saved) {
+    owedLogFailShown_ = false;
     return;
   }
-  platform::writeFileAtomic(owedLogFile(), admission::owedLogText(entranceLogQueue_));
+  if (owedLogFailShown_) return;
+  // Said once; the lines are kept in memory and written again with the next change.
+  owedLogFailShown_ = true;
+  platform::MsgBox(QStringLiteral("Die Datei ") + file +
+                       QStringLiteral(" kann nicht geschrieben werden (Datenträger voll oder "
+                                      "Datei gesperrt). Eintritte, die der Server noch nicht "
+                                      "hat, gehen beim Beenden von QUENDAL verloren. Bitte "
+                                      "den Administrator verständigen !"),
+                   platform::MsgButtons::OK, platform::MsgIcon::Exclamation,
+                   platform::MsgTitle::QuendalError);
 }
 
 void cMain::RestoreOwedEntranceLog() {

@@ -396,6 +396,7 @@ class cMain : public forms::Form {
   QList<admission::OwedLogLine> entranceLogQueue_;
   bool entranceLogBusy_ = false;
   bool entranceLogFailShown_ = false;  // the failed write of the station's own log was said
+  bool owedLogFailShown_ = false;      // the failed write of logpending.ini was said
   // Looks into the server's log that did not show the first line, sent without reply; it
   // goes again after SettleLooks + 1 of them (a request carried out late lands in between).
   int entranceLogLooks_ = 0;

@@ -231,6 +231,32 @@ TEST_F(EntranceLog, ALogThatCannotBeWrittenIsSaidOnceAndKeepsNoPartLine) {
   }
 }
 
+TEST_F(EntranceLog, OwedLinesThatCannotBeWrittenDownAreSaidOnce) {
+  // A folder where logpending.ini should be: the admissions stand, staff read once that the
+  // owed lines cannot be kept, and the lines still reach the server. With the folder gone,
+  // the next write succeeds and nothing is left behind.
+  platform::MsgBoxScript::clear();
+  const QString owed = platform::mapPath(cMain::owedLogFile());
+  ASSERT_TRUE(QDir().mkpath(owed));
+  admit("Meier");
+  ASSERT_EQ(platform::MsgBoxScript::shown().size(), 1);
+  const platform::ShownMsgBox box = platform::MsgBoxScript::last();
+  EXPECT_EQ(box.title, "QUENDAL - Fehler");
+  EXPECT_TRUE(box.text.contains(cMain::owedLogFile())) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains("kann nicht geschrieben werden")) << box.text.toStdString();
+  admit("Schulz");
+  logSettled();
+  EXPECT_EQ(platform::MsgBoxScript::shown().size(), 1);  // said once
+  EXPECT_EQ(serverLog(), lines(localLog()));
+  ASSERT_TRUE(QDir(owed).removeRecursively());
+  admit("Weber");
+  logSettled();
+  EXPECT_EQ(serverLog(), lines(localLog()));
+  EXPECT_EQ(lines(localLog()).size(), 3);
+  EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
+  EXPECT_EQ(platform::MsgBoxScript::shown().size(), 1);
+}
+
 TEST_F(EntranceLog, OwedLinesOutliveTheEndOfTheRun) {
   // Five admissions while the server holds the first line's request past the time-out; the
   // run ends before the next four went out. The next run sends them, and looks the first

@@ -28,9 +28,9 @@ TEST(UnsettledFile, LinesOfEveryVersionAndWhatIsNoLine) {
   const struct {
     QString line;
     bool read;
-    bool putBack;
-    bool previousForm;
-    int looks;
+    bool putBack = false;
+    bool previousForm = false;
+    int looks = 0;
   } cases[] = {
       // Written before the looks were kept: all of them are still owed.
       {"10002;1;0;" + wire, true, true, false, guest::SettleLooks},
@@ -79,9 +79,11 @@ class RecordSettlingModule : public testsupport::CentralServerFixture {
   void SetUp() override {
     CentralServerFixture::SetUp();
     platform::installClock(&clock_);
-    ASSERT_TRUE(sim::addCustomer(
-        serverDir(),
-        {.loginId = "hall7", .folder = "kunde7", .branchLines = {"Mitte---x---10002"}}));
+    ASSERT_TRUE(sim::addCustomer(serverDir(), {.loginId = "hall7",
+                                               .folder = "kunde7",
+                                               .hallName = {},
+                                               .customerName = {},
+                                               .branchLines = {"Mitte---x---10002"}}));
     guest::SettlingPeers peers;
     peers.branchLines = [this](const QString&) {
       const std::optional<QString> reply = platform::httpGet(url(Branch));

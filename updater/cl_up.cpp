@@ -94,7 +94,10 @@ void cl_up::Form_Load() {
     refuse(kClientRunning, platform::MsgTitle::Note);
     return;
   }
-  platform::makeFolder(updater::TemplateFolderToCreate);
+  // The station's folders are closed to other accounts, and a link left in them by one is
+  // put aside before anything is written.
+  updater::closeFolder(DataFolderPath, DataFolderPath);
+  updater::closeFolder(DataFolderPath, updater::TemplateFolderToCreate);
   File2.setPath(updater::TemplateFolder);
   // Every file the update brought, hidden ones included: each is installed or refused.
   File1.setPath(DataFolderPath + updater::UpdateFolder, true);

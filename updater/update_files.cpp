@@ -61,6 +61,18 @@ void logUpdate(const QString& dataFolder, QLatin1String words, const QString& su
                                 QLatin1Char('_') + words + shown);
 }
 
+void closeFolder(const QString& dataFolder, const QString& systemFolder) {
+  // All are put aside before the first is written down: the log may be one of them.
+  QStringList lines;
+  for (const QString& link : platform::markPrivateFolder(systemFolder)) {
+    const QString aside = platform::setAside(link);
+    lines << link + (aside.isEmpty()
+                         ? QStringLiteral(" (nicht beiseitegelegt)")
+                         : QStringLiteral(" (beiseitegelegt als ") + aside + QLatin1Char(')'));
+  }
+  for (const QString& line : lines) logUpdate(dataFolder, LinkRefused, line);
+}
+
 void countPause() {
   volatile int count = 0;
   for (int i = 1; i <= 2'000'000; ++i) count = i;

@@ -129,11 +129,17 @@ QStringList takeUnsafeNames(QStringList& names);
 inline constexpr QLatin1String NotCopied{"Update nicht kopiert: "};
 inline constexpr QLatin1String NameRefused{"Update-Datei abgelehnt: "};
 inline constexpr QLatin1String ClientNotStarted{"Client nicht gestartet: "};
+inline constexpr QLatin1String LinkRefused{"Verkn\xfcpfung abgelehnt: "};
 
 // Writes one line into the update log of the data folder: date, time and the words with
 // their subject, joined by "_". Control characters of the subject are written as "?", so
 // that every entry stays one line.
 void logUpdate(const QString& dataFolder, QLatin1String words, const QString& subject);
+
+// Closes a folder of the station to other accounts (platform::markPrivateFolder) and puts
+// the links found in it aside (platform::setAside): no station file is a link, and the
+// updater writes through none. Each is written into the update log with where it now lies.
+void closeFolder(const QString& dataFolder, const QString& systemFolder);
 
 // A pause of a fixed count, as the station makes between its copy steps; how long it takes
 // depends on the machine.

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -40,13 +40,36 @@ bool isPrivate(const QString& native) {
   return files.paths.contains(native, Qt::CaseInsensitive);
 }
 
-// The permission bits of the file (following a link, as the writer does); nullopt when it
-// is missing or no plain file.
-std::optional<mode_t> fileMode(const QString& native) {
+// What stands at the path, a link not followed.
+enum class Standing { Nothing, File, Link, Other, Unknown };
+
+Standing standing(const QByteArray& path, mode_t* mode = nullptr) {
   struct stat st;
-  if (::stat(QFile::encodeName(native).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-    return std::nullopt;
-  return st.st_mode & 0777;
+  if (::lstat(path.constData(), &st) != 0)
+    return errno == ENOENT ? Standing::Nothing : Standing::Unknown;
+  if (mode) *mode = st.st_mode & 0777;
+  if (S_ISLNK(st.st_mode)) return Standing::Link;
+  return S_ISREG(st.st_mode) ? Standing::File : Standing::Other;
+}
+
+// The permission bits of the plain file at the path; nullopt when it is missing, no plain
+// file, or a link (which the station's files never are: it is not followed).
+std::optional<mode_t> fileMode(const QString& native) {
+  mode_t mode = 0;
+  if (standing(QFile::encodeName(native), &mode) != Standing::File) return std::nullopt;
+  return mode;
+}
+
+// Gives the plain file at the path the mode, never through a link; false when something
+// else stands there or the mode cannot be set.
+bool changeMode(const QString& native, mode_t mode) {
+  const int fd = ::open(QFile::encodeName(native).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                  ::chmod(("/proc/self/fd/" + QByteArray::number(fd)).constData(), mode) == 0;
+  ::close(fd);
+  return ok;
 }
 
 constexpr mode_t OwnerOnly = 0700;
@@ -83,28 +106,96 @@ std::optional<QString> readTextFile(const QString& systemPath) {
 
 namespace {
 
+// Writes all the bytes; false on a short write that cannot go on (a full disk).
+bool writeAll(int fd, const QByteArray& bytes) {
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+// The name a temporary file takes beside its target: "<target>.XXXXXX", six letters.
+QByteArray leftoverName(const QByteArray& target) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  QByteArray name = target + '.';
+  for (int i = 0; i < 6; ++i)
+    name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+  return name;
+}
+
+// Gives the nameless file of the descriptor a name beside the target; the name, empty when
+// none could be given.
+QByteArray nameTheFile(int fd, const QByteArray& target) {
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QByteArray name = leftoverName(target);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+      return name;
+    if (errno != EEXIST) break;
+  }
+  return QByteArray();
+}
+
+// A new temporary file beside the target, opened for writing; -1 when none can be made.
+// Where the file system has nameless files, it has no name until it is written whole (and
+// `name` stays empty), so no reader of the folder ever sees it.
+int createTemporary(const QByteArray& target, QByteArray& name) {
+  const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
+  const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) return fd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = leftoverName(target);
+    const int named =
+        ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (named >= 0) return named;
+    if (errno != EEXIST) break;
+  }
+  name.clear();
+  return -1;
+}
+
 // The atomic writer behind writeFileAtomic and copyFileAtomic. The file gets `newMode` when
 // given, else keeps its own (a new file: 0666 less the umask).
+//
+// Every byte is on the disk before the file takes the target's place: a write that fails
+// (a full disk shows at the write or at the sync) leaves the old file as it was. Nothing
+// is written through a link: a link (or a folder, or a device) in the target's place is no
+// station file, and the write is refused; the rename replaces the entry itself, never what
+// a link planted meanwhile points to.
 bool writeAtomic(const QString& native, const QByteArray& bytes, std::optional<mode_t> newMode) {
   QDir().mkpath(QFileInfo(native).absolutePath());
-  // QSaveFile copies the old file's permissions as QFileInfo reports them, which for root
-  // adds owner read and write (0444 became 0644), and it gives a new file 0666 less the
-  // umask. So the mode is set here, on the temporary file before any byte is in it.
-  std::optional<mode_t> mode = fileMode(native);
-  if (mode && !(*mode & S_IWUSR)) return false;
+  const QByteArray target = QFile::encodeName(native);
+  mode_t oldMode = 0;
+  std::optional<mode_t> mode;
+  switch (standing(target, &oldMode)) {
+    case Standing::Nothing:
+      break;
+    case Standing::File:
+      // A file its owner may not write is read-only, for root as well.
+      if (!(oldMode & S_IWUSR)) return false;
+      mode = oldMode;
+      break;
+    default:
+      return false;
+  }
   if (newMode) mode = newMode;
   if (isPrivate(native)) mode = mode ? *mode & OwnerOnly : mode_t(0600);
-  QSaveFile f(native);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (mode && ::fchmod(f.handle(), *mode) != 0) {
-    f.cancelWriting();
-    return false;
+  QByteArray name;
+  const int fd = createTemporary(target, name);
+  if (fd < 0) return false;
+  // The mode is set before any byte is in the file.
+  bool ok = (!mode || ::fchmod(fd, *mode) == 0) && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+  if (ok && name.isEmpty()) {
+    name = nameTheFile(fd, target);
+    ok = !name.isEmpty();
   }
-  if (f.write(bytes) != bytes.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  ok = ok && ::rename(name.constData(), target.constData()) == 0;
+  if (!ok && !name.isEmpty()) ::unlink(name.constData());
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace
@@ -115,54 +206,106 @@ bool writeFileAtomic(const QString& systemPath, const QByteArray& bytes) {
 
 namespace {
 
-// Copies the source over the target through the atomic writer; the copy gets the source's
-// permission bits and the `extra` bits the target's native path and that mode call for.
+// Copies the source over the target through the atomic writer; the copy gets the mode
+// `modeFor` gives for the target's native path and the source's permission bits. A link in
+// the source's place is not followed: no station file is one.
 bool copyAtomic(const QString& fromSystemPath, const QString& toSystemPath,
-                mode_t (*extra)(const QString& target, mode_t mode)) {
+                mode_t (*modeFor)(const QString& target, mode_t mode)) {
   const QString from = mapPath(fromSystemPath);
   const std::optional<mode_t> mode = fileMode(from);
   if (!mode) return false;
   const auto bytes = readFileBytes(from);
   const QString to = mapPath(toSystemPath);
-  return bytes && writeAtomic(to, *bytes, *mode | (extra ? extra(to, *mode) : 0));
+  return bytes && writeAtomic(to, *bytes, modeFor(to, *mode));
 }
 
 constexpr mode_t ExecuteBits = 0111;
+constexpr mode_t OthersWrite = 0022;
 
-mode_t keepRunnable(const QString& target, mode_t mode) {
+mode_t sameMode(const QString&, mode_t mode) {
+  return mode;
+}
+
+// A program stays a program, and an installed file is written by its owner alone, however
+// loose the mode the download left.
+mode_t installedMode(const QString& target, mode_t mode) {
   mode_t bits = fileMode(target).value_or(0) & ExecuteBits;
   if (target.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) bits |= (mode & 0444) >> 2;
-  return bits;
+  return (mode | bits) & ~OthersWrite;
 }
 
 }  // namespace
 
 bool copyFileAtomic(const QString& fromSystemPath, const QString& toSystemPath) {
-  return copyAtomic(fromSystemPath, toSystemPath, nullptr);
+  return copyAtomic(fromSystemPath, toSystemPath, sameMode);
 }
 
 bool installFileAtomic(const QString& fromSystemPath, const QString& toSystemPath) {
-  return copyAtomic(fromSystemPath, toSystemPath, keepRunnable);
+  return copyAtomic(fromSystemPath, toSystemPath, installedMode);
 }
 
 bool setNormalAttributes(const QString& systemPath) {
   const QString native = mapPath(systemPath);
   const std::optional<mode_t> mode = fileMode(native);
   if (!mode) return false;
-  return (*mode & S_IWUSR) || ::chmod(QFile::encodeName(native).constData(), *mode | S_IWUSR) == 0;
+  return (*mode & S_IWUSR) || changeMode(native, *mode | S_IWUSR);
 }
 
 bool writeTextFileAtomic(const QString& systemPath, const QString& text) {
   return writeFileAtomic(systemPath, toAnsi(text));
 }
 
-void markPrivateFolder(const QString& systemPath) {
+namespace {
+
+// Adds the links that lie beneath the folder to the list, as system paths below
+// `systemFolder`; folders are searched, links to folders are not followed.
+void findLinks(const QByteArray& folder, const QString& systemFolder, QStringList& links) {
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    const QByteArray path = folder + '/' + name;
+    const QString systemPath = systemFolder + u'\\' + QFile::decodeName(name);
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st;
+      if (::lstat(path.constData(), &st) != 0) continue;
+      type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    }
+    if (type == DT_LNK)
+      links << systemPath;
+    else if (type == DT_DIR)
+      findLinks(path, systemPath, links);
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+QStringList markPrivateFolder(const QString& systemPath) {
   const QString native = mapPath(systemPath);
-  QDir().mkpath(native);
   const QByteArray path = QFile::encodeName(native);
+  mode_t mode = 0;
+  Standing there = standing(path, &mode);
+  if (there == Standing::Nothing) {
+    QDir().mkpath(native);
+    there = standing(path, &mode);
+  }
+  // A link in the folder's place is not followed: the folder it leads to is not the
+  // station's.
+  if (there == Standing::Link) return {systemPath};
   struct stat st;
-  if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0777) != OwnerOnly)
-    ::chmod(path.constData(), OwnerOnly);
+  if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  if (mode != OwnerOnly) ::chmod(path.constData(), OwnerOnly);
+  QString folder = systemPath;
+  while (folder.endsWith(u'\\') || folder.endsWith(u'/')) folder.chop(1);
+  QStringList links;
+  findLinks(path, folder, links);
+  std::sort(links.begin(), links.end(), [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  });
+  return links;
 }
 
 void markPrivate(const QString& systemPath) {
@@ -173,7 +316,7 @@ void markPrivate(const QString& systemPath) {
     if (!files.paths.contains(native, Qt::CaseInsensitive)) files.paths << native;
   }
   if (const auto mode = fileMode(native); mode && (*mode & ~OwnerOnly))
-    ::chmod(QFile::encodeName(native).constData(), *mode & OwnerOnly);
+    changeMode(native, *mode & OwnerOnly);
 }
 
 bool isWriteLeftover(QStringView fileName, QStringView targetPattern) {
@@ -217,8 +360,9 @@ QString setAside(const QString& systemPath) {
 bool appendLine(const QString& systemPath, const QString& line) {
   const QString native = mapPath(systemPath);
   QDir().mkpath(QFileInfo(native).absolutePath());
-  const int fd =
-      ::open(QFile::encodeName(native).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Never through a link, and never waiting on a pipe or a device in the log's place.
+  const int fd = ::open(QFile::encodeName(native).constData(),
+                        O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat info {};
   bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);

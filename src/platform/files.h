@@ -33,8 +33,12 @@ std::optional<QString> readTextFile(const QString& systemPath);
 
 // Replaces the file's whole content atomically: the bytes go to a temporary file in the
 // same folder, which then takes the file's place, so a reader sees the old or the new
-// content, never a half-written one. Missing folders are created. False on failure, and
-// then the old file stands unchanged.
+// content, never a half-written one. Missing folders are created. Every byte is on the
+// disk before the file takes the target's place: False on failure (a full disk included),
+// and then the old file stands unchanged.
+//
+// No write follows a link: a symbolic link (or a folder, or a device) where the file
+// belongs is no station file, and the write is refused (false), the link left as it is.
 //
 // The file keeps its mode (permission bits) across the write. A new file gets the usual
 // mode (0666 less the umask), a private one (see markPrivate) 0600. A file whose owner may
@@ -46,18 +50,20 @@ bool writeTextFileAtomic(const QString& systemPath, const QString& text);
 // the new content, never a half-written one, and a read-only target is not replaced. The
 // copy takes the source's permission bits (a program stays a program), as a copy on the
 // station takes the source's attributes. False when the source is missing or unreadable or
-// the target cannot be written; the old target then stands unchanged.
+// the target cannot be written; the old target then stands unchanged. A link in the
+// source's place is not read through either.
 bool copyFileAtomic(const QString& fromSystemPath, const QString& toSystemPath);
 
 // Copies a file of an installation into place as copyFileAtomic does, and the copy is a
 // program wherever a program is expected: besides the source's permission bits it keeps
 // the execute bits of the file it replaces (a downloaded program often comes without them),
-// and a file named as a program (".exe") may be run by whoever may read it.
+// and a file named as a program (".exe") may be run by whoever may read it. Only its owner
+// may write it, whatever the download left: group and others lose their write bits.
 bool installFileAtomic(const QString& fromSystemPath, const QString& toSystemPath);
 
 // Gives the file normal attributes: its read-only flag is cleared (its owner may write it).
 // The station's hidden and system flags have no counterpart here. False when the file is
-// missing or its mode cannot be changed.
+// missing, no plain file (a link is not followed) or its mode cannot be changed.
 bool setNormalAttributes(const QString& systemPath);
 
 // Marks the file as private for the rest of the run: it holds credentials, so nobody but
@@ -65,16 +71,23 @@ bool setNormalAttributes(const QString& systemPath);
 // other access away on every write; an existing file loses them at once. The mark is for
 // the path, matched without regard to case as every system path is; the file need not
 // exist yet. The start-up marks the station's credential files before anything writes.
+// A link in the file's place is not followed.
 void markPrivate(const QString& systemPath);
 
 // Closes a folder to everybody but its owner (mode 0700), creating it when missing: what
 // lies beneath it can then be reached by no other account, whatever the files' own modes.
-void markPrivateFolder(const QString& systemPath);
+// What another account left in it while it was open stays: the symbolic links that lie
+// beneath it (sub-folders searched, links not followed) come back as system paths (the
+// folder's path, "\" and the names), sorted without regard to case, for the caller to put
+// aside and say; no station file is a link. A link in the folder's own place is not
+// followed and its mode not changed: the folder's own path comes back.
+QStringList markPrivateFolder(const QString& systemPath);
 
 // What an interrupted atomic write leaves beside its target: the temporary file
-// "<target>.XXXXXX", six letters A-Z or a-z in place of the X (the name QSaveFile gives it;
-// on Linux it gets a name only for the moment before it takes the target's place, on a
-// file system without nameless files for the whole write). True when the file name is
+// "<target>.XXXXXX", six letters A-Z or a-z in place of the X (the name the writer gives
+// it, as QSaveFile did in earlier versions; where the file system has nameless files it
+// gets a name only for the moment before it takes the target's place, elsewhere for the
+// whole write). True when the file name is
 // such a leftover of a file whose name matches the target pattern (a name or a wildcard
 // such as "*.ini", without regard to case).
 bool isWriteLeftover(QStringView fileName, QStringView targetPattern);
@@ -91,7 +104,8 @@ int removeWriteLeftovers(const QString& systemPathPattern);
 QString setAside(const QString& systemPath);
 
 // Log files: opens for appending (created when missing), writes the line in ANSI and a
-// CRLF line end, closes. False when the file could not be written. The line is written
+// CRLF line end, closes. False when the file could not be written, or when a link or
+// anything but a plain file stands in its place (it is not written through). The line is written
 // whole or not at all (what a full disk let through is taken back), and when the file does
 // not end in a line end (a line a crash left part-written) the new line starts on a line
 // of its own.

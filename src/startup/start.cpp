@@ -83,11 +83,29 @@ bool setAsideDamagedClIni() {
   return true;
 }
 
-void markCredentialFiles() {
+bool closeDataFolder() {
   // The data folder as a whole: besides the credentials it holds the guest files (names,
   // birth dates, bans), the fingerprint databases, the logs and the pictures, and a
   // station is a PC that others log on to as well.
-  platform::markPrivateFolder(DataFolder::Path);
+  const QStringList links = platform::markPrivateFolder(DataFolder::Path);
+  if (links.isEmpty()) return false;
+  QString list;
+  for (const QString& link : links) {
+    const QString aside = platform::setAside(link);
+    list += link +
+            (aside.isEmpty() ? QStringLiteral(" (nicht beiseitegelegt)")
+                             : QStringLiteral(" (beiseitegelegt als ") + aside + QLatin1Char(')')) +
+            QLatin1Char('\n');
+  }
+  platform::MsgBox(
+      QStringLiteral("Im Datenordner stehen Verknüpfungen an Stelle von Dateien:\n") + list +
+          QStringLiteral("QUENDAL schreibt nicht durch sie. Bitte den "
+                         "Administrator verständigen !"),
+      platform::MsgButtons::OK, platform::MsgIcon::Critical, platform::MsgTitle::QuendalError);
+  return true;
+}
+
+void markCredentialFiles() {
   platform::markPrivate(clIni());
   platform::markPrivate(admission::oasisToDoFile());
   const QString fl = GetINISetting(clIni(), "start", "FL", "");
@@ -208,6 +226,8 @@ void start::Form_Load() {
   }
   // 2. The update work folder.
   platform::deleteFilesIn(DataFolder::Temp);
+  // The data folder closed to other accounts, and links left in it by one put aside.
+  startup::closeDataFolder();
   // A damaged cl.ini is said at once, and the start runs without it.
   startup::setAsideDamagedClIni();
   // What interrupted writes of an earlier run left behind; the credential files made

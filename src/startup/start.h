@@ -44,11 +44,16 @@ QString clIniDamage(const std::optional<QByteArray>& bytes);
 // runs as it does without the file. True when the file was damaged.
 bool setAsideDamagedClIni();
 
+// Closes the data folder to other accounts (platform::markPrivateFolder) before anything
+// of it is read. A symbolic link found in it, where a station file belongs, is put aside
+// as a damaged file is (platform::setAside) and staff are told at once which ones and where
+// they now lie: the station never writes through one. True when links were found.
+bool closeDataFolder();
+
 // Marks the station's files that hold credentials as private (platform::markPrivate):
 // cl.ini (the remembered login ID), OASISToDo.INI (the state-register password during the
 // log-in hand-off), the branch settings working copy <FL>.ini and its backup
-// data\<FL>c.ini (the scrambled administrator password); and closes the data folder itself
-// to other accounts (platform::markPrivateFolder).
+// data\<FL>c.ini (the scrambled administrator password).
 void markCredentialFiles();
 
 // Deletes the temporary files that writes interrupted in an earlier run left beside the

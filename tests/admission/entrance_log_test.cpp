@@ -8,10 +8,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+#include <functional>
 #include <iostream>
-
-#include <sys/mount.h>
 
 #include "admission/oasis_state.h"
 #include "admission/outcome_rules.h"
@@ -26,6 +26,7 @@
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
 #include "support/entrance_log.h"
+#include "support/full_disk.h"
 
 using iniDateien::SaveINISetting;
 
@@ -147,39 +148,14 @@ TEST_F(EntranceLog, APartLineACrashLeftIsNotGluedToTheNext) {
   EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty());
 }
 
-// A tmpfs of 64 KiB over the station's log folder, filled but for `free` bytes of the last
-// page of the log file; unmounted at the end.
-class FullLogFolder {
- public:
-  explicit FullLogFolder(const QByteArray& logBytes) {
-    const QString folder = platform::mapPath(QString(DataFolder::Log));
-    QDir().mkpath(folder);
-    path_ = QFile::encodeName(folder);
-    if (::mount("tmpfs", path_.constData(), "tmpfs", 0, "size=64k") != 0) return;
-    mounted_ = true;
-    QFile log(folder + "/" + LogName);
-    log.open(QIODevice::WriteOnly);
-    log.write(logBytes);
-    log.close();
-    QFile filler(folder + "/filler");
-    filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    const QByteArray page(4096, 'x');
-    while (filler.write(page) == page.size()) {
-    }
-    while (filler.write("x", 1) == 1) {
-    }
-  }
-  ~FullLogFolder() {
-    if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  // Room again for the log.
-  void makeRoom() { QFile::remove(QFile::decodeName(path_) + "/filler"); }
-
- private:
-  QByteArray path_;
-  bool mounted_ = false;
-};
+// A tmpfs of 64 KiB over the station's log folder, filled but for the room the log
+// file's last page leaves; unmounted at the end.
+std::unique_ptr<testsupport::FullDisk> fullLogFolder(const QByteArray& logBytes) {
+  testsupport::putFile(QString(DataFolder::Log) + LogName, logBytes);
+  auto disk = std::make_unique<testsupport::FullDisk>(QString(DataFolder::Log));
+  if (disk->mounted()) disk->fill();
+  return disk;
+}
 
 TEST_F(EntranceLog, ALogThatCannotBeWrittenIsSaidOnceAndKeepsNoPartLine) {
   // A folder in the log file's place, and a full disk (a tmpfs that takes 22 more bytes of
@@ -191,10 +167,10 @@ TEST_F(EntranceLog, ALogThatCannotBeWrittenIsSaidOnceAndKeepsNoPartLine) {
     SCOPED_TRACE(fullDisk ? "full disk" : "folder in the file's place");
     platform::MsgBoxScript::clear();
     QFile::remove(serverDir() + "/" + ServerLog);
-    std::unique_ptr<FullLogFolder> full;
+    std::unique_ptr<testsupport::FullDisk> full;
     if (fullDisk) {
       QDir(platform::mapPath(logPath())).removeRecursively();
-      full = std::make_unique<FullLogFolder>(before);
+      full = fullLogFolder(before);
       if (!full->mounted()) {
         std::cout << "no tmpfs can be mounted here: the full disk is not tried" << std::endl;
         continue;
@@ -232,29 +208,55 @@ TEST_F(EntranceLog, ALogThatCannotBeWrittenIsSaidOnceAndKeepsNoPartLine) {
 }
 
 TEST_F(EntranceLog, OwedLinesThatCannotBeWrittenDownAreSaidOnce) {
-  // A folder where logpending.ini should be: the admissions stand, staff read once that the
-  // owed lines cannot be kept, and the lines still reach the server. With the folder gone,
-  // the next write succeeds and nothing is left behind.
-  platform::MsgBoxScript::clear();
+  // logpending.ini cannot be written: the admissions stand, staff read once that the owed
+  // lines cannot be kept, and the lines still reach the server. Once the place is free
+  // again, the next write succeeds and nothing is left behind.
   const QString owed = platform::mapPath(cMain::owedLogFile());
-  ASSERT_TRUE(QDir().mkpath(owed));
-  admit("Meier");
-  ASSERT_EQ(platform::MsgBoxScript::shown().size(), 1);
-  const platform::ShownMsgBox box = platform::MsgBoxScript::last();
-  EXPECT_EQ(box.title, "QUENDAL - Fehler");
-  EXPECT_TRUE(box.text.contains(cMain::owedLogFile())) << box.text.toStdString();
-  EXPECT_TRUE(box.text.contains("kann nicht geschrieben werden")) << box.text.toStdString();
-  admit("Schulz");
-  logSettled();
-  EXPECT_EQ(platform::MsgBoxScript::shown().size(), 1);  // said once
-  EXPECT_EQ(serverLog(), lines(localLog()));
-  ASSERT_TRUE(QDir(owed).removeRecursively());
-  admit("Weber");
-  logSettled();
-  EXPECT_EQ(serverLog(), lines(localLog()));
-  EXPECT_EQ(lines(localLog()).size(), 3);
-  EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
-  EXPECT_EQ(platform::MsgBoxScript::shown().size(), 1);
+  std::unique_ptr<testsupport::FullDisk> data, log;
+  const struct {
+    const char* what;
+    std::function<bool()> block;
+    std::function<void()> free;
+  } cases[] = {
+      {"a folder in the file's place", [&] { return QDir().mkpath(owed); },
+       [&] { ASSERT_TRUE(QDir(owed).removeRecursively()); }},
+      // The file is made, its bytes do not go in; the entrance log has a disk with room.
+      {"a full disk to the last byte",
+       [&] {
+         data = std::make_unique<testsupport::FullDisk>(QString(DataFolder::Path));
+         log =
+             std::make_unique<testsupport::FullDisk>(QString(DataFolder::Log), std::nullopt, "1m");
+         return data->mounted() && log->mounted() && data->fill();
+       },
+       [&] { data->makeRoom(); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    platform::MsgBoxScript::clear();
+    const qsizetype linesBefore = lines(localLog()).size();
+    if (!k.block()) {
+      std::cout << k.what << ": cannot be made here" << std::endl;
+      continue;
+    }
+    const auto unmount = qScopeGuard([&] { log.reset(), data.reset(); });
+    admit("Meier");
+    ASSERT_EQ(platform::MsgBoxScript::shown().size(), 1);
+    const platform::ShownMsgBox box = platform::MsgBoxScript::last();
+    EXPECT_EQ(box.title, "QUENDAL - Fehler");
+    EXPECT_TRUE(box.text.contains(cMain::owedLogFile())) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("kann nicht geschrieben werden")) << box.text.toStdString();
+    admit("Schulz");
+    logSettled();
+    EXPECT_EQ(platform::MsgBoxScript::shown().size(), 1);  // said once
+    EXPECT_EQ(serverLog(), lines(localLog()));
+    k.free();
+    admit("Weber");
+    logSettled();
+    EXPECT_EQ(serverLog(), lines(localLog()));
+    EXPECT_EQ(lines(localLog()).size(), linesBefore + 3);
+    EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
+    EXPECT_EQ(platform::MsgBoxScript::shown().size(), 1);
+  }
 }
 
 TEST_F(EntranceLog, OwedLinesOutliveTheEndOfTheRun) {

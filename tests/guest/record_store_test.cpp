@@ -1,15 +1,14 @@
 // Storing, deleting and re-storing a guest against the loopback central server.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -31,6 +30,7 @@
 #include "startup/cmain.h"
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
+#include "support/full_disk.h"
 #include "support/qt_print.h"
 #include "support/running_clock.h"
 
@@ -1114,35 +1114,14 @@ TEST_F(RecordSettlingRestart, APutBackSentWhenTheStationWasKilledIsNotStoredTwic
   EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(Ban + "---"));
 }
 
-// The data folder on a small disk of its own, filled up: what the station writes there
-// fails as on a full disk. False where no disk can be mounted here (not root).
-bool fillDataFolderDisk(const QString& folder) {
-  // What the folder holds goes onto the disk with it; the disk has room for no byte and no
-  // file more than that and the filler.
-  QTemporaryDir keep;
-  const QString copy = keep.path() + "/d";
-  if (QProcess::execute("cp", {"-a", folder, copy}) != 0) return false;
-  int entries = 2;  // the folder itself and the filler
-  for (QDirIterator it(copy, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                       QDirIterator::Subdirectories);
-       it.hasNext(); it.next())
-    ++entries;
-  const QByteArray options = "size=512k,nr_inodes=" + QByteArray::number(entries);
-  if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
-    return false;
-  QProcess::execute("cp", {"-a", copy + "/.", folder});
-  QProcess::execute("sh", {"-c", "dd if=/dev/zero of='" + folder + "/filler' bs=4096 2>/dev/null"});
-  return QFileInfo(folder + "/filler").size() > 0;
-}
-
-struct DiskGoesAgain {
-  QString folder;
-  ~DiskGoesAgain() { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); }
-};
-
 TEST_F(RecordSettlingRestart, WhatCannotBeWrittenDownIsSaidAndKeptToWriteAgain) {
   const QString file = platform::mapPath(DataFolder::file("unsettled.ini"));
-  const QString folder = platform::mapPath(DataFolder::Path);
+  // The data folder on a small disk of its own, filled up.
+  std::unique_ptr<testsupport::FullDisk> disk;
+  const auto fullDisk = [&](std::optional<int> moreFiles) {
+    disk = std::make_unique<testsupport::FullDisk>(DataFolder::Path, moreFiles, "512k");
+    return disk->mounted() && disk->fill();
+  };
   const struct {
     const char* what;
     std::function<bool()> block;
@@ -1150,8 +1129,11 @@ TEST_F(RecordSettlingRestart, WhatCannotBeWrittenDownIsSaidAndKeptToWriteAgain) 
   } cases[] = {
       {"a folder in the file's place", [&] { return QDir().mkpath(file); },
        [&] { QDir(file).removeRecursively(); }},
-      {"a full disk", [&] { return fillDataFolderDisk(folder); },
-       [&] { QFile::remove(folder + "/filler"); }},
+      {"a full disk that takes no file more", [&] { return fullDisk(0); },
+       [&] { disk->makeRoom(); }},
+      // The file is made, its bytes do not go in.
+      {"a full disk to the last byte", [&] { return fullDisk(std::nullopt); },
+       [&] { disk->makeRoom(); }},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -1162,7 +1144,8 @@ TEST_F(RecordSettlingRestart, WhatCannotBeWrittenDownIsSaidAndKeptToWriteAgain) 
       std::cout << k.what << ": cannot be made here" << std::endl;
       continue;
     }
-    const DiskGoesAgain unmount{folder};  // however the case ends; nothing for the folder
+    // Unmounted however the case ends.
+    const auto unmount = qScopeGuard([&] { disk.reset(); });
     cMain& c = console();
     c.LateWindowMs = 1000;
     server().failNext(DeletePath, sim::Failure::timeoutLate(1000));

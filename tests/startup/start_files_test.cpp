@@ -4,14 +4,17 @@
 
 #include <sys/stat.h>
 #include <QFile>
+#include <QFileInfo>
 
 #include "admission/oasis_login.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "startup/forms.h"
 #include "startup/start.h"
+#include "support/link_targets.h"
 
 namespace {
 
@@ -89,6 +92,34 @@ TEST_F(StartFiles, CredentialFilesArePrivateFromTheStartOn) {
   EXPECT_EQ(modeOf(guests), 0644);
   SaveINISetting(DataFolder::file(QStringLiteral("temp.ini")), "temp", "wb", "x");
   EXPECT_EQ(modeOf(DataFolder::file(QStringLiteral("temp.ini"))), 0644);
+}
+
+// Links planted in the data folder while it was open to others, where station files belong:
+// put aside at the start, before anything reads or writes them, and staff are told which
+// ones and where they now lie. Nothing is written through them.
+TEST_F(StartFiles, LinksInTheDataFolderArePutAsideAndSaid) {
+  const testsupport::LinkTargets to;
+  ASSERT_TRUE(to.reset());
+  const QString clientdata = DataFolder::file(QStringLiteral("clientdata.ini"));
+  const QString sysLog = QString(DataFolder::Log) + QStringLiteral("sys_2026_1_10002.ini");
+  ASSERT_TRUE(to.plant(clientdata, to.othersFile));
+  ASSERT_TRUE(to.plant(sysLog, to.missing));
+  platform::MsgBoxScript::clear();
+
+  start::instance().Load();
+
+  ASSERT_EQ(platform::MsgBoxScript::shown().size(), 1);
+  const platform::ShownMsgBox box = platform::MsgBoxScript::last();
+  EXPECT_EQ(box.title, "QUENDAL - Fehler");
+  for (const QString& link : {clientdata, sysLog}) {
+    EXPECT_TRUE(box.text.contains(link + " (beiseitegelegt als " + link + ".beschaedigt)"))
+        << box.text.toStdString();
+    EXPECT_FALSE(QFileInfo(platform::mapPath(link)).isSymLink());
+  }
+  EXPECT_EQ(QFileInfo(platform::mapPath(clientdata + ".beschaedigt")).symLinkTarget(),
+            to.othersFile);
+  EXPECT_TRUE(to.untouched());
+  EXPECT_EQ(modeOf(DataFolder::Path), 0700);
 }
 
 }  // namespace

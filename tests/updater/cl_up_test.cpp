@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/singleinstance.h"
+#include "support/link_targets.h"
 #include "updater_fixture.h"
 
 namespace {
@@ -412,6 +413,64 @@ TEST(UpdaterRun, RefusesUpdateFileNamesThatLeadElsewhere) {
     EXPECT_EQ(contentOf(kData + QStringLiteral("liesmich.txt")), "neu");
     EXPECT_TRUE(MsgBoxScript::shown().isEmpty());
     EXPECT_EQ(clientRan(), "new 0");
+  }
+}
+
+// ---- Links planted where the station's files belong ----
+
+// A link planted in the data folder or in C:\QUENDAL (by another account while the folder
+// was open) is not written through: it is put aside, the log says so, and the update
+// goes where it belongs. Both folders are closed to other accounts.
+TEST(UpdaterRun, PutsPlantedLinksAsideAndWritesThroughNone) {
+  const testsupport::LinkTargets to;
+  const QString firstTemplate = kTemplateFolder + kTemplates[0];
+  struct Case {
+    const char* what;
+    QString link;    // where it is planted
+    QString target;  // where it leads
+    QString file;    // what stands in its place afterwards
+    QByteArray content;
+  };
+  const Case cases[] = {
+      {"an update target to a file of another account", kData + QStringLiteral("liesmich.txt"),
+       to.othersFile, kData + QStringLiteral("liesmich.txt"), "neu"},
+      {"an update target to a folder", kData + QStringLiteral("liesmich.txt"), to.folder,
+       kData + QStringLiteral("liesmich.txt"), "neu"},
+      {"the reader program to a file of another account", kReader, to.othersFile, kReader,
+       "reader new"},
+      {"the update log to a file of another account", kLog, to.othersFile, {}, {}},
+      // Named as the updater makes the folder.
+      {"a template to nothing", QStringLiteral("c:\\QUENDAL\\") + kTemplates[0], to.missing,
+       firstTemplate, "template " + kTemplates[0].toLatin1()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ManualClock clock;
+    platform::ClockGuard clockGuard(&clock);
+    freshStation();
+    put(kTemp + QStringLiteral("Vossum.exe"), "reader new", 0755);
+    ASSERT_TRUE(to.reset());
+    ASSERT_TRUE(to.plant(c.link, c.target));
+    const QString native = platform::mapPath(c.link);
+
+    cl_up form;
+    form.Load();
+
+    EXPECT_TRUE(to.untouched());
+    // Put aside, and said.
+    EXPECT_EQ(QFileInfo(native + QStringLiteral(".beschaedigt")).symLinkTarget(), c.target);
+    EXPECT_EQ(platform::readTextFile(kLog).value_or(QString()),
+              QStringLiteral("15.01.2026_10:00:00_Verkn\u00fcpfung abgelehnt: ") + c.link +
+                  QStringLiteral(" (beiseitegelegt als ") + c.link +
+                  QStringLiteral(".beschaedigt)\r\n"));
+    // The update went where it belongs.
+    if (!c.file.isEmpty()) {
+      EXPECT_FALSE(QFileInfo(platform::mapPath(c.file)).isSymLink());
+      EXPECT_EQ(contentOf(c.file), c.content);
+    }
+    EXPECT_EQ(contentOf(kClient), standInClient("new"));
+    EXPECT_EQ(modeOf(kData), 0700);
+    EXPECT_EQ(modeOf(kTemplateFolder), 0700);
   }
 }
 

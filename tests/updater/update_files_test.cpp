@@ -187,6 +187,10 @@ TEST(CopyOver, ReplacesWholeOrNotAtAll) {
       {"private program stays private", zelmor, 0600, {}, 0700},
       {"downloaded library over a runnable one", library, 0644, 0755, 0755},
       {"text file stays a text file", readme, 0644, 0644, 0644},
+      // Whatever the download left, only the owner may write what is installed.
+      {"world-writable program", zelmor, 0777, 0755, 0755},
+      {"group-writable program new on the station", zelmor, 0775, {}, 0755},
+      {"world-writable text file", readme, 0666, 0644, 0644},
       {"new text file", readme, 0600, {}, 0600},
       {"new target in a new folder",
        zelmor,

@@ -1,0 +1,274 @@
+// The station's files against a full disk and against links planted where they belong: a
+// write that cannot be made leaves the old file as it was and says so, and no write goes
+// through a link.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <iostream>
+
+#include "platform/files.h"
+#include "platform/fingerprint.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "support/full_disk.h"
+#include "support/link_targets.h"
+
+namespace {
+
+namespace fp = platform::fingerprint;
+
+const QString kData = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\");
+const QString kSource = QStringLiteral("c:\\download\\");
+
+QByteArray bytesOf(const QString& native) {
+  QFile f(native);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A template database with one record whose prints take `printBytes` each.
+void makeDatabase(const QString& systemPath, const QString& user, qsizetype printBytes) {
+  ASSERT_TRUE(platform::makeFolder(systemPath.left(systemPath.lastIndexOf(u'\\'))));
+  ASSERT_TRUE(fp::createDatabase(systemPath));
+  fp::Handle db = 0;
+  ASSERT_EQ(fp::openDatabase(systemPath, db), fp::status::Ok);
+  fp::Record record;
+  record.userId = user;
+  record.memo = QStringLiteral("");  // the column takes no NULL
+  record.template1 = QByteArray(printBytes, 'a');
+  record.template2 = QByteArray(printBytes, 'b');
+  ASSERT_EQ(fp::addData(db, record), fp::status::Ok);
+  fp::closeDatabase(db);
+}
+
+// The users of the database's records; "<not usable>" when it does not open.
+QStringList usersOf(const QString& systemPath) {
+  fp::Handle db = 0;
+  if (fp::openDatabase(systemPath, db) != fp::status::Ok) return {"<not usable>"};
+  QStringList users;
+  int count = 0;
+  fp::dataNumber(db, count);
+  for (int i = 0; i < count; ++i) {
+    fp::Record record;
+    if (fp::dataByIndex(db, i, record) == fp::status::Ok) users << record.userId;
+  }
+  fp::closeDatabase(db);
+  return users;
+}
+
+// Each kind of write the station makes, onto a disk that is full to the last byte: the
+// write says it failed, the old file stands byte for byte, nothing is left beside it; once
+// there is room again the same write goes through.
+TEST(FullDisk, EveryKindOfWriteKeepsTheOldFileAndSaysItFailed) {
+  const QString cl = kData + QStringLiteral("cl.ini");
+  const QString guests = kData + QStringLiteral("data\\10001.ini");
+  const QString sysLog = kData + QStringLiteral("log\\sys_2026_1_10001.ini");
+  const QString fpCopy = kData + QStringLiteral("data\\FP10001.mdb");
+  const QByteArray smallOld = "[start]\r\nFL=10001\r\n";
+  // The log's last page has 22 bytes left: the line takes more.
+  const QByteArray logOld = QByteArray(4072, 'A') + "\r\n";
+  struct Case {
+    const char* what;
+    QString file;
+    QByteArray old;  // empty: made by `prepare`
+    std::function<void()> prepare;
+    std::function<bool()> write;
+  };
+  const Case cases[] = {
+      {"INI value into cl.ini (a rewrite smaller than any buffer)",
+       cl,
+       smallOld,
+       {},
+       [&] { return iniDateien::SaveINISetting(cl, "start", "Server", QString(200, u's')); }},
+      {"small atomic rewrite",
+       guests,
+       smallOld,
+       {},
+       [&] { return platform::writeFileAtomic(guests, QByteArray(232, 'g')); }},
+      {"large atomic rewrite",
+       guests,
+       smallOld,
+       {},
+       [&] { return platform::writeFileAtomic(guests, QByteArray(40 * 1024, 'g')); }},
+      {"log line appended",
+       sysLog,
+       logOld,
+       {},
+       [&] { return platform::appendLine(sysLog, QString(100, u'L')); }},
+      {"file copied", kData + QStringLiteral("unsettled.ini"), smallOld,
+       [&] { ASSERT_TRUE(platform::writeFileAtomic(kSource + "unsettled.ini", "x=1\r\n")); },
+       [&] {
+         return platform::copyFileAtomic(kSource + "unsettled.ini",
+                                         kData + QStringLiteral("unsettled.ini"));
+       }},
+      {"update file installed", kData + QStringLiteral("Zelmor.exe"), smallOld,
+       [&] { ASSERT_TRUE(platform::writeFileAtomic(kSource + "Zelmor.exe", "#!/bin/sh\n")); },
+       [&] {
+         return platform::installFileAtomic(kSource + "Zelmor.exe",
+                                            kData + QStringLiteral("Zelmor.exe"));
+       }},
+      {"fingerprint database copied over its shared copy",
+       fpCopy,
+       {},
+       [&] {
+         makeDatabase(fpCopy, "old", 1000);
+         makeDatabase(kSource + "FP10001.mdb", "new", 1000);
+       },
+       [&] { return platform::copyFileAtomic(kSource + "FP10001.mdb", fpCopy); }},
+      {"fingerprint record added to a database on the disk",
+       fpCopy,
+       {},
+       [&] { makeDatabase(fpCopy, "old", 1000); },
+       [&] {
+         fp::Handle db = 0;
+         if (fp::openDatabase(fpCopy, db) != fp::status::Ok) return false;
+         fp::Record record;
+         record.userId = "new";
+         record.memo = QStringLiteral("");
+         record.template1 = QByteArray(6000, 'n');
+         const fp::Status added = fp::addData(db, record);
+         fp::closeDatabase(db);
+         return added == fp::status::Ok;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* folder : {"data", "log"})
+      ASSERT_TRUE(platform::makeFolder(kData + QLatin1String(folder)));
+    testsupport::FullDisk disk(kData);
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (not root): not tried";
+    if (!c.old.isEmpty()) {
+      ASSERT_TRUE(platform::writeFileAtomic(c.file, c.old));
+    }
+    if (c.prepare) c.prepare();
+    const QString native = platform::mapPath(c.file);
+    const QByteArray old = bytesOf(native);
+    const QStringList names = disk.names();
+    ASSERT_TRUE(disk.fill());
+
+    EXPECT_FALSE(c.write());
+    EXPECT_EQ(bytesOf(native), old);
+    EXPECT_EQ(disk.names(), names);  // nothing half-written beside it
+    if (c.file == fpCopy) {
+      EXPECT_EQ(usersOf(fpCopy), QStringList{"old"});
+    }
+
+    disk.makeRoom();
+    EXPECT_TRUE(c.write());
+    EXPECT_NE(bytesOf(native), old);
+  }
+}
+
+// ---- Links planted where the station's files belong ----
+
+// The station's files and the writes that make them.
+struct StationWrite {
+  const char* what;
+  QString file;
+  std::function<bool()> write;
+};
+
+std::vector<StationWrite> stationWrites() {
+  const QString fpCopy = kData + QStringLiteral("data\\FP10001.mdb");
+  const QString guests = kData + QStringLiteral("data\\10001.ini");
+  const QString sysLog = kData + QStringLiteral("log\\sys_2026_1_10001.ini");
+  return {
+      {"cl.ini value", kData + QStringLiteral("cl.ini"),
+       [] {
+         return iniDateien::SaveINISetting(kData + QStringLiteral("cl.ini"), "start", "ID",
+                                           "hall7");
+       }},
+      {"branch guest copy", guests, [=] { return platform::writeFileAtomic(guests, "guest\r\n"); }},
+      {"clientdata.ini", kData + QStringLiteral("clientdata.ini"),
+       [] {
+         return platform::writeFileAtomic(kData + QStringLiteral("clientdata.ini"), "guest\r\n");
+       }},
+      {"unsettled.ini", kData + QStringLiteral("unsettled.ini"),
+       [] {
+         return platform::writeFileAtomic(kData + QStringLiteral("unsettled.ini"), "10001;1\r\n");
+       }},
+      {"system log line", sysLog, [=] { return platform::appendLine(sysLog, "01.01.2026_start"); }},
+      {"fingerprint database copy", fpCopy,
+       [=] {
+         return platform::writeFileAtomic(kSource + "FP10001.mdb", "db") &&
+                platform::copyFileAtomic(kSource + "FP10001.mdb", fpCopy);
+       }},
+      {"installed program", kData + QStringLiteral("quendal_cl.exe"),
+       [] {
+         return platform::writeFileAtomic(kSource + "quendal_cl.exe", "#!/bin/sh\n") &&
+                platform::installFileAtomic(kSource + "quendal_cl.exe",
+                                            kData + QStringLiteral("quendal_cl.exe"));
+       }},
+      {"read-only flag cleared", kData + QStringLiteral("liesmich.txt"),
+       [] { return platform::setNormalAttributes(kData + QStringLiteral("liesmich.txt")); }},
+      {"credential file made private", kData + QStringLiteral("OASISToDo.INI"),
+       [] {
+         platform::markPrivate(kData + QStringLiteral("OASISToDo.INI"));
+         return false;  // says nothing; what counts is that the link's target kept its mode
+       }},
+  };
+}
+
+TEST(PlantedLink, NoStationWriteGoesThroughIt) {
+  const testsupport::LinkTargets to;
+  const struct {
+    const char* what;
+    QString target;
+  } kinds[] = {
+      {"a file of another account", to.othersFile},
+      {"a file outside the data root", to.ownFile},
+      {"nothing (a dangling link)", to.missing},
+      {"a folder", to.folder},
+  };
+  for (const StationWrite& w : stationWrites()) {
+    for (const auto& k : kinds) {
+      SCOPED_TRACE(std::string(w.what) + " onto a link to " + k.what);
+      ASSERT_TRUE(to.reset());
+      ASSERT_TRUE(to.plant(w.file, k.target));
+
+      EXPECT_FALSE(w.write());
+      const QString native = platform::mapPath(w.file);
+      EXPECT_EQ(QFileInfo(native).symLinkTarget(), k.target);  // the link stands as it was
+      EXPECT_TRUE(to.untouched());
+      QFile::remove(native);
+    }
+  }
+}
+
+TEST(PrivateFolder, IsClosedAndNamesTheLinksThatLieInIt) {
+  const QString data = QStringLiteral("c:\\ProgramData\\Qor\\quendal");
+  ASSERT_TRUE(platform::writeFileAtomic(kData + QStringLiteral("cl.ini"), "[start]\r\n"));
+  ASSERT_TRUE(platform::makeFolder(kData + QStringLiteral("log")));
+  const QString native = platform::mapPath(data);
+  ASSERT_EQ(::chmod(QFile::encodeName(native).constData(), 0777), 0);
+  QTemporaryDir outside;
+  const QString elsewhere = outside.path() + QStringLiteral("/x.ini");
+  ASSERT_TRUE(QFile::link(elsewhere, native + QStringLiteral("/clientdata.ini")));
+  ASSERT_TRUE(QFile::link(outside.path(), native + QStringLiteral("/log/update.log")));
+  ASSERT_TRUE(QFile::link(native + QStringLiteral("/cl.ini"), native + QStringLiteral("/Cl2.ini")));
+
+  EXPECT_EQ(
+      platform::markPrivateFolder(data),
+      QStringList({data + QStringLiteral("\\Cl2.ini"), data + QStringLiteral("\\clientdata.ini"),
+                   data + QStringLiteral("\\log\\update.log")}));
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(native).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // A link in the folder's own place: the folder it leads to keeps its mode.
+  const QString quendal = QStringLiteral("C:\\QUENDAL");
+  ASSERT_TRUE(platform::makeFolder(QStringLiteral("c:\\")));
+  ASSERT_EQ(::chmod(QFile::encodeName(outside.path()).constData(), 0755), 0);
+  ASSERT_TRUE(QFile::link(outside.path(), platform::mapPath(QStringLiteral("c:\\")) + "/QUENDAL"));
+  EXPECT_EQ(platform::markPrivateFolder(quendal), QStringList{quendal});
+  ASSERT_EQ(::stat(QFile::encodeName(outside.path()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+}  // namespace

@@ -284,8 +284,12 @@ void findLinks(const QByteArray& folder, const QString& systemFolder, QStringLis
 }  // namespace
 
 QStringList markPrivateFolder(const QString& systemPath) {
-  const QString native = mapPath(systemPath);
-  const QByteArray path = QFile::encodeName(native);
+  // Without a closing separator, which would lead the look at the folder through a link.
+  QString folder = systemPath;
+  while (folder.endsWith(u'\\') || folder.endsWith(u'/')) folder.chop(1);
+  QByteArray path = QFile::encodeName(mapPath(folder));
+  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  const QString native = QFile::decodeName(path);
   mode_t mode = 0;
   Standing there = standing(path, &mode);
   if (there == Standing::Nothing) {
@@ -294,12 +298,10 @@ QStringList markPrivateFolder(const QString& systemPath) {
   }
   // A link in the folder's place is not followed: the folder it leads to is not the
   // station's.
-  if (there == Standing::Link) return {systemPath};
+  if (there == Standing::Link) return {folder};
   struct stat st;
   if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
   if (mode != OwnerOnly) ::chmod(path.constData(), OwnerOnly);
-  QString folder = systemPath;
-  while (folder.endsWith(u'\\') || folder.endsWith(u'/')) folder.chop(1);
   QStringList links;
   findLinks(path, folder, links);
   std::sort(links.begin(), links.end(), [](const QString& a, const QString& b) {

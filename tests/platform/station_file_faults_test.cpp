@@ -267,6 +267,7 @@ TEST(PrivateFolder, IsClosedAndNamesTheLinksThatLieInIt) {
   ASSERT_EQ(::chmod(QFile::encodeName(outside.path()).constData(), 0755), 0);
   ASSERT_TRUE(QFile::link(outside.path(), platform::mapPath(QStringLiteral("c:\\")) + "/QUENDAL"));
   EXPECT_EQ(platform::markPrivateFolder(quendal), QStringList{quendal});
+  EXPECT_EQ(platform::markPrivateFolder(quendal + "\\"), QStringList{quendal});
   ASSERT_EQ(::stat(QFile::encodeName(outside.path()).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
 }

@@ -201,7 +201,7 @@ class Scenario {
     text += "  roads:\n";
     for (const QString& line : trail_) {
       bool keep = named.isEmpty() || line.startsWith("--") || line.contains("KILL") ||
-                  line.contains("restart");
+                  line.contains("restart") || line.contains("wait ");
       for (const QString& n : named) keep = keep || line.contains(n);
       if (keep) text += "    " + line + "\n";
     }

@@ -167,6 +167,7 @@ class Scenario {
     // The end: faults off, the station started once more, its settling given its windows.
     faultsOn_ = false;
     server_->clearFailures();
+    killNow_ = false;
     trail("-- faults off, restart, settle");
     stopStation(true);
     QTest::qWaitFor([&] { return server_->inHand() <= server_->lateCount(); }, 30000);
@@ -277,6 +278,7 @@ class Scenario {
 
   bool startStation() {
     faultsOn_ = false;
+    killNow_ = false;
     child_ = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(chaos::RootVariable, root_.path());
@@ -351,6 +353,7 @@ class Scenario {
     if (!child_) return QString();
     faultsSeen_.clear();
     killed_ = false;
+    killNow_ = false;  // a kill asked for by a request the last road was through with
     child_->write((command + "\n").toUtf8());
     return reply();
   }

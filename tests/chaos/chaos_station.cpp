@@ -181,6 +181,18 @@ class Station {
       closeForms();
       return answer(result);
     }
+    if (name == QLatin1String("legacy")) {
+      // A guest stored as the console stored guests before document types were asked for.
+      closeForms();
+      c.clearfields();
+      const std::pair<int, QString> fields[] = {
+          {1, args[0]}, {2, args[1]}, {5, args[2]}, {6, args[3]}};
+      for (const auto& [i, text] : fields) c.datarecord[i]->setText(text);
+      c.SaveDatensatz_Click();
+      const QString result = c.Meldung->text();
+      c.clearfields();
+      return answer(result);
+    }
     if (name == QLatin1String("find")) {
       closeForms();
       search(args[0], args[1]);
@@ -214,6 +226,12 @@ class Station {
       }
       GastControl& form = GastControl::instance();
       QTest::qWaitForWindowExposed(&form);
+      // The staff complete what the form asks for, and give the phone number.
+      const std::pair<int, const char*> contact[] = {
+          {7, "53111"}, {8, "Bonn"}, {9, "Markt"}, {11, "5"}};
+      for (const auto& [i, text] : contact)
+        if (form.datarecord[i]->isEnabled() && form.datarecord[i]->text().isEmpty())
+          type(form.datarecord[i], QString::fromLatin1(text));
       type(form.datarecord[10], args[2]);
       chooseDocument(form.Dokument, args.value(3).toInt());
       if (!click(form.SaveDatensatz)) {
@@ -308,15 +326,11 @@ void runStation() {
                    .value_or(QStringLiteral("-"))
                    .toStdString()
             << std::endl;
-  c.Read_Settings();
+  // The console's load, as at every start: lists, owed records and log lines.
+  c.Load();
+  c.Inputhelper->setText(QStringLiteral("I"));
   std::cerr << "listed: " << c.spielerdata[0].lines().join(QStringLiteral(" | ")).toStdString()
             << std::endl;
-  c.Inputhelper->setText(QStringLiteral("I"));
-  for (QWidget* box : {static_cast<QWidget*>(c.suchfeld), static_cast<QWidget*>(c.suchfeld2)}) {
-    box->setEnabled(true);
-    box->show();
-  }
-  c.show();
   QTest::qWaitForWindowExposed(&c);
   Station(clock).run();
   platform::installClock(nullptr);

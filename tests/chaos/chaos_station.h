@@ -8,6 +8,8 @@
 // "@<answer>" (lists: lines "@L <line>" and then "@end"):
 //   new <family> <first> <birth> <city> <doc>    the new-guest form, typed, the document
 //                                                chosen (its place in the list), saved
+//   legacy <family> <first> <birth> <city>       a guest stored without document type, as
+//                                                the console stored guests before
 //   find <family> <first>                        a search on the console; the shown guest
 //   change <index>=<text>...                     fields written, the change road run
 //   cardoff                                      the card button clicked twice (card deleted)

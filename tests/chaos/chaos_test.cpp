@@ -23,6 +23,7 @@
 #include <atomic>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 
@@ -160,6 +161,22 @@ class Scenario {
     server_->setFailureChooser([this](const sim::RecordedRequest& r) { return choose(r); });
     if (!startStation()) return fail(out, "station did not start: " + lastError_);
 
+    // Guests the server held before the run, stored without a document type: a search
+    // calls for their document check.
+    faultsOn_ = false;
+    for (int n = std::uniform_int_distribution<int>(0, 2)(rng_); n > 0; --n) {
+      Guest g;
+      g.first = Firsts[int(guests_.size())];
+      const State s{pickOf(Families), birthShown(pickOf(Births)), {}, {}, false};
+      g.attempts.push_back(s);
+      const QString answer =
+          send("legacy " + arg(s.family) + " " + arg(g.first) + " " + arg(s.birth) + " Bonn");
+      if (answer != StoredMessage) return fail(out, "guest of before not stored: " + answer);
+      g.confirmed = 0;
+      trail("before the run: " + g.first + " " + s.text());
+      guests_.push_back(g);
+    }
+    faultsOn_ = true;
     const int roads = std::uniform_int_distribution<int>(10, 22)(rng_);
     for (int n = 0; n < roads; ++n) {
       if (!road()) return fail(out, "station stuck: " + lastError_);
@@ -217,6 +234,12 @@ class Scenario {
     if (server_) server_->stop();
     return out;
   }
+  QString takeFaults() {
+    const std::lock_guard lock(faultsMutex_);
+    const QString text = faultsSeen_.join(' ');
+    faultsSeen_.clear();
+    return text;
+  }
   void trail(const QString& line) { trail_ << QString::number(trail_.size()) + " " + line; }
 
   // --- faults ---------------------------------------------------------------------------
@@ -239,6 +262,7 @@ class Scenario {
     const int later = std::uniform_int_distribution<int>(0, 4)(faultRng_);
     if ((fault == Fault::HeldKill || fault == Fault::Kill) && killsLeft_ <= 0)
       fault = Fault::HeldLate;
+    const std::lock_guard lock(faultsMutex_);
     faultsSeen_ << request.path.section('/', -1) + ":" + faultName(fault) +
                        (fault == Fault::HeldLate || fault == Fault::HeldKill
                             ? "(" + QString::number(later) + ")"
@@ -351,7 +375,6 @@ class Scenario {
 
   QString send(const QString& command) {
     if (!child_) return QString();
-    faultsSeen_.clear();
     killed_ = false;
     killNow_ = false;  // a kill asked for by a request the last road was through with
     child_->write((command + "\n").toUtf8());
@@ -472,8 +495,8 @@ class Scenario {
       answer = send("wait " + QString::number(ms));
       line = "wait " + QString::number(ms) + " ms";
     }
-    trail(line + " -> " + (killed_ ? QStringLiteral("KILLED") : answer) + " [" +
-          faultsSeen_.join(' ') + "]");
+    trail(line + " -> " + (killed_ ? QStringLiteral("KILLED") : answer) + " [" + takeFaults() +
+          "]");
     if (!killed_ && !child_) return false;
     if (!killed_ && answer.isEmpty()) return false;
     // A kill between roads now and then.
@@ -492,9 +515,13 @@ class Scenario {
                                                                : QStringLiteral("1");
   }
 
+  QString pickOf(const QStringList& list) {
+    return list[std::uniform_int_distribution<int>(0, int(list.size()) - 1)(rng_)];
+  }
+
   bool notFound(const Guest& g) {
     trail("find " + g.first +
-          (killed_ ? QStringLiteral(" -> KILLED [") + faultsSeen_.join(' ') + "]"
+          (killed_ ? QStringLiteral(" -> KILLED [") + takeFaults() + "]"
                    : QStringLiteral(" -> none")));
     return child_ || restart();
   }
@@ -619,7 +646,11 @@ class Scenario {
   int starts_ = 0;
   std::vector<Guest> guests_;
   QString shownStatus_;
-  QStringList trail_, faultsSeen_;
+  QStringList trail_;
+  // The faults of the requests since the last road was written down (the station's own
+  // requests between roads among them), from the server's threads.
+  std::mutex faultsMutex_;
+  QStringList faultsSeen_;
   QString lastError_;
 };
 

@@ -254,11 +254,20 @@ void cMain::sendNextEntranceLog() {
   platform::httpGetAsync(
       admission::entranceLogRequest(startup::CentralServerURL(), start::instance().quendalverz,
                                     owed.logName, owed.line),
-      RecordTimeoutMs, this, [this, settled, unanswered](const std::optional<QString>& reply) {
-        if (reply)
-          settled();
-        else
-          unanswered();
+      RecordTimeoutMs, this,
+      [this, owed, settled, unanswered](const std::optional<QString>& reply) {
+        // A line that could not be built carries nothing to the server: sent once, as it is.
+        if (platform::replyIs(reply, u"OK") || owed.line.isEmpty()) return settled();
+        if (!reply) return unanswered();
+        // Any other reply (an error page, an empty body, garbled text): the server did not
+        // take the line, and nothing is on its way. It goes again after a window, before
+        // the lines behind it.
+        for (admission::OwedLogLine& waiting : entranceLogQueue_)
+          if (waiting.logName == owed.logName && waiting.line == owed.line)
+            waiting.sentAt = QDateTime();
+        entranceLogBusy_ = false;
+        saveOwedEntranceLog();
+        EntranceLogTimer->start(LateWindowMs);
       });
 }
 

@@ -66,6 +66,7 @@ QString entranceLogName(const QDate& date, const QString& branch) {
 
 QString entranceLogLine(const QString& key, const QDateTime& now, int admitted,
                         const QString& status) {
+  if (!status.contains(QLatin1Char(';'))) return QString();
   const QString owner = status.section(QLatin1Char(';'), 1, 1);
   return QStringList{key, now.date().toString(QStringLiteral("dd.MM.yyyy")),
                      now.time().toString(QStringLiteral("hh:mm:ss")), QString::number(admitted),

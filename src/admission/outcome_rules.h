@@ -38,8 +38,8 @@ QString entranceLogKey(const guest::GuestFields& loaded);
 // "<Year>_<Month>_<branch>.ini", the month without leading zero.
 QString entranceLogName(const QDate& date, const QString& branch);
 // "<key>_<DD.MM.YYYY>_<HH:MM:SS>_<admitted>_<owning branch>": the owning branch is element
-// 1 of the status; a status without it leaves that element empty (the entry is logged all
-// the same).
+// 1 of the status. A status of fewer than two elements (empty, or without ";") names no
+// owning branch: the line cannot be built, and is empty.
 QString entranceLogLine(const QString& key, const QDateTime& now, int admitted,
                         const QString& status);
 // The request that carries the line to the central server; both parts escaped for the

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPalette>
+#include <QScopeGuard>
 #include <algorithm>
 #include <span>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
 #include "guest/record_codec.h"
+#include "guest/word_search.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -679,14 +681,40 @@ void cMain::settledTo(const guest::UnsettledRecord& record, const QString& wireL
       for (auto i = found.rbegin(); i != found.rend(); ++i) spielerdata[n].removeAt(*i);
     }
   }
+  // The wanted line the station listed meanwhile, under a key of its own (a changed key),
+  // goes when the guest ends in another form.
+  const bool ours = wireLine == record.wire;
+  if (!ours) {
+    const QString owedLine =
+        guest::RestoreGermanLetters(guest::DecodeRecordLine(record.wire, loginId));
+    for (guest::GuestList& list : spielerdata)
+      for (qsizetype i = list.size() - 1; i >= 0; --i)
+        if (list.at(i) == owedLine) list.removeAt(i);
+  }
   spielerdata[0].append(listLine);
   if (inSecond) spielerdata[1].append(listLine);
-  const bool ours = wireLine == record.wire;
   if (ours) sendChangeStamps({record.branch});
   // The staff still looking at the guest read how it ended.
-  if (!key.isEmpty() && (datarecord[0]->text() == key || datarecord[0]->text() == keptKey))
+  if (!key.isEmpty() && (datarecord[0]->text() == key || datarecord[0]->text() == keptKey)) {
+    settledShownLine_ = listLine;
     Meldung->setText(ours && !record.previousForm ? StoredMessage
                                                   : guest::PreviousRecordRestoredNote().trimmed());
+  }
+}
+
+void cMain::showSettledGuest(const QString& listLine) {
+  const QStringList parts = guest::lineParts(listLine);
+  std::array<QString, 16> fields;
+  for (int i = 0; i < 16; ++i) fields[i] = i < parts.size() ? parts.at(i) : QString();
+  fields[11].remove(QStringLiteral("xy"));
+  // The identity of the record shown, as the search gives it.
+  codierhelper =
+      guest::EncodeField(0, fields[0], start::instance().quendalID, random).value_or(QString());
+  IDCode = guest::idCodeOf(codierhelper);
+  guest::DecodeDatensatz(std::span<QString>(fields));
+  setRecordFields(fields);
+  Meldung->setText(guest::SettledMeanwhileText());
+  Meldung->show();
 }
 
 cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch,
@@ -696,10 +724,9 @@ cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch,
   if (platform::replyIs(reply, u"ok")) return Outcome::Done;
   if (reply) return Outcome::Refused;
   // No reply at all: the delete may still be carried out; the branch file tells whether
-  // the record is gone. An empty body may be a reply lost on the way as well as a file
-  // whose last guest went: it is believed when a second read gives it again.
-  std::optional<QStringList> lines = serverBranchLines(branch);
-  if (lines && lines->isEmpty()) lines = serverBranchLines(branch);
+  // the record is gone.
+  const std::optional<QStringList> lines =
+      guest::BranchLinesBelieved([&] { return serverBranchLines(branch); });
   if (lines && std::none_of(lines->cbegin(), lines->cend(), [&idCode](const QString& line) {
         return guest::LineHasKey(line, idCode);
       }))
@@ -808,8 +835,8 @@ std::variant<cMain::ChangedRecord, QString> cMain::changedRecord() {
 }
 
 void cMain::deferChange(const std::array<QStringList, 2>& previousLines, const QString& branch,
-                        const QString& wire, const QString& request, const QString& message,
-                        bool previousForm) {
+                        const QString& idCode, const QString& wire, const QString& request,
+                        const QString& message, bool previousForm) {
   // Until the branch file tells, the station keeps the guest as it had it.
   const QString key = datarecord[0]->text();
   for (int n = 0; n < 2; ++n)
@@ -818,7 +845,10 @@ void cMain::deferChange(const std::array<QStringList, 2>& previousLines, const Q
   std::array<QString, 16> fields = recordFields();
   guest::DecodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);
-  settleLater(branch, IDCode, wire, request, previousForm);
+  // One entry for the guest: the store's own, under the new identity, is in this one.
+  const QString wireId = wire.section(QStringLiteral("---"), 0, 0);
+  if (wireId != idCode) settling().answered(branch, wireId);
+  settleLater(branch, idCode, wire, request, previousForm);
   lastStore_ = Outcome::Unknown;
   Meldung->setText(message + unsettledNote());
   Meldung->show();
@@ -846,20 +876,44 @@ void cMain::changedata_Click() {
       guest::ClientRecordRequest(ssave, startForm.quendalID, newBranch, record.wire)
           .value_or(QString());
 
-  // An earlier request for this guest without reply: nothing more is sent for it before the
-  // branch file tells what became of it.
-  if (!IDCode.isEmpty() && !settleGuest(IDCode)) {
-    Meldung->setText(DeleteFailedMessage + unsettledNote());
-    Meldung->show();
-    return;
-  }
-
   // What the server and the lists hold now, to put back if the new record is not stored.
   const QString key = datarecord[0]->text();
   std::array<QStringList, 2> previousLines;
   for (int n = 0; n < 2; ++n)
     if (!key.isEmpty())
       previousLines[n] = spielerdata[n].linesAt(spielerdata[n].positionsOfKey(key));
+
+  // An earlier request for this guest without reply: nothing more is sent for it before the
+  // branch file tells what became of it.
+  if (!IDCode.isEmpty() && settling().contains(IDCode)) {
+    settledShownLine_.reset();
+    if (!settleGuest(IDCode)) {
+      Meldung->setText(DeleteFailedMessage + unsettledNote());
+      Meldung->show();
+      return;
+    }
+    // Settled just now, to another form than the one the change was made on (a ban stored
+    // meanwhile, say): the change would go on with stale fields. The guest is shown as the
+    // server holds him, and staff make the change on that.
+    if (settledShownLine_ && !previousLines[0].contains(*settledShownLine_) &&
+        !previousLines[1].contains(*settledShownLine_)) {
+      showSettledGuest(*settledShownLine_);
+      return;
+    }
+    for (int n = 0; n < 2; ++n)
+      previousLines[n] = spielerdata[n].linesAt(spielerdata[n].positionsOfKey(key));
+  }
+
+  // The end the change wants is written down before its first request: a station ended
+  // inside the road settles it at its next start, so the guest is not lost with his old
+  // record. The road takes it back when it is through.
+  const QString oldId = IDCode;
+  const bool roadWritten =
+      !oldId.isEmpty() && guest::StatusElement(datarecord[15]->text(), 1).has_value();
+  if (roadWritten) settling().beginRoad({newBranch, oldId, record.wire.text, newRequest, true});
+  const auto roadEnds = qScopeGuard([&] {
+    if (roadWritten) settling().endRoad(newBranch, oldId);
+  });
 
   // 2. - 4. A delete without reply may still be carried out, and it would take the new
   // record of the same identity with it: then nothing more is sent now, and the branch file
@@ -870,7 +924,7 @@ void cMain::changedata_Click() {
   const QString deletedBranch = flictemp;
   const bool sameFile = deletedBranch == newBranch;
   if (lastDelete_ == Outcome::Unknown && sameFile) {
-    deferChange(previousLines, newBranch, record.wire.text, newRequest, DeleteFailedMessage);
+    deferChange(previousLines, newBranch, oldId, record.wire.text, newRequest, DeleteFailedMessage);
     return;
   }
   std::array<QString, 16> fields = recordFields();
@@ -885,7 +939,7 @@ void cMain::changedata_Click() {
   // record, but it can meet the previous one put back.
   const bool deleteMayCome = firstMayCome || secondMayCome;
   if (secondMayCome && sameFile) {
-    deferChange(previousLines, newBranch, record.wire.text, newRequest, DeleteFailedMessage);
+    deferChange(previousLines, newBranch, oldId, record.wire.text, newRequest, DeleteFailedMessage);
     return;
   }
 
@@ -913,7 +967,7 @@ void cMain::changedata_Click() {
   if ((deleted || deleteMayCome) && lastStore_ == Outcome::Unknown) {
     // The store may still be carried out: putting the previous record back now could leave
     // both. The new one is what the server must end up holding.
-    deferChange(previousLines, storeBranch_, storeWire_, scontact, StoreFailedMessage);
+    deferChange(previousLines, storeBranch_, oldId, storeWire_, scontact, StoreFailedMessage);
   } else if ((deleted || deleteMayCome) && lastStore_ != Outcome::Done) {
     // The store was refused after the delete: the previous record goes back to the server
     // and into the lists, so the guest is not lost. While a delete may still be carried
@@ -932,11 +986,19 @@ void cMain::changedata_Click() {
     } else if (!request.isEmpty()) {
       // Refused as well, or no reply: the previous record is sent again once the server
       // can take it; the station keeps the guest meanwhile.
-      deferChange(previousLines, deletedBranch, wire, request, StoreFailedMessage, true);
+      deferChange(previousLines, deletedBranch, IDCode, wire, request, StoreFailedMessage, true);
     } else {
       // Nothing to put back: the new record is sent again until the server takes it.
-      deferChange(previousLines, storeBranch_, storeWire_, scontact, StoreFailedMessage);
+      deferChange(previousLines, storeBranch_, oldId, storeWire_, scontact, StoreFailedMessage);
     }
+  }
+
+  // The old record could not be deleted and the new one has another key: both stand. The
+  // settling takes the old one away once the server lets it (the new one stays).
+  if (!deleted && !deleteMayCome && lastStore_ == Outcome::Done && oldId != IDCode &&
+      !oldId.isEmpty() && deletedBranch == storeBranch_) {
+    settleLater(storeBranch_, oldId, storeWire_, scontact, false);
+    Meldung->setText(Meldung->text() + guest::OldRecordStillStoredNote());
   }
 
   // 7.

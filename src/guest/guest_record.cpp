@@ -256,6 +256,17 @@ QString UnsettledNotKeptNote() {
       " Bitte das Programm nicht beenden und die Daten am Server prüfen !");
 }
 
+QString OldRecordStillStoredNote() {
+  return QStringLiteral(
+      " Der bisherige Datensatz konnte nicht gelöscht werden - er wird in Kürze abgeglichen.");
+}
+
+QString SettledMeanwhileText() {
+  return QStringLiteral(
+      "Der Datensatz wurde inzwischen mit dem Server abgeglichen und wird so angezeigt, wie "
+      "der Server ihn hält. Nichts wurde geändert - bitte die Änderung erneut vornehmen.");
+}
+
 QString UnsettledDamagedText(const QString& keptAs) {
   QString text = QStringLiteral(
       "Die Datei unsettled.ini ist beschädigt. Noch nicht abgeglichene Datensätze daraus "

@@ -134,6 +134,12 @@ QString UnsettledNote();
 // In its place when the station could not write down what it still has to settle: it is
 // kept while the program runs, and lost when it is ended.
 QString UnsettledNotKeptNote();
+// A change whose old record could not be deleted stored the new one under another key:
+// the old one is taken away by the settling.
+QString OldRecordStillStoredNote();
+// A change found the guest settled meanwhile to another form than the one it was made on:
+// it is shown as the server holds it, and nothing was changed.
+QString SettledMeanwhileText();
 // The box at the start when unsettled.ini held lines that cannot be read: the file is kept
 // aside as `keptAs` (empty when even that failed).
 QString UnsettledDamagedText(const QString& keptAs);

@@ -19,6 +19,18 @@ QString wireId(const QString& wire) {
   return wire.section(QStringLiteral("---"), 0, 0);
 }
 
+// A record's identity (wire field 0): decimal codes joined by "-".
+bool isIdentity(const QString& text) {
+  static const QRegularExpression pattern(
+      QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(-[0-9]+)*")));
+  return pattern.match(text).hasMatch();
+}
+
+// The record is of the guest `idCode` names: by the record deleted or the one wanted.
+bool ofGuest(const UnsettledRecord& r, const QString& idCode) {
+  return r.idCode == idCode || wireId(r.wire) == idCode;
+}
+
 bool flag(const QString& text, bool& value) {
   if (text != QLatin1String("0") && text != QLatin1String("1")) return false;
   value = text == QLatin1String("1");
@@ -29,12 +41,12 @@ bool flag(const QString& text, bool& value) {
 
 QByteArray UnsettledFileText(const QList<UnsettledRecord>& records) {
   QByteArray text;
-  for (const UnsettledRecord& r : records)
-    text += platform::toAnsi(QStringList{r.branch, QString::number(int(r.putBack)),
-                                         QString::number(int(r.previousForm)), r.wire,
-                                         QString::number(r.looks)}
-                                 .join(QLatin1Char(';'))) +
-            "\r\n";
+  for (const UnsettledRecord& r : records) {
+    QStringList fields{r.branch, QString::number(int(r.putBack)),
+                       QString::number(int(r.previousForm)), r.wire, QString::number(r.looks)};
+    if (!r.idCode.isEmpty() && r.idCode != wireId(r.wire)) fields << r.idCode;
+    text += platform::toAnsi(fields.join(QLatin1Char(';'))) + "\r\n";
+  }
   return text;
 }
 
@@ -45,12 +57,16 @@ UnsettledFile ParseUnsettledFile(const QString& text) {
     if (line.trimmed().isEmpty()) continue;
     const QStringList parts = line.split(QLatin1Char(';'));
     UnsettledLine read;
-    bool ok = (parts.size() == 4 || parts.size() == 5) && !parts[0].isEmpty() &&
+    bool ok = parts.size() >= 4 && parts.size() <= 6 && !parts[0].isEmpty() &&
               !parts[0].contains(QLatin1Char(' ')) && flag(parts[1], read.putBack) &&
               flag(parts[2], read.previousForm) && IsWireRecordLine(parts[3]);
-    if (ok && parts.size() == 5) {
+    if (ok && parts.size() >= 5) {
       read.looks = parts[4].toInt(&ok);
       ok = ok && read.looks >= 0 && read.looks <= SettleLooks;
+    }
+    if (ok && parts.size() == 6) {
+      read.idCode = parts[5];
+      ok = isIdentity(read.idCode);
     }
     if (!ok) {
       ++out.damaged;
@@ -61,6 +77,13 @@ UnsettledFile ParseUnsettledFile(const QString& text) {
     out.lines << read;
   }
   return out;
+}
+
+std::optional<QStringList> BranchLinesBelieved(
+    const std::function<std::optional<QStringList>()>& read) {
+  std::optional<QStringList> lines = read();
+  if (lines && lines->isEmpty()) lines = read();
+  return lines;
 }
 
 RecordSettling::RecordSettling(SettlingPeers peers, QString file, QObject* parent)
@@ -85,7 +108,27 @@ void RecordSettling::add(UnsettledRecord record) {
 }
 
 void RecordSettling::sending(const UnsettledRecord& record) {
+  // The store of a road written down: the road now wants this very line.
+  for (UnsettledRecord& r : records_)
+    if (r.road && r.branch == record.branch && wireId(r.wire) == record.idCode) {
+      r.wire = record.wire;
+      r.request = record.request;
+    }
   add(record);
+}
+
+void RecordSettling::beginRoad(UnsettledRecord record) {
+  record.quietUntil = platform::tickCount() + lateWindowMs;
+  record.looks = SettleLooks;
+  record.road = true;
+  put(record);
+  arm();
+}
+
+void RecordSettling::endRoad(const QString& branch, const QString& idCode) {
+  records_.removeIf(
+      [&](const UnsettledRecord& r) { return r.road && r.branch == branch && r.idCode == idCode; });
+  arm();
 }
 
 void RecordSettling::answered(const QString& branch, const QString& idCode) {
@@ -96,7 +139,7 @@ void RecordSettling::answered(const QString& branch, const QString& idCode) {
 
 bool RecordSettling::contains(const QString& idCode) const {
   return std::any_of(records_.cbegin(), records_.cend(),
-                     [&idCode](const UnsettledRecord& r) { return r.idCode == idCode; });
+                     [&idCode](const UnsettledRecord& r) { return !r.road && ofGuest(r, idCode); });
 }
 
 std::optional<QString> RecordSettling::earlierStoreDone(const QString& branch,
@@ -132,8 +175,10 @@ RecordSettling::Loaded RecordSettling::load() {
     }
     // Due after one window: the station was ended meanwhile, and a request it sent may
     // still be on its way. The looks it still owed stay owed.
-    UnsettledRecord record{line.branch,  wireId(line.wire), line.wire, *request,
-                           line.putBack, line.previousForm, line.looks};
+    UnsettledRecord record{line.branch,  line.idCode.isEmpty() ? wireId(line.wire) : line.idCode,
+                           line.wire,    *request,
+                           line.putBack, line.previousForm,
+                           line.looks};
     record.quietUntil = platform::tickCount() + lateWindowMs;
     put(record);
   }
@@ -158,13 +203,14 @@ void RecordSettling::save() {
 
 void RecordSettling::arm() {
   save();
-  if (records_.isEmpty()) {
+  std::optional<qint64> next;
+  for (const UnsettledRecord& r : records_)
+    if (!r.road) next = std::min(next.value_or(r.quietUntil), r.quietUntil);
+  if (!next) {
     timer_->stop();
     return;
   }
-  qint64 next = records_.front().quietUntil;
-  for (const UnsettledRecord& r : records_) next = std::min(next, r.quietUntil);
-  timer_->start(int(std::clamp<qint64>(next - platform::tickCount(), 0, lateWindowMs)));
+  timer_->start(int(std::clamp<qint64>(*next - platform::tickCount(), 0, lateWindowMs)));
 }
 
 void RecordSettling::SettleRecords() {
@@ -178,7 +224,7 @@ bool RecordSettling::settleGuest(const QString& idCode) {
 
 void RecordSettling::settleDue(const QString& idCode) {
   for (qsizetype i = 0; i < records_.size();) {
-    if ((!idCode.isEmpty() && records_[i].idCode != idCode) ||
+    if (records_[i].road || (!idCode.isEmpty() && !ofGuest(records_[i], idCode)) ||
         records_[i].quietUntil > platform::tickCount()) {
       ++i;
       continue;
@@ -201,7 +247,9 @@ void RecordSettling::settleDue(const QString& idCode) {
 }
 
 bool RecordSettling::settleRecord(UnsettledRecord& record) {
-  const std::optional<QStringList> lines = peers_.branchLines(record.branch);
+  // What the file shows decides what is sent: an empty reply must show it twice.
+  const std::optional<QStringList> lines =
+      BranchLinesBelieved([&] { return peers_.branchLines(record.branch); });
   if (!lines) return false;
   // A change may give the guest a new key: the wanted line stands under its own identity,
   // the previous one under the identity the road deleted.
@@ -209,6 +257,19 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
   QStringList ofGuest;
   for (const QString& line : *lines)
     if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
+  const bool onlyTheOldBeside =
+      id != record.idCode && ofGuest.count(record.wire) == 1 &&
+      std::none_of(ofGuest.cbegin(), ofGuest.cend(), [&](const QString& line) {
+        return line != record.wire && LineHasKey(line, id);
+      });
+  if (ofGuest.size() > 1 && onlyTheOldBeside) {
+    // The wanted line stands once, beside the record the road meant to delete (a changed
+    // key): only that one goes.
+    const std::optional<QString> deleted =
+        peers_.send(peers_.deleteRequest(record.branch, record.idCode));
+    if (!platform::replyIs(deleted, u"ok")) return false;
+    ofGuest = QStringList{record.wire};
+  }
   if (ofGuest.size() > 1) {
     // The guest stands there more than once: all of it goes, and the wanted line alone
     // comes back. Nothing else is on its way for the guest any more.

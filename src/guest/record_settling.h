@@ -40,19 +40,26 @@ struct UnsettledRecord {
   // a late delete that would take a new record with it).
   int looks = 0;
   qint64 quietUntil = 0;  // clock ticks: nothing more is sent for the guest before
+  // Written down before a road's first request, so that a station ended inside the road
+  // settles it at its next start; the road itself ends it. Not settled while the road runs.
+  bool road = false;
 };
 
 // unsettled.ini, one line a record, fields joined by ";":
-//   <branch>;<put back 0/1>;<previous form 0/1>;<wire record>;<looks left>
+//   <branch>;<put back 0/1>;<previous form 0/1>;<wire record>;<looks left>[;<identity>]
 // The looks are written before a request goes out, so a request sent and not answered
 // when the station ends still owes all its looks at the next start. Lines written before
-// the looks were kept have four fields: they owe all of them.
+// the looks were kept have four fields: they owe all of them. The identity is the record
+// the road named (its delete), written when it is not the wire record's own (a changed
+// key): the old record must go as well as the wanted one stand. Without it, the wire
+// record's own identity.
 struct UnsettledLine {
   QString branch;
   bool putBack = false;
   bool previousForm = false;
   QString wire;
   int looks = SettleLooks;
+  QString idCode;
 };
 struct UnsettledFile {
   QList<UnsettledLine> lines;
@@ -60,6 +67,12 @@ struct UnsettledFile {
 };
 QByteArray UnsettledFileText(const QList<UnsettledRecord>& records);
 UnsettledFile ParseUnsettledFile(const QString& text);
+
+// The lines of a branch file through `read`. An empty file is believed only when a second
+// read gives it again: once, it may be a reply lost on the way as well as a file whose last
+// guest went.
+std::optional<QStringList> BranchLinesBelieved(
+    const std::function<std::optional<QStringList>()>& read);
 
 // What the settling reaches outside itself.
 struct SettlingPeers {
@@ -91,6 +104,11 @@ class RecordSettling : public QObject {
   void sending(const UnsettledRecord& record);
   // The request of `sending` was answered, or its effect seen: nothing left to settle.
   void answered(const QString& branch, const QString& idCode);
+  // A road of several requests (a change: delete, delete, store) writes down the end it
+  // wants before its first request; `endRoad` takes it back when the road is through and
+  // has handed what is still open to `add`. Meanwhile it holds nothing back.
+  void beginRoad(UnsettledRecord record);
+  void endRoad(const QString& branch, const QString& idCode);
 
   // The line of an earlier store of this idCode into `branch` whose outcome stayed
   // unknown, when the branch file now holds it (the store was carried out after all).
@@ -111,6 +129,8 @@ class RecordSettling : public QObject {
   Loaded load();
   QString damagedCopy() const { return file_ + QStringLiteral(".defekt"); }
 
+  // Whether something of the guest is still to be settled: `idCode` names him by the
+  // record a road deleted or by the record it wanted.
   bool contains(const QString& idCode) const;
   int size() const { return int(records_.size()); }
   const QList<UnsettledRecord>& records() const { return records_; }

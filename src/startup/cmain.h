@@ -736,9 +736,16 @@ class cMain : public forms::Form {
   void keepOwedRecord(const guest::UnsettledRecord& record);
   // The change's road when a request's outcome is not known: the lines the station had go
   // back into its lists and the record is settled later.
+  // `idCode` names the record the road deleted, or the one it wanted (both are looked for).
   void deferChange(const std::array<QStringList, 2>& previousLines, const QString& branch,
-                   const QString& wire, const QString& request, const QString& message,
-                   bool previousForm = false);
+                   const QString& idCode, const QString& wire, const QString& request,
+                   const QString& message, bool previousForm = false);
+  // The list line the settling last gave the guest on screen; reset by the change road
+  // before it settles the guest.
+  std::optional<QString> settledShownLine_;
+  // A settling found the guest on the server in another form than the one the road was to
+  // change: the screen shows that form, and the road stops.
+  void showSettledGuest(const QString& listLine);
   // The message part of a successful store (the lists and stamps are the caller's).
   void showStored();
   // The record the change stores: fields in stored form with key and owner; nullopt with a

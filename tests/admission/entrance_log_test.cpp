@@ -90,14 +90,14 @@ void console(int port) {
 }
 
 // An admission through the check button, as staff give it.
-void admit(const QString& family) {
+void admit(const QString& family, const QString& status = "01.01.2020 10:00:00;10003;0") {
   cMain& c = cMain::instance();
   c.clearfields();
   c.datarecord[0]->setText(family.left(2).toUpper() + "xy01021980");
   c.datarecord[1]->setText(family);
   c.datarecord[2]->setText("Anna");
   c.datarecord[5]->setText("01.02.1980");
-  c.datarecord[15]->setText("01.01.2020 10:00:00;10003;0");
+  c.datarecord[15]->setText(status);
   c.last->clear();
   c.show();
   c.CheckIt->show();
@@ -145,6 +145,53 @@ TEST_F(EntranceLog, APartLineACrashLeftIsNotGluedToTheNext) {
   logSettled();
   EXPECT_EQ(serverLog(), QStringList{line});
   EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty());
+}
+
+TEST_F(EntranceLog, OnlyOKTellsTheLineArrived) {
+  // An error page, an empty body or garbled text: the server did not take the line, and it
+  // goes again. Without any reply it may have been carried out: it is looked up first. In
+  // every case the server ends with the station's lines, once each, in their order.
+  const struct {
+    const char* what;
+    sim::Failure failure;
+  } cases[] = {
+      {"error page 500", sim::Failure::htmlErrorUpper()},
+      {"error page 503", sim::Failure::htmlErrorLower()},
+      {"empty body", sim::Failure::empty()},
+      {"garbled text", sim::Failure::replyWith("\x13OK#\xff")},
+      {"OK with a line break", sim::Failure::replyWith("OK\r\n")},
+      {"cut, carried out late", sim::Failure::timeoutLate()},
+      {"refused", sim::Failure::refuse()},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    QFile::remove(serverDir() + "/" + ServerLog);
+    QFile::remove(platform::mapPath(logPath()));
+    server().failNext(WriteLog, k.failure);
+    admit("Meier");
+    admit("Schulz");
+    logSettled();
+    ASSERT_EQ(lines(localLog()).size(), 2);
+    EXPECT_EQ(serverLog(), lines(localLog()));
+    EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
+  }
+}
+
+TEST_F(EntranceLog, AStatusWithoutOwningBranchGivesAnEmptyLine) {
+  // Fewer than two elements in the status: the line cannot be built. The station's log gets
+  // an empty line, the request carries nothing after "---", and nothing is owed for it.
+  for (const QString& status : {QString(), QStringLiteral("01.01.2020 10:00:00")}) {
+    SCOPED_TRACE(status.toStdString());
+    QFile::remove(platform::mapPath(logPath()));
+    server().clearRequests();
+    admit("Meier", status);
+    logSettled();
+    EXPECT_EQ(localLog(), "\r\n");
+    ASSERT_EQ(server().requestPaths(), QStringList{WriteLog});
+    EXPECT_EQ(server().requests().at(0).rawQuery, (LogName + "---").toLatin1());
+    EXPECT_TRUE(serverLog().isEmpty());
+    EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
+  }
 }
 
 // A tmpfs of 64 KiB over the station's log folder, filled but for `free` bytes of the last

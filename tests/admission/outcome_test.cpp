@@ -48,8 +48,12 @@ TEST(OutcomeFormats, EntriesLinesAndTexts) {
   const QDateTime at(QDate(2026, 3, 5), QTime(14, 7, 33));
   EXPECT_EQ(admission::entranceLogLine("KEY", at, 1, "01.01.2020 10:00:00;10003;0"),
             "KEY_05.03.2026_14:07:33_1_10003");
-  // A guest without status is logged all the same, with the branch element empty.
-  EXPECT_EQ(admission::entranceLogLine("", at, 0, ""), "_05.03.2026_14:07:33_0_");
+  // A status of fewer than two elements names no owning branch: no line can be built.
+  EXPECT_EQ(admission::entranceLogLine("KEY", at, 0, ""), "");
+  EXPECT_EQ(admission::entranceLogLine("KEY", at, 1, "01.01.2020 10:00:00"), "");
+  // An empty owning branch is an element all the same.
+  EXPECT_EQ(admission::entranceLogLine("KEY", at, 0, "01.01.2020 10:00:00;"),
+            "KEY_05.03.2026_14:07:33_0_");
   const auto door = admission::doorOfPoint("I");
   ASSERT_TRUE(door);
   EXPECT_EQ(door->relayBox, 0);

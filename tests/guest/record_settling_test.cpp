@@ -31,6 +31,7 @@ TEST(UnsettledFile, LinesOfEveryVersionAndWhatIsNoLine) {
     bool putBack = false;
     bool previousForm = false;
     int looks = 0;
+    QString idCode = {};  // the identity the line names beside its wire record
   } cases[] = {
       // Written before the looks were kept: all of them are still owed.
       {"10002;1;0;" + wire, true, true, false, guest::SettleLooks},
@@ -45,7 +46,12 @@ TEST(UnsettledFile, LinesOfEveryVersionAndWhatIsNoLine) {
       {"100 02;1;0;" + wire, false},
       {"10002;1;0;" + wire.left(wire.size() / 2), false},
       {"10002;1;0", false},
-      {"10002;1;0;" + wire + ";1;1", false},
+      // A changed key: the identity of the record the road deleted.
+      {"10002;1;0;" + wire + ";1;51-52", true, true, false, 1, "51-52"},
+      {"10002;1;0;" + wire + ";1;x", false},
+      {"10002;1;0;" + wire + ";1;51--52", false},
+      {"10002;1;0;" + wire + ";1;", false},
+      {"10002;1;0;" + wire + ";1;51;52", false},
       {QString::fromLatin1("\x13\xff\x80"), false},
   };
   for (const auto& k : cases) {
@@ -59,19 +65,23 @@ TEST(UnsettledFile, LinesOfEveryVersionAndWhatIsNoLine) {
     EXPECT_EQ(read.lines[0].putBack, k.putBack);
     EXPECT_EQ(read.lines[0].previousForm, k.previousForm);
     EXPECT_EQ(read.lines[0].looks, k.looks);
+    EXPECT_EQ(read.lines[0].idCode, k.idCode);
   }
   // Blank lines and every line end; what is written is read back as it was.
   const QList<guest::UnsettledRecord> records{{"10002", "49-50", wire, {}, true, false, 2},
-                                              {"10003", "51", wireOf("51"), {}, false, true, 0}};
+                                              {"10003", "51", wireOf("51"), {}, false, true, 0},
+                                              {"10003", "49-50", wireOf("51"), {}, true, false, 1}};
   const QByteArray text = guest::UnsettledFileText(records);
   EXPECT_EQ(text, "10002;1;0;" + wire.toLatin1() + ";2\r\n10003;0;1;" + wireOf("51").toLatin1() +
-                      ";0\r\n");
+                      ";0\r\n10003;1;0;" + wireOf("51").toLatin1() + ";1;49-50\r\n");
   const guest::UnsettledFile back =
       guest::ParseUnsettledFile("\r\n" + QString::fromLatin1(text).replace("\r\n", "\n") + " \r");
   EXPECT_EQ(back.damaged, 0);
-  ASSERT_EQ(back.lines.size(), 2);
+  ASSERT_EQ(back.lines.size(), 3);
   EXPECT_EQ(back.lines[1].wire, wireOf("51"));
   EXPECT_TRUE(back.lines[1].previousForm);
+  EXPECT_EQ(back.lines[1].idCode, "");
+  EXPECT_EQ(back.lines[2].idCode, "49-50");
 }
 
 class RecordSettlingModule : public testsupport::CentralServerFixture {

@@ -46,6 +46,16 @@ const QString AddPath = QStringLiteral("DATA/addclientF.cgi");
 const QString StampPath = QStringLiteral("DATA/timestampF.cgi");
 const QString DeletePath = QStringLiteral("DATA/delclientF.cgi");
 
+// The guest as the new-guest form copies him into the console.
+void typeGuestInto(cMain& c, const QString& family, const QString& houseNumber) {
+  c.clearfields();
+  c.datarecord[1]->setText(family);
+  c.datarecord[2]->setText("Anna");
+  c.datarecord[5]->setText("01.02.1980");
+  c.datarecord[6]->setText("Bonn");
+  c.datarecord[11]->setText(houseNumber);
+}
+
 class RecordStore : public testsupport::CentralServerFixture {
  protected:
   void SetUp() override {
@@ -83,13 +93,7 @@ class RecordStore : public testsupport::CentralServerFixture {
 
   // The guest as the new-guest form copies it in.
   void typeGuest(const QString& family = "Meier", const QString& houseNumber = "5") {
-    cMain& c = console();
-    c.clearfields();
-    c.datarecord[1]->setText(family);
-    c.datarecord[2]->setText("Anna");
-    c.datarecord[5]->setText("01.02.1980");
-    c.datarecord[6]->setText("Bonn");
-    c.datarecord[11]->setText(houseNumber);
+    typeGuestInto(console(), family, houseNumber);
   }
 
   // The server's guest lines of branch 10002, decoded.
@@ -977,6 +981,151 @@ TEST_F(RecordChange, RemovalTakesEveryLineOfTheKeyFromBothLists) {
     EXPECT_EQ(list.lines(), (QStringList{"", Key.toLower() + "---c---", Key + "X---d---"}));
 }
 
+// The search of the guest as staff run it: his names, then the search button.
+void searchAgain(cMain& c, const QString& family, const QString& first = "anna") {
+  c.clearfields();
+  c.suchfeld->setText(family);
+  c.suchfeld2->setText(first);
+  c.suchen_Click();
+}
+
+TEST_F(RecordChange, AnEmptyReplyOfTheBranchFileIsNoProofTheGuestIsGone) {
+  // The delete gets no reply and is never carried out. When the settling's last look finds
+  // the file empty once, that is no proof the old record went: the next read shows it, and
+  // the change ends in the record the server holds, not in a second one beside it.
+  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2026";
+  storedGuest(ban);
+  cMain& c = console();
+  const QString path = "DATA/kunde7/data/10002.ini";
+  server().failNext(DeletePath, sim::Failure::refuse());
+  // The change's own look, then the settling's three; the fifth read comes back empty.
+  for (int i = 0; i < 4; ++i) server().failNext(path, sim::Failure::none());
+  server().failNext(path, sim::Failure::empty());
+  c.datarecord[13]->setText("04A1B2C3");
+  c.changedata_Click();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return c.unsettledRecords() == 0 && server().inHand() == 0; }, 20000));
+  EXPECT_GE(server().requestPaths().count(path), 6);
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[15], ban);
+  EXPECT_EQ(c.spielerdata[0].size(), 1);
+}
+
+TEST_F(RecordChange, AChangeAfterAnUnsettledBanWorksOnTheBanNotOnTheStaleFields) {
+  // The ban goes on, its store gets no reply and is carried out late; the list still shows
+  // the guest unbanned. A card is then given to the guest as the list shows him, once the
+  // server can no longer be busy with the ban: the settling finds the ban, and the card
+  // change does not go on with the fields without it.
+  storedGuest("01.01.2026 09:00:00;10002;0");
+  cMain& c = console();
+  c.LateWindowMs = 60000;  // the settling's timer does not fire by itself here
+  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2026";
+  server().failNext(AddPath, sim::Failure::timeoutLate(1000));
+  c.datarecord[15]->setText(ban);
+  c.changedata_Click();
+  ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  server().carryOutLate();
+  ASSERT_EQ(serverGuests().size(), 1u);
+  ASSERT_EQ(serverGuests().front()[15], ban);
+
+  clock_.advance(60000);  // the window is over
+  searchAgain(c, "meier");
+  ASSERT_EQ(c.datarecord[15]->text(), "01.01.2026 09:00:00;10002;0");  // the list's form
+  server().clearRequests();
+  c.datarecord[13]->setText("04A1B2C3");
+  c.changedata_Click();
+  // Settled to the ban: shown, and nothing was stored over it.
+  EXPECT_FALSE(server().requestPaths().contains(AddPath));
+  EXPECT_EQ(c.Meldung->text(), guest::SettledMeanwhileText());
+  EXPECT_EQ(c.datarecord[15]->text(), ban);
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[15], ban);
+  // The card given again, to the guest as shown now: once, with his ban.
+  c.datarecord[13]->setText("04A1B2C3");
+  c.changedata_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[15], ban);
+  EXPECT_EQ(guests.front()[13], "04A1B2C3");
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).endsWith(ban + "---"));
+}
+
+TEST_F(RecordChange, ASecondChangeWhileAKeyChangeIsUnsettledWaitsForIt) {
+  // "Meier" becomes "Meiers"; the store gets no reply. The list still shows "Meier", and
+  // staff find him so and put a ban on: nothing goes out for the guest before the first
+  // change is settled, whichever key the screen shows him under.
+  storedGuest("01.01.2026 09:00:00;10002;0");
+  cMain& c = console();
+  c.LateWindowMs = 2000;
+  server().failNext(AddPath, sim::Failure::timeoutLate(1000));
+  c.datarecord[1]->setText("Meiers");
+  c.changedata_Click();
+  ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2026";
+  const struct {
+    const char* what;
+    std::function<void()> show;
+  } screens[] = {
+      {"as the change left the screen", [] {}},
+      {"found again under the listed key", [&] { searchAgain(c, "meier"); }},
+  };
+  for (const auto& k : screens) {
+    SCOPED_TRACE(k.what);
+    k.show();
+    server().clearRequests();
+    c.datarecord[15]->setText(ban);
+    c.changedata_Click();
+    EXPECT_TRUE(server().requestPaths().isEmpty())
+        << server().requestPaths().join(",").toStdString();
+    EXPECT_EQ(c.Meldung->text(), "Fehler beim löschen !" + guest::UnsettledNote());
+  }
+  server().carryOutLate();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return c.unsettledRecords() == 0 && server().inHand() == 0; }, 20000));
+  auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[1], "Meiers");
+  // The ban then goes on the guest as he stands: once.
+  searchAgain(c, "meiers");
+  ASSERT_EQ(c.datarecord[1]->text(), "Meiers");
+  c.datarecord[15]->setText(ban);
+  c.changedata_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[1], "Meiers");
+  EXPECT_EQ(guests.front()[15], ban);
+  EXPECT_EQ(c.spielerdata[0].size(), 1);
+}
+
+TEST_F(RecordChange, AKeyChangeWhoseDeletesAreRefusedLeavesNoSecondRecord) {
+  // Both deletes refused, the new key not in the list: the store goes, as the change road
+  // runs every step, and the old record stands beside the new one. The settling takes the
+  // old one away once the server lets it; the new one stays.
+  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2026";
+  storedGuest(ban);
+  cMain& c = console();
+  server().setFailure(DeletePath, sim::Failure::replyWith("ERROR locked"));
+  c.datarecord[1]->setText("Meiers");
+  c.changedata_Click();
+  EXPECT_EQ(server().requestPaths(), (QStringList{DeletePath, DeletePath, AddPath, StampPath}));
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt." + guest::OldRecordStillStoredNote());
+  EXPECT_EQ(serverGuests().size(), 2u);
+  const guest::GuestFields stored = serverGuests().back();
+  server().clearFailures();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return c.unsettledRecords() == 0 && server().inHand() == 0; }, 20000));
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front(), stored);
+  EXPECT_EQ(guests.front()[15], ban);
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Meiers---"));
+}
+
 // --- Settling across the station's end --------------------------------------------------
 
 const QString BranchPath = QStringLiteral("DATA/kunde7/data/10002.ini");
@@ -1050,12 +1199,11 @@ TEST_F(RecordSettlingRestart, AGuestOwedToTheServerIsListedFromTheStart) {
   expectTheGuestOnceWithHisBan(next);
 }
 
-// Run in a child process by the test below: the station starts on the data root it is
-// given and settles what unsettled.ini holds, its requests waiting as long as it takes,
-// until it is killed.
-TEST(RecordSettlingChild, DISABLED_SettlesUntilKilled) {
+// The station of a child process on the data root its parent gives it, its requests
+// waiting as long as it takes; nullptr when run without one.
+cMain* stationInChild() {
   const QByteArray root = qgetenv("QUENDAL_TEST_SETTLING_ROOT");
-  if (root.isEmpty()) GTEST_SKIP();
+  if (root.isEmpty()) return nullptr;
   qputenv("QUENDAL_ROOT", root);
   start& s = start::instance();
   s.quendalID = "hall7";
@@ -1065,6 +1213,15 @@ TEST(RecordSettlingChild, DISABLED_SettlesUntilKilled) {
   cMain& c = cMain::instance();
   c.flic = "10002";
   c.RecordTimeoutMs = 600000;
+  return &c;
+}
+
+// Run in a child process by the test below: the station starts on the data root it is
+// given and settles what unsettled.ini holds, until it is killed.
+TEST(RecordSettlingChild, DISABLED_SettlesUntilKilled) {
+  cMain* station = stationInChild();
+  if (!station) GTEST_SKIP();
+  cMain& c = *station;
   c.LateWindowMs = 100;
   c.Read_Settings();
   std::cout << "go" << std::endl;
@@ -1207,6 +1364,112 @@ TEST_F(RecordSettlingRestart, ADamagedUnsettledFileIsKeptAsideAndSaid) {
   const auto guests = serverGuests();
   ASSERT_EQ(guests.size(), 1u);
   EXPECT_EQ(guests.front()[15], Ban);
+}
+
+// Run in a child process by the test below: the station stores the banned guest and then
+// changes him (the field and text from QUENDAL_TEST_CHANGE), its requests waiting as long
+// as it takes, until it is killed.
+TEST(RecordChangeChild, DISABLED_ChangesUntilKilled) {
+  cMain* station = stationInChild();
+  if (!station) GTEST_SKIP();
+  cMain& c = *station;
+  typeGuestInto(c, "Meier", "5");
+  c.datarecord[15]->setText(Ban);
+  c.SaveDatensatz_Click();
+  const QStringList change = QString::fromLocal8Bit(qgetenv("QUENDAL_TEST_CHANGE")).split('=');
+  c.datarecord[change.at(0).toInt()]->setText(change.at(1));
+  c.changedata_Click();
+  QTest::qWait(600000);
+}
+
+TEST_F(RecordSettlingRestart, AStationKilledInsideAChangeKeepsTheGuestAndHisBan) {
+  // The station is killed while a delete of the change is held by the server; the delete is
+  // carried out while the station is down. Its next start finds the change written down
+  // and stores the changed guest, with his ban.
+  const struct {
+    const char* what;
+    int field;
+    QString text;
+    int deletesAnswered;  // before the one held
+  } cases[] = {
+      {"a card, the first delete held", 13, Card, 0},
+      {"a card, the second delete held", 13, Card, 1},
+      {"another family name, the first delete held", 1, "Meiers", 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    forms::unloadAll();
+    server().writeFile(BranchPath, "");
+    platform::deleteFile(DataFolder::file("unsettled.ini"));
+    server().clearRequests();
+    server().clearFailures();
+    for (int i = 0; i < k.deletesAnswered; ++i) server().failNext(DeletePath, sim::Failure::none());
+    server().failNext(DeletePath, sim::Failure::holdLate(1000));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUENDAL_TEST_SETTLING_ROOT", platform::rootFolder());
+    env.insert("QUENDAL_TEST_CHANGE", QString::number(k.field) + "=" + k.text);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=RecordChangeChild.DISABLED_ChangesUntilKilled"});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server().lateCount() == 1 || child.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_EQ(child.state(), QProcess::Running) << child.readAll().toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+    server().carryOutLate();  // the held delete lands while the station is down
+    ASSERT_TRUE(serverGuests().empty());
+
+    cMain& next = restart(300);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return next.unsettledRecords() == 0 && server().inHand() == 0; }, 60000));
+    const auto guests = serverGuests();
+    ASSERT_EQ(guests.size(), 1u);
+    EXPECT_EQ(guests.front()[k.field], k.text);
+    EXPECT_EQ(guests.front()[15], Ban);
+    ASSERT_EQ(next.spielerdata[0].size(), 1);
+    EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(Ban + "---"));
+  }
+}
+
+TEST_F(RecordSettlingRestart, AChangeOwedAcrossTheEndKeepsWhatMustGo) {
+  // The change's delete gets no reply and is never carried out; the station is ended
+  // before the settling. At the next start the old record still stands: the change ends in
+  // it, whatever key the change gave the guest, and no second record is stored beside it.
+  const struct {
+    const char* what;
+    int field;
+    QString text;
+  } cases[] = {
+      {"a card", 13, Card},
+      {"another family name", 1, "Meiers"},
+      {"another birth date", 5, "02.02.1980"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    forms::unloadAll();
+    stationSetUp();
+    server().writeFile(BranchPath, "");
+    console().spielerdata[0].clear();
+    storedGuest(Ban);
+    const std::vector<guest::GuestFields> before = serverGuests();
+    cMain& c = console();
+    c.LateWindowMs = 60000;
+    server().failNext(DeletePath, sim::Failure::refuse());
+    c.datarecord[k.field]->setText(k.text);
+    c.changedata_Click();
+    ASSERT_FALSE(server().requestPaths().contains(AddPath));
+    ASSERT_EQ(c.unsettledRecords(), 1);
+    forms::unloadAll();
+
+    cMain& next = restart(300);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return next.unsettledRecords() == 0 && server().inHand() == 0; }, 60000));
+    EXPECT_EQ(serverGuests(), before);
+    EXPECT_EQ(next.spielerdata[0].size(), 1);
+  }
 }
 
 }  // namespace

@@ -171,6 +171,7 @@ struct CentralServer::Impl {
   std::map<QString, Failure> standing;
   std::function<Failure(const RecordedRequest&)> chooser;
   std::vector<RecordedRequest> carried;  // under logMutex
+  std::atomic<int> delayed{0};           // requests waiting out a Delay failure
 
   // Requests held by TimeoutLate failures: carried out before the request that arrives
   // when `remaining` has counted down to zero.
@@ -528,11 +529,15 @@ struct CentralServer::Impl {
         reply = {503, kErrorPageLower, kHtmlType};
         break;
       case Failure::Kind::Delay:
+        ++delayed;
         if (!waitUnlessStopping(failure.delayMs)) {
+          --delayed;
           cutConnection(req.local_port, req.remote_port);
           return;
         }
-        [[fallthrough]];
+        reply = below ? dispatch(record.path, record.rawQuery) : notFound();
+        --delayed;  // carried out
+        break;
       case Failure::Kind::None:
         reply = below ? dispatch(record.path, record.rawQuery) : notFound();
         break;
@@ -644,6 +649,10 @@ void CentralServer::carryOutLate() {
 int CentralServer::inHand() const {
   std::lock_guard lock(d->logMutex);
   return d->inHand;
+}
+
+int CentralServer::delayedCount() const {
+  return d->delayed.load();
 }
 
 std::vector<RecordedRequest> CentralServer::carriedOut() const {

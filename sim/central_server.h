@@ -124,6 +124,8 @@ class CentralServer {
   void carryOutLate();
   // How many such requests are still held.
   int lateCount() const;
+  // How many requests are waiting out a Delay failure.
+  int delayedCount() const;
   // Every request the server carried out (its script run, a late one when it was carried
   // out), in that order.
   std::vector<RecordedRequest> carriedOut() const;

@@ -226,6 +226,7 @@ class Station {
       }
       GastControl& form = GastControl::instance();
       QTest::qWaitForWindowExposed(&form);
+      const QString before = c.datarecord[2]->text() == args[1] ? shown() : QString();
       // The staff complete what the form asks for, and give the phone number.
       const std::pair<int, const char*> contact[] = {
           {7, "53111"}, {8, "Bonn"}, {9, "Markt"}, {11, "5"}};
@@ -241,7 +242,8 @@ class Station {
       const QString told =
           forms::exists<GastControl>() ? GastControl::instance().Meldung->text() : QString();
       const QString result = c.Meldung->text() + QLatin1Char('|') + told + QLatin1Char('|') +
-                             (c.datarecord[2]->text() == args[1] ? shown() : QString());
+                             QString::number(forms::exists<GastControl>()) + QLatin1Char('|') +
+                             before;
       closeForms();
       return answer(result);
     }

@@ -14,7 +14,10 @@
 //   change <index>=<text>...                     fields written, the change road run
 //   cardoff                                      the card button clicked twice (card deleted)
 //   doccheck <family> <first> <phone> <doc>      the search with the document check on, the
-//                                                form completed and saved
+//                                                form completed and saved; answers the
+//                                                console's and the form's message, whether
+//                                                the form is still open, and the guest as
+//                                                shown before the save
 //   admit                                        the check button of the shown guest
 //   wait <ms>                                    the clock moves on; a window past: settling
 //   settle                                       windows given until nothing is left

@@ -187,12 +187,12 @@ class Scenario {
     killNow_ = false;
     trail("-- faults off, restart, settle");
     stopStation(true);
-    QTest::qWaitFor([&] { return server_->inHand() <= server_->lateCount(); }, 30000);
+    slowAnswersDone();
     if (!startStation()) return fail(out, "station did not start at the end: " + lastError_);
     const QString settled = send("settle");
     trail("settle -> " + settled);
     if (!settled.startsWith(QLatin1String("0 0"))) out.failures << "settling not ended: " + settled;
-    QTest::qWaitFor([&] { return server_->inHand() <= server_->lateCount(); }, 30000);
+    slowAnswersDone();
     const int stillHeld = server_->lateCount();
     check(out);
     if (stillHeld > 0 && !out.failures.isEmpty()) {
@@ -223,6 +223,7 @@ class Scenario {
       for (const QString& n : named) keep = keep || line.contains(n);
       if (keep) text += "    " + line + "\n";
     }
+    text += "  the server carried out:\n" + serverTrail_;
     return text;
   }
 
@@ -373,8 +374,16 @@ class Scenario {
     }
   }
 
+  // The windows the clock skips are longer than any slow answer: before they pass, the
+  // server is through with the requests it answers slowly.
+  void slowAnswersDone() {
+    QTest::qWaitFor([&] { return server_->delayedCount() == 0; }, 30000);
+  }
+
   QString send(const QString& command) {
     if (!child_) return QString();
+    if (command.startsWith(QLatin1String("wait")) || command.startsWith(QLatin1String("settle")))
+      slowAnswersDone();
     killed_ = false;
     killNow_ = false;  // a kill asked for by a request the last road was through with
     child_->write((command + "\n").toUtf8());
@@ -474,12 +483,14 @@ class Scenario {
       const State& last = g->attempts.back();
       answer = send("doccheck " + arg(last.family) + " " + arg(g->first) + " " + arg(phone) + " " +
                     document());
+      // The console's and the form's message | the form still open | the guest before.
       const QStringList parts = answer.split('|');
-      if (parts.size() >= 3 && !parts[2].isEmpty()) {
-        State next = stateOf(parts.mid(2));
+      if (parts.size() >= 4 && !parts[3].isEmpty()) {
+        State next = stateOf(parts.mid(3));
         next.phone = phone;
         g->attempts.push_back(next);
-        if (parts[0] == FoundMessage) g->confirmed = int(g->attempts.size()) - 1;
+        if (parts[0] == FoundMessage && parts[2] == QLatin1String("0"))
+          g->confirmed = int(g->attempts.size()) - 1;
       }
       line = "doccheck " + g->first + " tel=" + phone;
     } else if (pick < 82) {
@@ -571,9 +582,13 @@ class Scenario {
     std::map<QString, std::size_t> lastBanned;  // position of the last banned form carried out
     const auto carried = server_->carriedOut();
     for (std::size_t i = 0; i < carried.size(); ++i) {
+      if (carried[i].path == QLatin1String("DATA/delclientF.cgi"))
+        serverTrail_ += "    delete " + carried[i].query().section("---", 2).left(24) + "\n";
       if (carried[i].path != QLatin1String("DATA/addclientF.cgi")) continue;
       const QString wire = carried[i].query().section(';', 2);
       auto [first, state] = decodeLine(wire);
+      serverTrail_ += "    store " + wire.section("---", 0, 0).left(24) + " " + first + " " +
+                      state.text() + "\n";
       taken.insert(first);
       if (state.banned) lastBanned[first] = i + 1;
     }
@@ -652,6 +667,7 @@ class Scenario {
   std::mutex faultsMutex_;
   QStringList faultsSeen_;
   QString lastError_;
+  QString serverTrail_;  // the record requests the server carried out, for the reproduction
 };
 
 // The seeds CI runs; each passes on the station as it is.

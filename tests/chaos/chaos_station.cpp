@@ -110,8 +110,9 @@ QString shown() {
 // rest waits for its window.
 void entranceLogSent() {
   cMain& c = cMain::instance();
-  QTest::qWaitFor([&] { return c.entranceLogsWaiting() == 0 || c.EntranceLogTimer->isActive(); },
-                  30000);
+  if (!QTest::qWaitFor(
+          [&] { return c.entranceLogsWaiting() == 0 || c.EntranceLogTimer->isActive(); }, 30000))
+    std::cerr << "entrance log lines still on their way" << std::endl;
 }
 
 class Station {
@@ -163,7 +164,7 @@ class Station {
                           .arg(c.GastNew->isVisible())
                           .arg(c.GastNew->isHidden()));
       GastNeu& form = GastNeu::instance();
-      QTest::qWaitForWindowExposed(&form);
+      if (!QTest::qWaitForWindowExposed(&form)) return answer(QStringLiteral("notshown"));
       const std::pair<int, QString> typed[] = {
           {1, args[0]}, {2, args[1]}, {5, args[2]}, {6, args[3]}};
       for (const auto& [i, text] : typed) {
@@ -225,7 +226,7 @@ class Station {
         return answer(QStringLiteral("noform"));
       }
       GastControl& form = GastControl::instance();
-      QTest::qWaitForWindowExposed(&form);
+      if (!QTest::qWaitForWindowExposed(&form)) return answer(QStringLiteral("notshown"));
       const QString before = c.datarecord[2]->text() == args[1] ? shown() : QString();
       // The staff complete what the form asks for, and give the phone number.
       const std::pair<int, const char*> contact[] = {
@@ -333,7 +334,7 @@ void runStation() {
   c.Inputhelper->setText(QStringLiteral("I"));
   std::cerr << "listed: " << c.spielerdata[0].lines().join(QStringLiteral(" | ")).toStdString()
             << std::endl;
-  QTest::qWaitForWindowExposed(&c);
+  if (!QTest::qWaitForWindowExposed(&c)) std::cerr << "the console is not shown" << std::endl;
   Station(clock).run();
   platform::installClock(nullptr);
 }

@@ -377,7 +377,8 @@ class Scenario {
   // The windows the clock skips are longer than any slow answer: before they pass, the
   // server is through with the requests it answers slowly.
   void slowAnswersDone() {
-    QTest::qWaitFor([&] { return server_->delayedCount() == 0; }, 30000);
+    if (!QTest::qWaitFor([&] { return server_->delayedCount() == 0; }, 30000))
+      trail("a slow answer did not end in 30 s");
   }
 
   QString send(const QString& command) {
@@ -670,8 +671,11 @@ class Scenario {
   QString serverTrail_;  // the record requests the server carried out, for the reproduction
 };
 
-// The seeds CI runs; each passes on the station as it is.
-const std::vector<quint64> CiSeeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+// The seeds CI runs, first to last until the time budget is spent. Each ran clean with the
+// station as it is; on the station before its changes were written down ahead of their
+// deletes, most of them found a guest lost, a ban dropped or a guest stored twice.
+const std::vector<quint64> CiSeeds = {4,  6,  8,  11, 12, 13, 16, 17, 18,
+                                      21, 26, 34, 35, 37, 44, 54, 58, 66};
 
 std::vector<quint64> seedsOf(const QString& text) {
   std::vector<quint64> seeds;

@@ -2,12 +2,22 @@
 //
 // - Every non-blank line is either read or counted as damaged, never both, never lost.
 // - A line read is one of the settling's: a branch without blanks, both flags, a wire
-//   record, looks from 0 to the settling's number.
+//   record, looks from 0 to the settling's number, and an identity of decimal codes joined
+//   by "-" or none.
 // - What is read, written again and read back is the same, and no line of it is damaged.
 
 #include "fuzz_check.h"
 #include "guest/guest_record.h"
 #include "guest/record_settling.h"
+
+namespace {
+
+// The record the line names: its own identity, or the wire record's.
+QString identity(const guest::UnsettledLine& line) {
+  return line.idCode.isEmpty() ? line.wire.section(QStringLiteral("---"), 0, 0) : line.idCode;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QString text = platform::fromAnsi(fuzz::bytesOf(data, size));
@@ -23,8 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!line.branch.isEmpty() && !line.branch.contains(u' '), "a branch id");
     FUZZ_CHECK(guest::IsWireRecordLine(line.wire), "a wire record");
     FUZZ_CHECK(line.looks >= 0 && line.looks <= guest::SettleLooks, "looks in range");
-    records.append({line.branch, line.wire.section(QStringLiteral("---"), 0, 0), line.wire,
-                    QString(), line.putBack, line.previousForm, line.looks});
+    FUZZ_CHECK(
+        line.idCode.isEmpty() ||
+            guest::IsWireRecordLine(QStringList(16, line.idCode).join(QStringLiteral("---"))),
+        "an identity");
+    records.append({line.branch, identity(line), line.wire, QString(), line.putBack,
+                    line.previousForm, line.looks});
   }
   const guest::UnsettledFile again =
       guest::ParseUnsettledFile(platform::fromAnsi(guest::UnsettledFileText(records)));
@@ -33,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const guest::UnsettledLine& a = read.lines[i];
     const guest::UnsettledLine& b = again.lines[i];
     FUZZ_CHECK(a.branch == b.branch && a.wire == b.wire && a.putBack == b.putBack &&
-                   a.previousForm == b.previousForm && a.looks == b.looks,
+                   a.previousForm == b.previousForm && a.looks == b.looks &&
+                   identity(a) == identity(b),
                "read back as written");
   }
   return 0;

@@ -187,21 +187,18 @@ TEST_F(NewGuestForm, CheckOnlyRunsTheConsolesCheckOnTheTypedGuest) {
   }
 }
 
-// A guest checked without being stored has no key on the console; his entrance log line
-// names him by the key his record gets when he is stored, not by nothing.
-TEST_F(NewGuestForm, CheckOnlyLogsTheGuestUnderTheKeyHisStoreGives) {
+// A guest checked without being stored has no status on the console (no owning branch):
+// his entrance log line cannot be built, and the log gets an empty line.
+TEST_F(NewGuestForm, CheckOnlyGivesAnEmptyLogLine) {
   GastNeu& form = typed();
   QTest::mouseClick(form.CheckIt, Qt::LeftButton);
   ASSERT_FALSE(forms::exists<GastNeu>());
   ASSERT_EQ(console().datarecord[0]->text(), "");
+  ASSERT_EQ(console().datarecord[15]->text(), "");
   const QDate today = platform::clock().now().date();
   const auto log =
       platform::readTextFile(QString(DataFolder::Log) + admission::entranceLogName(today, Branch));
-  ASSERT_TRUE(log.has_value());
-  const QStringList lines = log->split("\r\n", Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 1);
-  EXPECT_TRUE(lines[0].startsWith(Key + "_")) << lines[0].toStdString();
-  EXPECT_TRUE(lines[0].endsWith("_1_")) << lines[0].toStdString();
+  EXPECT_EQ(log, "\r\n");
 
   // Stored afterwards, the guest gets that key.
   GastNeu& again = typed();

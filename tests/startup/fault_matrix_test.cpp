@@ -540,10 +540,9 @@ TEST_F(FaultMatrixConsole, SettingsUploadRoad) {
 TEST_F(FaultMatrixConsole, EntranceLogRoad) {
   // Whatever the server answers to the log request, and however late, the admission stands
   // at once and the station keeps its own line. A request without any reply is looked up in
-  // the server's log after the late window and sent again when the line is not there, so
-  // the server's copy holds the lines it carried out (late ones too) and those that never
-  // arrived, each once, in the order of the admissions; a line the server answered is not
-  // sent again.
+  // the server's log after the late window and sent again when the line is not there; any
+  // reply but "OK" tells the line was not taken, and it goes again after the window. So the
+  // server's copy holds every line, each once, in the order of the admissions.
   cMain& c = cMain::instance();
   c.Inputhelper->setText(QStringLiteral("I"));
   const QString writeLog = QStringLiteral("DATA/kunde7/writelog.cgi");
@@ -573,12 +572,7 @@ TEST_F(FaultMatrixConsole, EntranceLogRoad) {
   for (const Fault& fault : ChangingFaults) {
     const std::string what = fault.name;
     server().failNext(writeLog, fault.failure);
-    const QString line = admit(what);
-    const auto kind = fault.failure.kind;
-    const bool unanswered = kind == sim::Failure::Kind::Delay ||
-                            kind == sim::Failure::Kind::TimeoutLate ||
-                            kind == sim::Failure::Kind::Refuse;
-    if (unanswered) carried << line;
+    carried << admit(what);
     EXPECT_EQ(serverLog().join('\n').toStdString(), carried.join('\n').toStdString()) << what;
     server().clearFailures();
   }

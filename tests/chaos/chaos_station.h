@@ -35,8 +35,14 @@ inline constexpr char RootVariable[] = "QUENDAL_CHAOS_STATION_ROOT";
 inline constexpr char PortVariable[] = "QUENDAL_CHAOS_STATION_PORT";
 inline constexpr char NowVariable[] = "QUENDAL_CHAOS_STATION_NOW";
 
-// The station's time-out of record and log requests, and its settling window.
+// The station's time-out of record and log requests, and its settling window. The
+// sanitized build runs several times slower: its answers get the time they need, so that
+// what the server answers stays an answer.
+#ifdef QUENDAL_SANITIZED_BUILD
+inline constexpr int TimeoutMs = 2000;
+#else
 inline constexpr int TimeoutMs = 500;
+#endif
 inline constexpr int WindowMs = 60000;
 
 // The customer and branch the station belongs to.

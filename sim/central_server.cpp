@@ -169,6 +169,9 @@ struct CentralServer::Impl {
   std::mutex failMutex;
   std::map<QString, std::deque<Failure>> oneShot;
   std::map<QString, Failure> standing;
+  std::function<Failure(const RecordedRequest&)> chooser;
+  std::vector<RecordedRequest> carried;  // under logMutex
+  std::atomic<int> delayed{0};           // requests waiting out a Delay failure
 
   // Requests held by TimeoutLate failures: carried out before the request that arrives
   // when `remaining` has counted down to zero.
@@ -227,7 +230,8 @@ struct CentralServer::Impl {
     return write(relative, bytes + line + "\r\n");
   }
 
-  Failure takeFailure(const QString& path) {
+  Failure takeFailure(const RecordedRequest& request) {
+    const QString& path = request.path;
     std::lock_guard lock(failMutex);
     for (const QString& key : {path, QString(AnyPath)}) {
       auto it = oneShot.find(key);
@@ -241,7 +245,7 @@ struct CentralServer::Impl {
       auto it = standing.find(key);
       if (it != standing.end() && it->second.kind != Failure::Kind::None) return it->second;
     }
-    return {};
+    return chooser ? chooser(request) : Failure{};
   }
 
   // Waits up to ms; false when the server stops meanwhile.
@@ -444,6 +448,10 @@ struct CentralServer::Impl {
 
   Reply dispatch(const QString& path, const QByteArray& q) {
     std::lock_guard lock(filesMutex);
+    {
+      std::lock_guard logLock(logMutex);
+      carried.push_back({path, q});
+    }
     if (path == QLatin1String("DATA/login.cgi")) return login(q);
     if (path == QLatin1String("DATA/addclientF.cgi")) return addClient(q);
     if (path == QLatin1String("DATA/timestampF.cgi")) return setStamp(q);
@@ -484,7 +492,7 @@ struct CentralServer::Impl {
     carryOutLate(false, true);
 
     Reply reply;
-    const Failure failure = takeFailure(record.path);
+    const Failure failure = takeFailure(record);
     switch (failure.kind) {
       case Failure::Kind::TimeoutLate:
         if (below) {
@@ -521,11 +529,15 @@ struct CentralServer::Impl {
         reply = {503, kErrorPageLower, kHtmlType};
         break;
       case Failure::Kind::Delay:
+        ++delayed;
         if (!waitUnlessStopping(failure.delayMs)) {
+          --delayed;
           cutConnection(req.local_port, req.remote_port);
           return;
         }
-        [[fallthrough]];
+        reply = below ? dispatch(record.path, record.rawQuery) : notFound();
+        --delayed;  // carried out
+        break;
       case Failure::Kind::None:
         reply = below ? dispatch(record.path, record.rawQuery) : notFound();
         break;
@@ -618,10 +630,16 @@ void CentralServer::setFailure(const QString& path, Failure failure) {
   d->standing[path] = failure;
 }
 
+void CentralServer::setFailureChooser(std::function<Failure(const RecordedRequest&)> chooser) {
+  std::lock_guard lock(d->failMutex);
+  d->chooser = std::move(chooser);
+}
+
 void CentralServer::clearFailures() {
   std::lock_guard lock(d->failMutex);
   d->oneShot.clear();
   d->standing.clear();
+  d->chooser = nullptr;
 }
 
 void CentralServer::carryOutLate() {
@@ -631,6 +649,15 @@ void CentralServer::carryOutLate() {
 int CentralServer::inHand() const {
   std::lock_guard lock(d->logMutex);
   return d->inHand;
+}
+
+int CentralServer::delayedCount() const {
+  return d->delayed.load();
+}
+
+std::vector<RecordedRequest> CentralServer::carriedOut() const {
+  std::lock_guard lock(d->logMutex);
+  return d->carried;
 }
 
 int CentralServer::lateCount() const {

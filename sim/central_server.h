@@ -19,6 +19,7 @@
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -112,6 +113,10 @@ class CentralServer {
   void failNext(const QString& path, Failure failure);
   // Every request of that path gets the failure until it is set to Failure::none().
   void setFailure(const QString& path, Failure failure);
+  // Chooses the failure of every request that no failNext or setFailure names, from the
+  // request as it arrived (a seeded test's fault per request). Called one request at a time,
+  // from the serving threads. Cleared by clearFailures.
+  void setFailureChooser(std::function<Failure(const RecordedRequest&)> chooser);
   void clearFailures();
 
   // Carries out every request still held by a TimeoutLate or HoldLate failure, in arrival
@@ -119,6 +124,11 @@ class CentralServer {
   void carryOutLate();
   // How many such requests are still held.
   int lateCount() const;
+  // How many requests are waiting out a Delay failure.
+  int delayedCount() const;
+  // Every request the server carried out (its script run, a late one when it was carried
+  // out), in that order.
+  std::vector<RecordedRequest> carriedOut() const;
 
   // Raw access to the state files, relative to the data folder, under the server's lock.
   // Reading first carries out the requests held by TimeoutLate and HoldLate failures.

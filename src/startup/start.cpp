@@ -511,6 +511,13 @@ void start::Read_flics() {
 
 void start::Check_Timestamps() {
   if (startup::OfflineMode == 1) return;
+  // A branch whose change stamp the server never confirmed changed by this station's own
+  // store: the server's stamp tells nothing of it, and the station's copy lacks the guest.
+  const QStringList stampOwed =
+      GetINISetting(startup::clIni(), "temp", QStringLiteral("StampPending"), QString())
+          .split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (const QString& id : std::as_const(flicsall))
+    if (stampOwed.contains(id) && !flicsalltoload.contains(id)) flicsalltoload << id;
   for (const QString& id : std::as_const(flicsall)) {
     QString serverStamp = platform::nowDateTime();
     if (auto r =

@@ -410,6 +410,40 @@ TEST_F(CentralServerTest, HeldRequestGetsNoReplyBeforeTheClientGivesUpAndIsCarri
   EXPECT_EQ(server().requestPaths().count(add), 1);
 }
 
+TEST_F(CentralServerTest, AChooserGivesEachRequestItsFailureAndTheServerTellsWhatItDid) {
+  const QString add = QStringLiteral("DATA/addclientF.cgi");
+  const QByteArray first = wireRecord("7-7", 7), second = wireRecord("8-8", 8);
+  // Stores are refused, every other request goes to the chooser as it arrived; failures
+  // set for a path go first.
+  QStringList asked;
+  server().setFailureChooser([&asked](const sim::RecordedRequest& r) {
+    asked << r.path;
+    return r.path.endsWith(QLatin1String("addclientF.cgi")) && r.query().contains("20002")
+               ? Failure::empty()
+               : Failure::none();
+  });
+  server().failNext(add, Failure::delay(4000));
+  EXPECT_EQ(get(add + "?K123;20001;" + QString::fromLatin1(first), 500),
+            QStringLiteral("<no reply>"));
+  // Waiting out its delay, the store is not yet carried out.
+  EXPECT_EQ(server().delayedCount(), 1);
+  EXPECT_TRUE(server().carriedOut().empty());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return server().delayedCount() == 0; }, 30000));
+  ASSERT_EQ(server().carriedOut().size(), 1u);
+  EXPECT_EQ(server().carriedOut()[0].path, add);
+  EXPECT_EQ(server().carriedOut()[0].rawQuery, "K123;20001;" + first);
+  EXPECT_EQ(get(add + "?K123;20002;" + QString::fromLatin1(second)), QString());
+  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/data/20001.ini")), QString::fromLatin1(first + "\r\n"));
+  EXPECT_EQ(asked, (QStringList{add, QStringLiteral("DATA/kunde1/data/20001.ini")}));
+  // The refused store was not carried out; the file read was.
+  ASSERT_EQ(server().carriedOut().size(), 2u);
+  EXPECT_EQ(server().carriedOut()[1].path, QStringLiteral("DATA/kunde1/data/20001.ini"));
+  // Cleared with the other failures.
+  server().clearFailures();
+  EXPECT_EQ(get(add + "?K123;20002;" + QString::fromLatin1(second)), QStringLiteral("OK"));
+  EXPECT_EQ(asked.size(), 2);
+}
+
 TEST_F(CentralServerTest, StopEndsPendingDelaysAndRefusesFurtherRequests) {
   ASSERT_TRUE(server().writeFile(QStringLiteral("update/filial400.ini"), "V 4.1.1"));
   server().setFailure(QStringLiteral("update/filial400.ini"), Failure::delay(60000));

@@ -212,6 +212,21 @@ TEST_F(StartTest, AFirstStartDownloadsEveryBranchFileOnce) {
   }
 }
 
+TEST_F(StartTest, ABranchWhoseChangeStampIsStillOwedIsDownloaded) {
+  // The station stored a guest into 10003 and the server never confirmed the change stamp:
+  // the server's stamp is older than the station's copy, which lacks that guest all the same.
+  autoLogin("hall7");
+  for (const char* id : {"10001", "10002", "10003"}) {
+    platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy);
+    SaveINISetting(cl_, "temp", QString("timestamp") + id, "15.01.2026 09:59:00");
+  }
+  SaveINISetting(cl_, "temp", "StampPending", "10003");
+  start& s = runStart();
+  EXPECT_EQ(s.flicsalltoload, QStringList{"10003"});
+  EXPECT_EQ(stationFile("10001"), kOldCopy);
+  EXPECT_EQ(stationFile("10003"), kGuestLine + "-10003\r\n");
+}
+
 TEST_F(StartTest, StampRepliesThatAreNoDateLeaveTheBranchAlone) {
   autoLogin("hall7");
   for (const char* id : {"10001", "10002", "10003"}) {

@@ -1,0 +1,56 @@
+#pragma once
+// The station of the seeded chaos runs: the test program started once more in station mode,
+// on a data root it is given, its console driven by commands on its standard input, one
+// line each, and answering on its standard output. It runs the station's own forms and
+// roads, and may be killed at any moment.
+//
+// Commands (arguments percent-encoded, separated by blanks), each answered by one line
+// "@<answer>" (lists: lines "@L <line>" and then "@end"):
+//   new <family> <first> <birth> <city> <doc>    the new-guest form, typed, the document
+//                                                chosen (its place in the list), saved
+//   legacy <family> <first> <birth> <city>       a guest stored without document type, as
+//                                                the console stored guests before
+//   find <family> <first>                        a search on the console; the shown guest
+//   change <index>=<text>...                     fields written, the change road run
+//   cardoff                                      the card button clicked twice (card deleted)
+//   doccheck <family> <first> <phone> <doc>      the search with the document check on, the
+//                                                form completed and saved; answers the
+//                                                console's and the form's message, whether
+//                                                the form is still open, and the guest as
+//                                                shown before the save
+//   admit                                        the check button of the shown guest
+//   wait <ms>                                    the clock moves on; a window past: settling
+//   settle                                       windows given until nothing is left
+//   lists                                        the search list
+//   locallog                                     the station's own entrance log lines
+//   quit
+
+#include <QString>
+
+namespace chaos {
+
+// The environment that starts the station mode: the data root, the server's port and the
+// start moment of the station's clock (seconds since the epoch).
+inline constexpr char RootVariable[] = "QUENDAL_CHAOS_STATION_ROOT";
+inline constexpr char PortVariable[] = "QUENDAL_CHAOS_STATION_PORT";
+inline constexpr char NowVariable[] = "QUENDAL_CHAOS_STATION_NOW";
+
+// The station's time-out of record and log requests, and its settling window. The
+// sanitized build runs several times slower: its answers get the time they need, so that
+// what the server answers stays an answer.
+#ifdef QUENDAL_SANITIZED_BUILD
+inline constexpr int TimeoutMs = 2000;
+#else
+inline constexpr int TimeoutMs = 500;
+#endif
+inline constexpr int WindowMs = 60000;
+
+// The customer and branch the station belongs to.
+inline constexpr char LoginId[] = "hall7";
+inline constexpr char Folder[] = "kunde7";
+inline constexpr char Branch[] = "10002";
+
+// Runs the station until "quit" or its kill.
+void runStation();
+
+}  // namespace chaos

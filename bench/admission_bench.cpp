@@ -9,11 +9,11 @@
 // last 1,000, which shows whether the work grows with the size of the logs.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "bench_folders.h"
 #include "central_server.h"
 #include "io_module.h"
 #include "people_counter.h"
@@ -43,21 +43,17 @@ double percentile(std::vector<double> values, double p) {
 
 int main(int argc, char** argv) {
   const int admissions = argc > 1 ? std::max(2000, atoi(argv[1])) : 10000;
-  QTemporaryDir root;
-  QTemporaryDir serverData;
-  qputenv("QUENDAL_ROOT", root.path().toLocal8Bit());
-  qputenv("QUENDAL_LOOPBACK_ONLY", "1");
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const BenchFolders folders;
   QApplication app(argc, argv);
 
-  sim::CentralServer server(serverData.path());
+  sim::CentralServer server(folders.serverData.path());
   sim::IoModule module;
   sim::PeopleCounter counter(admissions + 100, 0);  // never full
   if (!server.start() || !module.start(21) || !counter.startOnFreeAddress(30, 39)) {
     std::fprintf(stderr, "admission_bench: the loopback peers could not start\n");
     return 1;
   }
-  sim::addCustomer(serverData.path(), {"hall7", "kunde7", "Halle", "Kunde", {}});
+  sim::addCustomer(folders.serverData.path(), {"hall7", "kunde7", "Halle", "Kunde", {}});
   iniDateien::SaveINISetting(startup::clIni(), "start", "Server",
                              QStringLiteral("127.0.0.1:%1").arg(server.port()));
 

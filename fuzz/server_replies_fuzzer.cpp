@@ -210,6 +210,8 @@ void checkGuestFile(const QByteArray& bytes, const QString& reply) {
   const std::optional<QStringList> lines = guest::BranchFileLines(reply);
   FUZZ_CHECK(lines == want, "the branch file lines of a plain reading");
   FUZZ_CHECK(!guest::BranchFileLines(std::nullopt), "no reply has no lines");
+  FUZZ_CHECK(guest::BranchFileLinesOfBytes(bytes) == lines,
+             "the lines read from the bytes are those of the converted text");
   FUZZ_CHECK(startup::isGuestFileReply(bytes) == (want && !want->isEmpty()),
              "a guest file: at least one line, every line not blank a guest record");
   if (lines)

@@ -558,12 +558,11 @@ void cMain::showStored() {
 // --- Requests whose reply did not come --------------------------------------------------
 
 std::optional<QStringList> cMain::serverBranchLines(const QString& branch) {
-  // A branch's file may be long: it is read as a file, not as a script's reply.
-  const std::optional<QByteArray> bytes = platform::httpGetBytes(
+  // A branch's file may be long: it is read as a file, not as a script's reply, taken as
+  // long as its bytes flow (RecordTimeoutMs is its stall limit), and split where it lies.
+  return guest::BranchFileLinesOfBytes(platform::httpGetBytes(
       guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch),
-      RecordTimeoutMs);
-  return guest::BranchFileLines(bytes ? std::optional<QString>(platform::fromAnsi(*bytes))
-                                      : std::nullopt);
+      RecordTimeoutMs));
 }
 
 guest::RecordSettling& cMain::settling() {

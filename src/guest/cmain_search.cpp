@@ -185,10 +185,14 @@ void cMain::LoadGuestLists(const QStringList& branchIds) {
                    platform::nowDateTime());
   platform::releaseFreedMemory();
   // A copy that does not decode and could not be fetched again at the start: its guests may
-  // be missing from the search, and staff must know which file it is.
+  // be missing from the search, and staff must know which file it is. Online the start has
+  // judged every copy already (and fetched the damaged ones again); offline it is judged
+  // here.
   QStringList damaged;
   for (const QString& path : std::as_const(paths))
-    if (!startup::isWholeGuestFileAt(path)) damaged << path;
+    if (startup::OfflineMode == 1 ? !startup::isWholeGuestFileAt(path)
+                                  : start::instance().damagedGuestFiles.contains(path))
+      damaged << path;
   if (!damaged.isEmpty())
     platform::MsgBox((damaged.size() == 1 ? QStringLiteral("Die Gästedatei ")
                                           : QStringLiteral("Die Gästedateien ")) +

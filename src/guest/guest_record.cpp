@@ -2,10 +2,13 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "guest/field_scramble.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/http.h"
 
 namespace guest {
@@ -325,6 +328,38 @@ std::optional<QStringList> BranchFileLines(const std::optional<QString>& reply) 
     if (line.trimmed().isEmpty()) continue;
     if (!IsWireRecordLine(line)) return std::nullopt;
     lines << line.toString();
+  }
+  return lines;
+}
+
+std::optional<QStringList> BranchFileLinesOfBytes(const std::optional<QByteArray>& reply) {
+  if (!reply) return std::nullopt;
+  const char* data = reply->constData();
+  const qsizetype size = reply->size();
+  QStringList lines;
+  lines.reserve(reply->count('\n') + 1);
+  for (qsizetype begin = 0; begin <= size;) {
+    const void* found =
+        begin < size ? std::memchr(data + begin, '\n', size_t(size - begin)) : nullptr;
+    const qsizetype end = found ? static_cast<const char*>(found) - data : size;
+    const char* p = data + begin;
+    qsizetype n = end - begin;
+    begin = end + 1;
+    if (n > 0 && p[n - 1] == '\r') --n;
+    // A guest record is made of digits and dashes, which read alike in every code page.
+    const bool recordBytes =
+        std::all_of(p, p + n, [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+    if (!recordBytes) {
+      if (std::all_of(p, p + n, [](char c) {
+            return platform::ansiChar(static_cast<unsigned char>(c)).isSpace();
+          }))
+        continue;  // a blank line
+      return std::nullopt;
+    }
+    if (n == 0) continue;
+    QString line = QString::fromLatin1(p, n);
+    if (!IsWireRecordLine(line)) return std::nullopt;
+    lines << std::move(line);
   }
   return lines;
 }

@@ -161,6 +161,10 @@ bool IsWireRecordLine(QStringView line);
 // error page, any line that is not a guest record). An empty reply is an empty file: the
 // server answers a failed read with an error page.
 std::optional<QStringList> BranchFileLines(const std::optional<QString>& reply);
+// The same for the bytes that came (ANSI), read line by line where they lie: no text copy
+// of the whole file is made, so a file of n bytes is held as its bytes and its lines only
+// (about 3 n at the most, the lines of a long file counted in advance).
+std::optional<QStringList> BranchFileLinesOfBytes(const std::optional<QByteArray>& reply);
 
 // Whether a list line is the guest of that key: its first "---" element equals the key
 // exactly (case counts); a key that merely occurs in another field is another guest. The

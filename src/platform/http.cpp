@@ -4,6 +4,8 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -40,14 +42,40 @@ void initCurlOnce() {
 struct ReplyBody {
   QByteArray bytes;
   qsizetype limit = 0;
+  CURL* transfer = nullptr;
 };
 
 size_t collectBody(char* data, size_t size, size_t count, void* target) {
   auto* body = static_cast<ReplyBody*>(target);
   const size_t n = size * count;
   if (qsizetype(n) > body->limit - body->bytes.size()) return 0;
+  if (body->bytes.isEmpty()) {
+    // A long file is held once, at its announced size, and not in ever larger copies as it
+    // grows.
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(body->transfer, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+            CURLE_OK &&
+        announced > 0 && announced <= curl_off_t(body->limit))
+      body->bytes.reserve(qsizetype(announced));
+  }
   body->bytes.append(data, qsizetype(n));
   return n;
+}
+
+// How long a request may take: connect, then either the whole transfer (a text reply) or
+// the stall rule of a file with a cap for the whole transfer.
+struct TransferLimits {
+  int connectMs = DefaultHttpTimeoutMs;
+  int wholeMs = DefaultHttpTimeoutMs;
+  int stallMs = 0;  // 0: no stall rule
+};
+
+int watchStall(void* target, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  static const auto begin = std::chrono::steady_clock::now();
+  const qint64 nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - begin)
+                           .count();
+  return static_cast<TransferStallWatch*>(target)->flowing(nowMs, qint64(received)) ? 0 : 1;
 }
 
 // What a transfer tells beside its body: whether the request went out and the reply's status.
@@ -58,8 +86,14 @@ struct TransferInfo {
 
 // One GET with its reply read up to `limit` bytes; `info`, when given, gets what the transfer
 // tells beside the body.
-std::optional<QByteArray> fetch(const QString& url, int timeoutMs, qsizetype limit,
+std::optional<QByteArray> fetch(const QString& url, TransferLimits limits, qsizetype limit,
                                 TransferInfo* info = nullptr);
+
+// A text reply's limits: the time-out for connect and transfer together.
+TransferLimits textLimits(int timeoutMs) {
+  if (timeoutMs <= 0) timeoutMs = DefaultHttpTimeoutMs;
+  return {timeoutMs, timeoutMs, 0};
+}
 
 struct CurlUrlFree {
   void operator()(CURLU* h) const { curl_url_cleanup(h); }
@@ -222,19 +256,39 @@ bool hostAllowed(const QString& url) {
   return !loopbackOnly() || isLoopbackAllowed(url);
 }
 
+TransferStallWatch::TransferStallWatch(qint64 windowMs, qint64 minBytesPerSecond)
+    : windowMs_(std::max<qint64>(1, windowMs)),
+      minBytes_(std::max<qint64>(1, minBytesPerSecond * windowMs_ / 1000)),
+      sampleStepMs_(std::max<qint64>(1, windowMs_ / 16)) {}
+
+bool TransferStallWatch::flowing(qint64 nowMs, qint64 bytes) {
+  if (samples_.empty()) {
+    samples_.push_back({nowMs, bytes});
+    return true;
+  }
+  const qint64 windowStart = nowMs - windowMs_;
+  while (samples_.size() >= 2 && samples_[1].atMs <= windowStart) samples_.pop_front();
+  const bool stalls =
+      samples_.front().atMs <= windowStart && bytes - samples_.front().bytes < minBytes_;
+  if (nowMs - samples_.back().atMs >= sampleStepMs_) samples_.push_back({nowMs, bytes});
+  return !stalls;
+}
+
 std::optional<QString> httpGet(const QString& url, int timeoutMs) {
-  std::optional<QByteArray> body = fetch(url, timeoutMs, MaxTextReplyBytes);
+  std::optional<QByteArray> body = fetch(url, textLimits(timeoutMs), MaxTextReplyBytes);
   if (!body) return std::nullopt;
   return fromAnsi(*body);
 }
 
-std::optional<QByteArray> httpGetBytes(const QString& url, int timeoutMs) {
-  return fetch(url, timeoutMs, MaxFileReplyBytes);
+std::optional<QByteArray> httpGetBytes(const QString& url, int timeoutMs, int wholeMs) {
+  if (timeoutMs <= 0) timeoutMs = DefaultHttpTimeoutMs;
+  return fetch(url, {timeoutMs, std::max(wholeMs, 1), timeoutMs}, MaxFileReplyBytes);
 }
 
 HttpReply httpGetReply(const QString& url, int timeoutMs) {
   TransferInfo info;
-  const std::optional<QByteArray> body = fetch(url, timeoutMs, MaxTextReplyBytes, &info);
+  const std::optional<QByteArray> body =
+      fetch(url, textLimits(timeoutMs), MaxTextReplyBytes, &info);
   HttpReply reply;
   reply.sent = info.sent;
   if (!body) return reply;  // no whole reply, whatever status line came before the failure
@@ -245,11 +299,10 @@ HttpReply httpGetReply(const QString& url, int timeoutMs) {
 
 namespace {
 
-std::optional<QByteArray> fetch(const QString& url, int timeoutMs, qsizetype limit,
+std::optional<QByteArray> fetch(const QString& url, TransferLimits limits, qsizetype limit,
                                 TransferInfo* info) {
   const bool guard = loopbackOnly();
   if (guard && !isLoopbackAllowed(url)) return std::nullopt;
-  if (timeoutMs <= 0) timeoutMs = DefaultHttpTimeoutMs;
   initCurlOnce();
 
   const QByteArray wire = wireUrl(url);
@@ -273,16 +326,22 @@ std::optional<QByteArray> fetch(const QString& url, int timeoutMs, qsizetype lim
 
   std::unique_ptr<CURL, CurlEasyFree> easy(curl_easy_init());
   if (!easy) return std::nullopt;
-  ReplyBody body{{}, limit};
   CURL* h = easy.get();
+  ReplyBody body{{}, limit, h};
+  TransferStallWatch stall(limits.stallMs, StallBytesPerSecond);
   curl_easy_setopt(h, CURLOPT_CURLU, parsed.get());
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_PROXY, "");  // never through a proxy from the environment
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(timeoutMs));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(limits.wholeMs));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectMs));
+  if (limits.stallMs > 0) {
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &watchStall);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stall);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  }
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collectBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limit));

@@ -13,11 +13,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <deque>
 #include <optional>
 
 namespace platform {
 
-// Time-out of one request (connect and transfer together), in milliseconds.
+// Time-out of one request, in milliseconds: for a text reply connect and transfer together;
+// for a file the connect and the stall limit (see httpGetBytes).
 inline constexpr int DefaultHttpTimeoutMs = 5000;
 
 // The longest reply body each GET reads; a longer one ends the request as "no reply". A
@@ -32,9 +34,42 @@ inline constexpr qsizetype MaxFileReplyBytes = qsizetype(256) << 20;
 // as it is. A time-out of 0 or less means DefaultHttpTimeoutMs.
 std::optional<QString> httpGet(const QString& url, int timeoutMs = DefaultHttpTimeoutMs);
 
+// A file of several megabytes takes longer than a text's time-out on a hall's line, and is
+// taken as long as its bytes flow: it is cut when fewer than StallBytesPerSecond came within
+// the time-out (no bytes at all, as from a server that accepts and then says nothing, or a
+// drip), and when the whole transfer takes longer than a slow hall line needs for the
+// longest file (FileTransferCapMs: MaxFileReplyBytes at SlowHallLineBytesPerSecond).
+inline constexpr qint64 StallBytesPerSecond = 4 * 1024;
+inline constexpr qint64 SlowHallLineBytesPerSecond = 128 * 1024;  // 1 Mbit/s
+inline constexpr int FileTransferCapMs = int(MaxFileReplyBytes / SlowHallLineBytesPerSecond * 1000);
+
 // The same GET with the reply body as the bytes that came (no ANSI conversion), for replies
-// that are stored as they are, such as the branch guest files of several megabytes.
-std::optional<QByteArray> httpGetBytes(const QString& url, int timeoutMs = DefaultHttpTimeoutMs);
+// that are stored as they are, such as the branch guest files of several megabytes. The
+// time-out is the connect and stall limit above (0 or less: DefaultHttpTimeoutMs);
+// `wholeMs` caps the whole transfer.
+std::optional<QByteArray> httpGetBytes(const QString& url, int timeoutMs = DefaultHttpTimeoutMs,
+                                       int wholeMs = FileTransferCapMs);
+
+// The stall rule of a file transfer: fed with the bytes received so far at a time (in
+// milliseconds, never going back), it says the transfer stalls once fewer than
+// `minBytesPerSecond` came in the last `windowMs` (at least one byte).
+class TransferStallWatch {
+ public:
+  TransferStallWatch(qint64 windowMs, qint64 minBytesPerSecond);
+  // False when the transfer stalls at `nowMs`.
+  bool flowing(qint64 nowMs, qint64 bytes);
+
+ private:
+  struct Sample {
+    qint64 atMs;
+    qint64 bytes;
+  };
+  qint64 windowMs_;
+  qint64 minBytes_;
+  qint64 sampleStepMs_;
+  // The bytes at a few times, the oldest the last one at or before the window's start.
+  std::deque<Sample> samples_;
+};
 
 // A reply with its HTTP status beside the body, for peers whose answer is judged by the status
 // and not by a confirmation word (the relay and IO modules on the LAN).

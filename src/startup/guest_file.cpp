@@ -1,6 +1,10 @@
 #include "startup/guest_file.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstring>
+#include <thread>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -35,28 +39,34 @@ const std::array<ByteKind, 256>& byteKinds() {
 // line ends in one).
 enum class LineKind { Blank, Record, Other };
 
-LineKind lineKind(const char* p, qsizetype n) {
+// The line as a blank line or another one, when it holds a byte that no record holds.
+LineKind blankOrOther(const char* p, qsizetype n) {
   const std::array<ByteKind, 256>& kinds = byteKinds();
-  bool blank = true;
-  bool record = n > 0 && p[0] != '-';
+  for (qsizetype i = 0; i < n; ++i)
+    if (kinds[static_cast<unsigned char>(p[i])] != ByteKind::Blank) return LineKind::Other;
+  return LineKind::Blank;
+}
+
+LineKind lineKind(const char* p, qsizetype n) {
+  if (n == 0) return LineKind::Blank;
+  // One pass without branches on the bytes: digits and dashes only, and the "---"
+  // separators counted as found left to right (the third dash of a run completes one, the
+  // sixth the next, ...).
+  bool other = false;
+  qsizetype separators = 0;
+  unsigned inRun = 0;  // dashes of the current run since its last separator
   for (qsizetype i = 0; i < n; ++i) {
-    const ByteKind kind = kinds[static_cast<unsigned char>(p[i])];
-    blank = blank && kind == ByteKind::Blank;
-    record = record && (kind == ByteKind::Digit || kind == ByteKind::Dash);
-    if (!blank && !record) return LineKind::Other;
+    const auto c = static_cast<unsigned char>(p[i]);
+    const bool dash = c == '-';
+    other |= !dash && static_cast<unsigned char>(c - '0') > 9;
+    inRun = dash ? (inRun == 2 ? 0 : inRun + 1) : 0;
+    separators += dash && inRun == 0;
   }
-  if (blank) return LineKind::Blank;
-  qsizetype fields = 1;
-  for (qsizetype i = 0; i + 3 <= n;) {
-    if (p[i] == '-' && p[i + 1] == '-' && p[i + 2] == '-') {
-      ++fields;
-      i += 3;
-    } else {
-      ++i;
-    }
-  }
+  if (other) return blankOrOther(p, n);
+  if (p[0] == '-') return LineKind::Other;
   const bool endsInSeparator = n >= 3 && p[n - 1] == '-' && p[n - 2] == '-' && p[n - 3] == '-';
-  return fields == 16 || (fields == 17 && endsInSeparator) ? LineKind::Record : LineKind::Other;
+  return separators == 15 || (separators == 16 && endsInSeparator) ? LineKind::Record
+                                                                   : LineKind::Other;
 }
 
 // Whether every line that is not blank is a guest record, and whether there is one.
@@ -70,8 +80,9 @@ FileScan scanGuestFile(QByteArrayView bytes) {
   const qsizetype size = bytes.size();
   FileScan scan;
   for (qsizetype begin = 0; begin <= size;) {
-    qsizetype end = begin;
-    while (end < size && data[end] != '\n') ++end;
+    const void* lineEnd =
+        begin < size ? std::memchr(data + begin, '\n', size_t(size - begin)) : nullptr;
+    const qsizetype end = lineEnd ? static_cast<const char*>(lineEnd) - data : size;
     qsizetype n = end - begin;
     if (n > 0 && data[begin + n - 1] == '\r') --n;
     switch (lineKind(data + begin, n)) {
@@ -104,6 +115,26 @@ bool isWholeGuestFileAt(const QString& systemPath) {
   if (!platform::pathExists(systemPath)) return true;
   const auto file = platform::MappedFile::open(systemPath);
   return file && isWholeGuestFile(file->bytes());
+}
+
+std::vector<CopyState> guestFileCopyStates(const QStringList& systemPaths) {
+  std::vector<CopyState> states(std::size_t(systemPaths.size()), CopyState::Missing);
+  std::atomic<qsizetype> next{0};
+  auto work = [&] {
+    for (qsizetype i = next++; i < systemPaths.size(); i = next++) {
+      const QString& path = systemPaths.at(i);
+      if (!platform::pathExists(path)) continue;
+      states[std::size_t(i)] = isWholeGuestFileAt(path) ? CopyState::Whole : CopyState::Damaged;
+    }
+  };
+  const qsizetype helpers =
+      std::min<qsizetype>(systemPaths.size(), std::max(1u, std::thread::hardware_concurrency())) -
+      1;
+  std::vector<std::thread> threads;
+  for (qsizetype t = 0; t < helpers; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  return states;
 }
 
 }  // namespace startup

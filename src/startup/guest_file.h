@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 namespace startup {
 
@@ -20,5 +22,11 @@ bool isGuestFileReply(const QByteArray& reply);
 bool isWholeGuestFile(QByteArrayView bytes);
 // The same for the file on disk; a missing file counts as whole (it is fetched anyway).
 bool isWholeGuestFileAt(const QString& systemPath);
+
+// What the start finds of a station copy: none, one that decodes (isWholeGuestFile), one
+// that does not (or cannot be read).
+enum class CopyState { Missing, Whole, Damaged };
+// The state of each copy, in the order of the paths; the copies are read side by side.
+std::vector<CopyState> guestFileCopyStates(const QStringList& systemPaths);
 
 }  // namespace startup

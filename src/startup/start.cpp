@@ -496,16 +496,25 @@ void start::Read_flics() {
     flicsall << entry.id;
   }
   flicsalltoload.clear();
-  // A copy that does not decode is fetched again as a missing one is.
-  for (const QString& id : std::as_const(flicsall)) {
-    const QString copy = DataFolder::Data + id + QStringLiteral(".ini");
-    if (!platform::pathExists(copy) || !startup::isWholeGuestFileAt(copy)) flicsalltoload << id;
+  damagedGuestFiles.clear();
+  notFetched_.clear();
+  // A copy that does not decode is fetched again as a missing one is. The copies are judged
+  // here once for the whole start: a download replaces a copy only with a file that decodes.
+  QStringList copies;
+  for (const QString& id : std::as_const(flicsall))
+    copies << DataFolder::Data + id + QStringLiteral(".ini");
+  const std::vector<startup::CopyState> states = startup::guestFileCopyStates(copies);
+  for (qsizetype i = 0; i < flicsall.size(); ++i) {
+    if (states[std::size_t(i)] == startup::CopyState::Whole) continue;
+    flicsalltoload << flicsall.at(i);
+    if (states[std::size_t(i)] == startup::CopyState::Damaged) damagedGuestFiles << copies.at(i);
   }
   Check_Timestamps();
   if (!flicsalltoload.isEmpty()) {
     for (const QString& id : std::as_const(flicsalltoload)) Load_Clientdata(id);
     Timer1->stop();
   }
+  sayNotFetched();
   flicstoload = startup::takeWindow(flics, GetINISetting(startup::clIni(), "start", "FL", ""));
 }
 
@@ -538,18 +547,51 @@ void start::Check_Timestamps() {
 }
 
 void start::Load_Clientdata(const QString& branchId) {
-  // The file is stored as the bytes that came (ANSI, as the station's copies are kept).
-  const auto reply =
+  const QString copy = DataFolder::Data + branchId + QStringLiteral(".ini");
+  // The file is stored as the bytes that came (ANSI, as the station's copies are kept). It
+  // is taken as long as its bytes flow, however slow the hall's line.
+  std::optional<QByteArray> reply =
       platform::httpGetBytes(startup::CentralServerURL() + QStringLiteral("DATA/") + quendalverz +
-                             QStringLiteral("/data/") + branchId + QStringLiteral(".ini"));
+                                 QStringLiteral("/data/") + branchId + QStringLiteral(".ini"),
+                             DownloadTimeoutMs);
+  // A transfer that was cut (stalled, or no reply at all) is said after the downloads.
+  if (!reply) {
+    if (!notFetched_.contains(copy)) notFetched_ << copy;
+    return;
+  }
   // Only a real guest file replaces the station's copy; a failed request, an error page or
   // an empty reply keep the copy and its stamp, so no guest data is lost.
-  if (!reply || !startup::isGuestFileReply(*reply)) return;
-  const QByteArray content = *reply + "\r\n";
+  if (!startup::isGuestFileReply(*reply)) return;
+  // Held once: the reply becomes the content in place.
+  QByteArray content = std::move(*reply);
+  reply.reset();
+  content += "\r\n";
   if (!platform::writeFileAtomic(DataFolder::file(QStringLiteral("clientdata.ini")), content))
     return;
-  if (!platform::writeFileAtomic(DataFolder::Data + branchId + QStringLiteral(".ini"), content))
-    return;
+  if (!platform::writeFileAtomic(copy, content)) return;
+  damagedGuestFiles.removeAll(copy);
+  notFetched_.removeAll(copy);
   SaveINISetting(startup::clIni(), "temp", QStringLiteral("timestamp") + branchId,
                  platform::nowDateTime());
+}
+
+void start::sayNotFetched() {
+  // A damaged copy that could not be fetched is named by the console's list load.
+  QStringList files;
+  for (const QString& copy : std::as_const(notFetched_))
+    if (!damagedGuestFiles.contains(copy)) files << copy;
+  notFetched_.clear();
+  if (files.isEmpty()) return;
+  const bool one = files.size() == 1;
+  platform::MsgBox(
+      (one ? QStringLiteral("Die Gästedatei ") : QStringLiteral("Die Gästedateien ")) +
+          files.join(QStringLiteral(", ")) +
+          (one ? QStringLiteral(" konnte") : QStringLiteral(" konnten")) +
+          QStringLiteral(" nicht vollständig vom Server geladen werden (die Verbindung ist "
+                         "abgebrochen oder zu langsam). ") +
+          (one ? QStringLiteral("Die Gäste dieser Filiale sind")
+               : QStringLiteral("Die Gäste dieser Filialen sind")) +
+          QStringLiteral(" eventuell nicht auf dem neuesten Stand. Bitte Internetverbindung "
+                         "prüfen und QUENDAL neu starten !"),
+      platform::MsgButtons::OK, platform::MsgIcon::Exclamation, platform::MsgTitle::QuendalNote);
 }

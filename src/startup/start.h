@@ -95,6 +95,11 @@ class start : public forms::Form {
   QStringList flicsall;        // every branch id in file order
   QStringList flicsalltoload;  // branch ids downloaded during this start
   QStringList flicstoload;     // the window around the own branch
+  // The station's copies of branch guest files (system paths) that did not decode at this
+  // start and were not replaced by a download: the console's list load names them.
+  QStringList damagedGuestFiles;
+  // The connect and stall limit of a branch guest file's download (0: the HTTP layer's).
+  int DownloadTimeoutMs = 0;
 
   // --- Controls ---
   QLabel* Status;
@@ -154,6 +159,10 @@ class start : public forms::Form {
 
  private:
   void setBalkTwips(int twips);
+  // Tells once, after the downloads of the start, which branch guest files could not be
+  // fetched (their transfer was cut or failed) and kept their old copy.
+  void sayNotFetched();
+  QStringList notFetched_;  // station paths of branch guest files whose download failed
   // One watchdog tick up to the fault: false when a step failed or a display did not take
   // its data.
   bool watchdogTick();

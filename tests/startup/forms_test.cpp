@@ -153,13 +153,24 @@ TEST(GuestFileReply, OnlyARealGuestFileCounts) {
       {QByteArray("65-66") + QByteArray("---70").repeated(16), false},  // 17 fields
       {"---" + a, false},                                               // no key
       {a + " ", false},
+      // Runs of dashes: an empty field ("------" holds two separators), a dash that begins
+      // a field ("----"), separators that close the line.
+      {"65" + QByteArray("---").repeated(2) + "70" + QByteArray("---70").repeated(13), true},
+      {"65----70" + QByteArray("---70").repeated(14), true},
+      {"65----70" + QByteArray("---70").repeated(13), false},
+      {b + "-", true},
+      {b + "---", false},
+      {a + "\x85", false},  // an ellipsis in the code page, no white space
   };
   for (const auto& c : cases) {
     EXPECT_EQ(startup::isGuestFileReply(c.reply), c.guestFile) << c.reply.toStdString();
-    // The byte check agrees with the record check of the converted text.
+    // The byte check agrees with the record check of the converted text, and the lines
+    // read from the bytes are those of the text.
     const auto lines = guest::BranchFileLines(platform::fromAnsi(c.reply));
     EXPECT_EQ(lines && !lines->isEmpty(), c.guestFile) << c.reply.toStdString();
+    EXPECT_EQ(guest::BranchFileLinesOfBytes(c.reply), lines) << c.reply.toStdString();
   }
+  EXPECT_FALSE(guest::BranchFileLinesOfBytes(std::nullopt));
 }
 
 }  // namespace

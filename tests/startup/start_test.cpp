@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/msgbox.h"
 #include "platform/network.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -22,6 +23,7 @@
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
 #include "support/message_centre.h"
+#include "support/paced_peer.h"
 #include "support/qt_print.h"
 
 using iniDateien::GetINISetting;
@@ -245,25 +247,127 @@ TEST_F(StartTest, StampRepliesThatAreNoDateLeaveTheBranchAlone) {
 
 TEST_F(StartTest, FailingGuestFileDownloadsKeepTheStationCopyAndStamp) {
   autoLogin("hall7");
+  // A whole copy of an earlier download.
+  const QByteArray good = kGuestLine + "-1234\r\n";
   const sim::Failure failures[] = {sim::Failure::empty(), sim::Failure::htmlErrorUpper(),
                                    sim::Failure::htmlErrorLower(), sim::Failure::refuse()};
   for (const auto& failure : failures) {
     for (const char* id : {"10001", "10002", "10003"}) {
-      platform::writeFileAtomic(DataFolder::Data + id + ".ini", kGuestLine + "-good\r\n");
+      platform::writeFileAtomic(DataFolder::Data + id + ".ini", good);
       SaveINISetting(cl_, "temp", QString("timestamp") + id, "01.01.2020 00:00:00");
     }
     server().setFailure(sim::AnyPath, sim::Failure::none());
     for (const char* id : {"10001", "10002", "10003"})
       server().setFailure(QString("DATA/kunde7/data/") + id + ".ini", failure);
+    platform::MsgBoxScript::clear();
     runStart();
     for (const char* id : {"10001", "10002", "10003"}) {
-      EXPECT_EQ(stationFile(id), kGuestLine + "-good\r\n") << id;
+      EXPECT_EQ(stationFile(id), good) << id;
       EXPECT_EQ(GetINISetting(cl_, "temp", QString("timestamp") + id, ""), "01.01.2020 00:00:00");
+    }
+    // A reply that came is the server's word; only files that did not come are said, once.
+    if (failure.kind == sim::Failure::Kind::Refuse) {
+      ASSERT_EQ(platform::MsgBoxScript::shown().size(), 1);
+      EXPECT_TRUE(platform::MsgBoxScript::last().text.startsWith(
+          "Die Gästedateien " + DataFolder::Data + "10001.ini, " + DataFolder::Data +
+          "10002.ini, " + DataFolder::Data + "10003.ini konnten nicht vollständig"))
+          << platform::MsgBoxScript::last().text.toStdString();
+    } else {
+      EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty())
+          << platform::MsgBoxScript::last().text.toStdString();
     }
     EXPECT_TRUE(cMain::instance().isVisible());
     forms::unloadAll();
     server().clearFailures();
   }
+}
+
+// A branch file on a slow hall line: the start reaches the server through a peer that sends
+// that file at a pace of its own and passes every other request on. The download's limit is
+// one second here, so that a transfer of a few seconds spans several.
+class SlowLineStart : public StartTest {
+ protected:
+  void SetUp() override {
+    StartTest::SetUp();
+    ASSERT_TRUE(peer_.start(server().port()));
+    SaveINISetting(cl_, "start", "Server", QStringLiteral("127.0.0.1:%1").arg(peer_.port()));
+    autoLogin("hall7");
+    for (const char* id : {"10001", "10002", "10003"}) {
+      platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy);
+      SaveINISetting(cl_, "temp", QString("timestamp") + id, "12.01.2026 09:00:00");
+    }
+    platform::MsgBoxScript::clear();
+  }
+  start& runSlowStart() {
+    start::instance().DownloadTimeoutMs = 1000;
+    return runStart();
+  }
+  // A branch file of about 320 KB of guest records.
+  static QByteArray longFile() {
+    QByteArray file;
+    for (int i = 0; file.size() < 320 * 1024; ++i)
+      file += kGuestLine + "-" + QByteArray::number(i) + "\r\n";
+    return file;
+  }
+  static QString path(const char* id) { return QString("quendal/DATA/kunde7/data/%1.ini").arg(id); }
+  testsupport::PacedPeer peer_;
+};
+
+TEST_F(SlowLineStart, ABranchFileThatFlowsOverSeveralTimeOutsIsTaken) {
+  // Changed on the server since the station's download; it comes in 8 KB every 100 ms.
+  SaveINISetting(cl_, "temp", "timestamp10001", "01.01.2026 00:00:00");
+  const QByteArray file = longFile();
+  peer_.pace(path("10001"), {file, 8 * 1024, 100});
+  runSlowStart();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return peer_.ended(path("10001")); }, 60000));
+  EXPECT_TRUE(peer_.outcome(path("10001")).complete);
+  EXPECT_EQ(stationFile("10001"), file + "\r\n");
+  EXPECT_EQ(GetINISetting(cl_, "temp", "timestamp10001", ""), "15.01.2026 10:00:00");
+  EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty());
+  EXPECT_TRUE(cMain::instance().isVisible());
+}
+
+TEST_F(SlowLineStart, ABranchFileThatStallsIsCutKeptAndSaidOnce) {
+  // 10001 changed on the server; 10003 is missing on the station. Both stall halfway until
+  // the station gives up.
+  SaveINISetting(cl_, "temp", "timestamp10001", "01.01.2026 00:00:00");
+  SaveINISetting(cl_, "temp", "timestamp10003", "01.01.2026 00:00:00");
+  platform::deleteFile(DataFolder::Data + "10003.ini");
+  const QByteArray file = longFile();
+  for (const char* id : {"10001", "10003"})
+    peer_.pace(path(id), {file, 8 * 1024, 100, file.size() / 2});
+  start& s = runSlowStart();
+  EXPECT_EQ(s.flicsalltoload, (QStringList{"10003", "10001"}));
+  EXPECT_EQ(peer_.outcome(path("10001")).requests, 1);
+  EXPECT_EQ(peer_.outcome(path("10003")).requests, 1);
+  for (const char* id : {"10001", "10003"}) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer_.ended(path(id)); }, 60000)) << id;
+    EXPECT_TRUE(peer_.outcome(path(id)).clientClosed) << id;
+    EXPECT_EQ(peer_.outcome(path(id)).bytesSent, file.size() / 2) << id;
+    EXPECT_EQ(GetINISetting(cl_, "temp", QString("timestamp") + id, ""), "01.01.2026 00:00:00");
+  }
+  // The old copy stays; the branch without one still has none.
+  EXPECT_EQ(stationFile("10001"), kOldCopy);
+  EXPECT_EQ(stationFile("10003"), "<missing>");
+  // Said once, naming both files and what it means for their guests.
+  ASSERT_EQ(platform::MsgBoxScript::shown().size(), 1);
+  const platform::ShownMsgBox box = platform::MsgBoxScript::last();
+  EXPECT_EQ(box.title, "QUENDAL Hinweis");
+  EXPECT_EQ(box.text, "Die Gästedateien " + DataFolder::Data + "10003.ini, " + DataFolder::Data +
+                          "10001.ini konnten nicht vollständig vom Server geladen werden (die "
+                          "Verbindung ist abgebrochen oder zu langsam). Die Gäste dieser "
+                          "Filialen sind eventuell nicht auf dem neuesten Stand. Bitte "
+                          "Internetverbindung prüfen und QUENDAL neu starten !");
+  EXPECT_TRUE(cMain::instance().isVisible());
+  // The next start asks again, and the file that flows now is taken without a word.
+  forms::unloadAll();
+  platform::MsgBoxScript::clear();
+  peer_.pace(path("10001"), {file, 64 * 1024, 10});
+  peer_.pace(path("10003"), {file, 64 * 1024, 10});
+  runSlowStart();
+  EXPECT_EQ(stationFile("10001"), file + "\r\n");
+  EXPECT_EQ(stationFile("10003"), file + "\r\n");
+  EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty());
 }
 
 TEST_F(StartTest, OfflineStartMakesNoRequest) {

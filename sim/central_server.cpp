@@ -365,11 +365,13 @@ struct CentralServer::Impl {
     }
     const QByteArray folder = decoded(parts[0]);
     const QByteArray fl = decoded(parts[1]);
-    const QByteArray lines = decoded(parts[2]);
+    // The copy keeps the lines as they were sent, escapes and all ("%20" for a blank, the
+    // comma mend "%2C"): the download hands exactly that text back.
+    const QByteArray& lines = parts[2];
     if (!folderExists(folder)) return error("unknown customer folder");
     if (!safeName(fl, true)) return error("bad branch");
     if (hasLineBreakOrControl(lines)) return error("bad lines");
-    if (!write("DATA/" + nameText(folder) + "/x" + nameText(fl) + ".ini", storedForm(lines)))
+    if (!write("DATA/" + nameText(folder) + "/x" + nameText(fl) + ".ini", lines))
       return error("write failed");
     return ok("OK");
   }

@@ -183,7 +183,8 @@ bool seedDemoSettings(const QString& dataDir) {
   const QStringList lines{
       QStringLiteral("[settings]"), QStringLiteral("abj=0"), QStringLiteral("RIP0=127"),
       QStringLiteral("RIP1=0"), QStringLiteral("RIP=0"), QStringLiteral("RP=18085"),
-      QStringLiteral("G0=0--kein%20Scanner-0-1"), QStringLiteral("G1=1-21-kein%20Scanner-0-0"),
+      QStringLiteral("G0=0--kein%20Scanner-0-1"),
+      QStringLiteral("G1=1-%1-kein%20Scanner-0-0").arg(DemoRelayOctet),
       // Guest pictures on: a two-sided card is read in two passes and its photo kept for
       // the new guest. The document check on: "Kraus, Lena", without a document on record,
       // is shown for it.

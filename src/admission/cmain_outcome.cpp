@@ -68,7 +68,8 @@ void cMain::AdmissionOutcome(const admission::CheckResult& verdict) {
           fields[4].clear();
         }
         lastfive->addItem(admission::lastFiveEntry(now.time(), fields));
-        while (lastfive->count() > 5) delete lastfive->takeItem(0);
+        // Only the oldest entry goes: a list restored longer than five keeps its length.
+        if (lastfive->count() > 5) delete lastfive->takeItem(0);
         SaveLastGuests();
         // The list is shown once it holds an entry, also on a station that started with
         // none; the fingerprint panel puts it back itself when it closes.

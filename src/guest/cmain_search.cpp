@@ -355,13 +355,13 @@ void cMain::suchen_Click() {
   MRZ_Main* document = nullptr;
   if (IsFormLoaded(QStringLiteral("MRZ_Main")) && numberIn(MRZ_Main::instance().MRZscan) == 1)
     document = &MRZ_Main::instance();
-  // A form loaded before this search (put away, or still open) comes back for this search's
-  // guest.
+  // A form loaded before this search (put away, or still open) comes back with its guest.
   const bool cameBack = forms::exists<GastNeu>() && GastNeu::instance().isLoadDone();
-  const bool onScreen = cameBack && GastNeu::instance().isVisible();
   GastNew_Click();
   GastNeu* form = &GastNeu::instance();
   if (const QString name = form->datarecord[1]->text(); !name.isEmpty() && name != SearchHint) {
+    // A form that already shows a guest gets nothing written into it: what the staff typed
+    // or took from a document stays until they store the guest or close the form.
     if (!cameBack || form->awaitsHandOff(registration::handoff::HandOffWatch::Kind::Mrz) ||
         form->awaitsHandOff(registration::handoff::HandOffWatch::Kind::Viz))
       return;
@@ -373,20 +373,18 @@ void cMain::suchen_Click() {
       return;
     }
     if (!document && form->holdsGuest(familyText, firstNameText)) return;
-    if (document && onScreen) {
-      // Another guest's document while this one is typed: the typed guest stays as he is,
-      // and the staff are told that the document was not taken.
-      const QString notTaken = QStringLiteral(
-                                   "Ausweis %1 %2 nicht übernommen - bitte zuerst diesen Gast "
-                                   "speichern oder schließen und den Ausweis neu auflegen.")
-                                   .arg(document->lSurname->text(), document->lGivenName->text());
-      form->Meldung->setText(notTaken);
-      return;
-    }
-    // Another guest: the form starts afresh for him.
-    forms::Unload<GastNeu>();
-    GastNew_Click();
-    form = &GastNeu::instance();
+    // Another guest's document or names: the staff are told that they were not taken.
+    if (document)
+      form->Meldung->setText(QStringLiteral("Ausweis %1 %2 nicht übernommen - bitte zuerst diesen "
+                                            "Gast speichern oder schließen und den Ausweis neu "
+                                            "auflegen.")
+                                 .arg(document->lSurname->text(), document->lGivenName->text()));
+    else
+      form->Meldung->setText(
+          QStringLiteral("Suche %1 nicht übernommen - bitte zuerst diesen Gast speichern oder "
+                         "schließen und neu suchen.")
+              .arg((familyText + u' ' + firstNameText).simplified()));
+    return;
   }
   if (document) {
     form->datarecord[1]->setText(document->lSurname->text());

@@ -151,16 +151,23 @@ bool splitAuthority(const QString& url, QString& scheme, QString& authority) {
 
 }  // namespace
 
+bool unsendable(unsigned char byte) {
+  return byte <= 0x20 || byte == 0x7F || byte >= 0x80 || byte == '#';
+}
+
 QByteArray wireUrl(const QString& url) {
   const QByteArray ansi = toAnsi(url);
   QByteArray out;
   out.reserve(ansi.size());
+  bool inQuery = false;
   for (char ch : ansi) {
     const auto byte = static_cast<unsigned char>(ch);
-    if (byte <= 0x20 || byte == 0x7F || byte >= 0x80)
+    // A second "?" is taken for a broken request by common servers.
+    if (unsendable(byte) || (inQuery && byte == '?'))
       appendEscaped(out, byte);
     else
       out.append(ch);
+    inQuery = inQuery || byte == '?';
   }
   return out;
 }
@@ -190,12 +197,17 @@ QString escapeQueryValue(const QString& value) {
 }
 
 QByteArray percentDecode(const QByteArray& text) {
+  return percentDecode(text, [](unsigned char) { return true; });
+}
+
+QByteArray percentDecode(const QByteArray& text, bool (*decoded)(unsigned char byte)) {
   QByteArray out;
   out.reserve(text.size());
   for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-        hexValue(text[i + 2]) >= 0) {
-      out.append(char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+    const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+    const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+    if (text[i] == '%' && low >= 0 && decoded(static_cast<unsigned char>(high * 16 + low))) {
+      out.append(char(high * 16 + low));
       i += 2;
     } else {
       out.append(text[i]);

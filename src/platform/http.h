@@ -29,9 +29,11 @@ inline constexpr qsizetype MaxTextReplyBytes = qsizetype(4) << 20;
 inline constexpr qsizetype MaxFileReplyBytes = qsizetype(256) << 20;
 
 // One GET of the URL. The URL text is sent as given (callers build their queries
-// themselves); only what would make the URL unsendable is percent-escaped: blanks, control
-// characters and bytes 0x80–0xFF after the ANSI conversion. "%20" already in the text stays
-// as it is. A time-out of 0 or less means DefaultHttpTimeoutMs.
+// themselves); only what a URL cannot carry is percent-escaped: blanks, control characters,
+// "#" (it would end the address; no request of the system has a fragment), a "?" after the
+// one that starts the query (servers refuse the request) and bytes 0x80–0xFF after the
+// ANSI conversion. "%20" already in the text stays as it is. A time-out of 0 or less means
+// DefaultHttpTimeoutMs.
 std::optional<QString> httpGet(const QString& url, int timeoutMs = DefaultHttpTimeoutMs);
 
 // A file of several megabytes takes longer than a text's time-out on a hall's line, and is
@@ -110,6 +112,10 @@ QString escapeQueryValue(const QString& value);
 // The percent-decoding that matches escapeQueryValue and wireUrl: every "%" followed by
 // two hex digits becomes that byte; anything else (also "+") stays as it is.
 QByteArray percentDecode(const QByteArray& text);
+// The same, for the escapes of the bytes `decoded` names only; every other escape stays.
+QByteArray percentDecode(const QByteArray& text, bool (*decoded)(unsigned char byte));
+// Whether wireUrl escapes the byte wherever it stands (a "?" only after the first one).
+bool unsendable(unsigned char byte);
 
 // True while QUENDAL_LOOPBACK_ONLY is "1".
 bool loopbackOnly();

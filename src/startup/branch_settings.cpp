@@ -212,6 +212,12 @@ bool beginsLine(QStringView piece) {
   return equals > 0 && !first.first(equals).trimmed().isEmpty();
 }
 
+// The escapes the download turns back: the comma mend and what the transport escaped
+// because a URL cannot carry it, except the blank, which the file keeps as "%20".
+bool mendedOnDownload(unsigned char byte) {
+  return byte == ',' || byte == '?' || (platform::unsendable(byte) && byte != ' ');
+}
+
 }  // namespace
 
 std::optional<QByteArray> storedSettingsFromReply(const std::optional<QString>& reply) {
@@ -222,8 +228,7 @@ std::optional<QByteArray> storedSettingsFromReply(const std::optional<QString>& 
     if (i > 0) text += beginsLine(pieces[i]) ? QStringLiteral("\r\r") : QStringLiteral(",");
     text += pieces[i];
   }
-  QByteArray stored =
-      platform::toAnsi(text.replace(CommaCode, QLatin1String(","), Qt::CaseInsensitive)) + "\r\n";
+  QByteArray stored = platform::percentDecode(platform::toAnsi(text), mendedOnDownload) + "\r\n";
   if (!platform::ini::isIniText(stored)) return std::nullopt;
   return stored;
 }
@@ -242,9 +247,9 @@ QString uploadQuery(const QString& customerFolder, const QString& fl,
   QString query = platform::escapeQueryValue(customerFolder) + QLatin1Char(';') +
                   platform::escapeQueryValue(fl);
   if (!lines) return query;
+  // The lines go as they are; the transport escapes what a URL cannot carry.
   for (qsizetype i = 0; i < lines->size(); ++i)
-    query +=
-        (i == 0 ? QLatin1Char(';') : QLatin1Char(',')) + platform::escapeQueryValue(lines->at(i));
+    query += (i == 0 ? QLatin1Char(';') : QLatin1Char(',')) + lines->at(i);
   return query;
 }
 

@@ -114,8 +114,9 @@ inline const QString CommaCode = QStringLiteral("%2C");
 // must not replace the stored file and its backup: no reply, an error page, or anything
 // that is not an INI text (an empty reply, "File Not Found", "OK", a number: see
 // platform::ini::isIniText). Every "," that separates two lines becomes two carriage
-// returns, a comma inside a value (an old file's) stays, "%2C" turns back into ","; CR LF
-// ends the text.
+// returns, a comma inside a value (an old file's) stays, "%2C" turns back into ",", and so
+// do the escapes of what the upload's transport could not send as it is ("#", "?", control
+// characters, bytes from 0x80; "%20" stays); CR LF ends the text.
 std::optional<QByteArray> storedSettingsFromReply(const std::optional<QString>& reply);
 
 // --- Upload ---
@@ -123,7 +124,8 @@ std::optional<QByteArray> storedSettingsFromReply(const std::optional<QString>& 
 // shorter than 4 characters (empty ones included) are dropped; a "," in a line becomes "%2C".
 QStringList uploadLines(QByteArrayView fileBytes);
 // The query of DATA/addfilialini.cgi: folder ";" FL, then ";" and the lines joined by ","
-// (nothing after FL when there is no working copy). Each value is escaped for the query.
+// (nothing after FL when there is no working copy). Folder and FL are escaped as names;
+// the lines go as they are in the file (the transport sends a blank as "%20").
 QString uploadQuery(const QString& customerFolder, const QString& fl,
                     const std::optional<QStringList>& lines);
 // The branch file to upload when a refused save is sent again: the server copy (as the

@@ -177,6 +177,29 @@ TEST_F(Outcome, AdmissionRefusalAndRegisterErrorOnTheConsoleAndInTheLogs) {
   EXPECT_EQ(c.lastfive->item(4)->text(), "09:05 - Anna  Ee - ");
 }
 
+// A list restored longer than five (from a file that holds more) keeps its length: each
+// admission adds its entry and drops only the oldest one.
+TEST_F(Outcome, ARestoredListLongerThanFiveKeepsItsLength) {
+  cMain& c = cMain::instance();
+  Settings::instance().lfive->setChecked(true);
+  QStringList restored;
+  for (int n = 0; n < 8; ++n) restored << QStringLiteral("08:0%1 - Alt  Gast%1 - ").arg(n);
+  c.lastfive->addItems(restored);
+
+  check("Meier", "x;10002;0");
+  check("Huber", "x;10002;0");
+
+  QStringList shown;
+  for (int n = 0; n < c.lastfive->count(); ++n) shown << c.lastfive->item(n)->text();
+  const QStringList expected =
+      restored.mid(2) + QStringList({"09:05 - Anna  Meier - ", "09:05 - Anna  Huber - "});
+  EXPECT_EQ(shown.join(" | ").toStdString(), expected.join(" | ").toStdString());
+  const QString ltemp = DataFolder::file("ltemp.ini");
+  EXPECT_EQ(GetINISetting(ltemp, "L5", "0", ""), "08:02 - Alt  Gast2 -");
+  EXPECT_EQ(GetINISetting(ltemp, "L5", "7", ""), "09:05 - Anna  Huber -");
+  EXPECT_EQ(GetINISetting(ltemp, "L5", "8", ""), "-");
+}
+
 TEST_F(Outcome, ACardGuestCheckedAtTheCounterGoesBackToTheCounter) {
   cMain& c = cMain::instance();
   c.nocard = "card";

@@ -92,9 +92,12 @@ TEST(HttpLoopbackGuard, EnvironmentSwitchesTheGuard) {
 }
 
 TEST(HttpWireForm, OnlyUnsendableBytesAreEscaped) {
-  // Blanks, control characters and ANSI bytes from 0x80 are escaped; "%20" stays as written;
+  // Blanks, control characters, "#" and ANSI bytes from 0x80 are escaped; "%20" stays as written;
   // every other sign goes out as the system wrote it.
   EXPECT_EQ(platform::wireUrl(QStringLiteral("http://h/q?a b%20c")), "http://h/q?a%20b%20c");
+  // "#" would end the address: it is escaped, so that the rest of the query goes out too.
+  EXPECT_EQ(platform::wireUrl(QStringLiteral("http://h/q?p#ss&[x]\\y?z")),
+            "http://h/q?p%23ss&[x]\\y%3Fz");
   EXPECT_EQ(platform::wireUrl(QStringLiteral("http://h/q?x\r\ny\tz")), "http://h/q?x%0D%0Ay%09z");
   EXPECT_EQ(platform::wireUrl(QStringLiteral("http://h/q?M\u00fcller\u20ac")),
             "http://h/q?M%FCller%80");

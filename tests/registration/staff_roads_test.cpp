@@ -435,41 +435,81 @@ TEST_F(StaffRoads, EveryWayOfClosingTheNewGuestFormsWindowUnloadsIt) {
   }
 }
 
-// A form put away by a search that found someone comes back with what was typed for the
-// same guest, and afresh for another.
-TEST_F(StaffRoads, AFormPutAwayComesBackForTheGuestOfTheNextSearch) {
+// The message line of a form that kept its guest against a search for other names.
+QString namesNotTaken(const char* names) {
+  return QStringLiteral(
+             "Suche %1 nicht übernommen - bitte zuerst diesen Gast speichern oder "
+             "schließen und neu suchen.")
+      .arg(QString::fromUtf8(names));
+}
+
+// A form put away by a search that found someone comes back with what was typed, for the
+// same guest and for a search that finds another nobody knows; only then are the staff
+// told that the searched names were not taken.
+TEST_F(StaffRoads, AFormPutAwayComesBackWithItsGuestForTheNextSearch) {
   testsupport::listGuest("Sperling", "Max", "12.03.1975");
   newGuestSearchedWithBirthDate("Stalea", "Guest", "02021990");
 
   struct Step {
     const char* family;
     const char* first;
-    const char* shownFamily;  // nullptr: found, the form put away
-    const char* shownFirst;
-    const char* shownBirth;
+    bool found;            // found: the form put away
+    const char* notTaken;  // the names the message line says were not taken, or none
   };
   const Step steps[] = {
-      {"Sperling", "", nullptr, nullptr, nullptr},
-      {"stalea", "guest", "Stalea", "Guest", "02.02.1990"},
-      {"Sperling", "", nullptr, nullptr, nullptr},
-      {"Stalea", "", "Stalea", "Guest", "02.02.1990"},
-      {"Sperling", "", nullptr, nullptr, nullptr},
-      {"Thirdc", "Human", "Thirdc", "Human", ""},
+      {"Sperling", "", true, nullptr}, {"stalea", "guest", false, nullptr},
+      {"Sperling", "", true, nullptr}, {"Stalea", "", false, nullptr},
+      {"Sperling", "", true, nullptr}, {"Thirdc", "Human", false, "Thirdc Human"},
+      {"Sperling", "", true, nullptr}, {"Fourth", "", false, "Fourth"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(step.family) + " " + step.first);
     searchOnConsole(QString::fromUtf8(step.family), QString::fromUtf8(step.first));
-    if (!step.shownFamily) {
+    if (step.found) {
       EXPECT_EQ(console().datarecord[1]->text(), "Sperling");
       EXPECT_FALSE(forms::exists<GastNeu>() && GastNeu::instance().isVisible());
       continue;
     }
     ASSERT_TRUE(newGuestFormOpen());
     EXPECT_TRUE(GastNeu::instance().isVisible());
-    EXPECT_EQ(newGuestField(1), step.shownFamily);
-    EXPECT_EQ(newGuestField(2), step.shownFirst);
-    EXPECT_EQ(newGuestField(5), step.shownBirth);
+    EXPECT_EQ(newGuestField(1), "Stalea");
+    EXPECT_EQ(newGuestField(2), "Guest");
+    EXPECT_EQ(newGuestField(5), "02.02.1990");
+    if (step.notTaken)
+      EXPECT_EQ(GastNeu::instance().Meldung->text(), namesNotTaken(step.notTaken));
+    else
+      EXPECT_FALSE(GastNeu::instance().Meldung->text().contains("nicht übernommen"));
   }
+}
+
+// Staff typing a new guest search again under another spelling: nobody is found, and the
+// form keeps everything typed; closed by the staff, the next search gets a form of its own.
+TEST_F(StaffRoads, ASearchUnderAnotherSpellingKeepsTheGuestBeingTyped) {
+  GastNeu& form = newGuestSearchedWithBirthDate("Schmidt", "Karl", "03041980");
+  type(form.datarecord[9], "Lindenweg");
+  QTest::keyClick(form.datarecord[9], Qt::Key_Tab);
+
+  searchOnConsole("Schmitt", "Karl");
+
+  ASSERT_TRUE(newGuestFormOpen());
+  EXPECT_EQ(&GastNeu::instance(), &form);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(newGuestField(1), "Schmidt");
+  EXPECT_EQ(newGuestField(2), "Karl");
+  EXPECT_EQ(newGuestField(5), "03.04.1980");
+  EXPECT_EQ(newGuestField(9), "Lindenweg");
+  EXPECT_EQ(form.Meldung->text(), namesNotTaken("Schmitt Karl"));
+
+  const QPointer<QWidget> closing(&form);
+  click(form.setend);
+  ASSERT_TRUE(destroyed(closing));
+  searchOnConsole("Schmitt", "Karl");
+  ASSERT_TRUE(newGuestFormOpen());
+  EXPECT_EQ(newGuestField(1), "Schmitt");
+  EXPECT_EQ(newGuestField(2), "Karl");
+  EXPECT_EQ(newGuestField(5), "");
+  EXPECT_EQ(newGuestField(9), "");
+  EXPECT_FALSE(GastNeu::instance().Meldung->text().contains("nicht übernommen"));
 }
 
 // --- The document scanner's photos ------------------------------------------------------------
@@ -603,6 +643,32 @@ TEST_F(ScannedDocuments, AFormKeepsItsDocumentsPhotoWhileAGuestOnRecordIsScanned
   ASSERT_TRUE(newGuestFormOpen());
   EXPECT_EQ(newGuestField(1), "MUSTERMANN");
   EXPECT_EQ(newGuestField(5), "12.08.1964");
+  const QString erika = storeShownGuest();
+  ASSERT_GE(erika.size(), 11);
+  EXPECT_TRUE(pictureOf(erika, Blue));
+}
+
+// The same road with a search that finds nobody after the guest on record: the form comes
+// back with the card holder's data and photo, not with the searched names.
+TEST_F(ScannedDocuments, ASearchForSomeoneElseKeepsTheDocumentsGuestAndPhoto) {
+  testsupport::listGuest("Sperling", "Max", "12.03.1975");
+  layOn(shippedSide("ausweis-rueckseite.ini"));
+  ASSERT_TRUE(waitFor([] { return MRZ_Main::instance().MRZscan->text() == "1"; }));
+  layOn("[Seite]\nFoto=" + photoFile("blau", Blue).toLatin1() + "\n");
+  ASSERT_TRUE(waitFor([] { return newGuestFormOpen() && newGuestField(1) == "MUSTERMANN"; }));
+  const QString given = newGuestField(2);
+
+  layOn(shippedSide("reisepass-sperling.ini"));
+  ASSERT_TRUE(waitFor([this] { return console().datarecord[1]->text() == "Sperling"; }));
+  EXPECT_FALSE(GastNeu::instance().isVisible());
+
+  searchOnConsole("Niemand", "Nora");
+  ASSERT_TRUE(newGuestFormOpen());
+  EXPECT_TRUE(GastNeu::instance().isVisible());
+  EXPECT_EQ(newGuestField(1), "MUSTERMANN");
+  EXPECT_EQ(newGuestField(2), given);
+  EXPECT_EQ(newGuestField(5), "12.08.1964");
+  EXPECT_EQ(GastNeu::instance().Meldung->text(), namesNotTaken("Niemand Nora"));
   const QString erika = storeShownGuest();
   ASSERT_GE(erika.size(), 11);
   EXPECT_TRUE(pictureOf(erika, Blue));

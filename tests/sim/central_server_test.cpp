@@ -150,9 +150,14 @@ TEST_F(CentralServerTest, StampRequestChangesTheStampDownload) {
 
 TEST_F(CentralServerTest, UploadedSettingsComeBackWithTheNextDownload) {
   const QString lines = QStringLiteral(
-      "[settings],HV=1,FoPath=C:\\QUENDAL%20Formulare,NP=M\u00fcller;Kasse,[clients],OASIS=0");
+      "[settings],HV=1,FoPath=C:\\QUENDAL%20Formulare,NP=M\u00fcller;Kasse,"
+      "SKpwd=\"<a>{b}|c^d`e?f&g+h%i%2C#,[clients],OASIS=0");
   EXPECT_EQ(get("DATA/addfilialini.cgi?kunde1;20001;" + lines), QStringLiteral("OK"));
-  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/x20001.ini")), lines);
+  // The copy is the lines as sent: what the transport escaped stays escaped.
+  const QString sent = QStringLiteral(
+      "[settings],HV=1,FoPath=C:\\QUENDAL%20Formulare,NP=M%FCller;Kasse,"
+      "SKpwd=\"<a>{b}|c^d`e%3Ff&g+h%i%2C%23,[clients],OASIS=0");
+  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/x20001.ini")), sent);
   // Without FL the copy is x.ini; without lines it is empty.
   EXPECT_EQ(get(QStringLiteral("DATA/addfilialini.cgi?kunde1;;[settings],HV=0")),
             QStringLiteral("OK"));
@@ -165,7 +170,7 @@ TEST_F(CentralServerTest, UploadedSettingsComeBackWithTheNextDownload) {
         "DATA/addfilialini.cgi?..;20001;[settings]",
         "DATA/addfilialini.cgi?kunde1;..%2F..%2Fx;[settings]", "DATA/addfilialini.cgi?kunde1"})
     EXPECT_TRUE(get(QString::fromLatin1(bad)).startsWith(QLatin1String("ERROR"))) << bad;
-  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/x20001.ini")), lines);
+  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/x20001.ini")), sent);
 }
 
 TEST_F(CentralServerTest, EntranceLogLinesAreCollected) {

@@ -139,18 +139,33 @@ TEST(BranchSettingsDownload, ACommaInAValueComesBackWhole) {
         << reply.toStdString();
 }
 
-TEST(BranchSettingsUpload, SendsTheLongerLinesEscaped) {
-  const QByteArray file = "[settings]\r\rHV=1\r\r\r\rDE=\r\nabc\nSKpwd=p#ss &w%rd+\r\nG1=1-a%2Db\r";
+TEST(BranchSettingsUpload, SendsTheLongerLinesAsTheyAreInTheFile) {
+  const QByteArray file =
+      "[settings]\r\rHV=1\r\r\r\rDE=\r\nabc\nSKpwd=p#ss &w%rd+?\r\nG1=1-a%2Db\r"
+      "FoPath=c:\\my%20dir, [alt]\tB\xfcro\r\n";
   EXPECT_EQ(uploadLines(file),
-            QStringList({"[settings]", "HV=1", "SKpwd=p#ss &w%rd+", "G1=1-a%2Db"}));
+            QStringList({"[settings]", "HV=1", "SKpwd=p#ss &w%rd+?", "G1=1-a%2Db",
+                         "FoPath=c:\\my%20dir%2C [alt]\tB\u00fcro"}));
 
   const QString query = uploadQuery("demo", "10001", uploadLines(file));
-  EXPECT_EQ(query, "demo;10001;%5Bsettings%5D,HV=1,SKpwd=p%23ss%20%26w%25rd%2B,G1=1-a%252Db");
-  // Every value arrives whole: decoding gives back exactly the lines.
-  EXPECT_EQ(platform::percentDecode(query.toLatin1()),
-            QByteArray("demo;10001;[settings],HV=1,SKpwd=p#ss &w%rd+,G1=1-a%2Db"));
+  EXPECT_EQ(query,
+            "demo;10001;[settings],HV=1,SKpwd=p#ss &w%rd+?,G1=1-a%2Db,"
+            "FoPath=c:\\my%20dir%2C [alt]\tB\u00fcro");
+  // On the wire a blank is "%20"; only what a URL cannot carry is escaped besides.
+  EXPECT_EQ(platform::wireUrl("x?" + query),
+            "x?demo;10001;[settings],HV=1,SKpwd=p%23ss%20&w%rd+%3F,G1=1-a%2Db,"
+            "FoPath=c:\\my%20dir%2C%20[alt]%09B%FCro");
   EXPECT_EQ(uploadQuery("demo", "10001", std::nullopt), "demo;10001");
   EXPECT_EQ(uploadQuery("demo", "10001", QStringList()), "demo;10001");
+}
+
+TEST(BranchSettingsDownload, TakesBackWhatTheUploadSentAsTheServerKeptIt) {
+  // The server copy holds the query's lines as they came over the wire.
+  const QString copy = QString::fromLatin1(
+      "[settings],SKpwd=p%23ss%20&w%rd+%3F,G1=1-a%2Db,FoPath=c:\\my%20dir%2C%20[alt]%09B%FCro");
+  EXPECT_EQ(storedSettingsFromReply(copy),
+            QByteArray("[settings]\r\rSKpwd=p#ss%20&w%rd+?\r\rG1=1-a%2Db\r\r"
+                       "FoPath=c:\\my%20dir,%20[alt]\tB\xfcro\r\n"));
 }
 
 TEST(BranchSettingsUpload, OnlyTheExactOkCounts) {

@@ -197,7 +197,13 @@ TEST_F(SettingsCycle, EveryControlComesBackThroughTheServer) {
   ASSERT_EQ(server().requestPaths(), QStringList({"DATA/addfilialini.cgi"}));
   const auto stored = server().readFile(ServerCopy);
   ASSERT_TRUE(stored.has_value());
-  EXPECT_TRUE(stored->contains("SKpwd=SKpwd%20a#b&c%d-e%2050%")) << stored->constData();
+  // The server keeps the lines as they went out: as in the file, blanks as "%20", a comma
+  // inside a value as "%2C", and "#" (which a URL cannot carry) as "%23".
+  EXPECT_TRUE(stored->startsWith("[")) << stored->constData();
+  EXPECT_TRUE(stored->contains(",[settings],")) << stored->constData();
+  EXPECT_TRUE(stored->contains("SKpwd=SKpwd%20a%23b&c%d-e%2050%")) << stored->constData();
+  EXPECT_TRUE(stored->contains("Formulare%2C%20Vorlagen%20&%20%231%20-%2050%,"))
+      << stored->constData();
   EXPECT_TRUE(stored->contains("DC=0"));
 
   // A new start: nothing local is left, everything comes from the server copy.

@@ -339,9 +339,10 @@ void cMain::layOut() {
   // The header line shows the customer's name.
   Label1->setText(start::instance().Kunde);
 
-  // The bands lie behind the header texts and window pictures.
+  // The bands lie behind the header texts (the customer's and the hall's name) and the
+  // window pictures.
   backg->lower();
-  Label26->stackUnder(Label1);
+  Label26->lower();
   slideR->stackUnder(RX);
   // The window pictures and the version line stay clickable over a widened header line.
   for (QWidget* w : {static_cast<QWidget*>(versinfo), static_cast<QWidget*>(pwd),

@@ -205,7 +205,7 @@ void cMain::setupUi() {
   makeLabel(setuppic, QStringLiteral("LabelCombo1"), twipsRect(240, 240, 4800, 255),
             QStringLiteral("Startverzögerung in Sek beim Windows Start"));
   Combo1 = makeCombo(setuppic, QStringLiteral("Combo1"), twipsRect(5160, 200, 1200, 315));
-  KSound = makeCombo(setuppic, QStringLiteral("KSound"), twipsRect(240, 720, 2400, 315));
+  KSound = makeCombo(setuppic, QStringLiteral("KSound"), twipsRect(240, 720, 2340, 315));
   FPQ = makeCombo(setuppic, QStringLiteral("FPQ"), twipsRect(2880, 720, 1800, 315));
   // The displays' row leaves room under it for the caption of the stations' scanner column.
   for (int g = 0; g < 5; ++g)

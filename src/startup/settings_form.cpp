@@ -331,9 +331,10 @@ void Settings::setupUi() {
     const int top = 660 + i * 360;
     const QString point = i == 0 ? QStringLiteral("Theke 1") : QStringLiteral("Einlass %1").arg(i);
     HS[i] = placed(new QCheckBox(point + QStringLiteral(" Spender"), p),
-                   QStringLiteral("HS%1").arg(i), twipsRect(120, top, 2700, 255));
+                   QStringLiteral("HS%1").arg(i), twipsRect(120, top, 2560, 255));
+    // Wide enough for the hygiene polling's "Thermalkamera 5 OK-war Fehler".
     HT[i] = placed(new QCheckBox(point + QStringLiteral(" Thermalsensor"), p),
-                   QStringLiteral("HT%1").arg(i), twipsRect(2880, top, 3000, 255));
+                   QStringLiteral("HT%1").arg(i), twipsRect(2720, top, 3240, 255));
     HIP[i] = textBox(p, QStringLiteral("HIP%1").arg(i), QString(), 6000, top, 1200);
     H1[i] = placed(new QLabel(QStringLiteral("0"), p), QStringLiteral("H1_%1").arg(i),
                    twipsRect(7320, top, 375, 255));

@@ -33,6 +33,7 @@
 #include "startup/forms.h"
 #include "startup/layout_checks.h"
 #include "startup/settings_form.h"
+#include "startup/twips.h"
 #include "support/message_centre.h"
 #include "tracking/tr5controll.h"
 
@@ -192,6 +193,14 @@ const FormCase Forms[] = {
      }},
     {"Snapshot_Anzeige", [] { return shown<Snapshot_Anzeige>(); }},
     {"TR5Controll", [] { return shown<TR5Controll>(); }},
+    {"TR5Controll with its settings area",
+     [] {
+       // As the right password opens it: the window widened to its settings area.
+       TR5Controll& tracking = forms::instance<TR5Controll>();
+       tracking.Show();
+       tracking.resize(startup::twipsToPixels(TR5Controll::SettingsWidth), tracking.height());
+       return static_cast<QWidget*>(&tracking);
+     }},
 };
 
 class FormsLayout : public ::testing::Test {
@@ -227,6 +236,11 @@ TEST_F(FormsLayout, EveryPageOfTheSettingsFormIsReadWholeAndApart) {
   for (int tab = 0; tab < s.TabStrip1->count(); ++tab) {
     QTest::mouseClick(s.TabStrip1, Qt::LeftButton, {}, s.TabStrip1->tabRect(tab).center());
     ASSERT_EQ(s.visiblePage(), tab);
+    // The hygiene polling's fault captions, the longest its boxes show.
+    for (int i = 0; i < 6; ++i) {
+      s.HS[i]->setText(QStringLiteral("Spender %1 OK-war Fehler").arg(i));
+      s.HT[i]->setText(QStringLiteral("Thermalkamera %1 OK-war Fehler").arg(i));
+    }
     const std::string state = "Settings " + s.TabStrip1->tabText(tab).toStdString();
     EXPECT_GT(expectReadable(&s, state), 3) << state;
     keepPicture(&s, state);

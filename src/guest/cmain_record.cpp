@@ -158,8 +158,8 @@ void cMain::setupRecordUi() {
     // popup over the console leaves the field alone.
     forms::onLostFocus(field, [this, i] { datarecord_LostFocus(i); });
     connect(field, &QLineEdit::textChanged, this, [this, i, field] {
-      // A name written in by the search or a form shows its start, as it is read.
-      if (!field->hasFocus()) field->setCursorPosition(0);
+      // A name written in by the search or a form (not typed) shows its start, as it is read.
+      if (!field->isModified()) field->setCursorPosition(0);
       datarecord_Change(i);
     });
   }

@@ -51,8 +51,10 @@ webcamcapture::webcamcapture() : forms::Form(QStringLiteral("webcamcapture")) {
   selbst->setToolTip(QStringLiteral("Selbstauslöser"));
   cmdsave2 = placed(new QPushButton(QStringLiteral("..."), this), QStringLiteral("cmdsave2"),
                     twipsRect(6240, 150, 495, 495));
-  Data[3] = label(this, QStringLiteral("Data3"), twipsRect(6780, 270, 1800, 255),
+  // Beside its button, on two lines where one is too short for it.
+  Data[3] = label(this, QStringLiteral("Data3"), twipsRect(6780, 150, 1800, 495),
                   QStringLiteral("Bild von Datenträger."));
+  Data[3]->setWordWrap(true);
   logoffTimer = label(this, QStringLiteral("logoffTimer"), twipsRect(8640, 60, 600, 255));
   setend =
       label(this, QStringLiteral("setend"), twipsRect(9300, 60, 450, 450), QStringLiteral("X"));
@@ -114,7 +116,12 @@ QString webcamcapture::StillJpeg() {
 
 void webcamcapture::Form_Load() {
   const cMain& console = cMain::instance();
-  for (int i = 0; i <= 2; ++i) Data[i]->setText(console.datarecord[i]->text());
+  takeGuestFromConsole();
+  // The form shows the guest on the console, the one its picture is for: another guest
+  // found, or the console cleared, shows here at once.
+  for (int i = 0; i <= 2; ++i)
+    connect(console.datarecord[i], &QLineEdit::textChanged, this,
+            [this] { takeGuestFromConsole(); });
   move(0, 0);
   resetIdleCount();
   Timer3->start(1000);
@@ -134,7 +141,6 @@ void webcamcapture::Form_Load() {
 
 void webcamcapture::takeGuestFromConsole() {
   const cMain& console = cMain::instance();
-  if (console.datarecord[0]->text().isEmpty()) return;
   for (int i = 0; i <= 2; ++i) Data[i]->setText(console.datarecord[i]->text());
 }
 
@@ -150,15 +156,15 @@ void webcamcapture::pictureFailed() {
 
 void webcamcapture::cmdsave_Click() {
   resetIdleCount();
-  // The picture is the guest's on the console now; with none shown it would be filed under
-  // the guest shown before, whoever stands at the camera.
-  if (cMain::instance().datarecord[0]->text().isEmpty()) {
+  // The picture is the guest's the form shows (the console's); with none shown it would be
+  // filed under the guest shown before, whoever stands at the camera.
+  takeGuestFromConsole();
+  if (Data[0]->text().isEmpty()) {
     platform::MsgBox(QStringLiteral("Kein Gast angezeigt - bitte zuerst den Gast suchen."),
                      platform::MsgButtons::OK, platform::MsgIcon::Exclamation,
                      platform::MsgTitle::QuendalNote);
     return;
   }
-  takeGuestFromConsole();
   // A still of an earlier picture never stands in for this one.
   platform::deleteFile(StillJpeg());
 

@@ -55,7 +55,7 @@ class webcamcapture : public forms::Form {
   void Form_Load() override;
 
  private:
-  // The console's guest into Data(0) to (2) while it shows one.
+  // The console's guest fields 0 to 2 into Data(0) to (2), empty when it shows none.
   void takeGuestFromConsole();
   // Gives the idle count its 300 seconds again.
   void resetIdleCount();

@@ -57,10 +57,7 @@ webcampic2::webcampic2() : forms::Form(QStringLiteral("webcampic2")) {
   connect(Drive1, &QComboBox::currentIndexChanged, this, &webcampic2::Drive1_Change);
   // A click shows the files of the folder; a double-click opens it.
   connect(Dir1, &QListWidget::itemClicked, this, &webcampic2::Dir1_Change);
-  connect(Dir1, &QListWidget::itemDoubleClicked, this, [this] {
-    Dir1->setPath(Dir1->chosenPath());
-    Dir1_Change();
-  });
+  connect(Dir1, &QListWidget::itemDoubleClicked, this, &webcampic2::Dir1_Change);
   connect(File1, &QListWidget::itemClicked, this, &webcampic2::File1_Click);
   connect(cmdsave, &QPushButton::clicked, this, &webcampic2::cmdsave_Click);
 }

@@ -158,7 +158,11 @@ void cMain::setupRecordUi() {
     // Only a real leave to another control counts: focus going to another window or to a
     // popup over the console leaves the field alone.
     forms::onLostFocus(field, [this, i] { datarecord_LostFocus(i); });
-    connect(field, &QLineEdit::textChanged, this, [this, i] { datarecord_Change(i); });
+    connect(field, &QLineEdit::textChanged, this, [this, i, field] {
+      // A name written in by the search or a form (not typed) shows its start, as it is read.
+      if (!field->isModified()) field->setCursorPosition(0);
+      datarecord_Change(i);
+    });
   }
   // The birth-name hint beside its caption, in a smaller type.
   auto* hint = startup::placed(

@@ -85,14 +85,14 @@ MessCenterF::MessCenterF() : forms::Form(QStringLiteral("MessCenterF")) {
 
   lookfilial =
       button(this, QStringLiteral("lookfilial"), QStringLiteral("Filial Nachrichten abrufen"),
-             twipsRect(120, 5940, 2880, 495));
+             twipsRect(120, 5940, 3240, 495));
   messread = button(this, QStringLiteral("messread"), QStringLiteral("Nachgricht gelesen"),
-                    twipsRect(3120, 5940, 2160, 495));
+                    twipsRect(3480, 5940, 2160, 495));
   messread->hide();
   Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("neue Nachricht"),
-                    twipsRect(5400, 5940, 1800, 495));
+                    twipsRect(5760, 5940, 1800, 495));
   sendmess = button(this, QStringLiteral("sendmess"), QStringLiteral("abschicken"),
-                    twipsRect(7320, 5940, 2160, 495));
+                    twipsRect(7680, 5940, 1800, 495));
 
   List2 = placed(new QListWidget(this), QStringLiteral("List2"), twipsRect(7800, 3600, 1800, 1200));
   List2->hide();

@@ -205,7 +205,7 @@ void cMain::setupUi() {
   makeLabel(setuppic, QStringLiteral("LabelCombo1"), twipsRect(240, 240, 4800, 255),
             QStringLiteral("Startverzögerung in Sek beim Windows Start"));
   Combo1 = makeCombo(setuppic, QStringLiteral("Combo1"), twipsRect(5160, 200, 1200, 315));
-  KSound = makeCombo(setuppic, QStringLiteral("KSound"), twipsRect(240, 720, 2400, 315));
+  KSound = makeCombo(setuppic, QStringLiteral("KSound"), twipsRect(240, 720, 2340, 315));
   FPQ = makeCombo(setuppic, QStringLiteral("FPQ"), twipsRect(2880, 720, 1800, 315));
   // The displays' row leaves room under it for the caption of the stations' scanner column.
   for (int g = 0; g < 5; ++g)
@@ -339,9 +339,10 @@ void cMain::layOut() {
   // The header line shows the customer's name.
   Label1->setText(start::instance().Kunde);
 
-  // The bands lie behind the header texts and window pictures.
+  // The bands lie behind the header texts (the customer's and the hall's name) and the
+  // window pictures.
   backg->lower();
-  Label26->stackUnder(Label1);
+  Label26->lower();
   slideR->stackUnder(RX);
   // The window pictures and the version line stay clickable over a widened header line.
   for (QWidget* w : {static_cast<QWidget*>(versinfo), static_cast<QWidget*>(pwd),

@@ -172,7 +172,7 @@ void cMain::setupHousekeepingUi() {
   for (int i = 0; i < int(LCD.size()); ++i)
     connect(LCD[i], &QComboBox::activated, this, [this, i] { LCD_Click(i); });
   Command2 = button(setuppic, QStringLiteral("Command2"), QStringLiteral(">"),
-                    twipsRect(2655, 720, 210, 315));
+                    twipsRect(2595, 720, 255, 315));
   connect(Command2, &QPushButton::clicked, this, &cMain::Command2_Click);
 
   // The photo strip and the special-character pads.

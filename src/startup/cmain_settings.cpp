@@ -142,8 +142,9 @@ void cMain::setupSettingsUi() {
     const int top = 1680 + i * 420;
     GI[i] = box(panel, QStringLiteral("GI%1").arg(i),
                 i == 0 ? QStringLiteral("Gate Input") : QStringLiteral("Gate %1 Input").arg(i),
-                twipsRect(240, top, 1440, 285));
-    GIP[i] = textBox(panel, QStringLiteral("GIP%1").arg(i), twipsRect(1740, top, 600, 285));
+                twipsRect(240, top, 1560, 285));
+    // Wide enough for the gate polling's "OK-war Fehler".
+    GIP[i] = textBox(panel, QStringLiteral("GIP%1").arg(i), twipsRect(1860, top, 480, 285));
     FPSN[i] = placed(new QComboBox(panel), QStringLiteral("FPSN%1").arg(i),
                      twipsRect(2400, top, 1560, 315));
     Sa[i] =

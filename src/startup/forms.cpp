@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -32,6 +33,13 @@ QList<QPointer<QWidget>>& delivering() {
 QList<QPointer<Form>>& unloaded() {
   static QList<QPointer<Form>> forms;
   return forms;
+}
+
+// Every caption of a form shows its text as it is written: a hall name, a guest's name or a
+// message from the server is never read as markup. Applied to each new form and again
+// after its load, for the labels the load adds.
+void showTextsAsWritten(QWidget* form) {
+  for (QLabel* label : form->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
 }
 
 bool deliveringTo(const Form* form) {
@@ -104,6 +112,7 @@ void Form::Load() {
   if (loadDone_) return;
   loadDone_ = true;
   Form_Load();
+  showTextsAsWritten(this);
 }
 
 void Form::Show() {
@@ -124,6 +133,7 @@ Form* find(std::type_index type) {
 }
 void add(std::type_index type, Form* form) {
   registry().append({type, form});
+  showTextsAsWritten(form);
 }
 }  // namespace detail
 

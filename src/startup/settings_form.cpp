@@ -6,7 +6,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QStyledItemDelegate>
 
+#include "platform/drives.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "startup/cmain.h"
@@ -57,14 +60,65 @@ QString withoutTrailingSeparator(QString path) {
   return path;
 }
 
+// The folders from the drive (or the UNC share) down to the folder itself, each as its full
+// path: c:\a\b gives c:\, c:\a and c:\a\b.
+QStringList folderChain(const QString& path) {
+  const bool unc = path.startsWith(QLatin1String("\\\\"));
+  const QStringList parts = (unc ? path.mid(2) : path).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+  if (parts.isEmpty()) return {};
+  const int rootParts = unc ? 2 : 1;
+  QString root =
+      (unc ? QStringLiteral("\\\\") : QString()) + parts.mid(0, rootParts).join(QLatin1Char('\\'));
+  if (!unc) root += QLatin1Char('\\');
+  QStringList chain{root};
+  QString at = unc ? root : parts[0];
+  for (qsizetype k = rootParts; k < parts.size(); ++k) {
+    at += QLatin1Char('\\') + parts[k];
+    chain << at;
+  }
+  return chain;
+}
+
+// Roles of a folder entry: its full path and its level below the drive.
+constexpr int FolderPathRole = Qt::UserRole;
+constexpr int FolderLevelRole = Qt::UserRole + 1;
+
+// Draws each folder entry indented by its level, as the folders stand inside each other.
+class FolderIndent : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->rect.adjust(index.data(FolderLevelRole).toInt() * twipsToPixels(180), 0, 0, 0);
+  }
+};
+
+void addFolder(QListWidget* list, const QString& path, const QString& name, int level,
+               const QIcon& icon) {
+  auto* item = new QListWidgetItem(icon, name, list);
+  item->setData(FolderPathRole, path);
+  item->setData(FolderLevelRole, level);
+  item->setToolTip(path);
+}
+
 }  // namespace
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
-  addItem(QStringLiteral("c:"));
-  setCurrentIndex(0);
+  const QStringList drives = platform::drives();
+  addItems(drives);
+  setCurrentIndex(int(drives.indexOf(QStringLiteral("c:"))));
 }
 
-FolderList::FolderList(QWidget* parent) : QListWidget(parent) {}
+FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
+  setItemDelegate(new FolderIndent(this));
+  // A double-click on an entry opens that folder: a parent goes up, a
+  // sub-folder down.
+  connect(this, &QListWidget::itemDoubleClicked, this, [this](const QListWidgetItem* item) {
+    if (item) setPath(item->data(FolderPathRole).toString());
+  });
+}
 
 bool FolderList::setPath(const QString& systemPath) {
   QString path = withoutTrailingSeparator(systemPath);
@@ -82,9 +136,22 @@ bool FolderList::setPath(const QString& systemPath) {
   path_ = path;
   showsFolder_ = true;
   clear();
+  setToolTip(path_);
+  // The way down from the drive to the open folder, one entry a level, then the open
+  // folder's sub-folders one level further in.
+  const QStringList chain = folderChain(path_);
+  const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+  for (qsizetype level = 0; level < chain.size(); ++level)
+    addFolder(this, chain[level],
+              level == 0 ? chain[0] : chain[level].section(QLatin1Char('\\'), -1), int(level),
+              open);
   const QStringList folders =
       QDir(native).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-  addItems(folders);
+  QString base = path_;
+  if (!base.endsWith(QLatin1Char('\\'))) base += QLatin1Char('\\');
+  for (const QString& folder : folders)
+    addFolder(this, base + folder, folder, int(chain.size()), closed);
   setCurrentRow(-1);
   return true;
 }
@@ -92,9 +159,7 @@ bool FolderList::setPath(const QString& systemPath) {
 QString FolderList::chosenPath() const {
   const QListWidgetItem* item = currentItem();
   if (!item || !item->isSelected()) return path_;
-  QString base = path_;
-  if (!base.endsWith(QLatin1Char('\\'))) base += QLatin1Char('\\');
-  return base + item->text();
+  return item->data(FolderPathRole).toString();
 }
 
 QString Settings::GuestPictureFolder() const {
@@ -154,20 +219,20 @@ void Settings::setupUi() {
   label(p,
         "Die Abfrage wird in eine Anwesenheitsliste eingetragen. Ggf. fehlende Gastdaten müssen "
         "ergänzt werden wenn auf Vollständigkeit prüfen aktiviert ist.",
-        120, 1860, 4200, 615);
+        120, 1860, 4200, 840);
   label(p, "Nach erfolgter Abfrage wird auf dem Standard-Drucker ein Gastblatt ausgedruckt.", 120,
-        2520, 4200, 435);
+        2760, 4200, 435);
   label(p,
         "Soll auch der Zeitpunkt erfasst werden wann ein Gast gegangen ist, benötigen Sie den "
         "People Counter.",
-        120, 3000, 4200, 435);
-  label(p, " Einlass/Registrierung", 120, 3480, 4200);
-  label(p, " Anzeigemodi bei Abfrage", 120, 3720, 4200);
-  NDFP = checkBox(p, "NDFP", "Alias/Geb.Ort, Geb.Name ausblenden", 120, 3960);
-  NDAD = checkBox(p, "NDAD", "Adresse nicht anzeigen", 120, 4260);
-  NDV = checkBox(p, "NDV", "Vorlieben ausblenden", 120, 4560);
-  label(p, "ab                   Jahre", 120, 4860, 2400);
-  abj = placed(new QComboBox(p), QStringLiteral("abj"), twipsRect(480, 4830, 900, 315));
+        120, 3240, 4200, 630);
+  label(p, " Einlass/Registrierung", 120, 3900, 4200);
+  label(p, " Anzeigemodi bei Abfrage", 120, 4140, 4200);
+  NDFP = checkBox(p, "NDFP", "Alias/Geb.Ort, Geb.Name ausblenden", 120, 4380);
+  NDAD = checkBox(p, "NDAD", "Adresse nicht anzeigen", 120, 4680);
+  NDV = checkBox(p, "NDV", "Vorlieben ausblenden", 120, 4980);
+  label(p, "ab                   Jahre", 120, 5310, 2400);
+  abj = placed(new QComboBox(p), QStringLiteral("abj"), twipsRect(480, 5280, 900, 315));
   abj->setPlaceholderText(QStringLiteral("-Auswahl-"));
   for (int age = 18; age <= 23; ++age) abj->addItem(QString::number(age));
   abj->setCurrentIndex(-1);
@@ -176,12 +241,13 @@ void Settings::setupUi() {
   label(p,
         "Bei aktivierter Kontrolle und wenn kein amtl. Dokument angegeben wird darauf hingeweisen "
         "eine erneute Kontrolle durchzuführern.",
-        4560, 660, 3000, 615);
-  label(p, " Gastbilder aktiv", 4560, 1320, 3000);
-  Gpic = checkBox(p, "Gpic", "Bilder von Webcam oder ARH Ausweis-Scanner", 4560, 1620, 3000);
-  label(p, "Ggf. unter Speicherpfade Speicherort anpassen.", 4560, 1920, 3000);
-  label(p, " Doppelter Einlass", 4560, 2280, 3000);
-  DE = placed(new QComboBox(p), QStringLiteral("DE"), twipsRect(4560, 2580, 2400, 315));
+        4560, 660, 3000, 1050);
+  label(p, " Doppelter Einlass", 4560, 1800, 3000);
+  DE = placed(new QComboBox(p), QStringLiteral("DE"), twipsRect(4560, 2100, 2400, 315));
+  // The picture settings below the two right-hand columns, where their captions have room.
+  label(p, " Gastbilder aktiv", 4560, 3960, 6400);
+  Gpic = checkBox(p, "Gpic", "Bilder von Webcam oder ARH Ausweis-Scanner", 4560, 4260, 6400);
+  label(p, "Ggf. unter Speicherpfade Speicherort anpassen.", 4560, 4560, 6400);
   label(p, " Allgemeine Einstellungen", 7800, 60, 3200);
   GDup = checkBox(p, "GDup", "Duplikate suchen", 7800, 360, 3200);
   label(p, "Sucht und filtert Duplikate von Gastdaten - Start dauert länger ", 7800, 660, 3200,
@@ -223,11 +289,11 @@ void Settings::setupUi() {
   label(p, "IP Adresse People Counter Server", 120, 720, 3600);
   PCountIP = textBox(p, QStringLiteral("PCountIP"), QString(), 3840, 690, 2400);
   auto* inFrame = placed(new QGroupBox(QStringLiteral("Funktion Anwesend - EINLASS"), p),
-                         QStringLiteral("FrameIn"), twipsRect(120, 1140, 5400, 1200));
+                         QStringLiteral("FrameIn"), twipsRect(120, 1140, 5940, 1200));
   auto* outFrame = placed(new QGroupBox(QStringLiteral("Funktion Abwesend - VERLASSEN"), p),
-                          QStringLiteral("FrameOut"), twipsRect(120, 2460, 5400, 1200));
+                          QStringLiteral("FrameOut"), twipsRect(120, 2460, 5940, 1200));
   auto* socFrame = placed(new QGroupBox(QStringLiteral("Auswahl"), p), QStringLiteral("FrameSoC"),
-                          twipsRect(5760, 1140, 2400, 1200));
+                          twipsRect(6240, 1140, 2400, 1200));
   const char* options[] = {"QUENDAL meldet Anwesend durch Abfrage",
                            "IP Kamera zählt am Eingang und meldet Anwesendheit",
                            "wird sofort durch IP Kamera oder manuell abgezogen",
@@ -235,7 +301,7 @@ void Settings::setupUi() {
   for (int i = 0; i < 4; ++i)
     PCountQNoIP[i] = placed(
         new QRadioButton(QString::fromUtf8(options[i]), i < 2 ? inFrame : outFrame),
-        QStringLiteral("PCountQNoIP%1").arg(i), twipsRect(120, 300 + (i % 2) * 360, 5100, 285));
+        QStringLiteral("PCountQNoIP%1").arg(i), twipsRect(120, 300 + (i % 2) * 360, 5700, 285));
   PCountSoC[0] = placed(new QRadioButton(QStringLiteral("Server"), socFrame),
                         QStringLiteral("PCountSoC0"), twipsRect(120, 300, 2000, 285));
   PCountSoC[1] = placed(new QRadioButton(QStringLiteral("Client"), socFrame),
@@ -265,9 +331,10 @@ void Settings::setupUi() {
     const int top = 660 + i * 360;
     const QString point = i == 0 ? QStringLiteral("Theke 1") : QStringLiteral("Einlass %1").arg(i);
     HS[i] = placed(new QCheckBox(point + QStringLiteral(" Spender"), p),
-                   QStringLiteral("HS%1").arg(i), twipsRect(120, top, 2700, 255));
+                   QStringLiteral("HS%1").arg(i), twipsRect(120, top, 2560, 255));
+    // Wide enough for the hygiene polling's "Thermalkamera 5 OK-war Fehler".
     HT[i] = placed(new QCheckBox(point + QStringLiteral(" Thermalsensor"), p),
-                   QStringLiteral("HT%1").arg(i), twipsRect(2880, top, 3000, 255));
+                   QStringLiteral("HT%1").arg(i), twipsRect(2720, top, 3240, 255));
     HIP[i] = textBox(p, QStringLiteral("HIP%1").arg(i), QString(), 6000, top, 1200);
     H1[i] = placed(new QLabel(QStringLiteral("0"), p), QStringLiteral("H1_%1").arg(i),
                    twipsRect(7320, top, 375, 255));

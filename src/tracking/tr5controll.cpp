@@ -374,7 +374,6 @@ void TR5Controll::SpieltJetzt_Click() {
   device->setText(tracking::BusyMark + deviceName);
   GList->hide();
   SpieltJetzt->hide();
-  actionDone();
 }
 
 std::optional<TR5Controll::PlayEnd> TR5Controll::beginPlayEnd() {
@@ -400,7 +399,6 @@ void TR5Controll::SpieltNicht_Click() {
   delete TR5Spielt->takeItem(TR5Spielt->row(line));
   Write_TR5Log();
   Form_Load();
-  actionDone();
 }
 
 void TR5Controll::NachHaus_Click() {
@@ -420,7 +418,6 @@ void TR5Controll::NachHaus_Click() {
   }
   delete TR5Spielt->takeItem(TR5Spielt->row(line));
   Write_TR5Log();
-  actionDone();
 }
 
 void TR5Controll::NachHause2_Click() {
@@ -440,27 +437,20 @@ void TR5Controll::NachHause2_Click() {
   Save_TR5Data();
   delete TR5Da->takeItem(TR5Da->row(guest));
   Write_TR5Log();
-  actionDone();
 }
 
 // --- Timer and check ---
 
 void TR5Controll::Timer1_Timer() {
   ++TimeC;
-  ++ticksSinceCheck_;
   if (TimeC == 10) Meldung->clear();
-  // Clicks hold a check back while staff are in the middle of an action, but for one check
-  // period at most.
-  if (TimeC > CheckTicks - 1 || ticksSinceCheck_ >= 2 * CheckTicks) runCheck();
-}
-
-void TR5Controll::actionDone() {
-  if (ticksSinceCheck_ >= CheckTicks) runCheck();
+  // Every click on a guest list puts the check off by a whole period: a guest or device
+  // being chosen is never taken away under the staff's hands.
+  if (TimeC > CheckTicks - 1) runCheck();
 }
 
 void TR5Controll::runCheck() {
   TimeC = 0;
-  ticksSinceCheck_ = 0;
   // The records are taken by their text: every write merges the file again, which may add
   // and move lines.
   const QStringList records = TR5Data;
@@ -524,7 +514,6 @@ void TR5Controll::Command1_Click() {
     GNamenSave_Click();
     return;  // the save ends the action
   }
-  actionDone();
 }
 
 void TR5Controll::GNamenDel_Click() {
@@ -540,7 +529,6 @@ void TR5Controll::GNamenDel_Click() {
     GNamenSave_Click();
     return;
   }
-  actionDone();
 }
 
 void TR5Controll::GNamenSave_Click() {
@@ -553,7 +541,6 @@ void TR5Controll::GNamenSave_Click() {
     platform::writeTextFileAtomic(tracking::deviceNameFile(), tracking::fileText(names));
     FillGList();
   }
-  actionDone();
 }
 
 void TR5Controll::GNamenL() {

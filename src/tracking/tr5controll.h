@@ -128,15 +128,11 @@ class TR5Controll : public forms::Form {
   // The periodic check: frees devices after GFT play minutes and books present guests out
   // after GHT presence minutes, then reloads the window.
   void runCheck();
-  // Ticks since the last check (clicks do not reset it).
-  int ticksSinceCheck() const { return ticksSinceCheck_; }
 
  private:
   void loadSettings();
   void placeAtConsole();
   void hideActions();
-  // Ends an action: a check that clicks have held back runs now.
-  void actionDone();
   QString selectedRecord() const;
   // The first steps of an end of play and of a playing guest's leaving: both buttons
   // hidden, the selected record's fields, the device of the selected playing line, the
@@ -149,6 +145,5 @@ class TR5Controll : public forms::Form {
   std::optional<PlayEnd> beginPlayEnd();
 
   QStringList TR5DataBase_;  // the records as last read from or written to the file
-  int ticksSinceCheck_ = 0;
   bool fillingText1_ = false;
 };

@@ -164,9 +164,15 @@ TEST_F(WebcamForm, AcceptedStillGoesUnderTheGuestOnTheConsoleWhenItWasTaken) {
   EXPECT_FALSE(forms::exists<webcampic>());
   EXPECT_TRUE(form.isVisible());  // ready for another picture
 
-  // With no guest on the console the picture is refused: it would be filed under the
-  // guest before, whoever stands at the camera now.
-  cMain::instance().clearfields();
+  // The console clears its guest after its 16 idle ticks: the form clears with it, and a
+  // picture is refused, since it would be filed under the guest before, whoever stands at
+  // the camera now.
+  cMain& c = cMain::instance();
+  c.Timer1->start();
+  c.T1helper->setText("0");
+  for (int tick = 0; tick < 16; ++tick) c.Timer1_Timer();
+  ASSERT_TRUE(c.datarecord[0]->text().isEmpty());
+  for (int i = 0; i <= 2; ++i) EXPECT_EQ(form.Data[i]->text(), "") << "Data " << i;
   camera_.feed.frame = filledPicture(320, 240, Qt::blue);
   form.cmdsave->click();
   EXPECT_EQ(MsgBoxScript::last().text, "Kein Gast angezeigt - bitte zuerst den Gast suchen.");
@@ -175,6 +181,11 @@ TEST_F(WebcamForm, AcceptedStillGoesUnderTheGuestOnTheConsoleWhenItWasTaken) {
   EXPECT_EQ(platform::readFileBytes(guestPicture("SCHAxy05051975")), still);
   EXPECT_EQ(platform::listFiles(PictureFolder), QStringList({"SCHAxy05051975.jpg"}));
   EXPECT_TRUE(form.isVisible());
+  // The next guest found shows on the form at once, before any button is pressed.
+  showGuest("BEKAxy03031990", "Becker", "Karl");
+  EXPECT_EQ(form.Data[0]->text(), "BEKAxy03031990");
+  EXPECT_EQ(form.Data[1]->text(), "Becker");
+  EXPECT_EQ(form.Data[2]->text(), "Karl");
 }
 
 TEST_F(WebcamForm, ClosingTheStillStoresNothingAndAnEmptyKeyIsRefused) {

@@ -242,7 +242,7 @@ TEST_F(TouchFrontEnd, ThePanelStoresThePictureFolderChosenInTheSettings) {
   EXPECT_EQ(stored(), "c:\\Bilder");
   EXPECT_TRUE(form.Picture1->isHidden());
   // The chosen folder; the panel's own list is not what counts.
-  settings.GpicP->setCurrentRow(1);
+  settings.GpicP->setCurrentItem(settings.GpicP->findItems("Kasse", Qt::MatchExactly).value(0));
   form.GpicP->setPath("c:\\Bilder");
   form.GpicP->setCurrentRow(0);
   QTest::mouseDClick(form.Piclogo, Qt::LeftButton);

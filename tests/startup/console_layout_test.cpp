@@ -25,6 +25,7 @@
 #include "platform/windows.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
+#include "startup/layout_checks.h"
 #include "startup/start.h"
 #include "startup/twips.h"
 #include "support/data_root.h"
@@ -129,33 +130,13 @@ QList<Placed> inputControls(const cMain& c) {
   return out;
 }
 
-QString name(const QWidget* w) {
-  return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                   : w->objectName();
-}
-
-std::string text(const QSize& s) {
-  return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()).toStdString();
-}
-
-std::string text(const QRect& r) {
-  return QStringLiteral("%1,%2 ").arg(r.x()).arg(r.y()).toStdString() + text(r.size());
-}
+using layoutcheck::captionShortfall;
+using layoutcheck::name;
+using layoutcheck::paintedAbove;
+using layoutcheck::text;
+using layoutcheck::textRect;
 
 // --- Texts a person must read -------------------------------------------------------------
-
-// Whether `a` is painted above `b` (both in the same window).
-bool paintedAbove(const QWidget* a, const QWidget* b) {
-  if (a->isAncestorOf(b)) return false;
-  if (b->isAncestorOf(a)) return true;
-  // The children of the lowest common parent through which each is reached.
-  const QWidget* pa = a;
-  while (pa->parentWidget() && !pa->parentWidget()->isAncestorOf(b)) pa = pa->parentWidget();
-  const QWidget* pb = b;
-  while (pb->parentWidget() != pa->parentWidget()) pb = pb->parentWidget();
-  const QObjectList& order = pa->parentWidget()->children();
-  return order.indexOf(const_cast<QWidget*>(pa)) > order.indexOf(const_cast<QWidget*>(pb));
-}
 
 // Whether the widget paints anything over what lies below it: an empty label without a
 // background, or a control that lets the mouse through, does not.
@@ -165,35 +146,6 @@ bool paintsOver(const QWidget* w) {
     return !label->text().isEmpty() || !label->pixmap().isNull() || label->autoFillBackground() ||
            label->frameShape() != QFrame::NoFrame;
   return true;
-}
-
-// The rectangle the label's text takes, in console coordinates.
-QRect textRect(const QLabel* label, const QWidget* console) {
-  const QRect area = label->contentsRect();
-  const QSize need = label->wordWrap()
-                         ? QSize(area.width(), label->heightForWidth(label->width()))
-                         : label->fontMetrics().size(Qt::TextSingleLine, label->text());
-  const QRect r = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
-                                      need.boundedTo(area.size()), area);
-  return QRect(label->mapTo(console, r.topLeft()), r.size());
-}
-
-// What the caption of a button or check box needs beyond the room it has on it: nothing
-// when it is seen whole, else the size it needs and the size it has.
-std::string captionShortfall(const QAbstractButton* button) {
-  // The caption is drawn into the contents (beside a check box's mark) and cut there.
-  const QStyle::SubElement contents =
-      qobject_cast<const QCheckBox*>(button)      ? QStyle::SE_CheckBoxContents
-      : qobject_cast<const QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
-                                                  : QStyle::SE_PushButtonContents;
-  QStyleOptionButton option;
-  option.initFrom(button);
-  option.text = button->text();
-  const QSize room = button->style()->subElementRect(contents, &option, button).size();
-  QSize need = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-  if (!button->icon().isNull()) need.rwidth() += button->iconSize().width() + 4;
-  if (need.width() <= room.width() && need.height() <= room.height()) return {};
-  return "needs " + text(need) + ", has " + text(room);
 }
 
 // Every shown caption, status line and notice of the console: its text is whole (not cut
@@ -394,6 +346,30 @@ TEST_F(ConsoleLayout, TheGuestKeyAndTheStatusFitTheirFields) {
     const QRect inside = box->style()->subElementRect(QStyle::SE_LineEditContents, &frame, box);
     EXPECT_LE(box->fontMetrics().horizontalAdvance(text) + 4, inside.width())
         << "field " << field << ": " << text.toStdString();
+  }
+}
+
+// A name longer than its field, written in by the search, shows its start: the part the
+// staff read first, as on the identity card.
+TEST_F(ConsoleLayout, ALongNameShowsItsStartInItsField) {
+  cMain& c = load({});
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  const QString family = QStringLiteral("Wisniewski Van Der Heyden-Großmann-Schnarrenberger");
+  const QString first = QStringLiteral("Anna-Katharina Maria-Theresia Friederike Luise Charlotte");
+  std::array<QString, 16> record;
+  record[0] = "WIANxy01021980";
+  record[1] = family;
+  record[2] = first;
+  c.setRecordFields(record);
+  for (int field : {1, 2}) {
+    QLineEdit* box = c.datarecord[field];
+    ASSERT_GT(box->fontMetrics().horizontalAdvance(box->text()), box->width()) << field;
+    EXPECT_EQ(box->cursorPosition(), 0) << field;
+    // What the field paints is what it paints scrolled to its start.
+    const QImage shown = box->grab().toImage();
+    box->home(false);
+    EXPECT_EQ(shown, box->grab().toImage()) << field;
   }
 }
 

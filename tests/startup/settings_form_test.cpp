@@ -60,6 +60,77 @@ TEST_F(SettingsForm, SixTabsOverSevenPages) {
   EXPECT_FALSE(s.Picture1[0]->isAncestorOf(s.overwsave));
 }
 
+// The entries of a folder list as shown, top to bottom.
+QStringList entries(const QListWidget* list) {
+  QStringList names;
+  for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
+  return names;
+}
+
+// A double-click as the mouse gives it: a click, then the second press within the time.
+void doubleClick(QListWidget* list, const QListWidgetItem* item) {
+  const QPoint at = list->visualItemRect(item).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+QListWidgetItem* entry(QListWidget* list, const QString& name) {
+  const auto found = list->findItems(name, Qt::MatchExactly);
+  return found.size() == 1 ? found.first() : nullptr;
+}
+
+// The storage paths page as staff know the drive and folder lists: the way from the drive
+// down to the open folder, then its sub-folders; a double-click opens an entry, a click
+// chooses it; the drives are the station's. A folder chosen deep down (the data folder as
+// the fingerprint folder, read back after a restart) leaves the way back up.
+TEST_F(SettingsForm, StoragePathsListTheWayUpAndOpenFoldersOnDoubleClick) {
+  DataFolder::create();
+  ASSERT_TRUE(platform::makeFolder("d:\\Ablage"));
+  Settings& s = form();
+  // What the settings load gives the lists after a restart with the data folder chosen.
+  ASSERT_TRUE(s.Dir1->setPath(QString(DataFolder::Data)));
+  ASSERT_TRUE(s.GpicP->setPath(QString(DataFolder::Pics)));
+  ASSERT_TRUE(s.FoPath->setPath("c:\\ProgramData"));
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  QTest::mouseClick(s.TabStrip1, Qt::LeftButton, {}, s.TabStrip1->tabRect(1).center());
+  ASSERT_TRUE(s.Dir1->isVisible());
+
+  EXPECT_EQ(entries(s.Dir1), QStringList({"c:\\", "ProgramData", "Qor", "quendal", "data"}));
+  EXPECT_EQ(entries(s.GpicP), QStringList({"c:\\", "ProgramData", "Qor", "quendal", "pics"}));
+  EXPECT_EQ(entries(s.FoPath), QStringList({"c:\\", "ProgramData", "Qor"}));
+  EXPECT_EQ(s.Dir1->toolTip(), "c:\\ProgramData\\Qor\\quendal\\data");
+
+  // Nothing chosen: the open folder counts.
+  EXPECT_EQ(s.Dir1->chosenPath(), "c:\\ProgramData\\Qor\\quendal\\data");
+  // A double-click on "quendal" opens it: the way up to it, then its sub-folders.
+  QListWidgetItem* up = entry(s.Dir1, "quendal");
+  ASSERT_NE(up, nullptr);
+  doubleClick(s.Dir1, up);
+  EXPECT_EQ(s.Dir1->path(), "c:\\ProgramData\\Qor\\quendal");
+  const QStringList opened = entries(s.Dir1);
+  ASSERT_GE(opened.size(), 5);
+  EXPECT_EQ(opened.mid(0, 4), QStringList({"c:\\", "ProgramData", "Qor", "quendal"}));
+  EXPECT_TRUE(opened.contains("data"));
+  EXPECT_TRUE(opened.contains("pics"));
+  EXPECT_EQ(s.Dir1->chosenPath(), "c:\\ProgramData\\Qor\\quendal");
+  // A click on a parent chooses it without opening it.
+  QListWidgetItem* qor = entry(s.Dir1, "Qor");
+  ASSERT_NE(qor, nullptr);
+  QTest::mouseClick(s.Dir1->viewport(), Qt::LeftButton, {}, s.Dir1->visualItemRect(qor).center());
+  EXPECT_EQ(s.Dir1->chosenPath(), "c:\\ProgramData\\Qor");
+  EXPECT_EQ(s.Dir1->path(), "c:\\ProgramData\\Qor\\quendal");
+
+  // The drives of the station, and a drive chosen opens its top folder.
+  QStringList drives;
+  for (int i = 0; i < s.Drive2->count(); ++i) drives << s.Drive2->itemText(i);
+  EXPECT_EQ(drives, QStringList({"c:", "d:"}));
+  EXPECT_EQ(s.Drive2->currentText(), "c:");
+  s.Drive2->setCurrentIndex(1);
+  EXPECT_EQ(s.Dir1->path(), "d:\\");
+  EXPECT_EQ(entries(s.Dir1), QStringList({"d:\\", "Ablage"}));
+}
+
 TEST_F(SettingsForm, AttendanceListBoxUnticksItsDependants) {
   Settings& s = form();
   s.DC->setChecked(true);

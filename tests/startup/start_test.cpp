@@ -411,6 +411,38 @@ TEST_F(StartTest, UnknownLoginOffersOnlyTheClosePicture) {
   EXPECT_FALSE(forms::IsFormLoaded("cMain"));
 }
 
+// A hall name and a customer name with markup in them are shown as the server wrote them:
+// the header line and the hall name keep their one line of text, and the hall name lies
+// over the header band, where staff read it.
+TEST_F(StartTest, NamesFromTheServerAreShownAsWrittenInTheHeader) {
+  autoLogin("hall7");
+  const QString hall = QStringLiteral("<h1>Halle Mitte</h1>");
+  const QString customer = QStringLiteral("<img src=\"x.png\" width=1500 height=900>Nord GmbH");
+  server().failNext("DATA/login.cgi",
+                    sim::Failure::replyWith("OK\r\nkunde7\r\n" + hall.toLatin1() + "\r\n" +
+                                            customer.toLatin1() + "\r\nNord---x---10001\r\n"));
+  runStart();
+  cMain& console = cMain::instance();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&console));
+  const std::pair<QLabel*, QString> shown[] = {{console.HalleName, hall},
+                                               {console.Label1, customer}};
+  for (const auto& [label, text] : shown) {
+    const std::string name = label->objectName().toStdString();
+    EXPECT_EQ(label->text(), text) << name;
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+    // One line of the label's font, as wide as the characters as written.
+    EXPECT_LE(label->sizeHint().height(), 2 * label->fontMetrics().height()) << name;
+    EXPECT_LE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(text) + 8) << name;
+  }
+  // Nothing lies over the hall name's text: a click on it (or a look) reaches the label.
+  const QRect hallText(
+      console.HalleName->pos(),
+      QSize(console.HalleName->fontMetrics().horizontalAdvance(hall), console.HalleName->height()));
+  EXPECT_TRUE(console.HalleName->isVisible());
+  EXPECT_EQ(console.childAt(hallText.center()), console.HalleName);
+  EXPECT_EQ(console.childAt(console.Label1->geometry().center()), console.Label1);
+}
+
 TEST_F(StartTest, ACustomerFolderThatIsNoPlainNameFailsTheLogIn) {
   // The folder goes into every later request path: one that would point elsewhere is
   // refused like an unknown log-in, and no request is built from it.

@@ -1,6 +1,6 @@
 // The player-tracking window on real files in the test's data root, with the manual clock:
 // the main road through the three lists, the monthly log, the periodic check and its
-// limits, the check held back by clicks, guests another program adds to the record file,
+// limits, the check put off by clicks, guests another program adds to the record file,
 // the device-name editor, the settings and the password, and broken files.
 #include "tracking/tr5controll.h"
 
@@ -244,7 +244,7 @@ TEST_F(Tracking, PastOneDayTheMinutesCountTheDays) {
   EXPECT_EQ(logLines().size(), 2);
 }
 
-TEST_F(Tracking, ChecksRunEvery61TicksAndClicksHoldThemBackOnePeriodAtMost) {
+TEST_F(Tracking, ChecksRunEvery61TicksAndEveryListClickPutsTheNextOneOff) {
   // Ann reaches the 30 minutes of presence at the 60th tick; Bob has just come.
   const QStringList records = {present("Ann", Start.addSecs(-29 * 60)), present("Bob", Start)};
   const auto annIsThere = [] { return fileRecords().first().startsWith("Ann;"); };
@@ -258,49 +258,44 @@ TEST_F(Tracking, ChecksRunEvery61TicksAndClicksHoldThemBackOnePeriodAtMost) {
   EXPECT_FALSE(annIsThere());
   forms::Unload<TR5Controll>();
 
-  // A click on the list every 30 seconds holds the check back, for one period at most.
+  // A click on the present list every 30 seconds: no check runs at all, Ann stays.
   clock_.setNow(Start);
   writeRecords(records);
   TR5Controll& g = form();
-  int held = 0;
-  for (int t = 1; t <= 122; ++t) {
-    if (t % 30 == 0) {
-      select(g.TR5Da, "Bob");
-      g.TR5Da_Click();
-    }
-    if (annIsThere()) held = t;
-    tick();
-  }
-  EXPECT_EQ(held, 122) << "held back past the 61st tick, run at the 122nd";
-  EXPECT_FALSE(annIsThere());
-  // And so on: with a click every 30 seconds a check still comes at least every 122 ticks.
-  int longest = 0;
+  g.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+  const qsizetype logged = logLines().size();
   for (int t = 1; t <= 600; ++t) {
     if (t % 30 == 0) {
-      select(g.TR5Da, "Bob");
-      g.TR5Da_Click();
+      g.TimeC = 7;  // what a click must reset
+      clickRow(g.TR5Da, "Bob");
+      ASSERT_EQ(g.TimeC, 0) << "the click at tick " << t << " reached the list";
     }
     tick();
-    longest = std::max(longest, g.ticksSinceCheck());
   }
-  EXPECT_EQ(longest, 2 * TR5Controll::CheckTicks - 1);
-  forms::Unload<TR5Controll>();
+  EXPECT_TRUE(annIsThere()) << "a click every 30 seconds holds every check back";
+  EXPECT_EQ(logLines().size(), logged);
 
-  // A check held back by a click runs as soon as the staff's action ends.
-  clock_.setNow(Start);
-  writeRecords(records);
-  TR5Controll& h = form();
-  tick(50);
-  select(h.TR5Da, "Bob");
-  h.TR5Da_Click();
-  tick(20);
-  EXPECT_TRUE(annIsThere()) << "held back while Bob is selected";
-  const qsizetype logged = logLines().size();
-  h.NachHause2_Click();
-  ASSERT_EQ(logLines().size(), logged + 2);
-  EXPECT_TRUE(logLines()[logged].startsWith("Bob;"));
-  EXPECT_TRUE(logLines()[logged + 1].startsWith("Ann;"));
-  EXPECT_TRUE(fileRecords().isEmpty());
+  // A guest and a device chosen a second before the time of the last click's check: the
+  // choice stays until the staff act on it, and the start of play runs no check either.
+  clickRow(g.TR5Da, "Bob");
+  tick(59);
+  clickRow(g.TR5Da, "Bob");
+  g.GList->show();
+  clickRow(g.GList, "Gerät 2");
+  ASSERT_TRUE(g.SpieltJetzt->isVisible());
+  tick(2);
+  EXPECT_TRUE(g.SpieltJetzt->isVisible()) << "the choice of a second before is kept";
+  ASSERT_NE(g.TR5Da->currentItem(), nullptr);
+  EXPECT_EQ(g.TR5Da->currentItem()->text(), "Bob");
+  QTest::mouseClick(g.SpieltJetzt, Qt::LeftButton);
+  EXPECT_EQ(rows(g.TR5Spielt), QStringList({"Bob *Gerät 2"}));
+  EXPECT_TRUE(annIsThere());
+  // Left alone, the window checks at the 61st tick after the last click on a guest list.
+  tick(58);
+  EXPECT_TRUE(annIsThere());
+  tick();
+  EXPECT_FALSE(annIsThere());
 }
 
 TEST_F(Tracking, GuestsWrittenFromOutsideSurviveTheWindowsWrites) {

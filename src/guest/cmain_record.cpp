@@ -303,6 +303,7 @@ void cMain::datarecord_LostFocus(int index) {
 void cMain::clearfields() {
   // The guest goes, and with him what was kept of his own names.
   checkedGuest_.reset();
+  shownLine_.reset();
   // 1.
   if (GastNew) GastNew->hide();
   setShown(this, QStringLiteral("PrintOASIS"), false);
@@ -696,9 +697,15 @@ void cMain::settledTo(const guest::UnsettledRecord& record, const QString& wireL
   spielerdata[0].append(listLine);
   if (inSecond) spielerdata[1].append(listLine);
   lastSettledLine_ = listLine;
+  for (const QString& k : {key, keptKey})
+    if (!k.isEmpty()) settledLines_.insert(k, listLine);
   if (ours) sendChangeStamps({record.branch});
-  // The staff still looking at the guest read how it ended.
-  if (!key.isEmpty() && (datarecord[0]->text() == key || datarecord[0]->text() == keptKey))
+  // The staff still looking at the guest read how it ended; a screen that already shows
+  // that form is the settled line's.
+  const bool onScreen =
+      !key.isEmpty() && (datarecord[0]->text() == key || datarecord[0]->text() == keptKey);
+  if (onScreen && shownLine_ && recordFields() == shownFields(listLine)) shownLine_ = listLine;
+  if (onScreen)
     Meldung->setText(ours && !record.previousForm ? StoredMessage
                                                   : guest::PreviousRecordRestoredNote().trimmed());
 }
@@ -719,27 +726,39 @@ void cMain::showSettledGuest(const QString& listLine) {
       guest::EncodeField(0, fields[0], start::instance().quendalID, random).value_or(QString());
   IDCode = guest::idCodeOf(codierhelper);
   setRecordFields(fields);
+  shownLine_ = listLine;
   Meldung->setText(guest::SettledMeanwhileText());
   Meldung->show();
 }
 
-cMain::SettledFirst cMain::settleBeforeRoad(const QString& idCode, const QString& key) {
+cMain::SettledFirst cMain::settleBeforeRoad(const QString& idCode, const QString& key,
+                                            const std::optional<QString>& shownFrom) {
   SettledFirst out;
-  if (idCode.isEmpty() || !settling().contains(idCode)) return out;
-  // The lines the road was made on.
-  QStringList listed;
-  for (const guest::GuestList& list : spielerdata)
-    if (!key.isEmpty()) listed << list.linesAt(list.positionsOfKey(key));
-  lastSettledLine_.reset();
-  // An earlier request for this guest without reply: nothing more is sent for it before the
-  // branch file tells what became of it.
-  if (!settleGuest(idCode)) {
-    out.held = true;
-    return out;
+  if (!idCode.isEmpty() && settling().contains(idCode)) {
+    // The lines the road was made on.
+    QStringList listed;
+    for (const guest::GuestList& list : spielerdata)
+      if (!key.isEmpty()) listed << list.linesAt(list.positionsOfKey(key));
+    lastSettledLine_.reset();
+    // An earlier request for this guest without reply: nothing more is sent for it before
+    // the branch file tells what became of it.
+    if (!settleGuest(idCode)) {
+      out.held = true;
+      return out;
+    }
+    // Settled just now, to another form than the one the road was made on (a ban stored
+    // meanwhile, say): the road would go on with stale fields.
+    if (lastSettledLine_ && !listed.contains(*lastSettledLine_)) out.otherForm = lastSettledLine_;
   }
-  // Settled just now, to another form than the one the road was made on (a ban stored
-  // meanwhile, say): the road would go on with stale fields.
-  if (lastSettledLine_ && !listed.contains(*lastSettledLine_)) out.otherForm = lastSettledLine_;
+  // Settled by the settling's own round after the screen was filled: the lists hold the
+  // newer line, the screen the fields of the line it replaced. What staff typed over the
+  // fields since is no matter here; only the record beneath them.
+  if (!out.otherForm && shownFrom && !key.isEmpty()) {
+    const auto settled = settledLines_.constFind(key);
+    if (settled != settledLines_.cend() && *settled != *shownFrom &&
+        spielerdata[0].contains(*settled) && !spielerdata[0].contains(*shownFrom))
+      out.otherForm = *settled;
+  }
   return out;
 }
 
@@ -913,7 +932,7 @@ void cMain::changedata_Click() {
   // Whatever of the guest is still unsettled is settled first: nothing more is sent for him
   // before the branch file tells what became of it.
   const QString key = datarecord[0]->text();
-  const SettledFirst first = settleBeforeRoad(IDCode, key);
+  const SettledFirst first = settleBeforeRoad(IDCode, key, shownLine_);
   if (first.held) {
     Meldung->setText(DeleteFailedMessage + unsettledNote());
     Meldung->show();

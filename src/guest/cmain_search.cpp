@@ -547,6 +547,7 @@ void cMain::openGastControl(CheckRoad road) {
   for (int i = 0; i <= 11; ++i)
     form.datarecord[i]->setEnabled(road == CheckRoad::Document && i != 0);
   form.IDCode->setText(IDCode);
+  form.shownLine = shownLine_;
   // The save is offered as a field's leave offers it: a guest handed over right as he is
   // needs no field left before he can be saved.
   if (registration::NamesAndBirthDateGiven(fields)) form.SaveDatensatz->show();
@@ -556,6 +557,7 @@ bool cMain::loadFoundGuest() {
   // 1. - 3. A field the entry has no part for is emptied, so nothing of the guest shown
   // before stays in it.
   const QStringList parts = guest::lineParts(suchenergebnis.at(0));
+  shownLine_ = suchenergebnis.at(0);
   SuppressFlag = 1;
   for (int i = 0; i < guest::GuestFieldCount; ++i)
     datarecord[i]->setText(i < parts.size() ? parts.at(i) : QString());

@@ -201,7 +201,7 @@ bool GastControl::SaveGast() {
   const QString key = datarecord[0]->text();
   // An earlier request for this guest without reply may still be carried out: nothing more
   // goes out for it before the branch file tells what became of it.
-  const cMain::SettledFirst first = console.settleBeforeRoad(IDCode->text(), key);
+  const cMain::SettledFirst first = console.settleBeforeRoad(IDCode->text(), key, shownLine);
   if (first.held) {
     Meldung->setText(DeleteFailedMessage + console.unsettledNote());
     return false;
@@ -210,6 +210,7 @@ bool GastControl::SaveGast() {
     // The guest was settled just now to another form than the one this form shows: the
     // check is made again on the guest as the server holds him.
     setFields(cMain::shownFields(*first.otherForm));
+    shownLine = first.otherForm;
     Meldung->setText(guest::SettledMeanwhileText());
     SaveDatensatz->show();
     return false;

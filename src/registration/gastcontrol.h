@@ -73,6 +73,8 @@ class GastControl : public forms::Form {
   QString datatemp;           // the GuestWireRecord being built
   QString spielerdatahelper;  // the GuestListLine being built
   QString scontact;           // the store request; empty when none may be sent
+  // The console's list line the form was filled from when it opened.
+  std::optional<QString> shownLine;
 
  protected:
   void Form_Load() override;

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -278,7 +279,12 @@ class cMain : public forms::Form {
     // made on stale fields, stops, and the guest is shown as the server holds him.
     std::optional<QString> otherForm;
   };
-  SettledFirst settleBeforeRoad(const QString& idCode, const QString& key);
+  // `shownFrom` is the list line the screen was filled from: when the settling gave the
+  // guest another line since, the road was made on stale fields as well.
+  SettledFirst settleBeforeRoad(const QString& idCode, const QString& key,
+                                const std::optional<QString>& shownFrom);
+  // The list line the guest screen was filled from by the search (none once it is cleared).
+  const std::optional<QString>& shownLine() const { return shownLine_; }
   // The end such a road wants, written down before its first request, so that a station
   // ended inside the road settles it at its next start and the guest is not lost with his
   // old record; taken back when the road ends. Nothing when the guest has no identity.
@@ -759,6 +765,11 @@ class cMain : public forms::Form {
                    const QString& message, bool previousForm = false);
   // The list line the settling last gave a guest; reset before a road settles its guest.
   std::optional<QString> lastSettledLine_;
+  // The line the settling last gave each guest, under the key it ends with and the one the
+  // road named.
+  QHash<QString, QString> settledLines_;
+  // The list line the guest screen was filled from.
+  std::optional<QString> shownLine_;
   // A settling found the guest on the server in another form than the one the road was to
   // change: the screen shows that form, and the road stops.
   void showSettledGuest(const QString& listLine);

@@ -1014,45 +1014,65 @@ TEST_F(RecordChange, AnEmptyReplyOfTheBranchFileIsNoProofTheGuestIsGone) {
   EXPECT_EQ(c.spielerdata[0].size(), 1);
 }
 
-TEST_F(RecordChange, AChangeAfterAnUnsettledBanWorksOnTheBanNotOnTheStaleFields) {
-  // The ban goes on, its store gets no reply and is carried out late; the list still shows
-  // the guest unbanned. A card is then given to the guest as the list shows him, once the
-  // server can no longer be busy with the ban: the settling finds the ban, and the card
-  // change does not go on with the fields without it.
-  storedGuest("01.01.2026 09:00:00;10002;0");
-  cMain& c = console();
-  c.LateWindowMs = 60000;  // the settling's timer does not fire by itself here
-  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2026";
-  server().failNext(AddPath, sim::Failure::timeoutLate(1000));
-  c.datarecord[15]->setText(ban);
-  c.changedata_Click();
-  ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
-  server().carryOutLate();
-  ASSERT_EQ(serverGuests().size(), 1u);
-  ASSERT_EQ(serverGuests().front()[15], ban);
+// The ban goes on, its store gets no reply and is carried out late; the list still shows
+// the guest unbanned. A card is then given to the guest as the search showed him, once the
+// server can no longer be busy with the ban. The ban is found by the change's own settling,
+// or by the settling's round between the search and the change while the screen kept the
+// fields without it: either way the card change does not go on with those fields.
+class ChangeAfterLateBan : public RecordChange {
+ protected:
+  void changeOnTheUnbannedScreen(bool roundAfterSearch) {
+    storedGuest("01.01.2026 09:00:00;10002;0");
+    cMain& c = console();
+    c.LateWindowMs = 60000;  // the settling's timer does not fire by itself here
+    const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2026";
+    server().failNext(AddPath, sim::Failure::timeoutLate(1000));
+    c.datarecord[15]->setText(ban);
+    c.changedata_Click();
+    ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+    server().carryOutLate();
+    ASSERT_EQ(serverGuests().size(), 1u);
+    ASSERT_EQ(serverGuests().front()[15], ban);
 
-  clock_.advance(60000);  // the window is over
-  searchAgain(c, "meier");
-  ASSERT_EQ(c.datarecord[15]->text(), "01.01.2026 09:00:00;10002;0");  // the list's form
-  server().clearRequests();
-  c.datarecord[13]->setText("04A1B2C3");
-  c.changedata_Click();
-  // Settled to the ban: shown, and nothing was stored over it.
-  EXPECT_FALSE(server().requestPaths().contains(AddPath));
-  EXPECT_EQ(c.Meldung->text(), guest::SettledMeanwhileText());
-  EXPECT_EQ(c.datarecord[15]->text(), ban);
-  ASSERT_EQ(serverGuests().size(), 1u);
-  EXPECT_EQ(serverGuests().front()[15], ban);
-  // The card given again, to the guest as shown now: once, with his ban.
-  c.datarecord[13]->setText("04A1B2C3");
-  c.changedata_Click();
-  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  const auto guests = serverGuests();
-  ASSERT_EQ(guests.size(), 1u);
-  EXPECT_EQ(guests.front()[15], ban);
-  EXPECT_EQ(guests.front()[13], "04A1B2C3");
-  ASSERT_EQ(c.spielerdata[0].size(), 1);
-  EXPECT_TRUE(c.spielerdata[0].at(0).endsWith(ban + "---"));
+    if (!roundAfterSearch) clock_.advance(60000);  // the window is over
+    searchAgain(c, "meier");
+    ASSERT_EQ(c.datarecord[15]->text(), "01.01.2026 09:00:00;10002;0");  // the list's form
+    if (roundAfterSearch) {
+      clock_.advance(60000);  // the window is over: the settling's round
+      c.SettleRecords();
+      ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
+      ASSERT_EQ(c.spielerdata[0].size(), 1);
+      ASSERT_TRUE(c.spielerdata[0].at(0).endsWith(ban + "---"));
+    }
+    server().clearRequests();
+    c.datarecord[13]->setText("04A1B2C3");  // as the card reader puts it in
+    c.changedata_Click();
+    // Settled to the ban: shown, and nothing was deleted or stored over it.
+    EXPECT_FALSE(server().requestPaths().contains(DeletePath));
+    EXPECT_FALSE(server().requestPaths().contains(AddPath));
+    EXPECT_EQ(c.Meldung->text(), guest::SettledMeanwhileText());
+    EXPECT_EQ(c.datarecord[15]->text(), ban);
+    ASSERT_EQ(serverGuests().size(), 1u);
+    EXPECT_EQ(serverGuests().front()[15], ban);
+    // The card given again, to the guest as shown now: once, with his ban.
+    c.datarecord[13]->setText("04A1B2C3");
+    c.changedata_Click();
+    EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    const auto guests = serverGuests();
+    ASSERT_EQ(guests.size(), 1u);
+    EXPECT_EQ(guests.front()[15], ban);
+    EXPECT_EQ(guests.front()[13], "04A1B2C3");
+    ASSERT_EQ(c.spielerdata[0].size(), 1);
+    EXPECT_TRUE(c.spielerdata[0].at(0).endsWith(ban + "---"));
+  }
+};
+
+TEST_F(ChangeAfterLateBan, FoundByTheChangesOwnSettling) {
+  changeOnTheUnbannedScreen(false);
+}
+
+TEST_F(ChangeAfterLateBan, FoundByTheSettlingsRoundAfterTheSearch) {
+  changeOnTheUnbannedScreen(true);
 }
 
 TEST_F(RecordChange, ASecondChangeWhileAKeyChangeIsUnsettledWaitsForIt) {

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPalette>
-#include <QScopeGuard>
 #include <algorithm>
 #include <span>
 #include <tuple>
@@ -693,28 +692,60 @@ void cMain::settledTo(const guest::UnsettledRecord& record, const QString& wireL
   }
   spielerdata[0].append(listLine);
   if (inSecond) spielerdata[1].append(listLine);
+  lastSettledLine_ = listLine;
   if (ours) sendChangeStamps({record.branch});
   // The staff still looking at the guest read how it ended.
-  if (!key.isEmpty() && (datarecord[0]->text() == key || datarecord[0]->text() == keptKey)) {
-    settledShownLine_ = listLine;
+  if (!key.isEmpty() && (datarecord[0]->text() == key || datarecord[0]->text() == keptKey))
     Meldung->setText(ours && !record.previousForm ? StoredMessage
                                                   : guest::PreviousRecordRestoredNote().trimmed());
-  }
 }
 
-void cMain::showSettledGuest(const QString& listLine) {
+std::array<QString, 16> cMain::shownFields(const QString& listLine) {
   const QStringList parts = guest::lineParts(listLine);
   std::array<QString, 16> fields;
   for (int i = 0; i < 16; ++i) fields[i] = i < parts.size() ? parts.at(i) : QString();
   fields[11].remove(QStringLiteral("xy"));
+  guest::DecodeDatensatz(std::span<QString>(fields));
+  return fields;
+}
+
+void cMain::showSettledGuest(const QString& listLine) {
+  const std::array<QString, 16> fields = shownFields(listLine);
   // The identity of the record shown, as the search gives it.
   codierhelper =
       guest::EncodeField(0, fields[0], start::instance().quendalID, random).value_or(QString());
   IDCode = guest::idCodeOf(codierhelper);
-  guest::DecodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);
   Meldung->setText(guest::SettledMeanwhileText());
   Meldung->show();
+}
+
+cMain::SettledFirst cMain::settleBeforeRoad(const QString& idCode, const QString& key) {
+  SettledFirst out;
+  if (idCode.isEmpty() || !settling().contains(idCode)) return out;
+  // The lines the road was made on.
+  QStringList listed;
+  for (const guest::GuestList& list : spielerdata)
+    if (!key.isEmpty()) listed << list.linesAt(list.positionsOfKey(key));
+  lastSettledLine_.reset();
+  // An earlier request for this guest without reply: nothing more is sent for it before the
+  // branch file tells what became of it.
+  if (!settleGuest(idCode)) {
+    out.held = true;
+    return out;
+  }
+  // Settled just now, to another form than the one the road was made on (a ban stored
+  // meanwhile, say): the road would go on with stale fields.
+  if (lastSettledLine_ && !listed.contains(*lastSettledLine_)) out.otherForm = lastSettledLine_;
+  return out;
+}
+
+std::optional<guest::WrittenRoad> cMain::writeDownRoad(const QString& branch, const QString& idCode,
+                                                       const QString& wire,
+                                                       const QString& request) {
+  if (idCode.isEmpty()) return std::nullopt;
+  return std::optional<guest::WrittenRoad>(
+      std::in_place, settling(), guest::UnsettledRecord{branch, idCode, wire, request, true});
 }
 
 cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch,
@@ -876,44 +907,33 @@ void cMain::changedata_Click() {
       guest::ClientRecordRequest(ssave, startForm.quendalID, newBranch, record.wire)
           .value_or(QString());
 
-  // What the server and the lists hold now, to put back if the new record is not stored.
+  // Whatever of the guest is still unsettled is settled first: nothing more is sent for him
+  // before the branch file tells what became of it.
   const QString key = datarecord[0]->text();
+  const SettledFirst first = settleBeforeRoad(IDCode, key);
+  if (first.held) {
+    Meldung->setText(DeleteFailedMessage + unsettledNote());
+    Meldung->show();
+    return;
+  }
+  if (first.otherForm) {
+    // Staff make the change on the guest as the server holds him.
+    showSettledGuest(*first.otherForm);
+    return;
+  }
+
+  // What the server and the lists hold now, to put back if the new record is not stored.
   std::array<QStringList, 2> previousLines;
   for (int n = 0; n < 2; ++n)
     if (!key.isEmpty())
       previousLines[n] = spielerdata[n].linesAt(spielerdata[n].positionsOfKey(key));
 
-  // An earlier request for this guest without reply: nothing more is sent for it before the
-  // branch file tells what became of it.
-  if (!IDCode.isEmpty() && settling().contains(IDCode)) {
-    settledShownLine_.reset();
-    if (!settleGuest(IDCode)) {
-      Meldung->setText(DeleteFailedMessage + unsettledNote());
-      Meldung->show();
-      return;
-    }
-    // Settled just now, to another form than the one the change was made on (a ban stored
-    // meanwhile, say): the change would go on with stale fields. The guest is shown as the
-    // server holds him, and staff make the change on that.
-    if (settledShownLine_ && !previousLines[0].contains(*settledShownLine_) &&
-        !previousLines[1].contains(*settledShownLine_)) {
-      showSettledGuest(*settledShownLine_);
-      return;
-    }
-    for (int n = 0; n < 2; ++n)
-      previousLines[n] = spielerdata[n].linesAt(spielerdata[n].positionsOfKey(key));
-  }
-
-  // The end the change wants is written down before its first request: a station ended
-  // inside the road settles it at its next start, so the guest is not lost with his old
-  // record. The road takes it back when it is through.
+  // The end the change wants, written down for as long as the road runs.
   const QString oldId = IDCode;
-  const bool roadWritten =
-      !oldId.isEmpty() && guest::StatusElement(datarecord[15]->text(), 1).has_value();
-  if (roadWritten) settling().beginRoad({newBranch, oldId, record.wire.text, newRequest, true});
-  const auto roadEnds = qScopeGuard([&] {
-    if (roadWritten) settling().endRoad(newBranch, oldId);
-  });
+  const std::optional<guest::WrittenRoad> road =
+      guest::StatusElement(datarecord[15]->text(), 1)
+          ? writeDownRoad(newBranch, oldId, record.wire.text, newRequest)
+          : std::nullopt;
 
   // 2. - 4. A delete without reply may still be carried out, and it would take the new
   // record of the same identity with it: then nothing more is sent now, and the branch file

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "guest/guest_record.h"
 #include "platform/clock.h"
@@ -315,6 +316,20 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
   }
   if (reply) record.looks = 0;  // refused: nothing is on its way, it goes again
   return false;                 // looked at again after another window
+}
+
+WrittenRoad::WrittenRoad(RecordSettling& settling, const UnsettledRecord& record)
+    : settling_(&settling), branch_(record.branch), idCode_(record.idCode) {
+  settling.beginRoad(record);
+}
+
+WrittenRoad::WrittenRoad(WrittenRoad&& other) noexcept
+    : settling_(std::exchange(other.settling_, nullptr)),
+      branch_(std::move(other.branch_)),
+      idCode_(std::move(other.idCode_)) {}
+
+WrittenRoad::~WrittenRoad() {
+  if (settling_) settling_->endRoad(branch_, idCode_);
 }
 
 }  // namespace guest

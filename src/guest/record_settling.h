@@ -154,4 +154,21 @@ class RecordSettling : public QObject {
   bool saved_ = true;
 };
 
+// A road's wanted end, written down (`beginRoad`) for as long as the road runs and taken
+// back (`endRoad`) when it ends, however it ends.
+class WrittenRoad {
+ public:
+  WrittenRoad(RecordSettling& settling, const UnsettledRecord& record);
+  WrittenRoad(WrittenRoad&& other) noexcept;
+  WrittenRoad(const WrittenRoad&) = delete;
+  WrittenRoad& operator=(const WrittenRoad&) = delete;
+  WrittenRoad& operator=(WrittenRoad&&) = delete;
+  ~WrittenRoad();
+
+ private:
+  RecordSettling* settling_;
+  QString branch_;
+  QString idCode_;
+};
+
 }  // namespace guest

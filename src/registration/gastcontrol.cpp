@@ -148,18 +148,21 @@ void GastControl::setend_Click() {
 
 // --- Save ------------------------------------------------------------------------------------
 
+std::pair<guest::GuestFields, guest::WireRecord> GastControl::wantedRecord() const {
+  const guest::GuestFields stored = storedRecord(
+      fieldTexts(), Dokument->currentIndex() > 0 ? Dokument->currentText() : QString());
+  return {stored,
+          guest::BuildWireRecord(stored, start::instance().quendalID, cMain::instance().random)};
+}
+
 std::optional<QString> GastControl::saveRefusal() const {
-  const std::array<QString, 17> fields = fieldTexts();
   // The change step's own test, before the record is deleted.
-  if (!registration::RequiredForStore(fields)) return registration::FormText::MissingInput;
+  if (!registration::RequiredForStore(fieldTexts())) return registration::FormText::MissingInput;
   // Without the identity of the stored record the delete would name none, and the server
   // would keep it beside the new one.
   if (IDCode->text().isEmpty()) return DeleteFailedMessage;
-  const guest::GuestFields stored =
-      storedRecord(fields, Dokument->currentIndex() > 0 ? Dokument->currentText() : QString());
-  cMain& console = cMain::instance();
-  return guest::RecordRefusal(
-      stored, guest::BuildWireRecord(stored, start::instance().quendalID, console.random));
+  const auto [stored, wire] = wantedRecord();
+  return guest::RecordRefusal(stored, wire);
 }
 
 void GastControl::SaveDatensatz_Click() {
@@ -196,16 +199,35 @@ void GastControl::SaveDatensatz_Click() {
 bool GastControl::SaveGast() {
   cMain& console = cMain::instance();
   const QString key = datarecord[0]->text();
+  // An earlier request for this guest without reply may still be carried out: nothing more
+  // goes out for it before the branch file tells what became of it.
+  const cMain::SettledFirst first = console.settleBeforeRoad(IDCode->text(), key);
+  if (first.held) {
+    Meldung->setText(DeleteFailedMessage + console.unsettledNote());
+    return false;
+  }
+  if (first.otherForm) {
+    // The guest was settled just now to another form than the one this form shows: the
+    // check is made again on the guest as the server holds him.
+    setFields(cMain::shownFields(*first.otherForm));
+    Meldung->setText(guest::SettledMeanwhileText());
+    SaveDatensatz->show();
+    return false;
+  }
+
   // The record as the lists hold it now: what goes back to the server if the new one is
   // not stored.
   const std::optional<QString> previous = listLineOf(console, key);
 
-  // An earlier request for this guest without reply may still be carried out: nothing more
-  // goes out for it before the branch file tells what became of it.
-  if (!console.settleGuest(IDCode->text())) {
-    Meldung->setText(DeleteFailedMessage + console.unsettledNote());
-    return false;
-  }
+  // The end the save wants, written down for as long as its requests run.
+  const QString branch = guest::StatusElement(datarecord[15]->text(), 1).value_or(QString());
+  const guest::WireRecord wanted = wantedRecord().second;
+  if (console.ssave.isEmpty())
+    console.ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
+  std::optional<guest::WrittenRoad> road = console.writeDownRoad(
+      branch, IDCode->text(), wanted.text,
+      guest::ClientRecordRequest(console.ssave, start::instance().quendalID, branch, wanted)
+          .value_or(QString()));
 
   // 1. - 3. A delete or create without reply may still be carried out: the previous record,
   // or the new one, is then settled from the branch file once that can no longer happen.
@@ -256,6 +278,8 @@ bool GastControl::SaveGast() {
     list.removeAt(found.front());
     list.append(spielerdatahelper);
   }
+
+  road.reset();
 
   // 5. - 6. The console searches the guest by the key; this form is still shown, so the
   // search does not open it again.

@@ -18,7 +18,9 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <utility>
 
+#include "guest/guest_record.h"
 #include "startup/forms.h"
 
 class GastControl : public forms::Form {
@@ -81,5 +83,7 @@ class GastControl : public forms::Form {
   // Why the save may not begin: what it would store cannot be stored. Tested before the
   // record is deleted on the server.
   std::optional<QString> saveRefusal() const;
+  // The record the save would store now, in stored form, and its wire record.
+  std::pair<guest::GuestFields, guest::WireRecord> wantedRecord() const;
   QList<QObject*> leaveWatchers_;
 };

@@ -270,6 +270,23 @@ class cMain : public forms::Form {
   std::pair<QString, QString> restoreRequest(const QString& listLine, const QString& branch);
   // Settles every due request of the guest; true when none of it is left unsettled.
   bool settleGuest(const QString& idCode);
+  // Before a road that deletes the guest's record and stores it again: what is still
+  // unsettled of the guest `idCode` (listed under `key`) is settled first.
+  struct SettledFirst {
+    bool held = false;  // still unsettled: nothing more goes out for the guest
+    // Settled just now to another form than the lists showed (its list line): the road,
+    // made on stale fields, stops, and the guest is shown as the server holds him.
+    std::optional<QString> otherForm;
+  };
+  SettledFirst settleBeforeRoad(const QString& idCode, const QString& key);
+  // The end such a road wants, written down before its first request, so that a station
+  // ended inside the road settles it at its next start and the guest is not lost with his
+  // old record; taken back when the road ends. Nothing when the guest has no identity.
+  std::optional<guest::WrittenRoad> writeDownRoad(const QString& branch, const QString& idCode,
+                                                  const QString& wire, const QString& request);
+  // A list line's 16 fields as the screen shows them: in letters, the house number without
+  // its padding.
+  static std::array<QString, 16> shownFields(const QString& listLine);
   // The requests still to be settled are kept in the data folder (unsettled.ini), so that
   // a station ended meanwhile settles them at its next start: read back here, the records
   // the station owes stand in its lists at once, and each is looked at after one window
@@ -740,9 +757,8 @@ class cMain : public forms::Form {
   void deferChange(const std::array<QStringList, 2>& previousLines, const QString& branch,
                    const QString& idCode, const QString& wire, const QString& request,
                    const QString& message, bool previousForm = false);
-  // The list line the settling last gave the guest on screen; reset by the change road
-  // before it settles the guest.
-  std::optional<QString> settledShownLine_;
+  // The list line the settling last gave a guest; reset before a road settles its guest.
+  std::optional<QString> lastSettledLine_;
   // A settling found the guest on the server in another form than the one the road was to
   // change: the screen shows that form, and the road stops.
   void showSettledGuest(const QString& listLine);

@@ -27,8 +27,10 @@
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "registration/gastcontrol.h"
 #include "registration/gastneu.h"
 #include "startup/cmain.h"
+#include "startup/settings_form.h"
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
 #include "support/qt_print.h"
@@ -1134,6 +1136,31 @@ const QString Card = QStringLiteral("04A1B2C3");
 
 class RecordSettlingRestart : public RecordChange {
  protected:
+  // The station's data and the server's branch file emptied, and no fault left set.
+  void afresh() {
+    forms::unloadAll();
+    server().writeFile(BranchPath, "");
+    platform::deleteFile(DataFolder::file("unsettled.ini"));
+    server().clearRequests();
+    server().clearFailures();
+  }
+  // A station of its own: a child process running the disabled test `childTest` of this
+  // binary on this data root (`change` for it in QUENDAL_TEST_CHANGE), killed once the
+  // server holds one of its requests.
+  void killWhileARequestIsHeld(const QString& childTest, const QString& change = {}) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUENDAL_TEST_SETTLING_ROOT", platform::rootFolder());
+    env.insert("QUENDAL_TEST_CHANGE", change);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=" + childTest});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server().lateCount() == 1 || child.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_EQ(child.state(), QProcess::Running) << child.readAll().toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+  }
   // A change of the banned guest whose delete the server holds without reply, carried out
   // only when the test says; the station is ended before it settles.
   void changeWithHeldDeleteThenEnd() {
@@ -1398,27 +1425,11 @@ TEST_F(RecordSettlingRestart, AStationKilledInsideAChangeKeepsTheGuestAndHisBan)
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    forms::unloadAll();
-    server().writeFile(BranchPath, "");
-    platform::deleteFile(DataFolder::file("unsettled.ini"));
-    server().clearRequests();
-    server().clearFailures();
+    afresh();
     for (int i = 0; i < k.deletesAnswered; ++i) server().failNext(DeletePath, sim::Failure::none());
     server().failNext(DeletePath, sim::Failure::holdLate(1000));
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QUENDAL_TEST_SETTLING_ROOT", platform::rootFolder());
-    env.insert("QUENDAL_TEST_CHANGE", QString::number(k.field) + "=" + k.text);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests",
-                 "--gtest_filter=RecordChangeChild.DISABLED_ChangesUntilKilled"});
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return server().lateCount() == 1 || child.state() == QProcess::NotRunning; }, 60000));
-    ASSERT_EQ(child.state(), QProcess::Running) << child.readAll().toStdString();
-    child.kill();
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_NO_FATAL_FAILURE(killWhileARequestIsHeld("RecordChangeChild.DISABLED_ChangesUntilKilled",
+                                                    QString::number(k.field) + "=" + k.text));
     server().carryOutLate();  // the held delete lands while the station is down
     ASSERT_TRUE(serverGuests().empty());
 
@@ -1428,6 +1439,64 @@ TEST_F(RecordSettlingRestart, AStationKilledInsideAChangeKeepsTheGuestAndHisBan)
     const auto guests = serverGuests();
     ASSERT_EQ(guests.size(), 1u);
     EXPECT_EQ(guests.front()[k.field], k.text);
+    EXPECT_EQ(guests.front()[15], Ban);
+    ASSERT_EQ(next.spielerdata[0].size(), 1);
+    EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(Ban + "---"));
+  }
+}
+
+// Run in a child process by the test below: the station stores the banned guest, its
+// search opens the document check, and staff complete the contact data and save, the
+// requests waiting as long as it takes, until it is killed.
+TEST(RecordChangeChild, DISABLED_ChecksDocumentUntilKilled) {
+  cMain* station = stationInChild();
+  if (!station) GTEST_SKIP();
+  cMain& c = *station;
+  GastControl::RequestTimeoutMs = 600000;
+  typeGuestInto(c, "Meier", "5");
+  c.datarecord[15]->setText(Ban);
+  c.SaveDatensatz_Click();
+  c.clearfields();
+  Settings::instance().DC->setChecked(true);
+  c.suchfeld->setText(Key);
+  c.suchen_Click();
+  GastControl& form = GastControl::instance();
+  const std::pair<int, const char*> fields[] = {
+      {7, "53111"}, {8, "Bonn"}, {9, "Markt"}, {10, "0228123"}, {11, "5"}};
+  for (const auto& [i, text] : fields) form.datarecord[i]->setText(text);
+  form.Dokument->setCurrentIndex(1);
+  if (!form.isVisible() || form.SaveDatensatz->isHidden()) return;  // the parent waits in vain
+  QTest::mouseClick(form.SaveDatensatz, Qt::LeftButton);
+  QTest::qWait(600000);
+}
+
+TEST_F(RecordSettlingRestart, AStationKilledInsideADocumentCheckKeepsTheGuestAndHisBan) {
+  // The station is killed while a request of the document check's save is held by the
+  // server; the request is carried out while the station is down. Its next start finds the
+  // save written down and ends with the checked guest, with his ban.
+  const struct {
+    const char* what;
+    QString held;
+  } cases[] = {
+      {"the delete held", DeletePath},
+      {"the create held", AddPath},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    afresh();
+    server().failNext(AddPath, sim::Failure::none());  // the guest stored first
+    server().failNext(k.held, sim::Failure::holdLate(1000));
+    ASSERT_NO_FATAL_FAILURE(
+        killWhileARequestIsHeld("RecordChangeChild.DISABLED_ChecksDocumentUntilKilled"));
+    server().carryOutLate();  // the held request lands while the station is down
+
+    cMain& next = restart(300);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return next.unsettledRecords() == 0 && server().inHand() == 0; }, 60000));
+    const auto guests = serverGuests();
+    ASSERT_EQ(guests.size(), 1u);
+    EXPECT_EQ(guests.front()[7], "53111");
+    EXPECT_EQ(guests.front()[12], "Personalausweis");
     EXPECT_EQ(guests.front()[15], Ban);
     ASSERT_EQ(next.spielerdata[0].size(), 1);
     EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(Ban + "---"));

@@ -277,6 +277,59 @@ TEST_F(DocumentCheckForm, ACreateAndAPutBackBothRefusedKeepTheGuestToPutBackLate
   }
 }
 
+TEST_F(DocumentCheckForm, ASaveAfterAnUnsettledBanWorksOnTheBanNotOnTheStaleFields) {
+  // The console puts a ban on; its store gets no reply and is carried out late, and the
+  // list still shows the guest without it. Once the server can no longer be busy with the
+  // ban, the search opens the form on the list's form: the save settles the guest first,
+  // finds the ban, and stores nothing over it.
+  cMain& c = console();
+  c.LateWindowMs = 60000;  // the settling's timer does not fire by itself here
+  Settings::instance().DC->setChecked(false);
+  c.suchfeld->setText(Key);
+  c.suchen_Click();
+  ASSERT_EQ(c.datarecord[0]->text(), Key);
+  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2026";
+  server().failNext(AddPath, sim::Failure::timeoutLate(1000));
+  c.datarecord[15]->setText(ban);
+  c.changedata_Click();
+  ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  server().carryOutLate();
+  ASSERT_EQ(serverGuests().size(), 1u);
+  ASSERT_EQ(serverGuests().front()[15], ban);
+
+  clock_.advance(60000);  // the window is over
+  Settings::instance().DC->setChecked(true);
+  c.clearfields();
+  GastControl& form = completed();
+  ASSERT_EQ(form.datarecord[15]->text(), Status);  // the list's form
+  server().clearRequests();
+  ASSERT_TRUE(shown(form.SaveDatensatz));
+  QTest::mouseClick(form.SaveDatensatz, Qt::LeftButton);
+  // Settled to the ban: shown, and nothing was deleted or stored over it.
+  EXPECT_FALSE(server().requestPaths().contains(DeletePath));
+  EXPECT_FALSE(server().requestPaths().contains(AddPath));
+  ASSERT_TRUE(forms::exists<GastControl>() && form.isVisible());
+  EXPECT_EQ(form.Meldung->text(), guest::SettledMeanwhileText());
+  EXPECT_EQ(form.datarecord[15]->text(), ban);
+  EXPECT_EQ(form.datarecord[1]->text(), "Meier");
+  EXPECT_EQ(form.datarecord[7]->text(), "");  // as the server holds him
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[15], ban);
+  // The check done again on the guest as shown now: stored once, with his ban.
+  const std::pair<int, const char*> fields[] = {
+      {7, "53111"}, {8, "Bonn"}, {9, "Markt"}, {10, "0228123"}, {11, "5"}};
+  for (const auto& [i, text] : fields) form.datarecord[i]->setText(text);
+  ASSERT_TRUE(shown(form.SaveDatensatz));
+  QTest::mouseClick(form.SaveDatensatz, Qt::LeftButton);
+  EXPECT_FALSE(forms::exists<GastControl>());
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[15], ban);
+  EXPECT_EQ(guests.front()[7], "53111");
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).endsWith(ban + "---"));
+}
+
 TEST_F(DocumentCheckForm, FieldEvents) {
   Settings::instance().abj->setCurrentIndex(0);
   GastControl& form = completed();

@@ -492,6 +492,11 @@ class Scenario {
         g->attempts.push_back(next);
         if (parts[0] == FoundMessage && parts[2] == QLatin1String("0"))
           g->confirmed = int(g->attempts.size()) - 1;
+      } else if (killed_) {
+        // Killed inside the save: the end it wrote down may still be settled.
+        State next = last;
+        next.phone = phone;
+        g->attempts.push_back(next);
       }
       line = "doccheck " + g->first + " tel=" + phone;
     } else if (pick < 82) {

@@ -133,6 +133,11 @@ void cMain::WriteEntranceLog(int admitted, const guest::GuestFields& guest) {
   const QString file = admission::entranceLogName(now.date(), flic);
   const QString line = admission::entranceLogLine(guest[0], now, admitted, guest[15]);
   const QString path = QString(DataFolder::Log) + file;
+  // Owed to the server before it stands in the station's own log: a station ended between
+  // the two writes sends the line at its next start rather than keep it from the server.
+  entranceLogQueue_ << admission::OwedLogLine{file, line, {}};
+  while (entranceLogQueue_.size() > EntranceLogQueueLimit) entranceLogQueue_.removeFirst();
+  saveOwedEntranceLog();
   if (platform::appendLine(path, line)) {
     entranceLogFailShown_ = false;
   } else if (!entranceLogFailShown_) {
@@ -146,9 +151,6 @@ void cMain::WriteEntranceLog(int admitted, const guest::GuestFields& guest) {
                      platform::MsgTitle::QuendalError);
   }
   // The reply tells nothing the station relies on: the admission goes on at once.
-  entranceLogQueue_ << admission::OwedLogLine{file, line, {}};
-  while (entranceLogQueue_.size() > EntranceLogQueueLimit) entranceLogQueue_.removeFirst();
-  saveOwedEntranceLog();
   sendNextEntranceLog();
 }
 

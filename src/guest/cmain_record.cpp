@@ -1035,12 +1035,17 @@ void cMain::changedata_Click() {
     }
   }
 
-  // The old record could not be deleted and the new one has another key: both stand. The
-  // settling takes the old one away once the server lets it (the new one stays).
-  if (!deleted && !deleteMayCome && lastStore_ == Outcome::Done && oldId != IDCode &&
-      !oldId.isEmpty() && deletedBranch == storeBranch_) {
+  // The old record could not be deleted and the new one has another key: both stand, or
+  // will once a store without reply lands. The settling takes the old one away once the
+  // server lets it (the new one stays); the store's own entry becomes this one.
+  const QString storedId = storeWire_.section(QStringLiteral("---"), 0, 0);
+  const bool newMayStand = lastStore_ == Outcome::Done || lastStore_ == Outcome::Unknown;
+  if (!deleted && !deleteMayCome && newMayStand && oldId != storedId && !oldId.isEmpty() &&
+      deletedBranch == storeBranch_) {
+    if (lastStore_ == Outcome::Unknown) settling().answered(storeBranch_, storedId);
     settleLater(storeBranch_, oldId, storeWire_, scontact, false);
-    Meldung->setText(Meldung->text() + guest::OldRecordStillStoredNote());
+    if (lastStore_ == Outcome::Done)
+      Meldung->setText(Meldung->text() + guest::OldRecordStillStoredNote());
   }
 
   // 7.

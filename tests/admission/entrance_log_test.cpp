@@ -13,6 +13,9 @@
 #include <functional>
 #include <iostream>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "admission/oasis_state.h"
 #include "admission/outcome_rules.h"
 #include "platform/clock.h"
@@ -408,6 +411,37 @@ TEST_F(EntranceLog, OwedLinesOutliveAKill) {
   EXPECT_EQ(serverLog(), local);
   EXPECT_EQ(server().requestPaths().count(WriteLog), 5);
   EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
+}
+
+TEST_F(EntranceLog, AnAdmissionIsOwedToTheServerBeforeItStandsInTheStationsLog) {
+  // A station killed between its two writes of an admission (the line owed to the server,
+  // the line in its own log) must not leave a line in its own log that nobody owes the
+  // server: the owed line is written first. The writes are seen in the order they were
+  // made, from the folders' change events.
+  QDir().mkpath(platform::mapPath(QString(DataFolder::Log)));
+  const int events = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(events, 0);
+  const QString owedFolder = QFileInfo(platform::mapPath(cMain::owedLogFile())).path();
+  for (const QString& folder : {owedFolder, platform::mapPath(QString(DataFolder::Log))})
+    ASSERT_GE(::inotify_add_watch(events, QFile::encodeName(folder).constData(),
+                                  IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE),
+              0);
+  server().failNext(WriteLog, sim::Failure::refuse());  // the line stays owed a while
+  admit("Meier");
+  QStringList written;  // the files as their writes were made
+  alignas(inotify_event) char buffer[16384];
+  for (ssize_t got; (got = ::read(events, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      const QString name = event->len ? QString::fromLocal8Bit(event->name) : QString();
+      if ((name == LogName || name == "logpending.ini") && !written.contains(name)) written << name;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(events);
+  EXPECT_EQ(written, (QStringList{"logpending.ini", LogName}));
+  logSettled();
+  EXPECT_EQ(serverLog(), lines(localLog()));
 }
 
 }  // namespace

@@ -1148,6 +1148,31 @@ TEST_F(RecordChange, AKeyChangeWhoseDeletesAreRefusedLeavesNoSecondRecord) {
   EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Meiers---"));
 }
 
+TEST_F(RecordChange, AKeyChangeWhoseDeletesAreRefusedAndWhoseStoreLandsLateLeavesNoSecondRecord) {
+  // Both deletes answered other than "ok" (an empty body, an error page), the store of the
+  // new key without reply and carried out only after the road's look at the branch file:
+  // the old record is still to go once the new one stands.
+  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2026";
+  storedGuest(ban);
+  cMain& c = console();
+  server().failNext(DeletePath, sim::Failure::empty());
+  server().failNext(DeletePath, sim::Failure::htmlErrorUpper());
+  server().failNext(AddPath, sim::Failure::timeoutLate(1000));
+  c.datarecord[5]->setText("23.04.1990");
+  c.changedata_Click();
+  EXPECT_EQ(server().requestPaths().mid(0, 3), (QStringList{DeletePath, DeletePath, AddPath}));
+  EXPECT_TRUE(c.Meldung->text().endsWith(guest::UnsettledNote())) << c.Meldung->text();
+  ASSERT_EQ(serverGuests().size(), 2u);  // the late store has landed beside the old record
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return c.unsettledRecords() == 0 && server().inHand() == 0; }, 20000));
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[5], "23.04.1990");
+  EXPECT_EQ(guests.front()[15], ban);
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).contains("---23.04.1990---")) << c.spielerdata[0].at(0);
+}
+
 // --- Settling across the station's end --------------------------------------------------
 
 const QString BranchPath = QStringLiteral("DATA/kunde7/data/10002.ini");

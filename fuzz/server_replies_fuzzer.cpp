@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <cctype>
 
 #include "fuzz_check.h"
 #include "guest/field_scramble.h"
@@ -51,12 +52,24 @@ bool holdsOtherBlanks(const QByteArray& bytes) {
   return false;
 }
 
+// A "%" escape the download turns back: the comma mend and what the upload's transport
+// escapes because a URL cannot carry it ("%20" stays as the file keeps it).
+bool holdsMendedEscape(const QByteArray& bytes) {
+  for (qsizetype i = 0; i + 2 < bytes.size(); ++i) {
+    if (bytes[i] != '%' || !isxdigit(uchar(bytes[i + 1])) || !isxdigit(uchar(bytes[i + 2])))
+      continue;
+    const unsigned char byte = uchar(bytes.mid(i + 1, 2).toUInt(nullptr, 16));
+    if (byte == ',' || byte == '?' || (platform::unsendable(byte) && byte != ' ')) return true;
+  }
+  return false;
+}
+
 void checkSettingsDownload(const QByteArray& bytes, const QString& reply) {
   const std::optional<QByteArray> stored = startup::storedSettingsFromReply(reply);
   FUZZ_CHECK(startup::isErrorPage(reply) == holdsHtmlTag(bytes), "\"<html\" in any case");
   if (holdsHtmlTag(bytes)) FUZZ_CHECK(!stored, "an error page is never stored");
   FUZZ_CHECK(!startup::storedSettingsFromReply(std::nullopt), "no reply is never stored");
-  if (!bytes.contains(',') && !bytes.toLower().contains("%2c") && !holdsHtmlTag(bytes)) {
+  if (!bytes.contains(',') && !holdsMendedEscape(bytes) && !holdsHtmlTag(bytes)) {
     const QByteArray whole = bytes + "\r\n";
     if (platform::ini::isIniText(whole))
       FUZZ_CHECK(stored == whole, "an INI text is stored byte for byte");
@@ -66,7 +79,7 @@ void checkSettingsDownload(const QByteArray& bytes, const QString& reply) {
 
   // The station's file up and down again.
   const QByteArray file = bytes;
-  if (!platform::ini::isIniText(file) || file.toLower().contains("%2c") || holdsHtmlTag(file) ||
+  if (!platform::ini::isIniText(file) || holdsMendedEscape(file) || holdsHtmlTag(file) ||
       holdsOtherBlanks(file))
     return;
   const QStringList lines = startup::uploadLines(file);

@@ -24,6 +24,7 @@
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "registration/mobile.h"
+#include "startup/branch_stamps.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
 #include "startup/settings_form.h"
@@ -527,6 +528,29 @@ void cMain::Upload_Datensatz() {
     }
   }
 
+  // Another station may have registered the guest since this station's list was taken: the
+  // server is asked before the store goes out (a change road asked before its deletes).
+  if (!roadAskedServer_) {
+    const ServerGuest server = serverGuest(storeBranch_, IDCode, true);
+    if (!server.known) {
+      std::array<QString, 16> fields = recordFields();
+      guest::DecodeDatensatz(std::span<QString>(fields));
+      setRecordFields(fields);
+      Meldung->setText(StoreFailedMessage);
+      Meldung->show();
+      return;
+    }
+    if (!server.lines.isEmpty()) {
+      // Registered meanwhile: the guest is found as the server holds him, nothing is stored.
+      const QString line = guest::RestoreGermanLetters(
+          guest::DecodeRecordLine(server.lines.first(), start::instance().quendalID));
+      takeServerForm(datarecord[0]->text(), line);
+      setRecordFields(shownFields(line));
+      CheckGuestExists();
+      return;
+    }
+  }
+
   lastStore_ = sendStore(scontact, storeBranch_, storeWire_, RecordTimeoutMs);
   if (lastStore_ != Outcome::Done) {
     Meldung->setText(StoreFailedMessage +
@@ -570,11 +594,66 @@ std::optional<QStringList> cMain::serverBranchLines(const QString& branch) {
       RecordTimeoutMs));
 }
 
+void cMain::recordRequestGoing(const QString& branch) {
+  startup::OweDownload(branch);
+  branchReads_.remove(branch);
+}
+
+cMain::ServerGuest cMain::serverGuest(const QString& branch, const QString& idCode,
+                                      bool emptyIsAnswer) {
+  ServerGuest out;
+  const std::optional<QString> stamp = startup::StampOfReply(platform::httpGet(
+      startup::BranchStampUrl(start::instance().quendalverz, branch), RecordTimeoutMs));
+  // The stamp compared as the server showed it, never with this station's clock.
+  if (stamp && *stamp == startup::SeenStamp(branch)) {
+    out.known = out.unchanged = true;
+    return out;
+  }
+  std::optional<QStringList> lines;
+  if (const auto read = branchReads_.constFind(branch);
+      stamp && read != branchReads_.cend() && read->stamp == *stamp) {
+    lines = read->lines;
+  } else {
+    lines = emptyIsAnswer ? guest::BranchLinesBelieved([&] { return serverBranchLines(branch); })
+                          : serverBranchLines(branch);
+    if (lines && lines->isEmpty() && !emptyIsAnswer) lines.reset();
+    // A branch that never had a guest has no file on the server yet: its first guest goes in.
+    if (!lines && emptyIsAnswer &&
+        platform::httpGetReply(guest::BranchFileUrl(startup::CentralServerURL(),
+                                                    start::instance().quendalverz, branch),
+                               RecordTimeoutMs)
+                .status == 404)
+      lines = QStringList();
+    // Kept for the next road while nothing changes it: one file, the one read last.
+    branchReads_.clear();
+    if (lines && stamp) branchReads_.insert(branch, {*stamp, *lines});
+  }
+  if (!lines) return out;
+  out.known = true;
+  for (const QString& line : std::as_const(*lines))
+    if (guest::LineHasKey(line, idCode)) out.lines << line;
+  return out;
+}
+
+void cMain::takeServerForm(const QString& key, const QString& listLine) {
+  bool inSecond = false;
+  if (!key.isEmpty()) {
+    for (int n = 0; n < 2; ++n) {
+      const std::vector<qsizetype> found = spielerdata[n].positionsOfKey(key);
+      if (n == 1 && !found.empty()) inSecond = true;
+      for (auto i = found.rbegin(); i != found.rend(); ++i) spielerdata[n].removeAt(*i);
+    }
+  }
+  spielerdata[0].append(listLine);
+  if (inSecond) spielerdata[1].append(listLine);
+}
+
 guest::RecordSettling& cMain::settling() {
   if (!settling_) {
     guest::SettlingPeers peers;
     peers.branchLines = [this](const QString& branch) { return serverBranchLines(branch); };
-    peers.send = [this](const QString& request) {
+    peers.send = [this](const QString& branch, const QString& request) {
+      recordRequestGoing(branch);
       return platform::httpGet(request, RecordTimeoutMs);
     };
     peers.deleteRequest = [](const QString& branch, const QString& idCode) {
@@ -606,6 +685,7 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
   // Remembered before it goes: a station ended before the reply looks for it at its next
   // start instead of storing the guest blindly once more.
   const QString wireId = wireLine.section(QStringLiteral("---"), 0, 0);
+  recordRequestGoing(branch);
   settling().sending({branch, wireId, wireLine, request});
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
   std::optional<QStringList> lines;
@@ -732,7 +812,8 @@ void cMain::showSettledGuest(const QString& listLine) {
 }
 
 cMain::SettledFirst cMain::settleBeforeRoad(const QString& idCode, const QString& key,
-                                            const std::optional<QString>& shownFrom) {
+                                            const std::optional<QString>& shownFrom,
+                                            const QString& branch) {
   SettledFirst out;
   if (!idCode.isEmpty() && settling().contains(idCode)) {
     // The lines the road was made on.
@@ -759,6 +840,39 @@ cMain::SettledFirst cMain::settleBeforeRoad(const QString& idCode, const QString
         spielerdata[0].contains(*settled) && !spielerdata[0].contains(*shownFrom))
       out.otherForm = *settled;
   }
+  if (out.otherForm || idCode.isEmpty() || branch.isEmpty()) return out;
+  // Another station may have changed the guest since this station's list was taken: the
+  // road goes out only on the record the server holds.
+  const ServerGuest server = serverGuest(branch, idCode, false);
+  if (!server.known) {
+    out.unreachable = true;
+  } else if (!server.unchanged && server.lines.isEmpty()) {
+    out.gone = true;
+    if (!key.isEmpty())
+      for (guest::GuestList& list : spielerdata) {
+        const std::vector<qsizetype> found = list.positionsOfKey(key);
+        for (auto i = found.rbegin(); i != found.rend(); ++i) list.removeAt(*i);
+      }
+  } else if (!server.unchanged) {
+    QStringList made;  // the lines the road was made on
+    if (shownFrom)
+      made << *shownFrom;
+    else if (!key.isEmpty())
+      for (const guest::GuestList& list : spielerdata)
+        made << list.linesAt(list.positionsOfKey(key));
+    QStringList forms;
+    for (const QString& wire : std::as_const(server.lines))
+      forms << guest::RestoreGermanLetters(
+          guest::DecodeRecordLine(wire, start::instance().quendalID));
+    // Without a line the road was made on (the lists do not hold the guest) there is
+    // nothing to compare: the road goes on as it was made.
+    if (!made.isEmpty() && std::none_of(forms.cbegin(), forms.cend(), [&made](const QString& form) {
+          return made.contains(form);
+        })) {
+      takeServerForm(key, forms.first());
+      out.otherForm = forms.first();
+    }
+  }
   return out;
 }
 
@@ -772,17 +886,17 @@ std::optional<guest::WrittenRoad> cMain::writeDownRoad(const QString& branch, co
 
 cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch,
                                  const QString& idCode, int timeoutMs) {
+  recordRequestGoing(branch);
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
   lastDeleteAnswered_ = reply.has_value();
   if (platform::replyIs(reply, u"ok")) return Outcome::Done;
   if (reply) return Outcome::Refused;
   // No reply at all: the delete may still be carried out; the branch file tells whether
-  // the record is gone.
-  const std::optional<QStringList> lines =
-      guest::BranchLinesBelieved([&] { return serverBranchLines(branch); });
-  if (lines && std::none_of(lines->cbegin(), lines->cend(), [&idCode](const QString& line) {
-        return guest::LineHasKey(line, idCode);
-      }))
+  // the record is gone. An empty reply shows nothing: it may be a reply lost on the way.
+  const std::optional<QStringList> lines = serverBranchLines(branch);
+  if (lines && !lines->isEmpty() &&
+      std::none_of(lines->cbegin(), lines->cend(),
+                   [&idCode](const QString& line) { return guest::LineHasKey(line, idCode); }))
     return Outcome::Done;
   return Outcome::Unknown;
 }
@@ -932,9 +1046,15 @@ void cMain::changedata_Click() {
   // Whatever of the guest is still unsettled is settled first: nothing more is sent for him
   // before the branch file tells what became of it.
   const QString key = datarecord[0]->text();
-  const SettledFirst first = settleBeforeRoad(IDCode, key, shownLine_);
+  const SettledFirst first = settleBeforeRoad(
+      IDCode, key, shownLine_, guest::StatusElement(datarecord[15]->text(), 1).value_or(QString()));
   if (first.held) {
     Meldung->setText(DeleteFailedMessage + unsettledNote());
+    Meldung->show();
+    return;
+  }
+  if (first.unreachable || first.gone) {
+    Meldung->setText(first.gone ? guest::ChangedElsewhereText() : StoreFailedMessage);
     Meldung->show();
     return;
   }
@@ -992,7 +1112,9 @@ void cMain::changedata_Click() {
   if (status != datarecord[15]->text()) datarecord[15]->setText(status);
 
   // 6.
+  roadAskedServer_ = true;
   SaveDatensatz_Click();
+  roadAskedServer_ = false;
 
   // A store whose reply never came: before anything is sent again, the branch file is read
   // once more, in case the server carried it out meanwhile.
@@ -1002,6 +1124,9 @@ void cMain::changedata_Click() {
       storeSucceeded(guest::DecodeRecordLine(*earlier, startForm.quendalID));
     }
   }
+  // What became of the new record itself (the roads below may leave the guest to the
+  // settling, which they tell as unknown).
+  const Outcome newRecord = lastStore_;
   // The record left its branch's file for another: that file changed too.
   if (deleted && lastStore_ == Outcome::Done && deletedBranch != storeBranch_)
     sendChangeStamps({deletedBranch});
@@ -1046,6 +1171,27 @@ void cMain::changedata_Click() {
     settleLater(storeBranch_, oldId, storeWire_, scontact, false);
     if (lastStore_ == Outcome::Done)
       Meldung->setText(Meldung->text() + guest::OldRecordStillStoredNote());
+  }
+  // The record moved into another branch's file while its old one could not be deleted
+  // there: a late delete there cannot meet the new record, so the old one's delete is owed
+  // and settled in its own file.
+  if (!deleted && (newRecord == Outcome::Done || newRecord == Outcome::Unknown) &&
+      !oldId.isEmpty() && !deletedBranch.isEmpty() && deletedBranch != storeBranch_) {
+    settling().oweDelete(deletedBranch, oldId, storeWire_,
+                         guest::ClientDeleteRequest(startup::CentralServerURL(),
+                                                    startForm.quendalID, deletedBranch, oldId));
+    if (newRecord == Outcome::Done)
+      Meldung->setText(Meldung->text() + guest::OldRecordStillStoredNote());
+  }
+  // The old record's lines go from the lists once the new one stands (or may): the guest is
+  // not found in the form he had before (unbanned, say) while that record is settled away.
+  if (!deleted && newRecord == Outcome::Done) {
+    const QString stored = guest::RestoreGermanLetters(spielerdatahelper);
+    for (int n = 0; n < 2; ++n)
+      for (const QString& line : std::as_const(previousLines[n]))
+        if (line != stored)
+          for (qsizetype i = spielerdata[n].size() - 1; i >= 0; --i)
+            if (spielerdata[n].at(i) == line) spielerdata[n].removeAt(i);
   }
 
   // 7.

@@ -270,6 +270,12 @@ QString SettledMeanwhileText() {
       "der Server ihn hält. Nichts wurde geändert - bitte die Änderung erneut vornehmen.");
 }
 
+QString ChangedElsewhereText() {
+  return QStringLiteral(
+      "Der Gast ist am Server nicht mehr unter diesen Daten gespeichert (an einer anderen "
+      "Station geändert oder gelöscht). Nichts wurde geändert - bitte den Gast neu suchen.");
+}
+
 QString UnsettledDamagedText(const QString& keptAs) {
   QString text = QStringLiteral(
       "Die Datei unsettled.ini ist beschädigt. Noch nicht abgeglichene Datensätze daraus "

@@ -140,6 +140,9 @@ QString OldRecordStillStoredNote();
 // A change found the guest settled meanwhile to another form than the one it was made on:
 // it is shown as the server holds it, and nothing was changed.
 QString SettledMeanwhileText();
+// A road found the guest's record gone from the server's file: another station changed his
+// key or deleted him since this station's list was taken. Nothing was sent.
+QString ChangedElsewhereText();
 // The box at the start when unsettled.ini held lines that cannot be read: the file is kept
 // aside as `keptAs` (empty when even that failed).
 QString UnsettledDamagedText(const QString& keptAs);

@@ -45,7 +45,10 @@ QByteArray UnsettledFileText(const QList<UnsettledRecord>& records) {
   for (const UnsettledRecord& r : records) {
     QStringList fields{r.branch, QString::number(int(r.putBack)),
                        QString::number(int(r.previousForm)), r.wire, QString::number(r.looks)};
-    if (!r.idCode.isEmpty() && r.idCode != wireId(r.wire)) fields << r.idCode;
+    if (r.deleteOnly)
+      fields << r.idCode << QStringLiteral("1");
+    else if (!r.idCode.isEmpty() && r.idCode != wireId(r.wire))
+      fields << r.idCode;
     text += platform::toAnsi(fields.join(QLatin1Char(';'))) + "\r\n";
   }
   return text;
@@ -58,17 +61,18 @@ UnsettledFile ParseUnsettledFile(const QString& text) {
     if (line.trimmed().isEmpty()) continue;
     const QStringList parts = line.split(QLatin1Char(';'));
     UnsettledLine read;
-    bool ok = parts.size() >= 4 && parts.size() <= 6 && !parts[0].isEmpty() &&
+    bool ok = parts.size() >= 4 && parts.size() <= 7 && !parts[0].isEmpty() &&
               !parts[0].contains(QLatin1Char(' ')) && flag(parts[1], read.putBack) &&
               flag(parts[2], read.previousForm) && IsWireRecordLine(parts[3]);
     if (ok && parts.size() >= 5) {
       read.looks = parts[4].toInt(&ok);
       ok = ok && read.looks >= 0 && read.looks <= SettleLooks;
     }
-    if (ok && parts.size() == 6) {
+    if (ok && parts.size() >= 6) {
       read.idCode = parts[5];
       ok = isIdentity(read.idCode);
     }
+    if (ok && parts.size() == 7) ok = flag(parts[6], read.deleteOnly);
     if (!ok) {
       ++out.damaged;
       continue;
@@ -106,6 +110,13 @@ void RecordSettling::add(UnsettledRecord record) {
   record.looks = SettleLooks;
   put(record);
   arm();
+}
+
+void RecordSettling::oweDelete(const QString& branch, const QString& idCode, const QString& wire,
+                               const QString& request) {
+  UnsettledRecord record{branch, idCode, wire, request};
+  record.deleteOnly = true;
+  add(record);
 }
 
 void RecordSettling::sending(const UnsettledRecord& record) {
@@ -169,7 +180,9 @@ RecordSettling::Loaded RecordSettling::load() {
   const UnsettledFile parsed = ParseUnsettledFile(*text);
   out.damaged = parsed.damaged;
   for (const UnsettledLine& line : parsed.lines) {
-    const std::optional<QString> request = peers_.storeRequest(line.branch, line.wire);
+    const std::optional<QString> request =
+        line.deleteOnly ? std::optional<QString>(peers_.deleteRequest(line.branch, line.idCode))
+                        : peers_.storeRequest(line.branch, line.wire);
     if (!request) {
       ++out.damaged;
       continue;
@@ -180,6 +193,7 @@ RecordSettling::Loaded RecordSettling::load() {
                            line.wire,    *request,
                            line.putBack, line.previousForm,
                            line.looks};
+    record.deleteOnly = line.deleteOnly;
     record.quietUntil = platform::tickCount() + lateWindowMs;
     put(record);
   }
@@ -248,13 +262,39 @@ void RecordSettling::settleDue(const QString& idCode) {
 }
 
 bool RecordSettling::settleRecord(UnsettledRecord& record) {
-  // What the file shows decides what is sent: an empty reply must show it twice.
-  const std::optional<QStringList> lines =
-      BranchLinesBelieved([&] { return peers_.branchLines(record.branch); });
+  if (record.deleteOnly) {
+    // Nothing of the guest may stay in this file: the server's "ok" to the delete, or the
+    // file showing the record gone, ends it. An empty file shows nothing.
+    const std::optional<QStringList> lines = peers_.branchLines(record.branch);
+    if (lines && !lines->isEmpty() &&
+        std::none_of(lines->cbegin(), lines->cend(),
+                     [&](const QString& line) { return LineHasKey(line, record.idCode); }))
+      return true;
+    return platform::replyIs(peers_.send(record.branch, record.request), u"ok");
+  }
+  // What the file shows decides what is sent. An empty reply shows nothing: it may be a
+  // reply lost on the way, and a file of guests that lasts empty for a while is no proof
+  // that the guest's records are gone.
+  const std::optional<QStringList> lines = peers_.branchLines(record.branch);
   if (!lines) return false;
+  const QString id = wireId(record.wire);
+  if (lines->isEmpty()) {
+    if (record.looks > 0) {
+      --record.looks;  // a request may still come: looked at again after a window
+      return false;
+    }
+    // The server's own word that nothing of the guest stands there: each of his records
+    // deleted ("ok"), before the wanted one goes in as his only one.
+    QStringList ids{record.idCode};
+    if (id != record.idCode) ids << id;
+    for (const QString& each : std::as_const(ids))
+      if (!each.isEmpty() &&
+          !platform::replyIs(peers_.send(record.branch, peers_.deleteRequest(record.branch, each)),
+                             u"ok"))
+        return false;
+  }
   // A change may give the guest a new key: the wanted line stands under its own identity,
   // the previous one under the identity the road deleted.
-  const QString id = wireId(record.wire);
   QStringList ofGuest;
   for (const QString& line : *lines)
     if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
@@ -267,7 +307,7 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
     // The wanted line stands once, beside the record the road meant to delete (a changed
     // key): only that one goes.
     const std::optional<QString> deleted =
-        peers_.send(peers_.deleteRequest(record.branch, record.idCode));
+        peers_.send(record.branch, peers_.deleteRequest(record.branch, record.idCode));
     if (!platform::replyIs(deleted, u"ok")) return false;
     ofGuest = QStringList{record.wire};
   }
@@ -280,7 +320,8 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
       if (std::none_of(ofGuest.cbegin(), ofGuest.cend(),
                        [&each](const QString& line) { return LineHasKey(line, each); }))
         continue;
-      const std::optional<QString> deleted = peers_.send(peers_.deleteRequest(record.branch, each));
+      const std::optional<QString> deleted =
+          peers_.send(record.branch, peers_.deleteRequest(record.branch, each));
       if (!platform::replyIs(deleted, u"ok")) return false;
     }
     ofGuest.clear();
@@ -309,7 +350,7 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
   for (UnsettledRecord& r : records_)
     if (r.branch == record.branch && r.idCode == record.idCode) r = record;
   save();
-  const std::optional<QString> reply = peers_.send(record.request);
+  const std::optional<QString> reply = peers_.send(record.branch, record.request);
   if (platform::replyIs(reply, u"OK")) {
     peers_.settled(record, record.wire);
     return true;

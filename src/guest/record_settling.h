@@ -43,16 +43,21 @@ struct UnsettledRecord {
   // Written down before a road's first request, so that a station ended inside the road
   // settles it at its next start; the road itself ends it. Not settled while the road runs.
   bool road = false;
+  // Only the delete of `idCode` is owed in `branch`'s file: the guest's wanted record stands
+  // in another branch's file (`wire`), and nothing of him must stay in this one.
+  bool deleteOnly = false;
 };
 
 // unsettled.ini, one line a record, fields joined by ";":
-//   <branch>;<put back 0/1>;<previous form 0/1>;<wire record>;<looks left>[;<identity>]
+//   <branch>;<put back 0/1>;<previous form 0/1>;<wire record>;<looks left>[;<identity>[;<delete
+//   only 0/1>]]
 // The looks are written before a request goes out, so a request sent and not answered
 // when the station ends still owes all its looks at the next start. Lines written before
 // the looks were kept have four fields: they owe all of them. The identity is the record
 // the road named (its delete), written when it is not the wire record's own (a changed
 // key): the old record must go as well as the wanted one stand. Without it, the wire
-// record's own identity.
+// record's own identity. A delete owed in another branch's file than the wire record's
+// always carries the identity, then "1".
 struct UnsettledLine {
   QString branch;
   bool putBack = false;
@@ -60,6 +65,7 @@ struct UnsettledLine {
   QString wire;
   int looks = SettleLooks;
   QString idCode;
+  bool deleteOnly = false;
 };
 struct UnsettledFile {
   QList<UnsettledLine> lines;
@@ -70,7 +76,7 @@ UnsettledFile ParseUnsettledFile(const QString& text);
 
 // The lines of a branch file through `read`. An empty file is believed only when a second
 // read gives it again: once, it may be a reply lost on the way as well as a file whose last
-// guest went.
+// guest went. (The settling believes no empty file: what it lacks proves nothing.)
 std::optional<QStringList> BranchLinesBelieved(
     const std::function<std::optional<QStringList>()>& read);
 
@@ -78,8 +84,8 @@ std::optional<QStringList> BranchLinesBelieved(
 struct SettlingPeers {
   // The lines of a branch's guest file on the server; nullopt when it cannot be read.
   std::function<std::optional<QStringList>(const QString& branch)> branchLines;
-  // Sends a request: its reply, nullopt without any.
-  std::function<std::optional<QString>(const QString& request)> send;
+  // Sends a request into `branch`'s file: its reply, nullopt without any.
+  std::function<std::optional<QString>(const QString& branch, const QString& request)> send;
   // The delete request of the record `idCode` in `branch`'s file.
   std::function<QString(const QString& branch, const QString& idCode)> deleteRequest;
   // The store request of a wire record into `branch`; nullopt when it cannot be built.
@@ -99,6 +105,11 @@ class RecordSettling : public QObject {
   // A request without reply: settled once its window has passed. One entry per guest and
   // branch: the newest road says what the server must hold.
   void add(UnsettledRecord record);
+  // The delete of the record `idCode` is owed in `branch`'s file, while the guest's wanted
+  // record `wire` stands in another file: settled once the server answers the delete, or its
+  // file shows the record gone.
+  void oweDelete(const QString& branch, const QString& idCode, const QString& wire,
+                 const QString& request);
   // Before a store request goes out: remembered as sent without an answer yet, so that a
   // station ended before the reply still looks for it at its next start.
   void sending(const UnsettledRecord& record);

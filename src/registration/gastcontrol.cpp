@@ -201,9 +201,18 @@ bool GastControl::SaveGast() {
   const QString key = datarecord[0]->text();
   // An earlier request for this guest without reply may still be carried out: nothing more
   // goes out for it before the branch file tells what became of it.
-  const cMain::SettledFirst first = console.settleBeforeRoad(IDCode->text(), key, shownLine);
+  const cMain::SettledFirst first =
+      console.settleBeforeRoad(IDCode->text(), key, shownLine,
+                               guest::StatusElement(datarecord[15]->text(), 1).value_or(QString()));
   if (first.held) {
     Meldung->setText(DeleteFailedMessage + console.unsettledNote());
+    return false;
+  }
+  if (first.unreachable || first.gone) {
+    // Nothing was sent: the form stays with the guest, and the save can be made again.
+    Meldung->setText(first.gone ? guest::ChangedElsewhereText()
+                                : registration::FormText::StoreFailed);
+    SaveDatensatz->show();
     return false;
   }
   if (first.otherForm) {

@@ -275,14 +275,22 @@ class cMain : public forms::Form {
   // unsettled of the guest `idCode` (listed under `key`) is settled first.
   struct SettledFirst {
     bool held = false;  // still unsettled: nothing more goes out for the guest
+    // The server could not be asked what it holds of the guest now: nothing goes out.
+    bool unreachable = false;
+    // The server's file no longer holds the guest's record (another station changed his
+    // key or deleted him): nothing goes out, and the lists no longer offer that record.
+    bool gone = false;
     // Settled just now to another form than the lists showed (its list line): the road,
     // made on stale fields, stops, and the guest is shown as the server holds him.
     std::optional<QString> otherForm;
   };
   // `shownFrom` is the list line the screen was filled from: when the settling gave the
   // guest another line since, the road was made on stale fields as well.
+  // `branch` names the file that holds the record (the owning branch): when its change stamp
+  // is no longer the one the station's copy was taken at, the file tells whether another
+  // station changed the guest since.
   SettledFirst settleBeforeRoad(const QString& idCode, const QString& key,
-                                const std::optional<QString>& shownFrom);
+                                const std::optional<QString>& shownFrom, const QString& branch);
   // The list line the guest screen was filled from by the search (none once it is cleared).
   const std::optional<QString>& shownLine() const { return shownLine_; }
   // The end such a road wants, written down before its first request, so that a station
@@ -739,6 +747,32 @@ class cMain : public forms::Form {
   void Upload_Datensatz();
   // The lines of a branch's guest file on the server; nullopt when it cannot be read.
   std::optional<QStringList> serverBranchLines(const QString& branch);
+  // What the server holds now of the guest `idCode` in `branch`'s file, asked before a road
+  // sends anything for him: first the branch's change stamp (one short request); only when
+  // that is not the stamp the station's copy was taken at, the file itself.
+  struct ServerGuest {
+    bool known = false;      // the server told: its stamp, or its file
+    bool unchanged = false;  // the stamp is the one the station's copy was taken at
+    QStringList lines;       // the guest's lines in the file (wire form), when it was read
+  };
+  // `emptyIsAnswer`: an empty file read twice is taken as a file without guests (a new
+  // guest's store); otherwise an empty reply tells nothing.
+  ServerGuest serverGuest(const QString& branch, const QString& idCode, bool emptyIsAnswer);
+  // The station's request into `branch`'s file goes out: its copy no longer holds what the
+  // server holds (a download is owed from now, also across a kill), and what was read of
+  // the file is stale.
+  void recordRequestGoing(const QString& branch);
+  // The branch file as last read with its stamp, while no request of the station's own has
+  // changed it since.
+  struct BranchRead {
+    QString stamp;
+    QStringList lines;
+  };
+  QHash<QString, BranchRead> branchReads_;
+  // The station's lists take the guest (listed under `key`) as the server holds him.
+  void takeServerForm(const QString& key, const QString& listLine);
+  // Set while a change road stores its record: the road asked the server before it began.
+  bool roadAskedServer_ = false;
   // The success road of a store, with the list line to add (token text).
   void storeSucceeded(const QString& listLine);
   QString recordRefusal_;                 // why the last BuildGuestRecord left no request to send

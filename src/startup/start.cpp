@@ -23,6 +23,7 @@
 #include "registration/mrz_main.h"
 #include "startup/branch_list.h"
 #include "startup/branch_settings.h"
+#include "startup/branch_stamps.h"
 #include "startup/cmain.h"
 #include "startup/guest_file.h"
 #include "startup/system_log.h"
@@ -520,6 +521,7 @@ void start::Read_flics() {
 
 void start::Check_Timestamps() {
   if (startup::OfflineMode == 1) return;
+  stampsRead_.clear();
   // A branch whose change stamp the server never confirmed changed by this station's own
   // store: the server's stamp tells nothing of it, and the station's copy lacks the guest.
   const QStringList stampOwed =
@@ -528,20 +530,16 @@ void start::Check_Timestamps() {
   for (const QString& id : std::as_const(flicsall))
     if (stampOwed.contains(id) && !flicsalltoload.contains(id)) flicsalltoload << id;
   for (const QString& id : std::as_const(flicsall)) {
-    QString serverStamp = platform::nowDateTime();
-    if (auto r =
-            platform::httpGet(startup::CentralServerURL() + QStringLiteral("DATA/") + quendalverz +
-                              QStringLiteral("/timestamp/") + id + QStringLiteral(".ini")))
-      serverStamp = *r;
-    serverStamp.replace(QStringLiteral("%20"), QStringLiteral(" "));
-    if (serverStamp.contains(QLatin1Char('<'))) continue;
-    const QDateTime server = platform::parseDateTime(serverStamp);
-    if (!server.isValid()) continue;
-    const QDateTime station = platform::parseDateTime(
-        GetINISetting(startup::clIni(), "temp", QStringLiteral("timestamp") + id, "01.01.2000"));
-    if (!station.isValid()) continue;
-    // A branch already queued (its file is missing) is downloaded once all the same.
-    if (server.toSecsSinceEpoch() - station.toSecsSinceEpoch() >= 1 && !flicsalltoload.contains(id))
+    const std::optional<QString> reply =
+        platform::httpGet(startup::BranchStampUrl(quendalverz, id));
+    // The stamp the copy is taken at, read before the file: a store of another station
+    // after this request shows as a change at the next start.
+    stampsRead_.insert(id, startup::StampOfReply(reply).value_or(QString()));
+    // The stamp is compared as the server showed it last, never with this station's clock:
+    // another station's clock may stand behind it. A branch already queued (its file is
+    // missing) is downloaded once all the same.
+    if (startup::StampCallsForDownload(reply, startup::SeenStamp(id)) &&
+        !flicsalltoload.contains(id))
       flicsalltoload << id;
   }
 }
@@ -573,6 +571,7 @@ void start::Load_Clientdata(const QString& branchId) {
   notFetched_.removeAll(copy);
   SaveINISetting(startup::clIni(), "temp", QStringLiteral("timestamp") + branchId,
                  platform::nowDateTime());
+  startup::SetSeenStamp(branchId, stampsRead_.value(branchId));
 }
 
 void start::sayNotFetched() {

@@ -4,6 +4,7 @@
 // run as the holder of the log-in values, the hall name and the branch lists.
 
 #include <QCheckBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -163,6 +164,9 @@ class start : public forms::Form {
   // fetched (their transfer was cut or failed) and kept their old copy.
   void sayNotFetched();
   QStringList notFetched_;  // station paths of branch guest files whose download failed
+  // The change stamp of each branch as this start read it (empty when it could not be
+  // read): the stamp its downloaded copy is taken at.
+  QHash<QString, QString> stampsRead_;
   // One watchdog tick up to the fault: false when a step failed or a display did not take
   // its data.
   bool watchdogTick();

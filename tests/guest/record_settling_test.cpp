@@ -32,6 +32,7 @@ TEST(UnsettledFile, LinesOfEveryVersionAndWhatIsNoLine) {
     bool previousForm = false;
     int looks = 0;
     QString idCode = {};  // the identity the line names beside its wire record
+    bool deleteOnly = false;
   } cases[] = {
       // Written before the looks were kept: all of them are still owed.
       {"10002;1;0;" + wire, true, true, false, guest::SettleLooks},
@@ -51,7 +52,12 @@ TEST(UnsettledFile, LinesOfEveryVersionAndWhatIsNoLine) {
       {"10002;1;0;" + wire + ";1;x", false},
       {"10002;1;0;" + wire + ";1;51--52", false},
       {"10002;1;0;" + wire + ";1;", false},
-      {"10002;1;0;" + wire + ";1;51;52", false},
+      {"10002;1;0;" + wire + ";1;51;2", false},
+      // A delete owed in another branch's file: the identity, then the flag.
+      {"77777;0;0;" + wire + ";3;51-52;1", true, false, false, 3, "51-52", true},
+      {"77777;0;0;" + wire + ";3;51-52;0", true, false, false, 3, "51-52"},
+      {"77777;0;0;" + wire + ";3;51-52;2", false},
+      {"77777;0;0;" + wire + ";3;51-52;1;1", false},
       {QString::fromLatin1("\x13\xff\x80"), false},
   };
   for (const auto& k : cases) {
@@ -66,6 +72,16 @@ TEST(UnsettledFile, LinesOfEveryVersionAndWhatIsNoLine) {
     EXPECT_EQ(read.lines[0].previousForm, k.previousForm);
     EXPECT_EQ(read.lines[0].looks, k.looks);
     EXPECT_EQ(read.lines[0].idCode, k.idCode);
+    EXPECT_EQ(read.lines[0].deleteOnly, k.deleteOnly);
+  }
+  {
+    guest::UnsettledRecord owed{"77777", "51-52", wire, {}};
+    owed.deleteOnly = true;
+    const guest::UnsettledFile read =
+        guest::ParseUnsettledFile(QString::fromLatin1(guest::UnsettledFileText({owed})));
+    ASSERT_EQ(read.lines.size(), 1);
+    EXPECT_TRUE(read.lines[0].deleteOnly);
+    EXPECT_EQ(read.lines[0].idCode, "51-52");
   }
   // Blank lines and every line end; what is written is read back as it was.
   const QList<guest::UnsettledRecord> records{{"10002", "49-50", wire, {}, true, false, 2},
@@ -94,12 +110,18 @@ class RecordSettlingModule : public testsupport::CentralServerFixture {
                                                .hallName = {},
                                                .customerName = {},
                                                .branchLines = {"Mitte---x---10002"}}));
+    makeSettling();
+  }
+  // The settling as a station starts it, on the file of the one before.
+  void makeSettling() {
+    settling_.reset();
     guest::SettlingPeers peers;
-    peers.branchLines = [this](const QString&) {
-      const std::optional<QString> reply = platform::httpGet(url(Branch));
+    peers.branchLines = [this](const QString& branch) {
+      const std::optional<QString> reply =
+          platform::httpGet(url("DATA/kunde7/data/" + branch + ".ini"));
       return guest::BranchFileLines(reply);
     };
-    peers.send = [](const QString& request) { return platform::httpGet(request); };
+    peers.send = [](const QString&, const QString& request) { return platform::httpGet(request); };
     peers.deleteRequest = [this](const QString& branch, const QString& id) {
       return guest::ClientDeleteRequest(baseUrl(), "hall7", branch, id);
     };
@@ -187,6 +209,51 @@ TEST_F(RecordSettlingModule, ARestoredRecordOwesTheLooksItHadAndDoublesAreCleane
   EXPECT_EQ(settling_->size(), 0);
   EXPECT_EQ(settledTo, QStringList{other});
   EXPECT_EQ(serverLines(), QStringList{other});
+}
+
+// A branch file the server answers with an empty body for a long while shows nothing of the
+// guest: the settling never takes it as proof that his old record is gone. It ends with the
+// wanted record as his only one, on the server's own word.
+TEST_F(RecordSettlingModule, ABranchFileThatStaysEmptyNeverLeavesTheGuestTwice) {
+  const QString old = wireOf("51-52");
+  const QString wanted = wireOf("49-50", "53");
+  server().writeFile(Branch, (old + "\r\n").toLatin1());
+  server().setFailure(Branch, sim::Failure::empty());
+  settling_->add({"10002", "51-52", wanted,
+                  *guest::ClientRecordRequest(url("DATA/addclientF.cgi?"), "hall7", "10002",
+                                              {wanted, "49-50", {}}),
+                  true});
+  for (int window = 0; window < 6 && settling_->size() > 0; ++window) nextWindow();
+  EXPECT_EQ(settling_->size(), 0);
+  EXPECT_EQ(serverLines(), QStringList{wanted});
+  EXPECT_EQ(settledTo, QStringList{wanted});
+}
+
+// The delete of a record owed in another branch's file than the one the guest now stands in:
+// refused, it stays owed across a restart; answered, or seen gone, it ends, and the guest's
+// record in his own file is never touched.
+TEST_F(RecordSettlingModule, ADeleteOwedInAnotherBranchsFileEndsWhenTheRecordIsGone) {
+  const QString old = wireOf("51-52");
+  const QString wanted = wireOf("49-50", "53");
+  const QString otherFile = QStringLiteral("DATA/kunde7/data/77777.ini");
+  server().writeFile(otherFile, (old + "\r\n").toLatin1());
+  server().writeFile(Branch, (wanted + "\r\n").toLatin1());
+  settling_->oweDelete("77777", "51-52", wanted,
+                       guest::ClientDeleteRequest(baseUrl(), "hall7", "77777", "51-52"));
+  EXPECT_TRUE(settling_->contains("49-50"));  // nothing more goes out for the guest meanwhile
+  server().setFailure("DATA/delclientF.cgi", sim::Failure::htmlErrorUpper());
+  nextWindow();
+  ASSERT_EQ(settling_->size(), 1);
+  // The station ends: the owed delete is read back from its file.
+  makeSettling();
+  ASSERT_EQ(settling_->load().records.size(), 1);
+  ASSERT_TRUE(settling_->records().front().deleteOnly);
+  server().setFailure("DATA/delclientF.cgi", sim::Failure::none());
+  nextWindow();
+  EXPECT_EQ(settling_->size(), 0);
+  EXPECT_EQ(server().readFile(otherFile).value_or("x").trimmed(), QByteArray());
+  EXPECT_EQ(serverLines(), QStringList{wanted});
+  EXPECT_TRUE(settledTo.isEmpty());
 }
 
 }  // namespace

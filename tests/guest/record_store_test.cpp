@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <functional>
 #include <iostream>
 #include <span>
@@ -28,6 +30,7 @@
 #include "platform/paths.h"
 #include "registration/gastcontrol.h"
 #include "registration/gastneu.h"
+#include "startup/branch_stamps.h"
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
@@ -47,6 +50,10 @@ const QString StoreFailed =
 const QString AddPath = QStringLiteral("DATA/addclientF.cgi");
 const QString StampPath = QStringLiteral("DATA/timestampF.cgi");
 const QString DeletePath = QStringLiteral("DATA/delclientF.cgi");
+// What a road asks before it sends: the branch's change stamp, and its file when the stamp
+// is not the one the station's copy was taken at.
+const QString StampGet = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
+const QString BranchGet = QStringLiteral("DATA/kunde7/data/10002.ini");
 
 // The guest as the new-guest form copies him into the console.
 void typeGuestInto(cMain& c, const QString& family, const QString& houseNumber) {
@@ -70,12 +77,37 @@ class RecordStore : public testsupport::CentralServerFixture {
     customer.customerName = "Spielhallen Nord GmbH";
     customer.branchLines = {"Nord---x---10001", "Mitte---x---10002", "Sued---x---10003"};
     ASSERT_TRUE(sim::addCustomer(serverDir(), customer));
+    // The station's copy of its branch was taken at the server's stamp: a store asks the
+    // stamp, and reads the file only once it is another.
+    server().writeFile(StampGet, "15.01.2026%2008:00:00");
+    SaveINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"),
+                   "15.01.2026%2008:00:00");
     stationSetUp();
   }
   void TearDown() override {
     forms::unloadAll();
     platform::installClock(nullptr);
     CentralServerFixture::TearDown();
+  }
+
+  // The requests a road sent, without what it asked before its first record request (the
+  // branch's change stamp and file, which the hall tests below look at).
+  std::vector<sim::RecordedRequest> sentRequests() {
+    std::vector<sim::RecordedRequest> out;
+    bool sending = false;
+    for (const sim::RecordedRequest& r : server().requests()) {
+      sending = sending || r.path.endsWith(QLatin1String(".cgi"));
+      if (r.path.startsWith(QLatin1String("DATA/kunde7/timestamp/")) ||
+          (!sending && r.path.startsWith(QLatin1String("DATA/kunde7/data/"))))
+        continue;
+      out.push_back(r);
+    }
+    return out;
+  }
+  QStringList sentPaths() {
+    QStringList out;
+    for (const sim::RecordedRequest& r : sentRequests()) out << r.path;
+    return out;
   }
 
   // The station's cl.ini and log-in, in the current data root.
@@ -119,8 +151,8 @@ TEST_F(RecordStore, StoreSendsRecordThenStampAndJoinsTheList) {
   c.SaveDatensatz->show();
   c.SaveDatensatz_Click();
 
-  EXPECT_EQ(server().requestPaths(), (QStringList{AddPath, StampPath}));
-  const auto requests = server().requests();
+  EXPECT_EQ(sentPaths(), (QStringList{AddPath, StampPath}));
+  const auto requests = sentRequests();
   const QByteArray add = requests.at(0).rawQuery;
   ASSERT_TRUE(add.startsWith("hall7;10002;")) << add.toStdString();
   const guest::GuestFields sent =
@@ -205,7 +237,7 @@ TEST_F(RecordStore, RepliesOtherThanOKLeaveEverythingAsItWas) {
     const bool noReply = k.failure.kind == sim::Failure::Kind::Refuse;
     EXPECT_EQ(c.Meldung->text(), noReply ? StoreFailed + guest::UnsettledNote() : StoreFailed)
         << k.what;
-    EXPECT_EQ(server().requestPaths(),
+    EXPECT_EQ(sentPaths(),
               noReply ? (QStringList{AddPath, "DATA/kunde7/data/10002.ini"}) : QStringList{AddPath})
         << k.what;
     EXPECT_EQ(c.spielerdata[0].size(), 0) << k.what;
@@ -373,8 +405,8 @@ TEST_F(RecordChange, NewCardIsDeletedAndStoredWithItsStatus) {
   c.datarecord[13]->setText("04A1B2C3");
   c.changedata_Click();
 
-  EXPECT_EQ(server().requestPaths(), (QStringList{DeletePath, DeletePath, AddPath, StampPath}));
-  EXPECT_EQ(server().requests().at(0).rawQuery, ("hall7---10002---" + idCode).toLatin1());
+  EXPECT_EQ(sentPaths(), (QStringList{DeletePath, DeletePath, AddPath, StampPath}));
+  EXPECT_EQ(sentRequests().at(0).rawQuery, ("hall7---10002---" + idCode).toLatin1());
   EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   ASSERT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(serverGuests().front()[13], "04A1B2C3");
@@ -489,11 +521,12 @@ TEST_F(RecordStore, StampNamesTheBranchWhoseFileChanged) {
   c.datarecord[15]->setText("01.01.2026 09:00:00;10001;0");
   c.SaveDatensatz_Click();
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  EXPECT_EQ(server().requestPaths(), (QStringList{AddPath, StampPath}));
-  EXPECT_EQ(server().requests().at(1).rawQuery, "hall7---10001---15.01.2026%2010:00:00");
+  EXPECT_EQ(sentPaths(), (QStringList{AddPath, StampPath}));
+  EXPECT_EQ(sentRequests().at(1).rawQuery, "hall7---10001---15.01.2026%2010:00:00");
   EXPECT_EQ(serverGuests("10001").size(), 1u);
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10001.ini"), "15.01.2026%2010:00:00");
-  EXPECT_FALSE(server().readFile("DATA/kunde7/timestamp/10002.ini").has_value());
+  EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"),
+            "15.01.2026%2008:00:00");  // unchanged
 }
 
 TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
@@ -502,7 +535,8 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   server().failNext(StampPath, sim::Failure::refuse());
   c.SaveDatensatz_Click();
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  EXPECT_FALSE(server().readFile("DATA/kunde7/timestamp/10002.ini").has_value());
+  EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"),
+            "15.01.2026%2008:00:00");  // unchanged
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
 
   // Sent again, a refusal keeps it pending.
@@ -534,9 +568,9 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   typeGuest("Weber");
   next.datarecord[15]->setText("01.01.2026 09:00:00;10001;0");
   next.SaveDatensatz_Click();
-  EXPECT_EQ(server().requestPaths(), (QStringList{AddPath, StampPath, StampPath}));
-  EXPECT_TRUE(server().requests().at(1).query().startsWith("hall7---10001---"));
-  EXPECT_TRUE(server().requests().at(2).query().startsWith("hall7---10002---"));
+  EXPECT_EQ(sentPaths(), (QStringList{AddPath, StampPath, StampPath}));
+  EXPECT_TRUE(sentRequests().at(1).query().startsWith("hall7---10001---"));
+  EXPECT_TRUE(sentRequests().at(2).query().startsWith("hall7---10002---"));
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
 }
 
@@ -630,10 +664,9 @@ TEST_F(RecordChange, GuestOfAnotherBranchBecomesOursAndKeepsItsBan) {
   EXPECT_EQ(serverGuests().front()[15], "01.01.2026 09:00:00;10002;1;31.12.2026");
   EXPECT_TRUE(serverGuests("77777").empty());
   // Both files changed: both stamps are set.
-  EXPECT_EQ(server().requestPaths(),
-            (QStringList{DeletePath, DeletePath, AddPath, StampPath, StampPath}));
-  EXPECT_TRUE(server().requests().at(3).query().startsWith("hall7---10002---"));
-  EXPECT_TRUE(server().requests().at(4).query().startsWith("hall7---77777---"));
+  EXPECT_EQ(sentPaths(), (QStringList{DeletePath, DeletePath, AddPath, StampPath, StampPath}));
+  EXPECT_TRUE(sentRequests().at(3).query().startsWith("hall7---10002---"));
+  EXPECT_TRUE(sentRequests().at(4).query().startsWith("hall7---77777---"));
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:00:00");
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/77777.ini"), "15.01.2026%2010:00:00");
 }
@@ -903,7 +936,7 @@ TEST_F(RecordChange, FailedStoreAfterTheDeletePutsThePreviousRecordBack) {
   server().failNext(AddPath, sim::Failure::empty());
   c.changedata_Click();
 
-  EXPECT_EQ(server().requestPaths(), (QStringList{DeletePath, DeletePath, AddPath, AddPath}));
+  EXPECT_EQ(sentPaths(), (QStringList{DeletePath, DeletePath, AddPath, AddPath}));
   EXPECT_TRUE(c.Meldung->text().startsWith(StoreFailed)) << c.Meldung->text();
   ASSERT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(serverGuests().front(), before);
@@ -962,7 +995,7 @@ TEST_F(RecordChange, FailedDeleteKeepsTheGuestAndStoresNothing) {
   c.datarecord[13]->setText("04A1B2C3");
   server().setFailure(DeletePath, sim::Failure::replyWith("OK"));  // capitals: a failure
   c.changedata_Click();
-  EXPECT_EQ(server().requestPaths(), (QStringList{DeletePath, DeletePath}));
+  EXPECT_EQ(sentPaths(), (QStringList{DeletePath, DeletePath}));
   EXPECT_EQ(c.Meldung->text(), "Daten bereits vorhanden.");
   EXPECT_EQ(serverGuests(), before);
   EXPECT_EQ(c.spielerdata[0].size(), 1);
@@ -1133,7 +1166,7 @@ TEST_F(RecordChange, AKeyChangeWhoseDeletesAreRefusedLeavesNoSecondRecord) {
   server().setFailure(DeletePath, sim::Failure::replyWith("ERROR locked"));
   c.datarecord[1]->setText("Meiers");
   c.changedata_Click();
-  EXPECT_EQ(server().requestPaths(), (QStringList{DeletePath, DeletePath, AddPath, StampPath}));
+  EXPECT_EQ(sentPaths(), (QStringList{DeletePath, DeletePath, AddPath, StampPath}));
   EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt." + guest::OldRecordStillStoredNote());
   EXPECT_EQ(serverGuests().size(), 2u);
   const guest::GuestFields stored = serverGuests().back();
@@ -1160,7 +1193,7 @@ TEST_F(RecordChange, AKeyChangeWhoseDeletesAreRefusedAndWhoseStoreLandsLateLeave
   server().failNext(AddPath, sim::Failure::timeoutLate(1000));
   c.datarecord[5]->setText("23.04.1990");
   c.changedata_Click();
-  EXPECT_EQ(server().requestPaths().mid(0, 3), (QStringList{DeletePath, DeletePath, AddPath}));
+  EXPECT_EQ(sentPaths().mid(0, 3), (QStringList{DeletePath, DeletePath, AddPath}));
   EXPECT_TRUE(c.Meldung->text().endsWith(guest::UnsettledNote())) << c.Meldung->text();
   ASSERT_EQ(serverGuests().size(), 2u);  // the late store has landed beside the old record
   ASSERT_TRUE(
@@ -1566,6 +1599,234 @@ TEST_F(RecordSettlingRestart, AChangeOwedAcrossTheEndKeepsWhatMustGo) {
         [&] { return next.unsettledRecords() == 0 && server().inHand() == 0; }, 60000));
     EXPECT_EQ(serverGuests(), before);
     EXPECT_EQ(next.spielerdata[0].size(), 1);
+  }
+}
+
+// --- A hall of stations --------------------------------------------------------------------
+//
+// Other entrance PCs of the hall store into the same branch file, each by its own clock; here
+// they are the server's file and stamp written as such a station's requests leave them.
+class HallStations : public RecordChange {
+ protected:
+  const QString StampFile = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
+  const QString BranchFile = QStringLiteral("DATA/kunde7/data/10002.ini");
+
+  // Another station replaces the guest's record by `fields` (stored form) and stamps the
+  // branch with its own clock, which stands minutes behind this station's.
+  void anotherStationStores(guest::GuestFields fields, const QByteArray& otherClock) {
+    QRandomGenerator random(7);
+    const guest::WireRecord wire = guest::BuildWireRecord(fields, u"hall7", random);
+    ASSERT_TRUE(wire.ok());
+    server().writeFile(BranchFile, (wire.text + "\r\n").toLatin1());
+    server().writeFile(StampFile, otherClock);
+  }
+  // The station's copy as a download at its start leaves it: taken at the server's stamp.
+  void copyTakenNow() {
+    SaveINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"),
+                   QString::fromLatin1(server().readFile(StampFile).value_or("")));
+  }
+  QStringList recordRequests() {
+    QStringList out;
+    for (const QString& path : server().requestPaths())
+      if (path == DeletePath || path == AddPath) out << path;
+    return out;
+  }
+};
+
+TEST_F(HallStations, AChangeOnAnOlderListStoresNothingOverAnotherStationsBan) {
+  storedGuest("01.01.2026 09:00:00;10002;0");
+  copyTakenNow();
+  cMain& c = console();
+  // Another station, its clock four minutes behind, bans the guest.
+  guest::GuestFields banned = serverGuests().front();
+  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2027";
+  banned[15] = ban;
+  anotherStationStores(banned, "15.01.2026%2009:56:02");
+  server().clearRequests();
+
+  c.datarecord[13]->setText("04A1B2C3");  // a card, given on this station's older list
+  c.changedata_Click();
+
+  EXPECT_TRUE(recordRequests().isEmpty()) << server().requestPaths().join(",").toStdString();
+  EXPECT_EQ(c.Meldung->text(), guest::SettledMeanwhileText());
+  EXPECT_EQ(c.datarecord[15]->text(), ban);
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[15], ban);
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).endsWith(ban + "---"));
+  // The card given again to the guest as shown now: stored once, with his ban.
+  c.datarecord[13]->setText("04A1B2C3");
+  c.changedata_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[15], ban);
+  EXPECT_EQ(serverGuests().front()[13], "04A1B2C3");
+}
+
+TEST_F(HallStations, AStampAsTheCopyWasTakenCostsOneShortRequestAndReadsNoFile) {
+  storedGuest("01.01.2026 09:00:00;10002;0");
+  copyTakenNow();
+  server().clearRequests();
+  cMain& c = console();
+  c.datarecord[13]->setText("04A1B2C3");
+  c.changedata_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(server().requestPaths(),
+            (QStringList{StampFile, DeletePath, DeletePath, AddPath, StampPath}));
+}
+
+TEST_F(HallStations, AGuestAnotherStationRegisteredIsFoundNotStoredTwice) {
+  // This station's list lacks him: another station registered him after its start.
+  typeGuest();
+  console().datarecord[15]->setText("15.01.2026 09:58:00;10002;2;31.12.2027");
+  console().SaveDatensatz_Click();
+  ASSERT_EQ(serverGuests().size(), 1u);
+  const guest::GuestFields theirs = serverGuests().front();
+  cMain& c = console();
+  c.spielerdata[0].clear();
+  server().writeFile(StampFile, "15.01.2026%2009:58:00");
+  server().clearRequests();
+
+  typeGuest();
+  c.SaveDatensatz_Click();
+
+  EXPECT_TRUE(recordRequests().isEmpty()) << server().requestPaths().join(",").toStdString();
+  EXPECT_EQ(c.Meldung->text(), "Daten bereits vorhanden.");
+  EXPECT_EQ(c.lastStoreEnd(), cMain::StoreEnd::Duplicate);
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front(), theirs);
+  // He is found as the server holds him: with the other station's ban.
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).endsWith("15.01.2026 09:58:00;10002;2;31.12.2027---"));
+  searchAgain(c, "meier");
+  EXPECT_EQ(c.datarecord[15]->text(), "15.01.2026 09:58:00;10002;2;31.12.2027");
+}
+
+TEST_F(HallStations, AGuestAnotherStationChangedOrDeletedIsNotStoredAgainFromAnOlderList) {
+  const struct {
+    const char* what;
+    bool keyChanged;  // else deleted
+  } cases[] = {{"his family name corrected", true}, {"deleted", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    server().writeFile(BranchFile, "");
+    console().spielerdata[0].clear();
+    storedGuest("01.01.2026 09:00:00;10002;0");
+    guest::GuestFields other = serverGuests().front();
+    if (k.keyChanged) {
+      other[1] = "Meiers";
+      other[0] = guest::BuildGuestKey(other);
+      anotherStationStores(other, "15.01.2026%2009:56:02");
+    } else {
+      // Deleted, while another guest stays in the file.
+      other[1] = "Schulz";
+      other[0] = guest::BuildGuestKey(other);
+      anotherStationStores(other, "15.01.2026%2009:56:02");
+    }
+    server().clearRequests();
+    cMain& c = console();
+    c.datarecord[13]->setText("04A1B2C3");
+    c.changedata_Click();
+    EXPECT_TRUE(recordRequests().isEmpty()) << server().requestPaths().join(",").toStdString();
+    EXPECT_EQ(c.Meldung->text(), guest::ChangedElsewhereText());
+    // The old form is no longer offered to staff.
+    EXPECT_TRUE(c.spielerdata[0].positionsOfKey(Key).empty());
+    ASSERT_EQ(serverGuests().size(), 1u);
+    EXPECT_EQ(serverGuests().front()[1], k.keyChanged ? "Meiers" : "Schulz");
+  }
+}
+
+TEST_F(HallStations, WhenTheServerCannotSayWhatItHoldsNothingGoesOut) {
+  storedGuest("01.01.2026 09:00:00;10002;0");
+  server().setFailure(StampFile, sim::Failure::refuse());
+  server().setFailure(BranchFile, sim::Failure::htmlErrorUpper());
+  cMain& c = console();
+  c.datarecord[13]->setText("04A1B2C3");
+  c.changedata_Click();
+  EXPECT_TRUE(recordRequests().isEmpty());
+  EXPECT_EQ(c.Meldung->text(), StoreFailed);
+  EXPECT_EQ(serverGuests().front()[13], "xy");
+  // A new guest the same.
+  typeGuest("Schulz");
+  c.SaveDatensatz_Click();
+  EXPECT_TRUE(recordRequests().isEmpty());
+  EXPECT_EQ(c.Meldung->text(), StoreFailed);
+  EXPECT_EQ(c.lastStoreEnd(), cMain::StoreEnd::NotStored);
+}
+
+// The station is ended between a store the server answered and its change stamp: the
+// server's stamp never moves, and the station's copy lacks what it stored. The download the
+// store owes is written down before the store goes out, so the next start fetches the branch.
+TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextStart) {
+  server().writeFile(StampFile, "15.01.2026%2008:00:00");
+  copyTakenNow();
+  std::atomic<bool> owedBeforeTheStore{false};
+  server().setFailureChooser([&](const sim::RecordedRequest& request) {
+    if (request.path == AddPath)
+      owedBeforeTheStore =
+          GetINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"), "-").isEmpty();
+    return sim::Failure::none();
+  });
+  server().failNext(StampPath, sim::Failure::refuse());
+  typeGuest();
+  console().datarecord[15]->setText("01.01.2026 09:00:00;10002;2;31.12.2027");
+  console().SaveDatensatz_Click();
+  ASSERT_EQ(console().Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_TRUE(owedBeforeTheStore);
+  server().clearFailures();
+  // Killed before the stamp's failure was written down: nothing but the owed download.
+  SaveINISetting(startup::clIni(), "temp", "StampPending", "");
+  SaveINISetting(startup::clIni(), "temp", "timestamp10002", "15.01.2026 10:00:00");
+  forms::unloadAll();
+  clock_.setNow(QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0)));
+  stationSetUp();
+  start& s = start::instance();
+  s.flicsall = QStringList{"10002"};
+  s.flicsalltoload.clear();
+  s.Check_Timestamps();
+  EXPECT_EQ(s.flicsalltoload, QStringList{"10002"});
+  s.Load_Clientdata("10002");
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"), ""),
+            "15.01.2026%2008:00:00");
+  cMain& next = console();
+  next.spielerdata[0].clear();
+  next.LoadGuestLists({"10002"});
+  ASSERT_EQ(next.spielerdata[0].size(), 1);
+  EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(";10002;2;31.12.2027---"));
+}
+
+// A guest moved from another branch's file into ours, whose two deletes there both fail:
+// the old record's delete is owed and settled in its own file; meanwhile the station no
+// longer offers the old form.
+TEST_F(HallStations, AMoveWhoseOldDeletesFailOwesTheDeleteInTheOldBranchsFile) {
+  const sim::Failure failures[] = {sim::Failure::htmlErrorUpper(), sim::Failure::replyWith("ERROR"),
+                                   sim::Failure::empty()};
+  for (const sim::Failure& failure : failures) {
+    server().writeFile(BranchFile, "");
+    server().writeFile("DATA/kunde7/data/77777.ini", "");
+    console().spielerdata[0].clear();
+    cMain& c = console();
+    c.flic = "77777";
+    storedGuest("01.01.2026 09:00:00;77777;0");
+    c.flic = "10002";
+    server().failNext(DeletePath, failure);
+    server().failNext(DeletePath, failure);
+    c.datarecord[1]->setText("Meiers");  // a new key, and a ban with it
+    c.datarecord[15]->setText("01.01.2026 09:00:00;77777;2;31.12.2027");
+    c.changedata_Click();
+    EXPECT_EQ(c.Meldung->text(),
+              "Datensatz am Server angelegt." + guest::OldRecordStillStoredNote());
+    ASSERT_EQ(serverGuests("10002").size(), 1u);
+    EXPECT_EQ(serverGuests("10002").front()[1], "Meiers");
+    // The unbanned old form is found no more.
+    searchAgain(c, "meier");
+    EXPECT_NE(c.datarecord[15]->text(), "01.01.2026 09:00:00;77777;0");
+    ASSERT_EQ(c.unsettledRecords(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
+    EXPECT_TRUE(serverGuests("77777").empty());
+    ASSERT_EQ(serverGuests("10002").size(), 1u);
+    EXPECT_EQ(serverGuests("10002").front()[15], "01.01.2026 09:00:00;10002;2;31.12.2027");
+    EXPECT_EQ(c.spielerdata[0].size(), 1);
   }
 }
 

@@ -76,9 +76,12 @@ TEST_F(DocumentCheckForm, SaveReplacesTheRecordWithItsOwnRequests) {
   form.datarecord[1]->setText("Meier-Schulz");  // a corrected name keeps the key
   form.SaveDatensatz_Click();
 
-  // delete, stamp, create, stamp: all for the record's own branch.
-  const auto requests = server().requests();
-  ASSERT_EQ(server().requestPaths(), (QStringList{DeletePath, StampPath, AddPath, StampPath}));
+  // The branch asked first (its stamp, then its file: the copy was never taken at the
+  // stamp); then delete, stamp, create, stamp: all for the record's own branch.
+  std::vector<sim::RecordedRequest> requests = server().requests();
+  ASSERT_EQ(server().requestPaths(),
+            (QStringList{StampGet, BranchFile, DeletePath, StampPath, AddPath, StampPath}));
+  requests.erase(requests.begin(), requests.begin() + 2);
   EXPECT_EQ(requests[0].rawQuery, "hall7---10002---" + idCode.toLatin1());
   EXPECT_EQ(requests[1].rawQuery, Stamp.toLatin1());
   ASSERT_TRUE(requests[2].rawQuery.startsWith("hall7;10002;"));
@@ -170,14 +173,14 @@ TEST_F(DocumentCheckForm, TheConsoleShowingThisGuestIsNotBusy) {
   ASSERT_EQ(console().datarecord[0]->text(), Key);
   ASSERT_EQ(console().datarecord[1]->text(), "Meier");
   form.SaveDatensatz_Click();
-  EXPECT_EQ(server().requestPaths().size(), 4);
+  EXPECT_EQ(server().requestPaths().size(), 6);
 }
 
 TEST_F(DocumentCheckForm, AFailedDeleteChangesNothingOnTheServer) {
   GastControl& form = completed();
   server().failNext(DeletePath, sim::Failure::replyWith("OK"));
   form.SaveDatensatz_Click();
-  EXPECT_EQ(server().requestPaths(), QStringList{DeletePath});
+  EXPECT_EQ(server().requestPaths(), (QStringList{StampGet, BranchFile, DeletePath}));
   EXPECT_EQ(form.Meldung->text(), "Fehler beim löschen ! Internetverbindung ?");
   EXPECT_TRUE(form.isVisible());
   ASSERT_EQ(serverGuests().size(), 1u);

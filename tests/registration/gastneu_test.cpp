@@ -215,7 +215,10 @@ TEST_F(NewGuestForm, StoreThenSearchByTheKeyWithoutAnotherDocumentsPhoto) {
   form.Dokument->setCurrentIndex(2);
   form.SaveDatensatz_Click();
 
-  EXPECT_EQ(server().requestPaths(), (QStringList{AddPath, StampPath}));
+  // The branch asked first whether another station registered him: its stamp, then its
+  // file (empty: read twice), as the station's copy was never taken at that stamp.
+  EXPECT_EQ(server().requestPaths(),
+            (QStringList{StampGet, BranchFile, BranchFile, AddPath, StampPath}));
   ASSERT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(serverGuests().front()[0], Key);
   EXPECT_EQ(serverGuests().front()[12], "Reisepass");

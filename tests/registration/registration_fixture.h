@@ -28,6 +28,9 @@ class RegistrationFixture : public CentralServerFixture {
   static inline const QString AddPath = QStringLiteral("DATA/addclientF.cgi");
   static inline const QString StampPath = QStringLiteral("DATA/timestampF.cgi");
   static inline const QString DeletePath = QStringLiteral("DATA/delclientF.cgi");
+  // What a save asks before it sends: the branch's change stamp, then (the station's copy
+  // was never taken at it) the branch file.
+  static inline const QString StampGet = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
   static inline const QString StoreFailed =
       QStringLiteral("Fehler beim speichern. Bitte überprüfen Sie die Internetverbindung.");
   static inline const QString FoundMessage = QStringLiteral(

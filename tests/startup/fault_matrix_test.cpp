@@ -361,6 +361,10 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
   const QString add = QStringLiteral("DATA/addclientF.cgi");
   const QString stamp = QStringLiteral("DATA/timestampF.cgi");
   const QString status = QStringLiteral("01.01.2026 09:00:00;10002;2");
+  // Before its first request the change asks the branch's change stamp, and, as the
+  // station's own store moved it, reads the branch file.
+  const QString stampAsked = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
+  const QString fileAsked = QStringLiteral("DATA/kunde7/data/10002.ini");
   const struct {
     const char* name;
     QString path;
@@ -368,9 +372,14 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
     bool storeRefused;  // the new record is refused first (the road of the restore)
     bool standing;      // the fault stays for the whole road
   } requests[] = {
-      {"first delete", del, 0, false, false}, {"second delete", del, 1, false, false},
-      {"store", add, 0, false, false},        {"restore", add, 0, true, false},
-      {"stamp", stamp, 0, false, false},      {"all stores", add, 0, false, true},
+      {"stamp asked", stampAsked, 0, false, false},
+      {"branch file asked", fileAsked, 0, false, false},
+      {"first delete", del, 0, false, false},
+      {"second delete", del, 1, false, false},
+      {"store", add, 0, false, false},
+      {"restore", add, 0, true, false},
+      {"stamp", stamp, 0, false, false},
+      {"all stores", add, 0, false, true},
   };
   GuestTally tally{"change road"};
   for (const auto& request : requests) {
@@ -430,11 +439,18 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
   const QString read = QStringLiteral("DATA/kunde7/data/10002.ini");
   const QString status = QStringLiteral("01.01.2026 09:00:00;10002;2");
   const QString deleteFailed = QStringLiteral("Fehler beim löschen ! Internetverbindung ?");
-  const std::pair<QString, QString> roads[] = {
-      {del, {}}, {add, {}}, {stamp, {}}, {read, del}, {read, add}};
+  // The save asks the branch's change stamp first, and reads the file, as the station's own
+  // store moved the stamp: that read passes where a later one is meant.
+  const QString stampAsked = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
+  const struct {
+    QString path;
+    QString refusedBefore;
+    bool askPasses;
+  } roads[] = {{stampAsked, {}, false}, {read, {}, false}, {del, {}, false}, {add, {}, false},
+               {stamp, {}, false},      {read, del, true}, {read, add, true}};
   Settings::instance().DC->setChecked(true);
   GuestTally tally{"document check road"};
-  for (const auto& [path, refusedBefore] : roads) {
+  for (const auto& [path, refusedBefore, askPasses] : roads) {
     for (const Fault& fault : ChangingFaults) {
       const std::string what = path.toStdString() + (refusedBefore.isEmpty() ? "" : " after ") +
                                refusedBefore.toStdString() + " / " + fault.name;
@@ -458,6 +474,7 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
 
       server().clearRequests();
       if (!refusedBefore.isEmpty()) server().failNext(refusedBefore, sim::Failure::refuse());
+      if (askPasses) server().failNext(read, sim::Failure::none());
       server().failNext(path, fault.failure);
       form.SaveDatensatz_Click();
       // A request without reply is settled from the branch file.
@@ -486,7 +503,8 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
         EXPECT_TRUE(stored[12] == "xy" || stored[12] == "Personalausweis") << what;
         forms::Unload<GastControl>();
       } else {
-        EXPECT_TRUE(message == deleteFailed ||
+        // The ask unanswered: nothing was sent.
+        EXPECT_TRUE(message == deleteFailed || message == StoreFailed ||
                     message == StoreFailed + guest::PreviousRecordRestoredNote())
             << what << ": " << message.toStdString();
         EXPECT_EQ(stored[12], "xy") << what;  // the previous record

@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/singleinstance.h"
+#include "startup/branch_stamps.h"
 #include "startup/cmain.h"
 #include "startup/start.h"
 #include "startup/system_log.h"
@@ -154,11 +155,15 @@ TEST_F(StartTest, NoServerTriesSixtyTimesThenStops) {
 
 TEST_F(StartTest, AutomaticLogInOpensTheConsoleAndLoadsTheBranches) {
   autoLogin("hall7");
-  // Branch 10001 is current on the station, 10003 is older than the server's stamp.
+  // Branch 10001 is current on the station, 10003 was taken at another stamp than the
+  // server's. The station's own download times tell nothing: 10001's lies before the
+  // server's stamp, 10003's after it (another station's clock stood behind).
   platform::writeFileAtomic(DataFolder::Data + "10001.ini", kOldCopy);
-  SaveINISetting(cl_, "temp", "timestamp10001", "12.01.2026 09:00:00");
+  SaveINISetting(cl_, "temp", "timestamp10001", "09.01.2026 09:00:00");
+  SaveINISetting(cl_, "temp", "seenstamp10001", "10.01.2026%2008:00:00");
   platform::writeFileAtomic(DataFolder::Data + "10003.ini", kOldCopy);
-  SaveINISetting(cl_, "temp", "timestamp10003", "10.01.2026 07:59:59");
+  SaveINISetting(cl_, "temp", "timestamp10003", "12.01.2026 07:59:59");
+  SaveINISetting(cl_, "temp", "seenstamp10003", "09.01.2026%2008:00:00");
 
   start& s = runStart();
 
@@ -179,6 +184,7 @@ TEST_F(StartTest, AutomaticLogInOpensTheConsoleAndLoadsTheBranches) {
   EXPECT_EQ(*platform::readFileBytes(DataFolder::file("clientdata.ini")),
             kGuestLine + "-10003\r\n");
   EXPECT_EQ(GetINISetting(cl_, "temp", "timestamp10003", ""), "15.01.2026 10:00:00");
+  EXPECT_EQ(GetINISetting(cl_, "temp", "seenstamp10003", ""), "10.01.2026%2008:00:00");
   EXPECT_EQ(GetINISetting(cl_, "temp", "nr", "-"), "");
 
   cMain& console = cMain::instance();
@@ -221,6 +227,7 @@ TEST_F(StartTest, ABranchWhoseChangeStampIsStillOwedIsDownloaded) {
   for (const char* id : {"10001", "10002", "10003"}) {
     platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy);
     SaveINISetting(cl_, "temp", QString("timestamp") + id, "15.01.2026 09:59:00");
+    SaveINISetting(cl_, "temp", QString("seenstamp") + id, "10.01.2026%2008:00:00");
   }
   SaveINISetting(cl_, "temp", "StampPending", "10003");
   start& s = runStart();
@@ -234,6 +241,7 @@ TEST_F(StartTest, StampRepliesThatAreNoDateLeaveTheBranchAlone) {
   for (const char* id : {"10001", "10002", "10003"}) {
     platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy);
     SaveINISetting(cl_, "temp", QString("timestamp") + id, "01.01.2020 00:00:00");
+    SaveINISetting(cl_, "temp", QString("seenstamp") + id, "01.01.2020%2000:00:00");
   }
   server().failNext("DATA/kunde7/timestamp/10001.ini", sim::Failure::htmlErrorLower());
   server().failNext("DATA/kunde7/timestamp/10002.ini", sim::Failure::empty());
@@ -243,6 +251,56 @@ TEST_F(StartTest, StampRepliesThatAreNoDateLeaveTheBranchAlone) {
   EXPECT_EQ(s.flicsalltoload, QStringList{"10003"});
   EXPECT_EQ(stationFile("10001"), kOldCopy);
   EXPECT_EQ(stationFile("10003"), kGuestLine + "-10003\r\n");
+}
+
+TEST(BranchStamps, AStampCallsForADownloadWhenItIsNotTheOneLastSeen) {
+  const QString seen = QStringLiteral("15.01.2026%2010:00:00");
+  const struct {
+    std::optional<QString> reply;
+    QString seen;
+    bool download;
+  } cases[] = {
+      {"15.01.2026%2010:00:00", seen, false},
+      {"15.01.2026%2010:00:00\r\n", seen, false},
+      // Older by this station's clock, but another text: another station stored.
+      {"15.01.2026%2009:56:02", seen, true},
+      {"15.01.2026%2010:04:00", seen, true},
+      {std::nullopt, seen, true},  // no reply at all: counted as changed
+      {"<html>500</html>", seen, false},
+      {"", seen, false},
+      {"gestern", seen, false},
+      // Nothing seen yet, or a download owed by a request of the station's own.
+      {"15.01.2026%2010:00:00", "", true},
+      {"<html>500</html>", "", true},
+      {"", "", true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE((k.reply.value_or("(none)") + " / " + k.seen).toStdString());
+    EXPECT_EQ(startup::StampCallsForDownload(k.reply, k.seen), k.download);
+  }
+  EXPECT_EQ(startup::StampOfReply(QString(" 15.01.2026%2010:00:00\r\n")),
+            QString("15.01.2026%2010:00:00"));
+}
+
+// Two stations of one hall, their clocks minutes apart: a ban another station stored while
+// its clock stood behind this one's is downloaded at this station's next start.
+TEST_F(StartTest, AStampIsJudgedAsTheServerShowedItNeverByTheStationsClock) {
+  autoLogin("hall7");
+  runStart();
+  EXPECT_EQ(GetINISetting(cl_, "temp", "seenstamp10002", ""), "10.01.2026%2008:00:00");
+  forms::unloadAll();
+  server().writeFile("DATA/kunde7/data/10002.ini", kGuestLine + "-77");
+  server().writeFile("DATA/kunde7/timestamp/10002.ini", "15.01.2026%2009:56:02");
+  clock_.setNow(QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0)));
+  server().clearRequests();
+  start& s = runStart();
+  EXPECT_EQ(s.flicsalltoload, QStringList{"10002"});
+  EXPECT_EQ(stationFile("10002"), kGuestLine + "-77\r\n");
+  // The same stamp at the start after: nothing is downloaded again.
+  forms::unloadAll();
+  server().clearRequests();
+  runStart();
+  for (const QString& path : server().requestPaths()) EXPECT_FALSE(path.contains("/data/")) << path;
 }
 
 TEST_F(StartTest, FailingGuestFileDownloadsKeepTheStationCopyAndStamp) {
@@ -295,6 +353,7 @@ class SlowLineStart : public StartTest {
     for (const char* id : {"10001", "10002", "10003"}) {
       platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy);
       SaveINISetting(cl_, "temp", QString("timestamp") + id, "12.01.2026 09:00:00");
+      SaveINISetting(cl_, "temp", QString("seenstamp") + id, "10.01.2026%2008:00:00");
     }
     platform::MsgBoxScript::clear();
   }
@@ -316,6 +375,7 @@ class SlowLineStart : public StartTest {
 TEST_F(SlowLineStart, ABranchFileThatFlowsOverSeveralTimeOutsIsTaken) {
   // Changed on the server since the station's download; it comes in 8 KB every 100 ms.
   SaveINISetting(cl_, "temp", "timestamp10001", "01.01.2026 00:00:00");
+  SaveINISetting(cl_, "temp", "seenstamp10001", "01.01.2026%2000:00:00");
   const QByteArray file = longFile();
   peer_.pace(path("10001"), {file, 8 * 1024, 100});
   runSlowStart();
@@ -331,7 +391,9 @@ TEST_F(SlowLineStart, ABranchFileThatStallsIsCutKeptAndSaidOnce) {
   // 10001 changed on the server; 10003 is missing on the station. Both stall halfway until
   // the station gives up.
   SaveINISetting(cl_, "temp", "timestamp10001", "01.01.2026 00:00:00");
+  SaveINISetting(cl_, "temp", "seenstamp10001", "01.01.2026%2000:00:00");
   SaveINISetting(cl_, "temp", "timestamp10003", "01.01.2026 00:00:00");
+  SaveINISetting(cl_, "temp", "seenstamp10003", "01.01.2026%2000:00:00");
   platform::deleteFile(DataFolder::Data + "10003.ini");
   const QByteArray file = longFile();
   for (const char* id : {"10001", "10003"})

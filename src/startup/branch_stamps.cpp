@@ -1,0 +1,52 @@
+#include "startup/branch_stamps.h"
+
+#include "platform/clock.h"
+#include "platform/ini.h"
+#include "startup/start.h"
+
+namespace startup {
+
+namespace {
+const QString Temp = QStringLiteral("temp");
+}
+
+QString SeenStampKey(const QString& branchId) {
+  return QStringLiteral("seenstamp") + branchId;
+}
+
+std::optional<QString> StampOfReply(const std::optional<QString>& reply) {
+  if (!reply) return std::nullopt;
+  const QString stamp = reply->trimmed();
+  if (stamp.isEmpty() || stamp.contains(QLatin1Char('<'))) return std::nullopt;
+  QString readable = stamp;
+  readable.replace(QStringLiteral("%20"), QStringLiteral(" "));
+  if (!platform::parseDateTime(readable).isValid()) return std::nullopt;
+  return stamp;
+}
+
+bool StampCallsForDownload(const std::optional<QString>& reply, const QString& seen) {
+  if (!reply || seen.isEmpty()) return true;
+  const std::optional<QString> stamp = StampOfReply(reply);
+  return stamp && *stamp != seen;
+}
+
+QString BranchStampUrl(const QString& customerFolder, const QString& branchId) {
+  return CentralServerURL() + QStringLiteral("DATA/") + customerFolder +
+         QStringLiteral("/timestamp/") + branchId + QStringLiteral(".ini");
+}
+
+QString SeenStamp(const QString& branchId) {
+  return iniDateien::GetINISetting(clIni(), Temp, SeenStampKey(branchId), QString());
+}
+
+void SetSeenStamp(const QString& branchId, const QString& stamp) {
+  if (SeenStamp(branchId) != stamp)
+    iniDateien::SaveINISetting(clIni(), Temp, SeenStampKey(branchId), stamp);
+}
+
+bool OweDownload(const QString& branchId) {
+  if (branchId.isEmpty() || SeenStamp(branchId).isEmpty()) return true;
+  return iniDateien::SaveINISetting(clIni(), Temp, SeenStampKey(branchId), QString());
+}
+
+}  // namespace startup

@@ -10,7 +10,9 @@
 
 #include "biometrics/fingerprint_rules.h"
 #include "biometrics/fingerprint_store.h"
+#include "biometrics/pictures.h"
 #include "platform/clock.h"
+#include "platform/msgbox.h"
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/twips.h"
@@ -230,6 +232,37 @@ void cMain::AddRow(std::int32_t serial, const QString& userId, std::int32_t fing
   // The file the record stands in: serials repeat from file to file, and a memo may be
   // part of several file names.
   row->setData(0, biometrics::RowFileRole, listedFile_);
+}
+
+// --- A guest's new key: her prints and pictures move along ---
+
+void cMain::moveBiometricsToKey(const QString& oldKey, const QString& newKey) {
+  if (oldKey.isEmpty() || newKey.isEmpty()) return;
+  const QStringList pictures =
+      pictures::MoveGuestPictures(Settings::instance().GuestPictureFolder(), oldKey, newKey);
+  if (!pictures.isEmpty())
+    platform::MsgBox(pictures::picturesNotMovedText(pictures), platform::MsgButtons::OK,
+                     platform::MsgIcon::Exclamation, platform::MsgTitle::QuendalError);
+  if (FPFileList.isEmpty()) return;
+  const QString sharedFolder = Settings::instance().Dir1->chosenPath();
+  QStringList files = FPFileList;
+  int moved = 0;
+  for (;;) {
+    biometrics::PrintsMoved result;
+    {
+      Hourglass busy;
+      result = biometrics::movePrints(files, sharedFolder, oldKey, newKey);
+    }
+    moved += result.records;
+    files = result.failed;
+    if (files.isEmpty() ||
+        platform::MsgBox(biometrics::printsNotMovedText(files), platform::MsgButtons::RetryCancel,
+                         platform::MsgIcon::Critical,
+                         platform::MsgTitle::QuendalError) != platform::MsgResult::Retry)
+      break;
+  }
+  // The record list shows the guest's prints under the key she now has.
+  if (moved > 0) LoadFPDatabases();
 }
 
 // --- Log box and panel ---

@@ -102,4 +102,13 @@ QString branchDatabaseName(const QString& branch) {
   return QStringLiteral("FP") + branch + QStringLiteral(".mdb");
 }
 
+QString printsNotMovedText(const QStringList& files) {
+  return QStringLiteral(
+             "Die Fingerabdrücke des Gastes konnten nicht auf seine geänderten Daten "
+             "umgeschrieben werden (%1). Sie bleiben unter den bisherigen Daten gespeichert; "
+             "die Identifikation findet den Gast so nicht. Bitte Wiederholen, sobald die "
+             "Fingerprint-Datenbank wieder erreichbar ist, sonst die Finger neu erfassen !")
+      .arg(files.join(QStringLiteral(", ")));
+}
+
 }  // namespace biometrics

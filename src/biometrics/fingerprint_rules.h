@@ -95,6 +95,8 @@ EnrollOutcome evaluateEnrollAnswer(const QString& value);
 
 // "FP" + branch + ".mdb"
 QString branchDatabaseName(const QString& branch);
+// The message when a guest's prints could not be moved to her new key in these files.
+QString printsNotMovedText(const QStringList& files);
 // The item data of a record list row that names the database file the record was listed
 // from (empty for a row of a database opened by hand).
 inline constexpr int RowFileRole = 0x0100 + 32;  // Qt::UserRole + 32

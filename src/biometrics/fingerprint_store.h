@@ -8,6 +8,8 @@
 
 #include <QLockFile>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 #include "platform/fingerprint.h"
 
@@ -19,7 +21,8 @@ QString localDatabasePath(const QString& fileName);
 QString sharedDatabasePath(const QString& folder, const QString& fileName);
 
 // Renews the local copy from the shared file; false when the shared file cannot be read
-// (the local copy then stays as it is).
+// (the local copy then stays as it is). The copy is writable, also where the shared file
+// is read-only.
 bool refreshLocalCopy(const QString& fileName, const QString& sharedFolder);
 // Puts the local copy in place of the shared file; false when that fails.
 bool publishLocalCopy(const QString& fileName, const QString& sharedFolder);
@@ -37,11 +40,29 @@ class SharedChange {
   bool locked_ = false;
 };
 
-// Adds the record to the database file, renewed from and published to the shared folder
-// under the shared file's lock (DatabaseWrite when another station holds it too long).
-// The database is closed again on every road.
+// One change of a shared database: under the shared file's lock the local copy is renewed,
+// opened, given to `change` and closed again, and published when the change gave Ok. A
+// copy that cannot be published is renewed from the shared file once more, so that it
+// holds what the other stations hold. Any other status of the change (NotFound: nothing to
+// change) leaves the shared file as it is and is returned; DatabaseWrite when another
+// station holds the lock too long or the copy could not be published.
+platform::fingerprint::Status changeSharedDatabase(
+    const QString& fileName, const QString& sharedFolder,
+    const std::function<platform::fingerprint::Status(platform::fingerprint::Handle)>& change);
+
+// Adds the record to the database file as one change of the shared file.
 platform::fingerprint::Status addToSharedDatabase(const QString& fileName,
                                                   const QString& sharedFolder,
                                                   const platform::fingerprint::Record& record);
+
+// What moving a guest's prints to a new key did.
+struct PrintsMoved {
+  int records = 0;     // records that got the new key
+  QStringList failed;  // files that could not be changed: the prints there kept the old key
+};
+// Gives the prints of the guest `from` in each of the files the key `to`, each file as one
+// change of its shared file. Prints stored under `to` already stay beside them.
+PrintsMoved movePrints(const QStringList& files, const QString& sharedFolder, const QString& from,
+                       const QString& to);
 
 }  // namespace biometrics

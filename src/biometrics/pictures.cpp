@@ -10,10 +10,18 @@ QString GuestPictureFile(const QString& folder, const QString& key) {
   return folder + QLatin1Char('\\') + key + QStringLiteral(".jpg");
 }
 
+namespace {
+
+// A key that is empty or would name another folder names no picture of a guest.
+bool namesPicture(const QString& key) {
+  return !key.trimmed().isEmpty() && !key.contains(QLatin1Char('\\')) &&
+         !key.contains(QLatin1Char('/'));
+}
+
+}  // namespace
+
 Store StoreGuestPicture(const QString& source, const QString& folder, const QString& key) {
-  // A key that is empty or would name another folder stores nothing.
-  if (key.trimmed().isEmpty() || key.contains(QLatin1Char('\\')) || key.contains(QLatin1Char('/')))
-    return Store::NoGuest;
+  if (!namesPicture(key)) return Store::NoGuest;
   if (source.isEmpty() || !platform::pathExists(source)) return Store::NoPicture;
   if (!platform::copyFileAtomic(source, GuestPictureFile(folder, key))) return Store::CopyFailed;
   return Store::Stored;
@@ -39,6 +47,29 @@ void ShowStoreMessage(Store result) {
   platform::MsgBox(storeMessage(result), platform::MsgButtons::OK,
                    failed ? platform::MsgIcon::Critical : platform::MsgIcon::Exclamation,
                    failed ? platform::MsgTitle::QuendalError : platform::MsgTitle::QuendalNote);
+}
+
+QStringList MoveGuestPictures(const QString& folder, const QString& from, const QString& to) {
+  QStringList failed;
+  if (!namesPicture(from) || !namesPicture(to)) return failed;
+  for (const QString& ending : GuestPictureEndings) {
+    const QString old = folder + QLatin1Char('\\') + from + ending;
+    const QString moved = folder + QLatin1Char('\\') + to + ending;
+    if (!platform::pathExists(old) || platform::pathExists(moved)) continue;
+    // The old file goes only once the new one stands.
+    if (platform::copyFileAtomic(old, moved))
+      platform::deleteFile(old);
+    else
+      failed << old;
+  }
+  return failed;
+}
+
+QString picturesNotMovedText(const QStringList& files) {
+  return QStringLiteral(
+             "Die Bilder des Gastes konnten nicht auf seine geänderten Daten umbenannt werden "
+             "(%1). Sie bleiben unter den bisherigen Daten gespeichert.")
+      .arg(files.join(QStringLiteral(", ")));
 }
 
 std::optional<QImage> LoadPicture(const QString& path) {

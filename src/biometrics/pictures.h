@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -30,6 +31,18 @@ QString storeMessage(Store result);
 // Shows that message in a box ("QUENDAL - Fehler" for a failed copy, else "QUENDAL
 // Hinweis"); nothing for Stored.
 void ShowStoreMessage(Store result);
+
+// The endings of a guest's picture files after her key: her picture, the document
+// reader's picture of her document, the face recognition's picture.
+inline const QStringList GuestPictureEndings = {QStringLiteral(".jpg"), QStringLiteral("VIZ.jpg"),
+                                                QStringLiteral("FR.jpg")};
+// Gives the guest's pictures in `folder` her new key `to`: each picture of `from` is copied
+// to `to` and goes under `from` once the copy stands. Where `to` has a picture of that kind
+// already, both stay as they are. The pictures that could not be moved (they stand under
+// `from` still).
+QStringList MoveGuestPictures(const QString& folder, const QString& from, const QString& to);
+// The message for pictures that could not be moved.
+QString picturesNotMovedText(const QStringList& files);
 
 // --- Picture files ---
 

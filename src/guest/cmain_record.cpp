@@ -1022,6 +1022,7 @@ void cMain::deferChange(const std::array<QStringList, 2>& previousLines, const Q
 }
 
 void cMain::changedata_Click() {
+  const QString oldKey = datarecord[0]->text();
   ownNamesBack();
   // 1.
   if (T1helper) T1helper->setText(QStringLiteral("0"));
@@ -1196,4 +1197,6 @@ void cMain::changedata_Click() {
 
   // 7.
   if (T1helper) T1helper->setText(QStringLiteral("0"));
+  if (lastStore_ == Outcome::Done && oldKey != datarecord[0]->text())
+    moveBiometricsToKey(oldKey, datarecord[0]->text());
 }

@@ -227,6 +227,12 @@ Status addData(Handle database, const Record& record, std::int32_t* serial = nul
 Status updateDataBySerial(Handle database, std::int32_t serial, const QByteArray& template1,
                           const QByteArray& template2, const std::optional<QString>& memo);
 Status removeDataBySerial(Handle database, std::int32_t serial);
+// Gives every record of the user `from` the user id `to`, all in one change or none: the
+// records keep their serials, fingers, prints and memos, and records `to` had already stay
+// as they are. `changed` (where given) gets how many records were changed; NotFound when
+// none was `from`'s.
+Status changeUserId(Handle database, const QString& from, const QString& to,
+                    int* changed = nullptr);
 Status removeAllData(Handle database);
 // The stored prints: template 1 and, where present, template 2 of each record, in record
 // order.

@@ -294,6 +294,20 @@ Status removeDataBySerial(Handle database, std::int32_t serial) {
   return q->numRowsAffected() > 0 ? status::Ok : status::NotFound;
 }
 
+Status changeUserId(Handle database, const QString& from, const QString& to, int* changed) {
+  if (changed) *changed = 0;
+  auto q = writeQuery(database);
+  if (!q) return status::InvalidHandle;
+  if (to.size() > MaxText) return status::Failed;
+  q->prepare(QStringLiteral("UPDATE Fingerprints SET UserID = ? WHERE UserID = ?"));
+  q->addBindValue(to);
+  q->addBindValue(from);
+  if (!q->exec()) return status::DatabaseWrite;
+  const int rows = q->numRowsAffected();
+  if (changed) *changed = rows;
+  return rows > 0 ? status::Ok : status::NotFound;
+}
+
 Status removeAllData(Handle database) {
   auto q = writeQuery(database);
   if (!q) return status::InvalidHandle;

@@ -535,6 +535,11 @@ class cMain : public forms::Form {
   // Deletion of the shown guest's fingers, and the record operations on the selected row.
   void btnSelectionDelete_Click();
   void FPdelete();
+  // After a change that gave the guest a new key: her pictures and her prints in every
+  // listed database move to the new key, so that the console shows her pictures and her
+  // finger finds her again. What cannot be moved stays under the old key, and staff are
+  // told (a database may be tried again).
+  void moveBiometricsToKey(const QString& oldKey, const QString& newKey);
   void RemoveAllFPData();
   void UpdateUserInfo();
   void UpdateTemplate();

@@ -22,9 +22,7 @@ using testsupport::KeyA;
 using testsupport::KeyB;
 using Scripted = testsupport::FingerprintDouble::Scripted;
 
-const QString Found = QStringLiteral(
-    "Datensatz gefunden. Bitte vergleichen Sie die Daten mit dem Personalausweis und starten "
-    "dann die Prüfung ?");
+const QString& Found = testsupport::GuestFound;
 
 class Fingerprints : public testsupport::FingerprintConsole {
  protected:

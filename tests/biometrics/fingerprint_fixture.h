@@ -24,6 +24,10 @@ inline const QString Branch = QStringLiteral("10001");
 // Guest keys are 24 characters long.
 inline const QString KeyA = QStringLiteral("MUEJUE01021980K50667DOM5");
 inline const QString KeyB = QStringLiteral("SCHANN12031975B10115HAU7");
+// The console's message when the identification found one guest.
+inline const QString GuestFound = QStringLiteral(
+    "Datensatz gefunden. Bitte vergleichen Sie die Daten mit dem Personalausweis und starten "
+    "dann die Prüfung ?");
 
 inline platform::fingerprint::Record fingerRecord(const QString& user, const QByteArray& finger,
                                                   const QString& memo, int index = 0) {

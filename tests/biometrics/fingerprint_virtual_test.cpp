@@ -26,28 +26,12 @@ namespace {
 
 namespace fp = platform::fingerprint;
 
-// The enrolment companion, started by the console, on a virtual reader of its own: the
-// reader's variable names its socket; where the reader is an image reader, the companion
-// tells its asks for a finger to that reader's file.
-void installCompanion(const char* readerVariable, const QByteArray& socket,
-                      const QByteArray& asks = {}) {
-  const QString tellAsks =
-      asks.isEmpty()
-          ? QString()
-          : QStringLiteral("QUENDAL_FINGER_ASKS='%1' ").arg(QString::fromLocal8Bit(asks));
-  testsupport::putFile(DataFolder::file("Tessivo.exe"),
-                       QStringLiteral("#!/bin/sh\n%1='%2' %3exec '%4' \"$@\"\n")
-                           .arg(QLatin1String(readerVariable), QString::fromLocal8Bit(socket),
-                                tellAsks, QStringLiteral(TESSIVO_EXE))
-                           .toUtf8());
-}
 using testsupport::Branch;
 using testsupport::fingerRecord;
+using testsupport::installCompanion;
 using testsupport::KeyA;
 
-const QString Found = QStringLiteral(
-    "Datensatz gefunden. Bitte vergleichen Sie die Daten mit dem Personalausweis und starten "
-    "dann die Prüfung ?");
+const QString& Found = testsupport::GuestFound;
 
 class VirtualStation : public testsupport::FingerprintConsole {
  protected:

@@ -22,6 +22,9 @@
 #include <cstring>
 #include <future>
 
+#include "platform/paths.h"
+#include "support/data_root.h"
+
 namespace testsupport {
 
 class VirtualReader {
@@ -80,5 +83,21 @@ class VirtualReader {
   const char* variable_;
   QByteArray path_;
 };
+
+// The enrolment companion, started by the console, on a virtual reader of its own: the
+// reader's variable names its socket; where the reader is an image reader, the companion
+// tells its asks for a finger to that reader's file.
+inline void installCompanion(const char* readerVariable, const QByteArray& socket,
+                             const QByteArray& asks = {}) {
+  const QString tellAsks =
+      asks.isEmpty()
+          ? QString()
+          : QStringLiteral("QUENDAL_FINGER_ASKS='%1' ").arg(QString::fromLocal8Bit(asks));
+  testsupport::putFile(DataFolder::file("Tessivo.exe"),
+                       QStringLiteral("#!/bin/sh\n%1='%2' %3exec '%4' \"$@\"\n")
+                           .arg(QLatin1String(readerVariable), QString::fromLocal8Bit(socket),
+                                tellAsks, QStringLiteral(TESSIVO_EXE))
+                           .toUtf8());
+}
 
 }  // namespace testsupport

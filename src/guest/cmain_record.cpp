@@ -780,6 +780,10 @@ void cMain::settledTo(const guest::UnsettledRecord& record, const QString& wireL
   for (const QString& k : {key, keptKey})
     if (!k.isEmpty()) settledLines_.insert(k, listLine);
   if (ours) sendChangeStamps({record.branch});
+  // A change that gave the guest a new key and was settled only now: her prints and
+  // pictures follow her to it, as they do when the change is answered at once.
+  if (ours && !record.previousForm && !record.deleteOnly && !keptKey.isEmpty() && keptKey != key)
+    moveBiometricsToKey(keptKey, key);
   // The staff still looking at the guest read how it ended; a screen that already shows
   // that form is the settled line's.
   const bool onScreen =

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     c.clearfields();
     c.datarecord[1]->setText(QStringLiteral("Bench%1").arg(++n, 6, 10, QLatin1Char('0')));
     c.datarecord[2]->setText(QStringLiteral("Anna"));
-    c.datarecord[5]->setText(QStringLiteral("01.02.1980"));
+    // The birth date is part of the key: one of its own for every guest.
+    c.datarecord[5]->setText(QDate(1950, 1, 1).addDays(n).toString(QStringLiteral("dd.MM.yyyy")));
     c.datarecord[6]->setText(QStringLiteral("Bonn"));
     clock.advance(1000);
   };

@@ -353,6 +353,9 @@ void runStation() {
   cMain& c = cMain::instance();
   c.flic = QString::fromLatin1(Branch);
   c.RecordTimeoutMs = TimeoutMs;
+  // The document check's store waits as long as the console's: a held request costs the
+  // run half a second, not a minute.
+  GastControl::RequestTimeoutMs = TimeoutMs;
   c.LateWindowMs = WindowMs;
   Settings::instance().abj->setCurrentIndex(0);
   std::cerr << "start, owed: "

@@ -514,10 +514,10 @@ class Scenario {
     for (qsizetype i = 0; i < lines.size() && told < 3; ++i)
       for (const char* mark : marks)
         if (lines[i].contains(QLatin1String(mark))) {
-          findings_.push_back(
-              {"station " + st.name + " reported: " + lines.mid(i, 6).join(" / ").simplified(),
-               {},
-               false});
+          findings_.push_back({"station " + st.name + " reported: " +
+                                   lines.mid(i, 6).join(" / ").simplified().left(400),
+                               {},
+                               false});
           ++told;
           break;
         }

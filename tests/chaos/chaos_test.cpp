@@ -34,6 +34,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -621,6 +622,7 @@ class Scenario {
   // One road of staff on a station the seed picks; false when the station is stuck.
   bool road() {
     roadTime_.start();
+    if (banToCheck_) return banCheckedElsewhere();
     Station& st = *stations_[std::size_t(pickInt(0, int(stations_.size()) - 1))];
     if (!st.child && !restart(st)) return false;
     const int pick = pickInt(0, 99);
@@ -678,6 +680,24 @@ class Scenario {
         g = pickFrom(older);
     }
     return plainRoad(st, g, pick);
+  }
+
+  // The guest whose ban was just stored, checked on another station started after it.
+  bool banCheckedElsewhere() {
+    const auto [first, index] = *banToCheck_;
+    banToCheck_.reset();
+    Station& st = *stations_[std::size_t(index)];
+    stopStation(st, false);
+    trail(st.name + ": ended by staff");
+    if (!restart(st)) return false;
+    Guest& g = *std::find_if(guests_.begin(), guests_.end(),
+                             [&](const Guest& x) { return x.first == first; });
+    const std::optional<State> now = find(st, g);
+    if (!now) return notFound(st, g);
+    const QString answer = send(st, "admit");
+    if (!killed_ && !answer.isEmpty()) verdict(st, g, answer);
+    return roadDone(st, st.name + ": admit " + g.first + (now->banned ? " (shown banned)" : ""),
+                    answer);
   }
 
   bool plainRoad(Station& st, Guest* g, int pick) {
@@ -745,6 +765,11 @@ class Scenario {
       g->touches.push_back({st.index, roads_});
       answer = send(st, cardOff ? QStringLiteral("cardoff") : "change " + fields);
       if (answer == StoredMessage) g->confirmed = int(g->attempts.size()) - 1;
+      // A ban told as stored is, now and then, checked at once on another station that
+      // starts after it (a new shift).
+      if (next.banned && answer == StoredMessage && pickInt(0, 2) == 0)
+        banToCheck_ = {g->first,
+                       (st.index + pickInt(1, int(stations_.size()) - 1)) % int(stations_.size())};
       line = st.name + ": change " + g->first + " " + what + " => " + next.text();
     } else if (pick < 62) {
       const QString phone = pickOf(Phones);
@@ -1064,6 +1089,7 @@ class Scenario {
   bool killed_ = false;
   int starts_ = 0;
   int roads_ = 0;
+  std::optional<std::pair<QString, int>> banToCheck_;  // a guest, the station to check him on
   int bannedChecks_ = 0;  // admissions of a guest banned on the server at the station's start
   QElapsedTimer roadTime_;
   // The server's time: every command a second, a wait or a settling its windows, every
@@ -1089,9 +1115,9 @@ class Scenario {
 // an older list that drops a ban another station put on.
 #ifdef QUENDAL_SANITIZED_BUILD
 // The sanitized station, several times slower, runs fewer of them within the same budget.
-const std::vector<quint64> CiSeeds = {28, 16, 18, 40};
+const std::vector<quint64> CiSeeds = {28, 52, 16, 40};
 #else
-const std::vector<quint64> CiSeeds = {28, 4, 14, 16, 18, 21, 40, 8, 39, 70, 77, 5, 11};
+const std::vector<quint64> CiSeeds = {28, 52, 14, 54, 16, 18, 21, 40, 59, 60, 53, 8, 42, 39};
 #endif
 
 std::vector<quint64> seedsOf(const QString& text) {

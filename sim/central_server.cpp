@@ -667,6 +667,18 @@ int CentralServer::lateCount() const {
   return int(d->late.size());
 }
 
+std::vector<RecordedRequest> CentralServer::lateRequests() const {
+  std::lock_guard lock(d->lateMutex);
+  std::vector<RecordedRequest> held;
+  for (const Impl::LateRequest& r : d->late) held.push_back(RecordedRequest{r.path, r.query});
+  return held;
+}
+
+std::optional<QByteArray> CentralServer::peekFile(const QString& relativePath) const {
+  std::lock_guard lock(d->filesMutex);
+  return d->read(relativePath);
+}
+
 std::optional<QByteArray> CentralServer::readFile(const QString& relativePath) const {
   d->carryOutLate(true, false);
   std::lock_guard lock(d->filesMutex);

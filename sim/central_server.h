@@ -124,6 +124,8 @@ class CentralServer {
   void carryOutLate();
   // How many such requests are still held.
   int lateCount() const;
+  // Those requests themselves, in arrival order.
+  std::vector<RecordedRequest> lateRequests() const;
   // How many requests are waiting out a Delay failure.
   int delayedCount() const;
   // Every request the server carried out (its script run, a late one when it was carried
@@ -133,6 +135,9 @@ class CentralServer {
   // Raw access to the state files, relative to the data folder, under the server's lock.
   // Reading first carries out the requests held by TimeoutLate and HoldLate failures.
   std::optional<QByteArray> readFile(const QString& relativePath) const;
+  // The state file as it stands now, the held requests left held: what a client reading
+  // it at this moment would get.
+  std::optional<QByteArray> peekFile(const QString& relativePath) const;
   bool writeFile(const QString& relativePath, const QByteArray& bytes);
 
  private:

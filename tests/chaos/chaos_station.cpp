@@ -106,6 +106,19 @@ QString shown() {
   return parts.join(QLatin1Char('|'));
 }
 
+// The lines of the station's own entrance log, every month's file.
+QStringList ownLogLines() {
+  QStringList lines;
+  QDirIterator files(platform::mapPath(DataFolder::Log), QDir::Files);
+  while (files.hasNext()) {
+    const QString file = files.next();
+    if (!file.endsWith(QLatin1String(".ini"))) continue;
+    lines << platform::readTextFile(file).value_or(QString()).split(QStringLiteral("\r\n"),
+                                                                    Qt::SkipEmptyParts);
+  }
+  return lines;
+}
+
 // Lets the entrance log requests of an admission go out: until no line is left or the
 // rest waits for its window.
 void entranceLogSent() {
@@ -149,6 +162,14 @@ class Station {
  private:
   void command(const QString& line) {
     QStringList args = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (args.isEmpty()) return answer(QStringLiteral("unknown"));
+    // "T<ms since the epoch>" first: the station's clock stands at least there (the hall's
+    // time moved on while other stations worked); it never goes back.
+    if (args.first().startsWith(QLatin1Char('T'))) {
+      const QDateTime moment = QDateTime::fromMSecsSinceEpoch(args.takeFirst().mid(1).toLongLong());
+      if (moment > clock_.now()) clock_.setNow(moment);
+      if (args.isEmpty()) return answer(QStringLiteral("unknown"));
+    }
     const QString name = args.takeFirst();
     for (QString& a : args) a = QUrl::fromPercentEncoding(a.toUtf8());
     cMain& c = cMain::instance();
@@ -178,7 +199,9 @@ class Station {
       }
       const QString told =
           forms::exists<GastNeu>() ? GastNeu::instance().Meldung->text() : QString();
-      const QString result = c.Meldung->text() + QLatin1Char('|') + told;
+      // The console's message | the form's message | the guest the console shows then.
+      const QString result = c.Meldung->text() + QLatin1Char('|') + told + QLatin1Char('|') +
+                             (c.datarecord[2]->text() == args[1] ? shown() : QString());
       closeForms();
       return answer(result);
     }
@@ -249,10 +272,25 @@ class Station {
       return answer(result);
     }
     if (name == QLatin1String("admit")) {
+      // The verdict as the console shows it: the admission text or the refusal text; the
+      // texts of an earlier check are put away first, so that only this one's shows.
       c.last->clear();
+      c.TextOK->hide();
+      c.TextNO->hide();
+      const QStringList before = ownLogLines();
       if (!click(c.CheckIt)) return answer(QStringLiteral("nobutton"));
+      const bool admitted = !c.TextOK->isHidden(), refused = !c.TextNO->isHidden();
+      const QString told = c.Meldung->text();
+      // The lines the check added to the station's own entrance log.
+      QStringList written = ownLogLines();
+      for (const QString& l : before) written.removeOne(l);
       entranceLogSent();
-      return answer(QStringLiteral("admitted"));
+      // admitted / refused / other | its log lines | the status line
+      const QString verdict = admitted && !refused   ? QStringLiteral("admitted")
+                              : refused && !admitted ? QStringLiteral("refused")
+                                                     : QStringLiteral("other");
+      return answer(verdict + QLatin1Char('|') + written.join(QLatin1Char(' ')) + QLatin1Char('|') +
+                    told);
     }
     if (name == QLatin1String("wait")) {
       clock_.advance(args.value(0).toLongLong());
@@ -285,14 +323,7 @@ class Station {
       return answer(QStringLiteral("end"));
     }
     if (name == QLatin1String("locallog")) {
-      QDirIterator files(platform::mapPath(DataFolder::Log), QDir::Files);
-      while (files.hasNext()) {
-        const QString file = files.next();
-        if (!file.endsWith(QLatin1String(".ini"))) continue;
-        for (const QString& l : platform::readTextFile(file).value_or(QString()).split(
-                 QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-          answer(QStringLiteral("L ") + l);
-      }
+      for (const QString& l : ownLogLines()) answer(QStringLiteral("L ") + l);
       return answer(QStringLiteral("end"));
     }
     answer(QStringLiteral("unknown"));
@@ -322,6 +353,9 @@ void runStation() {
   cMain& c = cMain::instance();
   c.flic = QString::fromLatin1(Branch);
   c.RecordTimeoutMs = TimeoutMs;
+  // The document check's store waits as long as the console's: a held request costs the
+  // run half a second, not a minute.
+  GastControl::RequestTimeoutMs = TimeoutMs;
   c.LateWindowMs = WindowMs;
   Settings::instance().abj->setCurrentIndex(0);
   std::cerr << "start, owed: "

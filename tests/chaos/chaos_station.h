@@ -5,9 +5,13 @@
 // roads, and may be killed at any moment.
 //
 // Commands (arguments percent-encoded, separated by blanks), each answered by one line
-// "@<answer>" (lists: lines "@L <line>" and then "@end"):
+// "@<answer>" (lists: lines "@L <line>" and then "@end"). A command may begin with
+// "T<ms since the epoch>": the station's clock is moved on to that moment first (it never
+// goes back); then every command moves it on by a second.
 //   new <family> <first> <birth> <city> <doc>    the new-guest form, typed, the document
-//                                                chosen (its place in the list), saved
+//                                                chosen (its place in the list), saved;
+//                                                answers the console's and the form's
+//                                                message and the guest shown after it
 //   legacy <family> <first> <birth> <city>       a guest stored without document type, as
 //                                                the console stored guests before
 //   find <family> <first>                        a search on the console; the shown guest
@@ -18,7 +22,11 @@
 //                                                console's and the form's message, whether
 //                                                the form is still open, and the guest as
 //                                                shown before the save
-//   admit                                        the check button of the shown guest
+//   admit                                        the check button of the shown guest;
+//                                                answers the verdict shown (admitted,
+//                                                refused, other), the lines the check
+//                                                added to the own entrance log, and the
+//                                                status line
 //   wait <ms>                                    the clock moves on; a window past: settling
 //   settle                                       windows given until nothing is left
 //   lists                                        the search list

@@ -406,6 +406,13 @@ TEST_F(CentralServerTest, HeldRequestGetsNoReplyBeforeTheClientGivesUpAndIsCarri
   // The client gave up on its own time-out; the server still has the request in hand.
   ASSERT_TRUE(QTest::qWaitFor([this] { return server().lateCount() == 1; }, 30000));
   EXPECT_EQ(server().inHand(), 1);
+  const std::vector<sim::RecordedRequest> held = server().lateRequests();
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].path, add);
+  EXPECT_EQ(held[0].query(), "K123;20001;" + QString::fromLatin1(record));
+  // A peek leaves it held.
+  EXPECT_EQ(server().peekFile(branchFile), std::nullopt);
+  EXPECT_EQ(server().lateCount(), 1);
   // The first look still finds the file as it was, the second one the record.
   EXPECT_TRUE(get(branchFile).contains(QLatin1String("File Not Found")));
   EXPECT_EQ(get(branchFile), QString::fromLatin1(record + "\r\n"));

@@ -120,12 +120,21 @@ void RecordSettling::oweDelete(const QString& branch, const QString& idCode, con
 }
 
 void RecordSettling::sending(const UnsettledRecord& record) {
-  // The store of a road written down: the road now wants this very line.
+  // The store of a road written down: the road now wants this very line, and its entry
+  // stays written down until the road ends, however the store is answered (a refused store
+  // is followed by the previous record put back, which a station ended meanwhile still owes).
+  bool ofRoad = false;
   for (UnsettledRecord& r : records_)
-    if (r.road && r.branch == record.branch && wireId(r.wire) == record.idCode) {
+    if (r.road && r.branch == record.branch &&
+        (wireId(r.wire) == record.idCode || r.idCode == record.idCode)) {
       r.wire = record.wire;
       r.request = record.request;
+      ofRoad = ofRoad || r.idCode == record.idCode;
     }
+  if (ofRoad) {
+    save();
+    return;
+  }
   add(record);
 }
 
@@ -144,8 +153,10 @@ void RecordSettling::endRoad(const QString& branch, const QString& idCode) {
 }
 
 void RecordSettling::answered(const QString& branch, const QString& idCode) {
-  records_.removeIf(
-      [&](const UnsettledRecord& r) { return r.branch == branch && r.idCode == idCode; });
+  // A road's own entry goes only when the road ends.
+  records_.removeIf([&](const UnsettledRecord& r) {
+    return !r.road && r.branch == branch && r.idCode == idCode;
+  });
   arm();
 }
 
@@ -279,12 +290,13 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
   if (!lines) return false;
   const QString id = wireId(record.wire);
   if (lines->isEmpty()) {
-    if (record.looks > 0) {
-      --record.looks;  // a request may still come: looked at again after a window
-      return false;
-    }
-    // The server's own word that nothing of the guest stands there: each of his records
-    // deleted ("ok"), before the wanted one goes in as his only one.
+    // Nothing is sent on what one empty reply lacks: another station's form of the guest may
+    // stand there. Only a file that reads empty at every look, and once more after them, is
+    // taken as one without guests: then the server's own word that nothing of the guest
+    // stands there (each of his records deleted, "ok") comes before the wanted record goes in
+    // as his only one.
+    if (record.looks > 0) --record.looks;
+    if (++record.emptyReads <= SettleLooks) return false;
     QStringList ids{record.idCode};
     if (id != record.idCode) ids << id;
     for (const QString& each : std::as_const(ids))
@@ -292,6 +304,8 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
           !platform::replyIs(peers_.send(record.branch, peers_.deleteRequest(record.branch, each)),
                              u"ok"))
         return false;
+  } else {
+    record.emptyReads = 0;
   }
   // A change may give the guest a new key: the wanted line stands under its own identity,
   // the previous one under the identity the road deleted.

@@ -46,6 +46,8 @@ struct UnsettledRecord {
   // Only the delete of `idCode` is owed in `branch`'s file: the guest's wanted record stands
   // in another branch's file (`wire`), and nothing of him must stay in this one.
   bool deleteOnly = false;
+  // Looks in a row that found the branch file empty (not written down: a start counts anew).
+  int emptyReads = 0;
 };
 
 // unsettled.ini, one line a record, fields joined by ";":

@@ -84,6 +84,7 @@ class VirtualReader {
   QByteArray path_;
 };
 
+#ifdef TESSIVO_EXE
 // The enrolment companion, started by the console, on a virtual reader of its own: the
 // reader's variable names its socket; where the reader is an image reader, the companion
 // tells its asks for a finger to that reader's file.
@@ -99,5 +100,6 @@ inline void installCompanion(const char* readerVariable, const QByteArray& socke
                                 tellAsks, QStringLiteral(TESSIVO_EXE))
                            .toUtf8());
 }
+#endif
 
 }  // namespace testsupport

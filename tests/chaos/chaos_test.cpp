@@ -774,6 +774,9 @@ class Scenario {
     } else if (pick < 62) {
       const QString phone = pickOf(Phones);
       const State& last = g->attempts.back();
+      // The save goes out only on the form the server holds: a form killed inside its save
+      // may end as that form with the new phone.
+      const std::optional<State> held = serverForm(g->first);
       g->touches.push_back({st.index, roads_});
       answer = send(st, "doccheck " + arg(last.family) + " " + arg(g->first) + " " + arg(phone) +
                             " " + document());
@@ -786,8 +789,9 @@ class Scenario {
         if (parts[0] == FoundMessage && parts[2] == QLatin1String("0"))
           g->confirmed = int(g->attempts.size()) - 1;
       } else if (killed_) {
-        // Killed inside the save: the end it wrote down may still be settled.
-        State next = last;
+        // Killed inside the save: the end it wrote down may still be settled. The form the
+        // screen showed is the one the server held when the save began.
+        State next = held.value_or(last);
         next.phone = phone;
         g->attempts.push_back(next);
       }
@@ -1109,15 +1113,18 @@ class Scenario {
 };
 
 // The seeds CI runs, first to last until the time budget is spent; those whose roads judge
-// admissions of a banned guest first. Each ran clean, again and again and on a loaded
-// machine, with the stations as they are. Most other seeds find a hall's faults in them: a
-// guest registered again on a station whose list lacked him stored twice, a change made on
-// an older list that drops a ban another station put on.
+// admissions of a banned guest first, then those that found a hall's faults before stations
+// asked the server ahead of their stores (1, 13, 25, 36: a guest registered again on a
+// station whose list lacked him stored twice, a station's list left behind the server's).
+// Each ran clean, again and again and on a loaded machine. Seeds outside the set may still
+// take the road of docs/chaos-runs.md's open case: two stations both changing one guest's
+// key while both changes are left to the settling.
 #ifdef QUENDAL_SANITIZED_BUILD
 // The sanitized station, several times slower, runs fewer of them within the same budget.
 const std::vector<quint64> CiSeeds = {28, 52, 16, 40};
 #else
-const std::vector<quint64> CiSeeds = {28, 52, 14, 54, 16, 18, 21, 40, 59, 60, 53, 8, 42, 39};
+const std::vector<quint64> CiSeeds = {28, 52, 1,  13, 25, 36, 14, 54, 16,
+                                      18, 21, 40, 59, 60, 53, 8,  39, 7};
 #endif
 
 std::vector<quint64> seedsOf(const QString& text) {

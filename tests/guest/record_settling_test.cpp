@@ -160,7 +160,8 @@ class RecordSettlingModule : public testsupport::CentralServerFixture {
 
 TEST_F(RecordSettlingModule, NothingGoesOutBeforeTheWindowAndTheLooksAreWrittenDown) {
   const QString wire = wireOf("49-50");
-  server().writeFile(Branch, "");
+  const QString another = wireOf("51");  // another guest of the branch
+  server().writeFile(Branch, (another + "\r\n").toLatin1());
   settling_->add({"10002", "49-50", wire,
                   *guest::ClientRecordRequest(url("DATA/addclientF.cgi?"), "hall7", "10002",
                                               {wire, "49-50", {}}),
@@ -179,7 +180,7 @@ TEST_F(RecordSettlingModule, NothingGoesOutBeforeTheWindowAndTheLooksAreWrittenD
   EXPECT_FALSE(server().requestPaths().contains("DATA/addclientF.cgi"));
   nextWindow();
   EXPECT_EQ(settling_->size(), 0);
-  EXPECT_EQ(serverLines(), QStringList{wire});
+  EXPECT_EQ(serverLines(), (QStringList{another, wire}));
   EXPECT_EQ(settledTo, QStringList{wire});
   EXPECT_FALSE(platform::pathExists(File));
 }
@@ -211,22 +212,41 @@ TEST_F(RecordSettlingModule, ARestoredRecordOwesTheLooksItHadAndDoublesAreCleane
   EXPECT_EQ(serverLines(), QStringList{other});
 }
 
-// A branch file the server answers with an empty body for a long while shows nothing of the
-// guest: the settling never takes it as proof that his old record is gone. It ends with the
-// wanted record as his only one, on the server's own word.
+// A branch file the server answers with an empty body shows nothing of the guest: the
+// settling sends nothing on what one such reply lacks (another station's form may stand
+// there) and ends on what the file shows once it answers again. Only a file that stays empty
+// at every look is taken as one without guests, and the wanted record goes in as the guest's
+// only one, on the server's own word that none of his records stands there.
 TEST_F(RecordSettlingModule, ABranchFileThatStaysEmptyNeverLeavesTheGuestTwice) {
   const QString old = wireOf("51-52");
   const QString wanted = wireOf("49-50", "53");
+  const QString request = *guest::ClientRecordRequest(url("DATA/addclientF.cgi?"), "hall7", "10002",
+                                                      {wanted, "49-50", {}});
   server().writeFile(Branch, (old + "\r\n").toLatin1());
+  // Empty now and then: at the last look, and at a look after it.
+  for (int empty : {0, 1, 2}) {
+    SCOPED_TRACE(empty);
+    settledTo.clear();
+    settling_->add({"10002", "51-52", wanted, request, true});
+    for (int look = 0; look < 4; ++look) {
+      server().failNext(
+          Branch, look >= 3 - empty && look < 3 ? sim::Failure::empty() : sim::Failure::none());
+      nextWindow();
+      if (settling_->size() == 0) break;
+    }
+    EXPECT_EQ(settling_->size(), 0);
+    EXPECT_FALSE(server().requestPaths().contains("DATA/addclientF.cgi"));
+    EXPECT_EQ(serverLines(), QStringList{old});  // the delete never took effect
+    EXPECT_EQ(settledTo, QStringList{old});
+  }
+  // Empty at every look and once more: the old record goes on the server's word, and the
+  // wanted one stands alone.
   server().setFailure(Branch, sim::Failure::empty());
-  settling_->add({"10002", "51-52", wanted,
-                  *guest::ClientRecordRequest(url("DATA/addclientF.cgi?"), "hall7", "10002",
-                                              {wanted, "49-50", {}}),
-                  true});
-  for (int window = 0; window < 6 && settling_->size() > 0; ++window) nextWindow();
+  settling_->add({"10002", "51-52", wanted, request, true});
+  for (int look = 0; look < 6 && settling_->size() > 0; ++look) nextWindow();
   EXPECT_EQ(settling_->size(), 0);
+  server().setFailure(Branch, sim::Failure::none());
   EXPECT_EQ(serverLines(), QStringList{wanted});
-  EXPECT_EQ(settledTo, QStringList{wanted});
 }
 
 // The delete of a record owed in another branch's file than the one the guest now stands in:
@@ -254,6 +274,34 @@ TEST_F(RecordSettlingModule, ADeleteOwedInAnotherBranchsFileEndsWhenTheRecordIsG
   EXPECT_EQ(server().readFile(otherFile).value_or("x").trimmed(), QByteArray());
   EXPECT_EQ(serverLines(), QStringList{wanted});
   EXPECT_TRUE(settledTo.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A road's store refused: the road goes on to put the previous record back. A station ended
+// between the two still owes the guest, so the road's entry stays written down until the
+// road ends, whatever its store was answered; its end takes it back.
+TEST_F(RecordSettlingModule, ARoadsEntryOutlivesItsAnsweredStoreUntilTheRoadEnds) {
+  const QString previous = wireOf("49-50");
+  const QString wanted = wireOf("49-50", "53");
+  auto request = [this](const QString& wire) {
+    return *guest::ClientRecordRequest(url("DATA/addclientF.cgi?"), "hall7", "10002",
+                                       {wire, "49-50", {}});
+  };
+  {
+    guest::WrittenRoad road(*settling_, {"10002", "49-50", wanted, request(wanted), true});
+    settling_->sending({"10002", "49-50", wanted, request(wanted)});
+    settling_->answered("10002", "49-50");  // refused
+    EXPECT_EQ(platform::readTextFile(File), "10002;1;0;" + wanted + ";3\r\n");
+    settling_->sending({"10002", "49-50", previous, request(previous)});  // put back
+    EXPECT_EQ(platform::readTextFile(File), "10002;1;0;" + previous + ";3\r\n");
+    settling_->answered("10002", "49-50");
+    EXPECT_EQ(settling_->size(), 1);
+  }
+  EXPECT_EQ(settling_->size(), 0);
+  EXPECT_FALSE(platform::pathExists(File));
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 // - Branch guest data file: recognised and cut into lines as a plain reading does; each of
 //   its lines decodes to a complete record.
 // - Change stamp: a stamp that parses reads the same with blanks around it, and the
-//   station's own form of the moment parses back to it.
+//   station's own form of the moment parses back to it. The stamp kept as seen is the reply
+//   trimmed, and only a date; the branch is downloaded when nothing was seen, never when the
+//   reply is the stamp seen, and an error page or an empty reply never calls for it alone.
 // - Update check: a version text as the update check describes it.
 // - Confirmation words: exactly "OK" / "ok".
 
@@ -30,6 +32,7 @@
 #include "platform/ini.h"
 #include "startup/branch_list.h"
 #include "startup/branch_settings.h"
+#include "startup/branch_stamps.h"
 #include "startup/guest_file.h"
 #include "startup/start.h"
 
@@ -236,6 +239,19 @@ void checkGuestFile(const QByteArray& bytes, const QString& reply) {
 // --- Change stamp, update check, confirmation words ----------------------------------
 
 void checkChangeStamp(const QString& reply) {
+  const std::optional<QString> kept = startup::StampOfReply(reply);
+  if (kept) {
+    QString readable = *kept;
+    readable.replace(QStringLiteral("%20"), QStringLiteral(" "));
+    FUZZ_CHECK(*kept == reply.trimmed() && !kept->isEmpty() && !kept->contains(u'<') &&
+                   platform::parseDateTime(readable).isValid(),
+               "the stamp kept is the reply trimmed, and a date");
+    FUZZ_CHECK(!startup::StampCallsForDownload(reply, *kept), "the stamp seen is no change");
+  } else {
+    FUZZ_CHECK(!startup::StampCallsForDownload(reply, QStringLiteral("01.01.2000%2000:00:00")),
+               "a reply that is no stamp leaves the branch alone");
+  }
+  FUZZ_CHECK(startup::StampCallsForDownload(reply, QString()), "nothing seen: downloaded");
   QString stamp = reply;
   stamp.replace(QStringLiteral("%20"), QStringLiteral(" "));
   const QDateTime moment = platform::parseDateTime(stamp);

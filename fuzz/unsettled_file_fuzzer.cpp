@@ -3,7 +3,7 @@
 // - Every non-blank line is either read or counted as damaged, never both, never lost.
 // - A line read is one of the settling's: a branch without blanks, both flags, a wire
 //   record, looks from 0 to the settling's number, and an identity of decimal codes joined
-//   by "-" or none.
+//   by "-" or none; an owed delete in another branch's file always names its record.
 // - What is read, written again and read back is the same, and no line of it is damaged.
 
 #include "fuzz_check.h"
@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         line.idCode.isEmpty() ||
             guest::IsWireRecordLine(QStringList(16, line.idCode).join(QStringLiteral("---"))),
         "an identity");
+    FUZZ_CHECK(!line.deleteOnly || !line.idCode.isEmpty(), "an owed delete names its record");
     records.append({line.branch, identity(line), line.wire, QString(), line.putBack,
                     line.previousForm, line.looks});
+    records.back().deleteOnly = line.deleteOnly;
   }
   const guest::UnsettledFile again =
       guest::ParseUnsettledFile(platform::fromAnsi(guest::UnsettledFileText(records)));
@@ -48,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const guest::UnsettledLine& b = again.lines[i];
     FUZZ_CHECK(a.branch == b.branch && a.wire == b.wire && a.putBack == b.putBack &&
                    a.previousForm == b.previousForm && a.looks == b.looks &&
-                   identity(a) == identity(b),
+                   identity(a) == identity(b) && a.deleteOnly == b.deleteOnly,
                "read back as written");
   }
   return 0;

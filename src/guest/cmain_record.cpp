@@ -635,15 +635,20 @@ cMain::ServerGuest cMain::serverGuest(const QString& branch, const QString& idCo
   return out;
 }
 
-void cMain::takeServerForm(const QString& key, const QString& listLine) {
+bool cMain::removeKeyFromLists(const QString& key) {
   bool inSecond = false;
-  if (!key.isEmpty()) {
-    for (int n = 0; n < 2; ++n) {
-      const std::vector<qsizetype> found = spielerdata[n].positionsOfKey(key);
-      if (n == 1 && !found.empty()) inSecond = true;
-      for (auto i = found.rbegin(); i != found.rend(); ++i) spielerdata[n].removeAt(*i);
-    }
+  if (key.isEmpty()) return false;
+  for (int n = 0; n < 2; ++n) {
+    // Every line of the key goes, also two in a row.
+    const std::vector<qsizetype> found = spielerdata[n].positionsOfKey(key);
+    if (n == 1 && !found.empty()) inSecond = true;
+    for (auto i = found.rbegin(); i != found.rend(); ++i) spielerdata[n].removeAt(*i);
   }
+  return inSecond;
+}
+
+void cMain::takeServerForm(const QString& key, const QString& listLine) {
+  const bool inSecond = removeKeyFromLists(key);
   spielerdata[0].append(listLine);
   if (inSecond) spielerdata[1].append(listLine);
 }
@@ -852,11 +857,7 @@ cMain::SettledFirst cMain::settleBeforeRoad(const QString& idCode, const QString
     out.unreachable = true;
   } else if (!server.unchanged && server.lines.isEmpty()) {
     out.gone = true;
-    if (!key.isEmpty())
-      for (guest::GuestList& list : spielerdata) {
-        const std::vector<qsizetype> found = list.positionsOfKey(key);
-        for (auto i = found.rbegin(); i != found.rend(); ++i) list.removeAt(*i);
-      }
+    removeKeyFromLists(key);
   } else if (!server.unchanged) {
     QStringList made;  // the lines the road was made on
     if (shownFrom)
@@ -980,13 +981,7 @@ void cMain::DeleteGuestOnServer() {
 }
 
 void cMain::RemoveGuestFromLists() {
-  const QString key = datarecord[0]->text();
-  if (key.isEmpty()) return;
-  for (guest::GuestList& list : spielerdata) {
-    // Every line of the key goes, also two in a row.
-    const std::vector<qsizetype> found = list.positionsOfKey(key);
-    for (auto i = found.rbegin(); i != found.rend(); ++i) list.removeAt(*i);
-  }
+  removeKeyFromLists(datarecord[0]->text());
 }
 
 std::variant<cMain::ChangedRecord, QString> cMain::changedRecord() {
@@ -1026,7 +1021,6 @@ void cMain::deferChange(const std::array<QStringList, 2>& previousLines, const Q
 }
 
 void cMain::changedata_Click() {
-  const QString oldKey = datarecord[0]->text();
   ownNamesBack();
   // 1.
   if (T1helper) T1helper->setText(QStringLiteral("0"));
@@ -1201,6 +1195,6 @@ void cMain::changedata_Click() {
 
   // 7.
   if (T1helper) T1helper->setText(QStringLiteral("0"));
-  if (lastStore_ == Outcome::Done && oldKey != datarecord[0]->text())
-    moveBiometricsToKey(oldKey, datarecord[0]->text());
+  if (lastStore_ == Outcome::Done && key != datarecord[0]->text())
+    moveBiometricsToKey(key, datarecord[0]->text());
 }

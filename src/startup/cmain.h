@@ -774,6 +774,8 @@ class cMain : public forms::Form {
     QStringList lines;
   };
   QHash<QString, BranchRead> branchReads_;
+  // Takes every line of `key` out of both lists; true when the second one held it.
+  bool removeKeyFromLists(const QString& key);
   // The station's lists take the guest (listed under `key`) as the server holds him.
   void takeServerForm(const QString& key, const QString& listLine);
   // Set while a change road stores its record: the road asked the server before it began.

@@ -99,6 +99,23 @@ class RecordFieldEvents : public QObject {
   int index_;
 };
 
+// An owed record as the lists hold it: its wanted line and key, and the key of the record
+// its road deleted.
+struct OwedForms {
+  QString line;
+  QString key;
+  QString keptKey;
+};
+OwedForms owedForms(const guest::UnsettledRecord& record) {
+  const QString loginId = start::instance().quendalID;
+  OwedForms out;
+  out.line = guest::RestoreGermanLetters(guest::DecodeRecordLine(record.wire, loginId));
+  out.key = out.line.section(QStringLiteral("---"), 0, 0);
+  out.keptKey = guest::RestoreGermanLetters(guest::DecodeRecordLine(record.idCode, loginId))
+                    .section(QStringLiteral("---"), 0, 0);
+  return out;
+}
+
 }  // namespace
 
 namespace {
@@ -647,6 +664,12 @@ bool cMain::removeKeyFromLists(const QString& key) {
   return inSecond;
 }
 
+void cMain::removeLineFromLists(const QString& line) {
+  for (guest::GuestList& list : spielerdata)
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+      if (list.at(i) == line) list.removeAt(i);
+}
+
 void cMain::takeServerForm(const QString& key, const QString& listLine) {
   const bool inSecond = removeKeyFromLists(key);
   spielerdata[0].append(listLine);
@@ -674,6 +697,11 @@ guest::RecordSettling& cMain::settling() {
     peers.settled = [this](const guest::UnsettledRecord& record, const QString& wireLine) {
       settledTo(record, wireLine);
     };
+    peers.formOf = [](const QString& wireLine) {
+      return guest::RestoreGermanLetters(
+          guest::DecodeRecordLine(wireLine, start::instance().quendalID));
+    };
+    peers.gone = [this](const guest::UnsettledRecord& record) { settledGone(record); };
     settling_ = new guest::RecordSettling(std::move(peers),
                                           DataFolder::file(QStringLiteral("unsettled.ini")), this);
   }
@@ -731,16 +759,10 @@ void cMain::LoadUnsettledRecords() {
 }
 
 void cMain::keepOwedRecord(const guest::UnsettledRecord& record) {
-  const QString loginId = start::instance().quendalID;
-  const QString listLine =
-      guest::RestoreGermanLetters(guest::DecodeRecordLine(record.wire, loginId));
-  const QString key = listLine.section(QStringLiteral("---"), 0, 0);
-  const QString keptKey =
-      guest::RestoreGermanLetters(guest::DecodeRecordLine(record.idCode, loginId))
-          .section(QStringLiteral("---"), 0, 0);
-  for (const QString& k : {key, keptKey})
+  const OwedForms owed = owedForms(record);
+  for (const QString& k : {owed.key, owed.keptKey})
     if (!k.isEmpty() && !spielerdata[0].positionsOfKey(k).empty()) return;
-  if (!key.isEmpty()) spielerdata[0].append(listLine);
+  if (!owed.key.isEmpty()) spielerdata[0].append(owed.line);
 }
 
 void cMain::SettleRecords() {
@@ -757,28 +779,14 @@ void cMain::settledTo(const guest::UnsettledRecord& record, const QString& wireL
   const QString key = listLine.section(QStringLiteral("---"), 0, 0);
   // The lines the station kept of the guest meanwhile: under the key of the identity the
   // road named, and under the key it ends with.
-  const QString keptKey =
-      guest::RestoreGermanLetters(guest::DecodeRecordLine(record.idCode, loginId))
-          .section(QStringLiteral("---"), 0, 0);
+  const OwedForms owed = owedForms(record);
+  const QString& keptKey = owed.keptKey;
   bool inSecond = false;
-  for (int n = 0; n < 2; ++n) {
-    for (const QString& k : QStringList{key, keptKey}) {
-      if (k.isEmpty()) continue;
-      const std::vector<qsizetype> found = spielerdata[n].positionsOfKey(k);
-      if (n == 1 && !found.empty()) inSecond = true;
-      for (auto i = found.rbegin(); i != found.rend(); ++i) spielerdata[n].removeAt(*i);
-    }
-  }
+  for (const QString& k : {key, keptKey}) inSecond = removeKeyFromLists(k) || inSecond;
   // The wanted line the station listed meanwhile, under a key of its own (a changed key),
   // goes when the guest ends in another form.
   const bool ours = wireLine == record.wire;
-  if (!ours) {
-    const QString owedLine =
-        guest::RestoreGermanLetters(guest::DecodeRecordLine(record.wire, loginId));
-    for (guest::GuestList& list : spielerdata)
-      for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (list.at(i) == owedLine) list.removeAt(i);
-  }
+  if (!ours) removeLineFromLists(owed.line);
   spielerdata[0].append(listLine);
   if (inSecond) spielerdata[1].append(listLine);
   lastSettledLine_ = listLine;
@@ -797,6 +805,15 @@ void cMain::settledTo(const guest::UnsettledRecord& record, const QString& wireL
   if (onScreen)
     Meldung->setText(ours && !record.previousForm ? StoredMessage
                                                   : guest::PreviousRecordRestoredNote().trimmed());
+}
+
+void cMain::settledGone(const guest::UnsettledRecord& record) {
+  const OwedForms owed = owedForms(record);
+  const bool onScreen = !owed.key.isEmpty() && (datarecord[0]->text() == owed.key ||
+                                                datarecord[0]->text() == owed.keptKey);
+  for (const QString& k : {owed.key, owed.keptKey}) removeKeyFromLists(k);
+  removeLineFromLists(owed.line);
+  if (onScreen) Meldung->setText(guest::ChangedElsewhereText());
 }
 
 std::array<QString, 16> cMain::shownFields(const QString& listLine) {
@@ -882,11 +899,12 @@ cMain::SettledFirst cMain::settleBeforeRoad(const QString& idCode, const QString
 }
 
 std::optional<guest::WrittenRoad> cMain::writeDownRoad(const QString& branch, const QString& idCode,
-                                                       const QString& wire,
-                                                       const QString& request) {
+                                                       const QString& wire, const QString& request,
+                                                       const QString& before) {
   if (idCode.isEmpty()) return std::nullopt;
-  return std::optional<guest::WrittenRoad>(
-      std::in_place, settling(), guest::UnsettledRecord{branch, idCode, wire, request, true});
+  guest::UnsettledRecord record{branch, idCode, wire, request, true};
+  record.before = before;
+  return std::optional<guest::WrittenRoad>(std::in_place, settling(), record);
 }
 
 cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch,
@@ -1073,7 +1091,8 @@ void cMain::changedata_Click() {
   const QString oldId = IDCode;
   const std::optional<guest::WrittenRoad> road =
       guest::StatusElement(datarecord[15]->text(), 1)
-          ? writeDownRoad(newBranch, oldId, record.wire.text, newRequest)
+          ? writeDownRoad(newBranch, oldId, record.wire.text, newRequest,
+                          shownLine_.value_or(previousLines[0].value(0, previousLines[1].value(0))))
           : std::nullopt;
 
   // 2. - 4. A delete without reply may still be carried out, and it would take the new

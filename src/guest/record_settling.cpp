@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <utility>
 
@@ -32,6 +33,18 @@ bool ofGuest(const UnsettledRecord& r, const QString& idCode) {
   return r.idCode == idCode || wireId(r.wire) == idCode;
 }
 
+// Whether two list lines are one guest's, the second under a key another station gave him:
+// registered in the same second at the same branch (the status keeps both through every
+// change), with the same first name, and the family name or the birth date as before.
+bool sameGuestRekeyed(const QString& line, const QString& before) {
+  const QStringList a = line.split(QStringLiteral("---"));
+  const QStringList b = before.split(QStringLiteral("---"));
+  if (a.size() < 16 || b.size() < 16) return false;
+  const QString registered = b[15].section(QLatin1Char(';'), 0, 1);
+  return !registered.isEmpty() && a[15].section(QLatin1Char(';'), 0, 1) == registered &&
+         a[2] == b[2] && (a[1] == b[1] || a[5] == b[5]);
+}
+
 bool flag(const QString& text, bool& value) {
   if (text != QLatin1String("0") && text != QLatin1String("1")) return false;
   value = text == QLatin1String("1");
@@ -45,7 +58,10 @@ QByteArray UnsettledFileText(const QList<UnsettledRecord>& records) {
   for (const UnsettledRecord& r : records) {
     QStringList fields{r.branch, QString::number(int(r.putBack)),
                        QString::number(int(r.previousForm)), r.wire, QString::number(r.looks)};
-    if (r.deleteOnly)
+    if (!r.before.isEmpty())
+      fields << r.idCode << QString::number(int(r.deleteOnly)) << QString::number(int(r.otherSeen))
+             << QString::fromLatin1(QUrl::toPercentEncoding(r.before));
+    else if (r.deleteOnly)
       fields << r.idCode << QStringLiteral("1");
     else if (!r.idCode.isEmpty() && r.idCode != wireId(r.wire))
       fields << r.idCode;
@@ -61,7 +77,7 @@ UnsettledFile ParseUnsettledFile(const QString& text) {
     if (line.trimmed().isEmpty()) continue;
     const QStringList parts = line.split(QLatin1Char(';'));
     UnsettledLine read;
-    bool ok = parts.size() >= 4 && parts.size() <= 7 && !parts[0].isEmpty() &&
+    bool ok = parts.size() >= 4 && parts.size() <= 9 && parts.size() != 8 && !parts[0].isEmpty() &&
               !parts[0].contains(QLatin1Char(' ')) && flag(parts[1], read.putBack) &&
               flag(parts[2], read.previousForm) && IsWireRecordLine(parts[3]);
     if (ok && parts.size() >= 5) {
@@ -72,7 +88,12 @@ UnsettledFile ParseUnsettledFile(const QString& text) {
       read.idCode = parts[5];
       ok = isIdentity(read.idCode);
     }
-    if (ok && parts.size() == 7) ok = flag(parts[6], read.deleteOnly);
+    if (ok && parts.size() >= 7) ok = flag(parts[6], read.deleteOnly);
+    if (ok && parts.size() == 9) {
+      read.before = QUrl::fromPercentEncoding(parts[8].toLatin1());
+      ok = flag(parts[7], read.otherSeen) && read.before.contains(QLatin1String("---")) &&
+           QUrl::toPercentEncoding(read.before) == parts[8].toLatin1();
+    }
     if (!ok) {
       ++out.damaged;
       continue;
@@ -99,6 +120,14 @@ RecordSettling::RecordSettling(SettlingPeers peers, QString file, QObject* paren
 }
 
 void RecordSettling::put(UnsettledRecord record) {
+  // What the guest's road was made on, and what was seen of other stations' forms, stays
+  // with him when a later step of the road writes down what it now owes.
+  for (const UnsettledRecord& r : std::as_const(records_))
+    if (r.branch == record.branch && record.before.isEmpty() &&
+        (ofGuest(r, record.idCode) || ofGuest(r, wireId(record.wire)))) {
+      record.before = r.before;
+      record.otherSeen = record.otherSeen || r.otherSeen;
+    }
   records_.removeIf([&record](const UnsettledRecord& r) {
     return r.branch == record.branch && r.idCode == record.idCode;
   });
@@ -205,6 +234,8 @@ RecordSettling::Loaded RecordSettling::load() {
                            line.putBack, line.previousForm,
                            line.looks};
     record.deleteOnly = line.deleteOnly;
+    record.before = line.before;
+    record.otherSeen = line.otherSeen;
     record.quietUntil = platform::tickCount() + lateWindowMs;
     put(record);
   }
@@ -297,6 +328,10 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
     // as his only one.
     if (record.looks > 0) --record.looks;
     if (++record.emptyReads <= SettleLooks) return false;
+    if (record.otherSeen && peers_.gone) {
+      peers_.gone(record);
+      return true;
+    }
     QStringList ids{record.idCode};
     if (id != record.idCode) ids << id;
     for (const QString& each : std::as_const(ids))
@@ -312,6 +347,23 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
   QStringList ofGuest;
   for (const QString& line : *lines)
     if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
+  // Another station's form of the guest: under the identities the road knows, or under a
+  // key that station gave him (the last such line).
+  std::optional<QString> rekeyed;
+  if (!record.before.isEmpty() && peers_.formOf) {
+    const QString wanted = peers_.formOf(record.wire);
+    record.otherSeen =
+        record.otherSeen || std::any_of(ofGuest.cbegin(), ofGuest.cend(), [&](const QString& line) {
+          const QString form = peers_.formOf(line);
+          return line != record.wire && form != wanted && form != record.before;
+        });
+    if (ofGuest.isEmpty())
+      for (const QString& line : *lines) {
+        const QString form = peers_.formOf(line);
+        if (form != wanted && sameGuestRekeyed(form, record.before)) rekeyed = line;
+      }
+    if (rekeyed) record.otherSeen = true;
+  }
   const bool onlyTheOldBeside =
       id != record.idCode && ofGuest.count(record.wire) == 1 &&
       std::none_of(ofGuest.cbegin(), ofGuest.cend(), [&](const QString& line) {
@@ -327,7 +379,23 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
   }
   if (ofGuest.size() > 1) {
     // The guest stands there more than once: all of it goes, and the wanted line alone
-    // comes back. Nothing else is on its way for the guest any more.
+    // comes back. Nothing else is on its way for the guest any more. When another station
+    // stored a form of him meanwhile, its form is the one that comes back (the last it
+    // stored): this station's road, still unsettled, gives way to one that was carried out.
+    if (record.otherSeen && peers_.formOf) {
+      const QString wanted = peers_.formOf(record.wire);
+      for (auto line = ofGuest.crbegin(); line != ofGuest.crend(); ++line) {
+        const QString form = peers_.formOf(*line);
+        if (*line == record.wire || form == wanted || form == record.before) continue;
+        if (const std::optional<QString> request = peers_.storeRequest(record.branch, *line)) {
+          record.wire = *line;
+          record.request = *request;
+          record.previousForm = true;
+          record.otherSeen = false;
+        }
+        break;
+      }
+    }
     QStringList ids{record.idCode};
     if (id != record.idCode) ids << id;
     for (const QString& each : ids) {
@@ -354,6 +422,17 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
     // Another form of the guest stands there (the delete never took effect): the server
     // holds the guest, and the station takes it as it is.
     peers_.settled(record, ofGuest.front());
+    return true;
+  }
+  if (rekeyed) {
+    // Another station gave the guest a new key: he stands there under it.
+    peers_.settled(record, *rekeyed);
+    return true;
+  }
+  if (record.otherSeen && peers_.gone) {
+    // Another station's form of the guest stood there, and now none does: that station
+    // changed his key or took him away. Its road ends what this one began.
+    peers_.gone(record);
     return true;
   }
   // The server holds no line of the guest: the wanted record goes in, as the only one (a

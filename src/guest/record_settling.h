@@ -48,18 +48,28 @@ struct UnsettledRecord {
   bool deleteOnly = false;
   // Looks in a row that found the branch file empty (not written down: a start counts anew).
   int emptyReads = 0;
+  // The guest as the lists held him when the road was made (a list line); empty when not
+  // known. A form of the guest on the server that is neither this one nor the wanted one is
+  // another station's: then `otherSeen` is set, and a guest who later stands nowhere in the
+  // file was changed or taken away there, not lost by this station's road. Nothing is put
+  // back for him: another station's road is on its way, and a record put back would stand
+  // beside its end (under another key) or without what it stored (a ban).
+  QString before = {};
+  bool otherSeen = false;
 };
 
 // unsettled.ini, one line a record, fields joined by ";":
 //   <branch>;<put back 0/1>;<previous form 0/1>;<wire record>;<looks left>[;<identity>[;<delete
-//   only 0/1>]]
+//   only 0/1>[;<another station's form seen 0/1>;<the form the road was made on>]]]
 // The looks are written before a request goes out, so a request sent and not answered
 // when the station ends still owes all its looks at the next start. Lines written before
 // the looks were kept have four fields: they owe all of them. The identity is the record
 // the road named (its delete), written when it is not the wire record's own (a changed
 // key): the old record must go as well as the wanted one stand. Without it, the wire
 // record's own identity. A delete owed in another branch's file than the wire record's
-// always carries the identity, then "1".
+// always carries the identity, then "1". The form a road was made on is a list line, its
+// bytes percent-encoded (UTF-8), so that no ";" of it splits the line; a line that carries
+// it carries every field before it.
 struct UnsettledLine {
   QString branch;
   bool putBack = false;
@@ -68,6 +78,8 @@ struct UnsettledLine {
   int looks = SettleLooks;
   QString idCode;
   bool deleteOnly = false;
+  bool otherSeen = false;
+  QString before = {};
 };
 struct UnsettledFile {
   QList<UnsettledLine> lines;
@@ -94,6 +106,11 @@ struct SettlingPeers {
   std::function<std::optional<QString>(const QString& branch, const QString& wire)> storeRequest;
   // The server holds `wireLine` for the record's guest: the lists take it.
   std::function<void(const UnsettledRecord& record, const QString& wireLine)> settled;
+  // A wire line as the lists hold it (decoded); unset: the forms are not compared.
+  std::function<QString(const QString& wireLine)> formOf;
+  // The guest stands nowhere in the file after another station's form of him was seen:
+  // the lists let go of him, and the next download brings what that station stored.
+  std::function<void(const UnsettledRecord& record)> gone;
 };
 
 class RecordSettling : public QObject {

@@ -237,7 +237,8 @@ bool GastControl::SaveGast() {
   std::optional<guest::WrittenRoad> road = console.writeDownRoad(
       branch, IDCode->text(), wanted.text,
       guest::ClientRecordRequest(console.ssave, start::instance().quendalID, branch, wanted)
-          .value_or(QString()));
+          .value_or(QString()),
+      shownLine.value_or(previous.value_or(QString())));
 
   // 1. - 3. A delete or create without reply may still be carried out: the previous record,
   // or the new one, is then settled from the branch file once that can no longer happen.

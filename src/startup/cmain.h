@@ -296,8 +296,11 @@ class cMain : public forms::Form {
   // The end such a road wants, written down before its first request, so that a station
   // ended inside the road settles it at its next start and the guest is not lost with his
   // old record; taken back when the road ends. Nothing when the guest has no identity.
+  // `before`: the guest's list line the road was made on (another station's form of him is
+  // told from it while the road is settled).
   std::optional<guest::WrittenRoad> writeDownRoad(const QString& branch, const QString& idCode,
-                                                  const QString& wire, const QString& request);
+                                                  const QString& wire, const QString& request,
+                                                  const QString& before);
   // A list line's 16 fields as the screen shows them: in letters, the house number without
   // its padding.
   static std::array<QString, 16> shownFields(const QString& listLine);
@@ -775,6 +778,8 @@ class cMain : public forms::Form {
   };
   QHash<QString, BranchRead> branchReads_;
   // Takes every line of `key` out of both lists; true when the second one held it.
+  // Every line that is this very line goes from both lists.
+  void removeLineFromLists(const QString& line);
   bool removeKeyFromLists(const QString& key);
   // The station's lists take the guest (listed under `key`) as the server holds him.
   void takeServerForm(const QString& key, const QString& listLine);
@@ -796,6 +801,9 @@ class cMain : public forms::Form {
   // The server holds `wireLine` for the guest: the lists take it in place of the guest's
   // lines; our own line is stamped.
   void settledTo(const guest::UnsettledRecord& record, const QString& wireLine);
+  // Another station changed the guest's key or took him away while his road was unsettled
+  // here: the lists let go of what this station kept of him.
+  void settledGone(const guest::UnsettledRecord& record);
   // A record the station still owes the server stands in its lists meanwhile.
   void keepOwedRecord(const guest::UnsettledRecord& record);
   // The change's road when a request's outcome is not known: the lines the station had go

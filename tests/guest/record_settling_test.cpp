@@ -83,6 +83,27 @@ TEST(UnsettledFile, LinesOfEveryVersionAndWhatIsNoLine) {
     EXPECT_TRUE(read.lines[0].deleteOnly);
     EXPECT_EQ(read.lines[0].idCode, "51-52");
   }
+  // The form a road was made on, beside the seen flag; written whole, read back as it was.
+  {
+    guest::UnsettledRecord owed{"10002", "49-50", wire, {}, true};
+    owed.before = QString::fromUtf8("Bäcker---Anna---x;y---15.01.2026 08:04:02;10002;0---");
+    owed.otherSeen = true;
+    const QString text = QString::fromLatin1(guest::UnsettledFileText({owed}));
+    const guest::UnsettledFile read = guest::ParseUnsettledFile(text);
+    ASSERT_EQ(read.lines.size(), 1);
+    EXPECT_EQ(read.lines[0].before, owed.before);
+    EXPECT_TRUE(read.lines[0].otherSeen);
+    EXPECT_EQ(read.lines[0].idCode, "49-50");
+    const QString line = text.trimmed();
+    const QString encoded = line.section(';', 8);
+    for (const QString& damaged :
+         {line.section(';', 0, 7), line.section(';', 0, 6) + ";2;" + encoded,
+          line.section(';', 0, 7) + ";" + encoded.left(encoded.size() - 1) + "%zz",
+          line.section(';', 0, 7) + ";Anna"}) {
+      SCOPED_TRACE(damaged.toStdString());
+      EXPECT_EQ(guest::ParseUnsettledFile(damaged).damaged, 1);
+    }
+  }
   // Blank lines and every line end; what is written is read back as it was.
   const QList<guest::UnsettledRecord> records{{"10002", "49-50", wire, {}, true, false, 2},
                                               {"10003", "51", wireOf("51"), {}, false, true, 0},
@@ -132,6 +153,8 @@ class RecordSettlingModule : public testsupport::CentralServerFixture {
     peers.settled = [this](const guest::UnsettledRecord&, const QString& line) {
       settledTo << line;
     };
+    if (formOf_) peers.formOf = formOf_;
+    peers.gone = [this](const guest::UnsettledRecord& record) { goneFor_ << record.idCode; };
     settling_ = std::make_unique<guest::RecordSettling>(std::move(peers), File);
     settling_->lateWindowMs = 60000;
   }
@@ -156,6 +179,8 @@ class RecordSettlingModule : public testsupport::CentralServerFixture {
   platform::ManualClock clock_;
   std::unique_ptr<guest::RecordSettling> settling_;
   QStringList settledTo;
+  std::function<QString(const QString&)> formOf_;  // unset: forms are not compared
+  QStringList goneFor_;
 };
 
 TEST_F(RecordSettlingModule, NothingGoesOutBeforeTheWindowAndTheLooksAreWrittenDown) {
@@ -302,6 +327,104 @@ TEST_F(RecordSettlingModule, ARoadsEntryOutlivesItsAnsweredStoreUntilTheRoadEnds
   }
   EXPECT_EQ(settling_->size(), 0);
   EXPECT_FALSE(platform::pathExists(File));
+}
+
+}  // namespace
+
+namespace {
+
+// A guest's list line: key, family name, first name, birth date and status among the fields.
+QString listLineOf(const QString& family, const QString& first, const QString& birth,
+                   const QString& extra = QStringLiteral("x")) {
+  QStringList fields{family.left(2) + first.left(2) + birth, family, first, "x", "x", birth};
+  for (int i = 6; i < 15; ++i) fields << (i == 10 ? extra : QStringLiteral("x"));
+  fields << "15.01.2026 08:04:02;10002;0";
+  return fields.join(QStringLiteral("---")) + "---";
+}
+
+// Another station took up the guest while this station's road on him was unsettled: it
+// stored its own form of him (a ban), changed his key, or both. This station's road gives
+// way: nothing it still owes is put back over that station's end, across a restart too. Only
+// a guest of whom no other station's form was ever seen is put back when he stands nowhere.
+TEST_F(RecordSettlingModule, AnotherStationsRoadOnTheGuestEndsWhatThisOneBegan) {
+  const QString old = wireOf("49-50", "50");       // the record the road was made on
+  const QString wanted = wireOf("49-50", "51");    // what the road stored, without reply
+  const QString banned = wireOf("49-50", "52");    // another station's form, same key
+  const QString rekeyed = wireOf("53-54", "53");   // another station's form, a new key
+  const QString stranger = wireOf("55-56", "54");  // another guest, stored meanwhile
+  const QHash<QString, QString> forms{
+      {old, listLineOf("Becker", "Anna", "23.04.1990")},
+      {wanted, listLineOf("Becker", "Anna", "23.04.1990", "04A1B2C3")},
+      {banned, listLineOf("Becker", "Anna", "23.04.1990", "BANNED")},
+      {rekeyed, listLineOf("Wagner", "Anna", "23.04.1990", "BANNED")},
+      {stranger, listLineOf("Wagner", "Carla", "12.11.1975")},
+  };
+  formOf_ = [&forms](const QString& wire) { return forms.value(wire, wire); };
+  const QString request = *guest::ClientRecordRequest(url("DATA/addclientF.cgi?"), "hall7", "10002",
+                                                      {wanted, "49-50", {}});
+  const struct {
+    const char* road;
+    QList<QStringList> looks;  // the branch file at each look, one window apart
+    bool restart;              // the station ends after the first look
+    QStringList end;           // the file at the end
+    QStringList settled;       // what the lists took
+    bool gone;                 // the lists let go of the guest
+  } cases[] = {
+      {"seen banned, then gone: nothing put back",
+       {{banned, stranger}, {stranger}, {stranger}, {stranger}},
+       false,
+       {stranger},
+       {},
+       true},
+      {"the same across a restart",
+       {{banned, stranger}, {stranger}, {stranger}, {stranger}},
+       true,
+       {stranger},
+       {},
+       true},
+      {"changed to a new key: taken under it",
+       {{stranger, rekeyed}, {stranger, rekeyed}, {stranger, rekeyed}, {stranger, rekeyed}},
+       false,
+       {stranger, rekeyed},
+       {rekeyed},
+       false},
+      {"the wanted record landed beside another's: the other's stays alone",
+       {{banned, wanted}, {}},
+       false,
+       {banned},
+       {banned},
+       false},
+      {"only the road's own delete went through: put back",
+       {{old, stranger}, {stranger}, {stranger}, {stranger}},
+       true,
+       {stranger, wanted},
+       {wanted},
+       false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.road);
+    makeSettling();
+    settledTo.clear();
+    goneFor_.clear();
+    guest::UnsettledRecord owed{"10002", "49-50", wanted, request, true};
+    owed.before = forms.value(old);
+    settling_->add(owed);
+    for (qsizetype look = 0; look < k.looks.size() && settling_->size() > 0; ++look) {
+      if (!k.looks[look].isEmpty())
+        server().writeFile(Branch, (k.looks[look].join("\r\n") + "\r\n").toLatin1());
+      nextWindow();
+      if (look == 0 && k.restart) {
+        makeSettling();
+        ASSERT_EQ(settling_->load().records.size(), 1);
+        EXPECT_EQ(settling_->records().front().before, forms.value(old));
+      }
+    }
+    EXPECT_EQ(settling_->size(), 0);
+    EXPECT_EQ(serverLines(), k.end);
+    EXPECT_EQ(settledTo, k.settled);
+    EXPECT_EQ(goneFor_, k.gone ? QStringList{"49-50"} : QStringList{});
+    EXPECT_FALSE(platform::pathExists(File));
+  }
 }
 
 }  // namespace

@@ -451,9 +451,10 @@ void TR5Controll::Timer1_Timer() {
 
 void TR5Controll::runCheck() {
   TimeC = 0;
-  // The records are taken by their text: every write merges the file again, which may add
-  // and move lines.
+  // The records are taken by their text. The file is merged and written once, after every
+  // record was looked at, and the log lines follow it in the order they were made.
   const QStringList records = TR5Data;
+  QStringList logLines;
   for (qsizetype r = records.size() - 1; r >= 0; --r) {
     TR5DataIndex = int(TR5Data.lastIndexOf(records[r]));
     if (TR5DataIndex < 0) continue;
@@ -478,8 +479,14 @@ void TR5Controll::runCheck() {
       TR5Data.removeAt(TR5DataIndex);
       TR5DataIndex = -1;
     }
+    logLines << TR5Save;
+  }
+  if (!logLines.isEmpty()) {
     Save_TR5Data();
-    Write_TR5Log();
+    for (const QString& line : std::as_const(logLines)) {
+      TR5Save = line;
+      Write_TR5Log();
+    }
   }
   Form_Load();
 }

@@ -745,9 +745,21 @@ class cMain : public forms::Form {
   // Sends the working copy to the server; true when it took it. Remembers a refused
   // upload (cl.ini [temp] SettingsPending) so that the next start sends the saved values
   // again, on top of the server copy, before the download.
-  // `uploadAgain`: sent by the station itself after an upload without reply.
-  bool uploadBranchSettings(bool uploadAgain = false);
+  bool uploadBranchSettings();
+
+ public:
+  // Whether the station will send the saved settings again by itself.
+  bool uploadAgainDue() const;
+
+ private:
+  // The same upload sent again by the station itself after one without reply, in the
+  // background; its reply is taken only while no later upload went out.
+  void uploadBranchSettingsAgain();
+  QString branchSettingsUploadUrl();
+  bool uploadAnswered(const std::optional<QString>& reply, bool uploadAgain);
   int uploadLooks_ = 0;                 // uploads still due after one without reply
+  int uploadSilentAgain_ = 0;           // re-sends in a row without reply (the window doubles)
+  int uploadRound_ = 0;                 // the upload last sent
   QTimer* uploadAgainTimer_ = nullptr;  // sends the saved values again after such an upload
 
   // === private: Guest record ===

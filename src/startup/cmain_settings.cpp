@@ -19,6 +19,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/http_async.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
@@ -806,35 +807,62 @@ bool cMain::overwsave_Click() {
   return false;
 }
 
-bool cMain::uploadBranchSettings(bool uploadAgain) {
-  const QString cl = startup::clIni();
-  const QString fl = GetINISetting(cl, QStringLiteral("start"), QStringLiteral("FL"), QString());
+QString cMain::branchSettingsUploadUrl() {
+  const QString fl =
+      GetINISetting(startup::clIni(), QStringLiteral("start"), QStringLiteral("FL"), QString());
   std::optional<QStringList> lines;
   if (const auto bytes = platform::readFileBytes(startup::branchSettingsPath(flic)))
     lines = startup::uploadLines(*bytes);
-  const QString query = startup::uploadQuery(start::instance().quendalverz, fl, lines);
-  const std::optional<QString> reply = platform::httpGet(
-      startup::CentralServerURL() + QStringLiteral("DATA/addfilialini.cgi?") + query,
-      RecordTimeoutMs);
+  return startup::CentralServerURL() + QStringLiteral("DATA/addfilialini.cgi?") +
+         startup::uploadQuery(start::instance().quendalverz, fl, lines);
+}
+
+bool cMain::uploadBranchSettings() {
+  ++uploadRound_;  // a re-send still on its way no longer speaks for the saved values
+  const std::optional<QString> reply =
+      platform::httpGet(branchSettingsUploadUrl(), RecordTimeoutMs);
+  return uploadAnswered(reply, false);
+}
+
+bool cMain::uploadAgainDue() const {
+  return uploadAgainTimer_ && uploadAgainTimer_->isActive();
+}
+
+void cMain::uploadBranchSettingsAgain() {
+  // Sent by the station itself: the console is not held while the server is slow or silent.
+  const int round = ++uploadRound_;
+  platform::httpGetAsync(branchSettingsUploadUrl(), RecordTimeoutMs, this,
+                         [this, round](const std::optional<QString>& reply) {
+                           if (round == uploadRound_) uploadAnswered(reply, true);
+                         });
+}
+
+bool cMain::uploadAnswered(const std::optional<QString>& reply, bool uploadAgain) {
   const bool accepted = startup::uploadAccepted(reply);
   // An upload without reply may still be carried out, and after a later one that the server
   // took: its older lines would then stand on the server. The saved values stay pending and
-  // go again, once per window, until such an upload can no longer come.
-  if (!reply)
+  // go again, window after window, until such an upload can no longer come. A re-send that
+  // gets no reply either counts as one of those windows and puts the next one off further:
+  // a silent server is not asked once a window for ever. What is still pending then goes at
+  // the next start.
+  if (!reply && !uploadAgain) {
     uploadLooks_ = SettleLooks;
-  else if (uploadAgain && uploadLooks_ > 0)
+    uploadSilentAgain_ = 0;
+  } else if (uploadAgain && uploadLooks_ > 0) {
     --uploadLooks_;
-  SaveINISetting(cl, QStringLiteral("temp"), QStringLiteral("SettingsPending"),
+    uploadSilentAgain_ = reply ? 0 : std::min(uploadSilentAgain_ + 1, 4);
+  }
+  SaveINISetting(startup::clIni(), QStringLiteral("temp"), QStringLiteral("SettingsPending"),
                  accepted && uploadLooks_ == 0 ? QStringLiteral("0") : QStringLiteral("1"));
   if (uploadLooks_ > 0) {
     if (!uploadAgainTimer_) {
       uploadAgainTimer_ = new QTimer(this);
       uploadAgainTimer_->setSingleShot(true);
       connect(uploadAgainTimer_, &QTimer::timeout, this, [this] {
-        if (settingsPending()) uploadBranchSettings(true);
+        if (settingsPending()) uploadBranchSettingsAgain();
       });
     }
-    uploadAgainTimer_->start(LateWindowMs);
+    uploadAgainTimer_->start(LateWindowMs << uploadSilentAgain_);
   }
   return accepted;
 }

@@ -19,6 +19,7 @@
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
 #include "guest/record_codec.h"
+#include "guest/record_settling.h"
 #include "io_module.h"
 #include "messages/message_rules.h"
 #include "messages/messcenterf.h"
@@ -553,6 +554,44 @@ TEST_F(FaultMatrixConsole, SettingsUploadRoad) {
     EXPECT_FALSE(held.contains("SKIP=127.0.0.21")) << what;
     server().clearFailures();
   }
+}
+
+TEST_F(FaultMatrixConsole, ASilentServerGetsTheSettingsAgainInTheBackgroundAFewTimes) {
+  // Every upload is held past the time-out and never answered in time. The save tells the
+  // failure; the station sends the saved values again by itself, while the console goes on
+  // handling its events, and gives up after a few re-sends: the values stay pending for the
+  // next start, and no re-send is due any more.
+  cMain& c = cMain::instance();
+  c.Load();
+  c.TimerWinBlock->stop();
+  // Time enough for the console's events while the station still waits for a reply.
+  c.RecordTimeoutMs = 3 * TimeoutMs;
+  server().setFailure("DATA/addfilialini.cgi", sim::Failure::delay(5 * TimeoutMs));
+  const auto uploads = [this] {
+    return server().requestPaths().count(QStringLiteral("DATA/addfilialini.cgi"));
+  };
+  Settings::instance().SKIP->setText("127.0.0.23");
+  EXPECT_FALSE(c.overwsave_Click());
+  EXPECT_EQ(uploads(), 1);
+  for (int again = 1; again <= guest::SettleLooks; ++again) {
+    SCOPED_TRACE(again);
+    ASSERT_TRUE(c.uploadAgainDue());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads() == 1 + again; }, 60000));
+    // The re-send is in the server's hands, and the station still waits for its reply (no
+    // next one is due yet): the console runs its events meanwhile.
+    bool handled = false;
+    QTimer::singleShot(0, &c, [&handled] { handled = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled; }, 10000));
+    EXPECT_GE(server().inHand(), 1);
+    EXPECT_FALSE(c.uploadAgainDue());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.uploadAgainDue() || again == guest::SettleLooks; }, 60000));
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return server().inHand() == 0; }, 60000));
+  EXPECT_FALSE(c.uploadAgainDue());
+  EXPECT_EQ(uploads(), 1 + guest::SettleLooks);
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "SettingsPending", ""), "1");
+  server().clearFailures();
 }
 
 TEST_F(FaultMatrixConsole, EntranceLogRoad) {

@@ -1,6 +1,7 @@
 // Saves of the console killed halfway. A console runs in a child process on the test's data
-// root and is killed (kill -9) inside a settings save: the station file then holds one
-// whole save, never keys of two, and the next start sends that save to the central server.
+// root and is killed (kill -9) inside a settings save or inside the save of its last
+// admissions: the station file then holds one whole save, never keys of two, and the next
+// start sends that save to the central server; the last-admissions list stands whole.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -44,6 +45,7 @@ const QString Branch = QStringLiteral("10001");
 const QString Customer = QStringLiteral("Spielhalle Kunde");
 const QString ServerCopy = QStringLiteral("DATA/kunde1/x10001.ini");
 const QString Upload = QStringLiteral("DATA/addfilialini.cgi");
+const QString LastGuests = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\ltemp.ini");
 // A fingerprint folder with its database file, and one without.
 const QString FingerprintFolder = QStringLiteral("c:\\FP Daten");
 const QString EmptyFolder = QStringLiteral("c:\\FP leer");
@@ -192,6 +194,30 @@ TEST(SaveKillChild, DISABLED_SavesSettingsUntilKilled) {
   QTest::qWait(600000);
 }
 
+// Run in a child process by the list test below: the console starts, says "ready", and at
+// the parent's word admits the guest QUENDAL_TEST_FAMILY, until it is killed.
+TEST(SaveKillChild, DISABLED_AdmitsUntilKilled) {
+  if (!onParentsRoot()) GTEST_SKIP();
+  cMain& c = startConsole();
+  ASSERT_TRUE(Settings::instance().lfive->isChecked());
+  c.Inputhelper->setText("I");
+  c.RecordTimeoutMs = 600000;
+  std::cout << "ready" << std::endl;
+  awaitParent();
+  c.clearfields();
+  const QString family = qEnvironmentVariable("QUENDAL_TEST_FAMILY");
+  c.datarecord[0]->setText(family.left(2).toUpper() + "xy01021980");
+  c.datarecord[1]->setText(family);
+  c.datarecord[2]->setText("Anna");
+  c.datarecord[5]->setText("01.02.1980");
+  c.datarecord[15]->setText("01.01.2020 10:00:00;10003;0");
+  c.show();
+  c.CheckIt->show();
+  QTest::mouseClick(c.CheckIt, Qt::LeftButton);
+  std::cout << "admitted" << std::endl;
+  QTest::qWait(600000);
+}
+
 // The parent's side: the child process on this test's data root, killed where the test
 // says.
 class Child {
@@ -303,6 +329,17 @@ class SaveKill : public testsupport::CentralServerFixture {
   static QString pending() {
     return iniDateien::GetINISetting(startup::clIni(), "temp", "SettingsPending", "0");
   }
+
+  // The last-admissions list as the console's start reads it.
+  static QStringList lastAdmissions() {
+    QStringList list;
+    for (int k = 0; k <= 10; ++k) {
+      const QString entry =
+          iniDateien::GetINISetting(LastGuests, "L5", QString::number(k), QStringLiteral("-"));
+      if (entry != QLatin1String("-")) list << entry;
+    }
+    return list;
+  }
 };
 
 enum class KillAt {
@@ -373,6 +410,37 @@ TEST_F(SaveKill, AKillInsideASettingsSaveLeavesOneWholeSaveToUpload) {
     EXPECT_EQ(pending(), "0");
     forms::unloadAll();
     saveA += 2;
+  }
+}
+
+TEST_F(SaveKill, AKillInsideTheSaveOfTheLastAdmissionsLeavesTheListWhole) {
+  // Five admissions stand in the list. A child console admits one guest more and is killed
+  // when it first replaces ltemp.ini: the list then holds the five before the admission or
+  // the five after it, never fewer.
+  QStringList before;
+  QByteArray file = "[L5]\r\n";
+  for (int k = 0; k < 5; ++k) {
+    before << QStringLiteral("08:0%1 - Anna  Alt%1 - ").arg(k).trimmed();
+    file += QByteArray::number(k) + "=" + before.last().toLatin1() + "\r\n";
+  }
+  for (int k = 5; k <= 10; ++k) file += QByteArray::number(k) + "=-\r\n";
+  testsupport::putFile(LastGuests, file);
+  ASSERT_EQ(lastAdmissions(), before);
+
+  for (const QString family : {"Meier", "Schulz", "Weber", "Fischer", "Wagner", "Becker"}) {
+    SCOPED_TRACE(family.toStdString());
+    Child child("DISABLED_AdmitsUntilKilled", {{"QUENDAL_TEST_FAMILY", family}});
+    ASSERT_TRUE(child.said("ready")) << child.errors();
+    Replacements replaced(LastGuests);
+    child.tell();
+    ASSERT_TRUE(replaced.next()) << child.errors();
+    ASSERT_TRUE(child.kill());
+
+    const QStringList list = lastAdmissions();
+    const bool after = list.size() == 5 && list.mid(0, 4) == before.mid(1) &&
+                       list.last().contains(QStringLiteral("Anna  ") + family);
+    EXPECT_TRUE(list == before || after) << list.join(QStringLiteral(" | ")).toStdString();
+    before = list;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <algorithm>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -188,6 +189,12 @@ QByteArray withValue(QByteArrayView content, QStringView section, QStringView ke
   return out;
 }
 
+QByteArray withValues(QByteArrayView content, const QList<iniDateien::IniValue>& values) {
+  QByteArray out = content.toByteArray();
+  for (const iniDateien::IniValue& v : values) out = withValue(out, v.section, v.key, v.value);
+  return out;
+}
+
 QString readResult(QByteArrayView stored) {
   QString text = fromAnsi(stored);
   const qsizetype nul = text.indexOf(QChar(u'\0'));
@@ -230,18 +237,28 @@ namespace iniDateien {
 
 bool SaveINISetting(const QString& file, const QString& section, const QString& key,
                     const QString& value) {
-  if (!platform::ini::usableSection(section) || !platform::ini::usableKey(key)) return false;
+  return SaveINISettings(file, {{section, key, value}});
+}
+
+bool SaveINISettings(const QString& file, const QList<IniValue>& values) {
+  const auto usable = [](const IniValue& v) {
+    return platform::ini::usableSection(v.section) && platform::ini::usableKey(v.key);
+  };
+  if (values.isEmpty()) return true;
+  const bool allUsable = std::all_of(values.begin(), values.end(), usable);
+  if (std::none_of(values.begin(), values.end(), usable)) return false;
   QByteArray content;
-  if (QFileInfo::exists(platform::mapPath(file))) {
+  const bool exists = QFileInfo::exists(platform::mapPath(file));
+  if (exists) {
     // A file that is there but cannot be read is left alone rather than replaced by a
-    // file that holds only the new value.
+    // file that holds only the new values.
     auto bytes = platform::readFileBytes(file);
     if (!bytes) return false;
     content = std::move(*bytes);
   }
-  const QByteArray updated = platform::ini::withValue(content, section, key, value);
-  if (updated == content && QFileInfo::exists(platform::mapPath(file))) return true;
-  return platform::writeFileAtomic(file, updated);
+  const QByteArray updated = platform::ini::withValues(content, values);
+  if (updated == content && exists) return allUsable;
+  return platform::writeFileAtomic(file, updated) && allUsable;
 }
 
 QString GetINISetting(const QString& file, const QString& section, const QString& key,

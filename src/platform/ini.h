@@ -1,5 +1,6 @@
 #pragma once
-// INI files with the Windows profile semantics, one value at a time.
+// INI files with the Windows profile semantics, one value at a time, or several values that
+// belong together in one replacement of the file.
 //
 // Every setting, download stamp and hand-off value lives in INI files that companion
 // programs read and write too, so nothing is cached: every read parses the file as it is
@@ -44,6 +45,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -56,6 +58,21 @@ namespace iniDateien {
 // True when the file now holds the value: written, or standing there already.
 bool SaveINISetting(const QString& file, const QString& section, const QString& key,
                     const QString& value);
+
+// One value of a write of several.
+struct IniValue {
+  QString section;
+  QString key;
+  QString value;
+};
+
+// Writes the values into the file in one replacement of the file, so that the file holds
+// all of them or (a failed write, a crash) none: a reader, and the station after a kill,
+// never sees some of them with the file's older values beside. The file ends byte for byte
+// as one SaveINISetting per value, in the given order, would leave it. A value whose names
+// are not usable is left out. True when the file now holds what the values write (written,
+// or standing there already) and every name was usable; no values write nothing (true).
+bool SaveINISettings(const QString& file, const QList<IniValue>& values);
 
 // The value of key in the section of the file, or the default converted to text when
 // the file, the section or the key is missing. The default may be any value: a text, a
@@ -86,6 +103,8 @@ std::optional<QByteArray> findValue(QByteArrayView content, QStringView section,
 // it. The content comes back unchanged when a name is not usable.
 QByteArray withValue(QByteArrayView content, QStringView section, QStringView key,
                      QStringView value);
+// The file content with every value written into it in turn, as withValue writes each.
+QByteArray withValues(QByteArrayView content, const QList<iniDateien::IniValue>& values);
 
 // What a read returns for stored bytes: converted from ANSI, cut at the first NUL and
 // to MaxRead characters.

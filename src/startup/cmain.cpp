@@ -415,12 +415,15 @@ bool cMain::IsFormLoaded(const QString& name) {
 }
 
 void cMain::SaveLastGuests() {
-  const QString file = lastGuestsFile();
+  // Every slot emptied, then the entries: in one replacement of the file, so that a station
+  // killed inside the save keeps the whole list before it or the whole list after it.
   const QString listSection = QStringLiteral("L5");
+  QList<iniDateien::IniValue> values;
   for (int n = 0; n < LastFiveSlots; ++n)
-    SaveINISetting(file, listSection, QString::number(n), QStringLiteral("-"));
+    values.append({listSection, QString::number(n), QStringLiteral("-")});
   for (int n = 0; n < lastfive->count(); ++n)
-    SaveINISetting(file, listSection, QString::number(n), lastfive->item(n)->text());
+    values.append({listSection, QString::number(n), lastfive->item(n)->text()});
+  iniDateien::SaveINISettings(lastGuestsFile(), values);
   SaveStripPaths();
 }
 

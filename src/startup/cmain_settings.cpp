@@ -730,13 +730,17 @@ bool cMain::overwsave_Click() {
     return false;
   }
   Settings& settings = Settings::instance();
-  const QString branchFile = startup::branchSettingsPath(flic);
-  const QString cl = startup::clIni();
+  // The save's values are gathered first and each file is then written once, all its keys
+  // in one replacement: a station killed inside the save keeps the values of one save,
+  // never some of this one beside some of the one before, and the upload owed for the
+  // station file is always one whole save.
+  QList<iniDateien::IniValue> branchValues, clValues;
 
   for (const startup::SettingKey& row : startup::branchSettingsSchema()) {
     if (row.loadOnly) continue;
-    const QString file = row.store == startup::SettingsStore::ClIni ? cl : branchFile;
-    auto write = [&](const QString& v) { SaveINISetting(file, row.section, row.key, v); };
+    QList<iniDateien::IniValue>& values =
+        row.store == startup::SettingsStore::ClIni ? clValues : branchValues;
+    auto write = [&](const QString& v) { values.append({row.section, row.key, v}); };
     QWidget* form = row.formName() == QLatin1String("Settings") ? static_cast<QWidget*>(&settings)
                                                                 : static_cast<QWidget*>(this);
     QWidget* control = form->findChild<QWidget*>(row.controlName());
@@ -795,6 +799,8 @@ bool cMain::overwsave_Click() {
         break;  // only the server copy sets them
     }
   }
+  iniDateien::SaveINISettings(startup::branchSettingsPath(flic), branchValues);
+  iniDateien::SaveINISettings(startup::clIni(), clValues);
 
   if (uploadBranchSettings()) {
     platform::MsgBox(startup::SaveText::Saved, platform::MsgButtons::OK, platform::MsgIcon::None,

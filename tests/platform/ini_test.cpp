@@ -4,7 +4,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <functional>
 #include <optional>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -100,7 +104,7 @@ TEST(IniRead, ValueOfSectionAndKey) {
 
 TEST(IniRead, ResultIsCutAtNulAndTo1023Characters) {
   EXPECT_EQ(platform::ini::readResult(raw("ab\0cd")), u"ab");
-  EXPECT_EQ(platform::ini::readResult(raw("\0ab")), u"");
+  EXPECT_EQ(platform::ini::readResult(raw("\0ab")), QString());
   EXPECT_EQ(platform::ini::readResult(QByteArray(1023, 'x')), QString(1023, u'x'));
   EXPECT_EQ(platform::ini::readResult(QByteArray(1024, 'x')), QString(1023, u'x'));
   EXPECT_EQ(platform::ini::readResult("\x80\x9f"), QString::fromUtf8("\u20AC\u0178"));
@@ -265,7 +269,7 @@ TEST(IniFile, MissingFileSectionOrKeyGivesTheDefaultAndCreatesNothing) {
   const QString missing = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\nothere.ini");
   EXPECT_EQ(GetINISetting(missing, QStringLiteral("start"), QStringLiteral("FL"), "-"), u"-");
   EXPECT_EQ(GetINISetting(missing, QStringLiteral("start"), QStringLiteral("FL"), 0), u"0");
-  EXPECT_EQ(GetINISetting(missing, QStringLiteral("start"), QStringLiteral("FL")), u"");
+  EXPECT_EQ(GetINISetting(missing, QStringLiteral("start"), QStringLiteral("FL")), QString());
   EXPECT_FALSE(platform::pathExists(missing));
   EXPECT_FALSE(platform::pathExists(QStringLiteral("c:\\ProgramData")));
 
@@ -282,11 +286,11 @@ TEST(IniFile, MissingFileSectionOrKeyGivesTheDefaultAndCreatesNothing) {
 
 TEST(IniFile, EmptyValueIsNotTheDefault) {
   platform::writeFileAtomic(kFile, "[temp]\r\nwb=\r\n");
-  EXPECT_EQ(GetINISetting(kFile, QStringLiteral("temp"), QStringLiteral("wb"), "1"), u"");
+  EXPECT_EQ(GetINISetting(kFile, QStringLiteral("temp"), QStringLiteral("wb"), "1"), QString());
 
   SaveINISetting(kFile, QStringLiteral("temp"), QStringLiteral("ab"), QStringLiteral("x"));
   SaveINISetting(kFile, QStringLiteral("TEMP"), QStringLiteral("AB"), QString());
-  EXPECT_EQ(GetINISetting(kFile, QStringLiteral("temp"), QStringLiteral("ab"), "1"), u"");
+  EXPECT_EQ(GetINISetting(kFile, QStringLiteral("temp"), QStringLiteral("ab"), "1"), QString());
   EXPECT_EQ(onDisk(), QByteArray("[temp]\r\nwb=\r\nab=\r\n"));
 }
 
@@ -301,7 +305,7 @@ TEST(IniFile, LongValueReadsAsItsFirst1023Characters) {
 TEST(IniFile, ReadStopsAtTheFirstNul) {
   platform::writeFileAtomic(kFile, raw("[s]\r\nk=ab\0cd\r\nj=\0\r\n"));
   EXPECT_EQ(GetINISetting(kFile, QStringLiteral("s"), QStringLiteral("k"), "x"), u"ab");
-  EXPECT_EQ(GetINISetting(kFile, QStringLiteral("s"), QStringLiteral("j"), "x"), u"");
+  EXPECT_EQ(GetINISetting(kFile, QStringLiteral("s"), QStringLiteral("j"), "x"), QString());
 }
 
 TEST(IniFile, CaseBlindNamesAndFileName) {
@@ -376,6 +380,79 @@ TEST(IniFile, UnreadableTargetIsLeftAlone) {
   EXPECT_EQ(QDir(platform::mapPath(DataFolder::Path))
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("test.ini")});
+}
+
+// How often the file was replaced while `write` ran.
+int replacementsOf(const QString& systemPath, const std::function<void()>& write) {
+  const QFileInfo file(platform::mapPath(systemPath));
+  QDir().mkpath(file.path());
+  const int events = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  EXPECT_GE(::inotify_add_watch(events, QFile::encodeName(file.path()).constData(), IN_MOVED_TO),
+            0);
+  write();
+  int count = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = ::read(events, buffer, sizeof buffer)) > 0;)
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0 && QFile::decodeName(event->name) == file.fileName()) ++count;
+      at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+  ::close(events);
+  return count;
+}
+
+TEST(IniFile, SeveralValuesGoInOneReplacementAsSingleWritesLeaveThem) {
+  using iniDateien::IniValue;
+  const QString list = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\several.ini");
+  const struct {
+    const char* what;
+    QByteArray before;  // empty: no file
+    QList<IniValue> values;
+    bool result;
+  } cases[] = {
+      {"new file, one key written twice",
+       "",
+       {{"L5", "0", "-"}, {"L5", "1", "-"}, {"L5", "0", "09:05 - Anna  Abel - "}},
+       true},
+      {"keys replaced in place, new ones after their section's last line, other lines kept",
+       "; kopf\r\n[L5]\r\n1=b\r\n0=a\r\n\r\n[LP]\r\n0=c:\\p.jpg\n",
+       {{"l5", "0", "x"}, {"L5", "2", "y"}, {"LP", "1", ""}, {"neu", "k", "Straße"}},
+       true},
+      {"a value with an unusable name is left out",
+       "[s]\r\nk=1\r\n",
+       {{"s", "k", "2"}, {"s", "a=b", "3"}, {"", "k", "4"}, {"s", "j", "5\r\n[x]"}},
+       false},
+      {"nothing changes", "[s]\r\nk=1\r\n", {{"s", "k", "1"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::deleteFile(list);
+    if (!c.before.isEmpty()) platform::writeFileAtomic(list, c.before);
+    // The file the single writes leave.
+    for (const IniValue& v : c.values) SaveINISetting(list, v.section, v.key, v.value);
+    const std::optional<QByteArray> single = onDisk(list);
+    platform::deleteFile(list);
+    if (!c.before.isEmpty()) platform::writeFileAtomic(list, c.before);
+
+    bool result = !c.result;
+    const int replaced =
+        replacementsOf(list, [&] { result = iniDateien::SaveINISettings(list, c.values); });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(onDisk(list), single);
+    EXPECT_EQ(platform::ini::withValues(c.before, c.values), single.value_or(""));
+    EXPECT_EQ(replaced, onDisk(list) == c.before ? 0 : 1);
+  }
+
+  // Names that are all unusable, or no values, write nothing, not even an empty file; a
+  // file that cannot be read is left alone.
+  platform::deleteFile(list);
+  EXPECT_FALSE(iniDateien::SaveINISettings(list, {{"", "k", "v"}, {"s", "", "v"}}));
+  EXPECT_TRUE(iniDateien::SaveINISettings(list, {}));
+  EXPECT_FALSE(platform::pathExists(list));
+  platform::makeFolder(list);
+  EXPECT_FALSE(iniDateien::SaveINISettings(list, {{"s", "k", "v"}}));
+  EXPECT_TRUE(QFileInfo(platform::mapPath(list)).isDir());
 }
 
 TEST(IniFile, BrokenFileNeverCrashesAndKeepsItsLines) {

@@ -205,6 +205,61 @@ TEST(MessageSent, AStoredFileHoldsAPostWholeOrAmongOthersOfItsMinute) {
   EXPECT_FALSE(messages::HoldsPostedText("abc", ""));
 }
 
+TEST(MessageList, OnlyEntriesOfNamesAreAList) {
+  struct Case {
+    const char* reply;
+    bool list;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"\r\n", true},
+      {"2024_3_7_9:5_MAIN_0_.ini<br>", true},
+      {"a.ini<br>2024_3_7_9:5_12_0_.ini<br>\r\n", true},
+      {"garbled", false},
+      {"a.ini<br>rest", false},
+      {"a.ini<br><br>", false},
+      {".ini<br>", false},
+      {"2024_3_7_9:5_MAIN_0_.txt<br>", false},
+      {"<html><body>a.ini<br></body></html>", false},
+      {"ERROR unknown login ID", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(messages::IsListReply(QString::fromUtf8(c.reply)), c.list) << c.reply;
+}
+
+TEST(MessageSent, ALookAtTheServerTellsWhetherAPostIsStored) {
+  using messages::PostSeen;
+  const QString name = QStringLiteral("2024_3_7_9:5_MAIN_0_");
+  const QString sent = QStringLiteral("von%20A_%0AText");
+  const QString listed = name + QStringLiteral(".ini<br>");
+  const QString other = QStringLiteral("2024_3_7_9:0_12_0_.ini<br>");
+  struct Case {
+    const char* what;
+    std::optional<QString> list;
+    int status;
+    QString body;
+    PostSeen seen;
+  };
+  const Case cases[] = {
+      {"listed, stored", listed, 200, sent, PostSeen::Stored},
+      {"stored among others of its minute", listed, 200, "Frueher_" + sent, PostSeen::Stored},
+      {"list empty, file stored", QString(), 200, sent, PostSeen::Stored},
+      {"not listed, no file", other, 404, "<HTML>404</HTML>", PostSeen::Missing},
+      {"list empty, no file", QString(), 404, "<HTML>404</HTML>", PostSeen::Missing},
+      {"another text of its minute", listed, 200, QStringLiteral("Anderes"), PostSeen::Missing},
+      {"no list", std::nullopt, 200, sent, PostSeen::Unknown},
+      {"list error page", QStringLiteral("<html>500</html>"), 200, sent, PostSeen::Unknown},
+      {"list garbled", QStringLiteral("x\x01y"), 404, QString(), PostSeen::Unknown},
+      {"listed, but no file", listed, 404, "<HTML>404</HTML>", PostSeen::Unknown},
+      {"no reply of the file", listed, 0, QString(), PostSeen::Unknown},
+      {"file error page", listed, 500, "<HTML>500</HTML>", PostSeen::Unknown},
+      {"file empty", listed, 200, QString(), PostSeen::Unknown},
+      {"file garbled", listed, 200, QStringLiteral("\x01\x02"), PostSeen::Unknown},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(messages::LookForPost(c.list, c.status, c.body, name, sent), c.seen) << c.what;
+}
+
 TEST(MessageSent, SenderLineAndGuestNote) {
   EXPECT_EQ(messages::WithSenderLine("Halle Nord", "Text"),
             QStringLiteral("von Filiale: Halle Nord\r\nText"));

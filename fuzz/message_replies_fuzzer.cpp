@@ -113,6 +113,7 @@ void checkJudged(const QString& reply) {
                "a list's names are all its entries");
   }
   const bool message = messages::IsMessageText(reply);
+  FUZZ_CHECK(messages::FetchFailed(reply) == !message, "a fetch failed exactly without a text");
   if (message) {
     const QString shown = messages::ShownText(reply);
     FUZZ_CHECK(!reply.contains(QStringLiteral("<html"), Qt::CaseInsensitive),
@@ -147,6 +148,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkText(reply);
   checkPrinted(reply);
   checkJudged(reply);
-  (void)messages::FetchFailed(reply);
   return 0;
 }

@@ -166,7 +166,7 @@ bool IsMessageText(const QString& stored) {
 }
 
 bool FetchFailed(const std::optional<QString>& reply) {
-  return !reply || startup::isErrorPage(*reply);
+  return !reply || !IsMessageText(*reply);
 }
 
 QString UnreadText(int count) {

@@ -74,7 +74,7 @@ QString ShownText(const QString& stored);
 // neither it nor the text it shows holds a control character (line breaks and tabs aside),
 // and it shows something other than blanks and line breaks.
 bool IsMessageText(const QString& stored);
-// Whether a fetch brought no message text: no reply, or an error page of the web server.
+// Whether a fetch brought no message text: no reply, or a body that is none (IsMessageText).
 bool FetchFailed(const std::optional<QString>& reply);
 // "Sie haben N ungelesene Nachrichten." and the console button's caption
 // "Message Center" CR LF "N Nachrichten".

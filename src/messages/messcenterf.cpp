@@ -29,6 +29,12 @@ const QString ToHeadOffice = QStringLiteral("Nachricht an Zentrale senden.");
 const QString MessageSent = QStringLiteral("Nachricht wurde versendet.");
 const QString MessageFound = QStringLiteral("Nachricht war schon angekommen.");
 const QString MessageNotKnown = QStringLiteral("Ankunft unklar - nicht doppelt gesendet !!!");
+// A message whose text did not come: its note in the list, and in the window in the text's
+// place.
+const QString TextNotLoaded = QStringLiteral("Text nicht geladen - bleibt ungelesen.");
+const QString TextNotLoadedShown = QStringLiteral(
+    "Der Text dieser Nachricht konnte nicht geladen werden.\r\n"
+    "Sie bleibt ungelesen - bitte erneut abrufen.");
 const QString NewMessageText = QStringLiteral("von (Name):");
 
 // The red of the count and of the selection label.
@@ -205,6 +211,7 @@ void MessCenterF::readMessNow(int edits) {
         cMain& console = cMain::instance();
         const QStringList names = messages::BranchMessages(reply.value_or(QString()), console.flic);
         List2->addItems(names);
+        noteUnloaded();
         const int count = int(names.size());
         Meldung->setText(messages::UnreadText(count));
         const QString caption = messages::ButtonCaption(count);
@@ -282,18 +289,35 @@ void MessCenterF::lookfilialNow(int edits) {
   setText1Text(text);
   ask(messages::FetchUrl(serverUrl(), start::instance().quendalverz, name),
       [this, name, text, separator, edits](const Reply& reply) mutable {
+        // A message whose text did not arrive (no reply, an error page, nothing or what is
+        // no message text) cannot be marked read: the staff would take it off the list
+        // unread. The list says so.
+        const bool fetched = !messages::FetchFailed(reply);
+        if (fetched)
+          unloaded_.remove(name);
+        else
+          unloaded_.insert(name);
+        noteUnloaded();
         // The staff started a message of their own meanwhile: it stays, and the message
         // that came is not on screen to be marked read.
         if (staffEdits_ != edits) return;
-        // A message whose text did not arrive cannot be marked read: the staff would take
-        // it off the list unread.
-        const bool fetched = !messages::FetchFailed(reply);
-        if (fetched) text += messages::ShownText(*reply);
+        text += fetched ? messages::ShownText(*reply) : TextNotLoadedShown;
         text += QStringLiteral("\r\n") + separator;
         setText1Text(text);
         if (fetched) shown_ = name;
         messread->setVisible(fetched);
       });
+}
+
+void MessCenterF::noteUnloaded() {
+  QSet<QString> listed;
+  for (int row = 0; row < List2->count(); ++row) {
+    QListWidgetItem* item = List2->item(row);
+    listed.insert(item->text());
+    item->setToolTip(unloaded_.contains(item->text()) ? TextNotLoaded : QString());
+  }
+  // A message no longer listed has been read, here or elsewhere.
+  unloaded_.intersect(listed);
 }
 
 void MessCenterF::List2_Click() {

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -117,6 +118,8 @@ class MessCenterF : public forms::Form {
   // What a look found: the message stored, missing (looked at again, or sent again after
   // the last look), or not known (it stays owed).
   void looked(const Unsettled& sent, int missing, messages::PostSeen seen);
+  // Notes in the list which messages' texts did not come (List2's tool tips).
+  void noteUnloaded();
   // The steps of Read_Mess and lookfilial_Click; `edits` is the count of the staff's own
   // changes of Text1 when the step was asked for: a reply that comes after they changed
   // it does not write over their text.
@@ -130,6 +133,8 @@ class MessCenterF : public forms::Form {
   std::deque<std::function<void()>> waiting_;
   QString shown_;  // the name of the message whose text Text1 shows; empty: none
   std::optional<Unsettled> unsettled_;
+  // Listed messages whose text did not come at their last fetch: they stay unread.
+  QSet<QString> unloaded_;
   int staffEdits_ = 0;    // changes of Text1 by the staff (typing, "neue Nachricht")
   bool writing_ = false;  // the window itself writes Text1
 };

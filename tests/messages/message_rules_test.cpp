@@ -100,10 +100,39 @@ TEST(MessageShown, StoredTextIsDecoded) {
   for (const Case& c : cases)
     EXPECT_EQ(messages::ShownText(QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown))
         << c.stored;
+}
+
+TEST(MessageShown, OnlyAMessageTextIsTakenAsOne) {
+  struct Case {
+    QString body;
+    bool message;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Bitte_melden%20."), true},
+      {QStringLiteral("OK\r\n"), true},
+      {QStringLiteral("a_\nb\tc"), true},
+      {QStringLiteral("Gr%FC%DFe%80"), true},
+      {QStringLiteral("_%20x"), true},
+      // Nothing, or nothing but blanks and line breaks.
+      {QString(), false},
+      {QStringLiteral(" \r\n"), false},
+      {QStringLiteral("%20%20_%0A"), false},
+      // An error page, in either case.
+      {QStringLiteral("<HTML><HEAD><TITLE>404 File Not Found"), false},
+      {QStringLiteral("x<html>"), false},
+      // Control characters, as they stand or escaped: no text of a message.
+      {QStringLiteral("Text") + QChar(0) + QStringLiteral("mehr"), false},
+      {QStringLiteral("Text\x1b"), false},
+      {QStringLiteral("Text%00"), false},
+      {QStringLiteral("Text%7F"), false},
+      {QStringLiteral("Text") + QChar(0x8F), false},
+      {QStringLiteral("Text%8F"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(messages::IsMessageText(c.body), c.message) << c.body.toStdString();
+    EXPECT_EQ(messages::FetchFailed(c.body), !c.message) << c.body.toStdString();
+  }
   EXPECT_TRUE(messages::FetchFailed(std::nullopt));
-  EXPECT_TRUE(messages::FetchFailed(QStringLiteral("<HTML><HEAD><TITLE>404 File Not Found")));
-  EXPECT_FALSE(messages::FetchFailed(QString()));
-  EXPECT_FALSE(messages::FetchFailed(QStringLiteral("OK\r\n")));
 }
 
 TEST(MessageSent, QueryOfTheBranchsOwnMessage) {

@@ -37,6 +37,12 @@ const QByteArray CallBackStored = "von%20Filiale:%20Halle%20Mitte_%0ARueckruf%3F
 const QString Sent = QStringLiteral("Nachricht wurde versendet.");
 const QString Found = QStringLiteral("Nachricht war schon angekommen.");
 const QString NotKnown = QStringLiteral("Ankunft unklar - nicht doppelt gesendet !!!");
+// The note of a message whose text did not come: in the list, and in the window in the
+// text's place.
+const QString NotLoaded = QStringLiteral("Text nicht geladen - bleibt ungelesen.");
+const QString NotLoadedText = QStringLiteral(
+    "Der Text dieser Nachricht konnte nicht geladen werden.\r\n"
+    "Sie bleibt ungelesen - bitte erneut abrufen.");
 
 class MessageCentre : public testsupport::CentralServerFixture {
  protected:
@@ -570,6 +576,67 @@ TEST_F(MessageCentre, AMessageWhoseArrivalCannotBeCheckedIsNotSentTwice) {
     EXPECT_EQ(requestsTo(PostPath), 1) << c.name;
     EXPECT_EQ(server().readFile(CallBackFile), CallBackStored) << c.name;
     forms::Unload<MessCenterF>();
+  }
+}
+
+TEST_F(MessageCentre, AMessageWhoseTextDidNotComeStaysUnread) {
+  // The newest message's text comes back as an error page, as nothing, or as what is no
+  // message text: it is not offered for reading, stays unread on the server, and the list
+  // notes it; fetched again with its text, it is read as any other.
+  const QString first = QStringLiteral("2024_3_7_9:0_12_0_");
+  const QString newest = QStringLiteral("2024_3_7_9:1_12_0_");
+  const QString newestFile = "DATA/kunde7/mess/" + newest + ".ini";
+  struct Case {
+    const char* name;
+    sim::Failure failure;
+  };
+  const Case cases[] = {
+      {"error page", sim::Failure::htmlErrorUpper()},
+      {"empty", sim::Failure::empty()},
+      {"garbled", sim::Failure::replyWith(QByteArray("\x8f\x00\x1b\xff\x02ZQ\x7f", 8))},
+      {"control characters escaped", sim::Failure::replyWith("%01%02%1B%00")},
+      {"blanks only", sim::Failure::replyWith("%20%20 ")},
+  };
+  for (const Case& c : cases) {
+    putMessage(first, "Eins");
+    putMessage(newest, "Zwei");
+    server().clearRequests();
+    server().failNext(newestFile, c.failure);
+    MessCenterF& m = opened();
+    ASSERT_EQ(m.List2->currentItem()->text(), newest) << c.name;
+    EXPECT_TRUE(m.messread->isHidden()) << c.name;
+    // Were it offered, the staff would click it.
+    if (m.messread->isVisible()) click(m.messread);
+    settle();
+    EXPECT_TRUE(unread().contains(newest)) << c.name;
+    EXPECT_EQ(requestsTo(MarkPath), 0) << c.name;
+    EXPECT_EQ(m.Text1Text(),
+              Rule + "7.3.2024 - 9:1  an  12\r\n" + Rule + NotLoadedText + "\r\n" + Rule)
+        << c.name;
+    // The list keeps it unread and says that its text did not come, also when read again.
+    poll(m);
+    settle();
+    EXPECT_EQ(listed(), QStringList({first, newest})) << c.name;
+    EXPECT_EQ(m.Meldung->text(), QStringLiteral("Sie haben 2 ungelesene Nachrichten.")) << c.name;
+    EXPECT_EQ(m.List2->item(1)->toolTip(), NotLoaded) << c.name;
+    EXPECT_EQ(m.List2->item(0)->toolTip(), QString()) << c.name;
+
+    // Fetched again (the first, then the newest once more): now its text comes.
+    click(m.lookfilial);
+    settle();
+    click(m.lookfilial);
+    settle();
+    ASSERT_EQ(m.List2->currentItem()->text(), newest) << c.name;
+    EXPECT_EQ(m.Text1Text(), Rule + "7.3.2024 - 9:1  an  12\r\n" + Rule + "Zwei\r\n" + Rule)
+        << c.name;
+    EXPECT_EQ(m.List2->currentItem()->toolTip(), QString()) << c.name;
+    ASSERT_TRUE(m.messread->isVisible()) << c.name;
+    click(m.messread);
+    settle();
+    EXPECT_EQ(unread(), QStringList{first}) << c.name;
+    forms::Unload<MessCenterF>();
+    QFile::remove(serverDir() + "/DATA/kunde7/mess/" + first + ".ini");
+    cMain::instance().MessCenter->setText(QStringLiteral("Message Center"));
   }
 }
 

@@ -654,10 +654,11 @@ TEST_F(FaultMatrixConsole, MessageCentreRoad) {
       ASSERT_EQ(m.List2->currentItem()->text(), newer) << what;
       if (path == fetch) {
         const auto kind = fault.failure.kind;
-        const bool noText = kind == sim::Failure::Kind::Refuse ||
-                            kind == sim::Failure::Kind::TimeoutLate ||
-                            kind == sim::Failure::Kind::HtmlErrorUpper ||
-                            kind == sim::Failure::Kind::HtmlErrorLower;
+        // No reply, an error page or nothing at all: no text to read, nothing to mark.
+        const bool noText =
+            kind == sim::Failure::Kind::Empty || kind == sim::Failure::Kind::Refuse ||
+            kind == sim::Failure::Kind::TimeoutLate || kind == sim::Failure::Kind::HtmlErrorUpper ||
+            kind == sim::Failure::Kind::HtmlErrorLower;
         EXPECT_EQ(m.messread->isHidden(), noText) << what;
         EXPECT_FALSE(m.Text1Text().contains(u'<')) << what;
         EXPECT_EQ(unread(), 2) << what;

@@ -12,6 +12,10 @@
 //   sign a URL may not hold, and reads back as it was written ("_" and "?" included), the
 //   letters written out.
 // - Printed page: no printed line holds a ";" or a line end.
+// - Judged: a reply taken as a list holds only entries of a name and ".ini", and its names
+//   are all of them; a body taken as a message text is no error page and shows no control
+//   character and not only blanks; a look after a post without reply finds the post stored
+//   only in a message text that holds it, and tells nothing from what is no list.
 
 #include <algorithm>
 
@@ -91,6 +95,51 @@ void checkPrinted(const QString& reply) {
                "no printed line holds a \";\" or a line end");
 }
 
+bool controlFree(const QString& text) {
+  return std::none_of(text.begin(), text.end(), [](QChar c) {
+    return c.category() == QChar::Other_Control && c != u'\r' && c != u'\n' && c != u'\t';
+  });
+}
+
+void checkJudged(const QString& reply) {
+  if (messages::IsListReply(reply)) {
+    QStringList pieces = reply.split(QStringLiteral("<br>"));
+    FUZZ_CHECK(pieces.takeLast().trimmed().isEmpty(), "nothing but blanks after a list");
+    for (const QString& piece : pieces)
+      FUZZ_CHECK(piece.endsWith(QStringLiteral(".ini")) && piece.size() > 4,
+                 "a list's entries are names with \".ini\"");
+    const QStringList names = messages::ListEntries(reply);
+    FUZZ_CHECK(names.size() == std::min<qsizetype>(pieces.size(), messages::MaxListEntries),
+               "a list's names are all its entries");
+  }
+  const bool message = messages::IsMessageText(reply);
+  FUZZ_CHECK(messages::FetchFailed(reply) == !message, "a fetch failed exactly without a text");
+  if (message) {
+    const QString shown = messages::ShownText(reply);
+    FUZZ_CHECK(!reply.contains(QStringLiteral("<html"), Qt::CaseInsensitive),
+               "an error page is no message");
+    FUZZ_CHECK(controlFree(reply) && controlFree(shown) && !shown.trimmed().isEmpty(),
+               "a message shows text and no control character");
+  }
+
+  // The reply as the list, and as the message file, of a look after a post without reply.
+  using messages::PostSeen;
+  const QString name = QStringLiteral("2024_3_7_9:5_MAIN_0_");
+  const QString sent = QStringLiteral("von%20A_%0AText");
+  const QString list = name + QStringLiteral(".ini<br>");
+  for (int status : {0, 200, 404, 500}) {
+    const PostSeen asFile = messages::LookForPost(list, status, reply, name, sent);
+    FUZZ_CHECK(asFile != PostSeen::Stored ||
+                   (status == 200 && message && messages::HoldsPostedText(reply, sent)),
+               "stored only when the file's text holds the post");
+    FUZZ_CHECK(asFile == PostSeen::Unknown || status == 200,
+               "a listed file not found tells nothing");
+    const PostSeen asList = messages::LookForPost(reply, status, sent, name, sent);
+    if (!messages::IsListReply(reply))
+      FUZZ_CHECK(asList == PostSeen::Unknown, "what is no list tells nothing");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,6 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkList(reply);
   checkText(reply);
   checkPrinted(reply);
-  (void)messages::FetchFailed(reply);
+  checkJudged(reply);
   return 0;
 }

@@ -121,6 +121,15 @@ QStringList BranchMessages(const QString& reply, const QString& branch) {
   return names;
 }
 
+bool IsListReply(const QString& reply) {
+  if (startup::isErrorPage(reply)) return false;
+  const QStringList pieces = reply.split(Break);
+  if (!pieces.last().trimmed().isEmpty()) return false;
+  return std::all_of(pieces.begin(), pieces.end() - 1, [](const QString& entry) {
+    return entry.size() > 4 && entry.endsWith(QLatin1String(".ini"));
+  });
+}
+
 // --- Showing a message ---
 
 std::optional<QString> HeaderLine(const QString& name) {
@@ -145,8 +154,19 @@ QString ShownText(const QString& stored) {
   return platform::fromAnsi(out);
 }
 
+bool IsMessageText(const QString& stored) {
+  if (startup::isErrorPage(stored)) return false;
+  const auto control = [](QChar c) {
+    return c.category() == QChar::Other_Control && c != u'\r' && c != u'\n' && c != u'\t';
+  };
+  if (std::any_of(stored.begin(), stored.end(), control)) return false;
+  const QString shown = ShownText(stored);
+  if (std::any_of(shown.begin(), shown.end(), control)) return false;
+  return !shown.trimmed().isEmpty();
+}
+
 bool FetchFailed(const std::optional<QString>& reply) {
-  return !reply || startup::isErrorPage(*reply);
+  return !reply || !IsMessageText(*reply);
 }
 
 QString UnreadText(int count) {
@@ -197,6 +217,15 @@ bool HoldsPostedText(const QString& stored, const QString& sentText) {
   if (sentText.isEmpty()) return false;
   const QString joined = QLatin1Char('_') + stored + QLatin1Char('_');
   return joined.contains(QLatin1Char('_') + sentText + QLatin1Char('_'));
+}
+
+PostSeen LookForPost(const std::optional<QString>& list, int fileStatus, const QString& fileBody,
+                     const QString& name, const QString& sentText) {
+  if (!list || !IsListReply(*list)) return PostSeen::Unknown;
+  if (fileStatus == 404)
+    return ListEntries(*list).contains(name) ? PostSeen::Unknown : PostSeen::Missing;
+  if (fileStatus < 200 || fileStatus >= 300 || !IsMessageText(fileBody)) return PostSeen::Unknown;
+  return HoldsPostedText(fileBody, sentText) ? PostSeen::Stored : PostSeen::Missing;
 }
 
 std::optional<QString> UnsendableCharacter(const QString& text) {

@@ -57,6 +57,10 @@ bool IsForBranch(const QString& name, const QString& branch);
 bool ComesBefore(const QString& a, const QString& b);
 // The branch's unread messages of a list reply, in that order.
 QStringList BranchMessages(const QString& reply, const QString& branch);
+// Whether a reply is a list as the list script writes it: nothing, or entries of a name and
+// ".ini" each followed by "<br>", with nothing but blanks and line breaks after the last.
+// An error page, or text that is no entry, is no list.
+bool IsListReply(const QString& reply);
 
 // --- Showing a message ---
 // The header line of a name: day.month.year - hour:minute  an  recipient; none for a name
@@ -66,7 +70,11 @@ std::optional<QString> HeaderLine(const QString& name);
 // line feed a sending station keeps after it belongs to that break; every "%XX" escape
 // ("%20" a blank) becomes its character.
 QString ShownText(const QString& stored);
-// Whether a fetch brought no message text: no reply, or an error page of the web server.
+// Whether a fetched body is the text of a message: not an error page of the web server,
+// neither it nor the text it shows holds a control character (line breaks and tabs aside),
+// and it shows something other than blanks and line breaks.
+bool IsMessageText(const QString& stored);
+// Whether a fetch brought no message text: no reply, or a body that is none (IsMessageText).
 bool FetchFailed(const std::optional<QString>& reply);
 // "Sie haben N ungelesene Nachrichten." and the console button's caption
 // "Message Center" CR LF "N Nachrichten".
@@ -87,6 +95,20 @@ QString PostQuery(const QString& loginId, const QDateTime& now, const QString& t
 // Whether a stored message file holds the text part of a post (as it went out): the whole
 // file, or one of the texts that the server joins with "_" when several come in one minute.
 bool HoldsPostedText(const QString& stored, const QString& sentText);
+// A post that got no reply at all may be stored late, after the station's next requests:
+// it counts as not stored only when this many looks in a row show it missing.
+inline constexpr int PostLooks = 3;
+// What one look at the server shows of a post sent without a reply.
+enum class PostSeen {
+  Stored,   // the message file holds the sent text
+  Missing,  // the list and the file answer, and the text is not there
+  Unknown,  // no list, or no answer of the file that tells (no reply, an error, no text)
+};
+// One look: the list reply (nullopt: none), and the status (404: no such file; 0: no reply)
+// and body of the fetch of the message's file. A file the list names but the server does
+// not find tells nothing.
+PostSeen LookForPost(const std::optional<QString>& list, int fileStatus, const QString& fileBody,
+                     const QString& name, const QString& sentText);
 // The first character of a message text that cannot be sent even written out (the ANSI
 // code page has neither it nor a plain letter for it); nullopt when all can.
 std::optional<QString> UnsendableCharacter(const QString& text);

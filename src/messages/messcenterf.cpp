@@ -25,9 +25,16 @@ constexpr int HeightTwips = 7080;
 const QString NextMessage = QStringLiteral("nächste Filial Nachricht abrufen");
 const QString FirstMessage = QStringLiteral("Filial Nachricht 1 abrufen");
 const QString ToHeadOffice = QStringLiteral("Nachricht an Zentrale senden.");
-// A message sent without a reply whose arrival the server could not confirm either.
-const QString MessageNotChecked =
-    QStringLiteral("Versand nicht prüfbar - bitte erneut abschicken !!!");
+// A message sent without a reply: what the look at the server found before a second send.
+const QString MessageSent = QStringLiteral("Nachricht wurde versendet.");
+const QString MessageFound = QStringLiteral("Nachricht war schon angekommen.");
+const QString MessageNotKnown = QStringLiteral("Ankunft unklar - nicht doppelt gesendet !!!");
+// A message whose text did not come: its note in the list, and in the window in the text's
+// place.
+const QString TextNotLoaded = QStringLiteral("Text nicht geladen - bleibt ungelesen.");
+const QString TextNotLoadedShown = QStringLiteral(
+    "Der Text dieser Nachricht konnte nicht geladen werden.\r\n"
+    "Sie bleibt ungelesen - bitte erneut abrufen.");
 const QString NewMessageText = QStringLiteral("von (Name):");
 
 // The red of the count and of the selection label.
@@ -148,17 +155,24 @@ void MessCenterF::Form_Load() {
 }
 
 void MessCenterF::ask(const std::optional<QString>& url, std::function<void(const Reply&)> then) {
+  askWithStatus(url, [then = std::move(then)](const platform::HttpReply& reply) {
+    then(reply.answered() ? Reply(reply.body) : std::nullopt);
+  });
+}
+
+void MessCenterF::askWithStatus(const std::optional<QString>& url,
+                                std::function<void(const platform::HttpReply&)> then) {
   if (startup::OfflineMode == 1 || !url) {
-    then(std::nullopt);
+    then(platform::HttpReply{});
     return;
   }
   asking_ = true;
-  platform::httpGetAsync(*url, messages::RequestTimeoutMs, this,
-                         [this, then = std::move(then)](const Reply& reply) {
-                           asking_ = false;
-                           then(reply);
-                           runWaiting();
-                         });
+  platform::httpGetReplyAsync(*url, messages::RequestTimeoutMs, this,
+                              [this, then = std::move(then)](const platform::HttpReply& reply) {
+                                asking_ = false;
+                                then(reply);
+                                runWaiting();
+                              });
 }
 
 void MessCenterF::inTurn(std::function<void()> step) {
@@ -197,6 +211,7 @@ void MessCenterF::readMessNow(int edits) {
         cMain& console = cMain::instance();
         const QStringList names = messages::BranchMessages(reply.value_or(QString()), console.flic);
         List2->addItems(names);
+        noteUnloaded();
         const int count = int(names.size());
         Meldung->setText(messages::UnreadText(count));
         const QString caption = messages::ButtonCaption(count);
@@ -274,18 +289,35 @@ void MessCenterF::lookfilialNow(int edits) {
   setText1Text(text);
   ask(messages::FetchUrl(serverUrl(), start::instance().quendalverz, name),
       [this, name, text, separator, edits](const Reply& reply) mutable {
+        // A message whose text did not arrive (no reply, an error page, nothing or what is
+        // no message text) cannot be marked read: the staff would take it off the list
+        // unread. The list says so.
+        const bool fetched = !messages::FetchFailed(reply);
+        if (fetched)
+          unloaded_.remove(name);
+        else
+          unloaded_.insert(name);
+        noteUnloaded();
         // The staff started a message of their own meanwhile: it stays, and the message
         // that came is not on screen to be marked read.
         if (staffEdits_ != edits) return;
-        // A message whose text did not arrive cannot be marked read: the staff would take
-        // it off the list unread.
-        const bool fetched = !messages::FetchFailed(reply);
-        if (fetched) text += messages::ShownText(*reply);
+        text += fetched ? messages::ShownText(*reply) : TextNotLoadedShown;
         text += QStringLiteral("\r\n") + separator;
         setText1Text(text);
         if (fetched) shown_ = name;
         messread->setVisible(fetched);
       });
+}
+
+void MessCenterF::noteUnloaded() {
+  QSet<QString> listed;
+  for (int row = 0; row < List2->count(); ++row) {
+    QListWidgetItem* item = List2->item(row);
+    listed.insert(item->text());
+    item->setToolTip(unloaded_.contains(item->text()) ? TextNotLoaded : QString());
+  }
+  // A message no longer listed has been read, here or elsewhere.
+  unloaded_.intersect(listed);
 }
 
 void MessCenterF::List2_Click() {
@@ -380,43 +412,48 @@ void MessCenterF::send(const Unsettled& message) {
   inTurn([this, message] {
     ask(messages::PostUrl(serverUrl(), message.query), [this, message](const Reply& reply) {
       const bool sent = platform::replyIs(reply, u"OK");
-      Licname->setText(sent ? QStringLiteral("Nachricht wurde versendet.")
-                            : QStringLiteral("Fehler beim versenden !!!"));
+      Licname->setText(sent ? MessageSent : QStringLiteral("Fehler beim versenden !!!"));
       if (!reply) unsettled_ = message;
       sendmess->setEnabled(true);
     });
   });
 }
 
-void MessCenterF::settleSend(const Unsettled& sent) {
+void MessCenterF::settleSend(const Unsettled& sent, int missing) {
   const QString name = sent.query.section(QLatin1Char(';'), 1, 1);
-  const QString folder = start::instance().quendalverz;
-  // Only a server that answered and lacks the message gets it again, as it was sent (its
-  // sender line once, under its own name).
-  const auto notThere = [this, sent] {
-    sendmess->setEnabled(true);
-    send(sent);
-  };
-  // No answer, or an error page: the message may be there or not. It stays for another
-  // press, and the window says so.
-  const auto unknown = [this] {
-    Licname->setText(MessageNotChecked);
-    sendmess->setEnabled(true);
-  };
+  // Each look reads the list and the message's file: the file tells whether the text is
+  // there (an empty list may be a reply lost on the way), the list whether the server's
+  // answers can be trusted at all.
   ask(messages::ListUrl(serverUrl(), start::instance().quendalID),
-      [this, sent, name, folder, notThere, unknown](const Reply& list) {
-        if (messages::FetchFailed(list)) return unknown();
-        if (!messages::ListEntries(*list).contains(name)) return notThere();
-        ask(messages::FetchUrl(serverUrl(), folder, name),
-            [this, sent, notThere, unknown](const Reply& stored) {
-              if (messages::FetchFailed(stored)) return unknown();
-              if (!messages::HoldsPostedText(*stored, sent.query.section(QLatin1Char(';'), 2)))
-                return notThere();
-              unsettled_.reset();
-              Licname->setText(QStringLiteral("Nachricht wurde versendet."));
-              sendmess->setEnabled(true);
-            });
+      [this, sent, name, missing](const Reply& list) {
+        const auto fetch = messages::FetchUrl(serverUrl(), start::instance().quendalverz, name);
+        askWithStatus(fetch, [this, sent, name, missing, list](const platform::HttpReply& file) {
+          const QString text = sent.query.section(QLatin1Char(';'), 2);
+          looked(sent, missing, messages::LookForPost(list, file.status, file.body, name, text));
+        });
       });
+}
+
+void MessCenterF::looked(const Unsettled& sent, int missing, messages::PostSeen seen) {
+  switch (seen) {
+    case messages::PostSeen::Stored:
+      unsettled_.reset();
+      Licname->setText(MessageFound);
+      break;
+    case messages::PostSeen::Unknown:
+      // It may be there or not: it stays owed for another press, and the window says that
+      // it is not sent twice.
+      Licname->setText(MessageNotKnown);
+      break;
+    case messages::PostSeen::Missing:
+      // Not there yet. A post without a reply may still be stored late: only looks in a row
+      // that all miss it send it again, as it was sent (its sender line once, under its
+      // own name).
+      if (missing + 1 < messages::PostLooks) return settleSend(sent, missing + 1);
+      sendmess->setEnabled(true);
+      return send(sent);
+  }
+  sendmess->setEnabled(true);
 }
 
 void MessCenterF::druck_Click() {

@@ -20,11 +20,14 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <deque>
 #include <functional>
 #include <optional>
 
+#include "messages/message_rules.h"
+#include "platform/http.h"
 #include "startup/forms.h"
 
 class MessCenterF : public forms::Form {
@@ -96,6 +99,9 @@ class MessCenterF : public forms::Form {
   // Sends one request; `then` gets the reply when it has come (no reply: nullopt). No
   // request (an offline station, a refused address) is no reply, handed over at once.
   void ask(const std::optional<QString>& url, std::function<void(const Reply&)> then);
+  // The same, the reply with its HTTP status (no reply, no request: status 0).
+  void askWithStatus(const std::optional<QString>& url,
+                     std::function<void(const platform::HttpReply&)> then);
   void runWaiting();
   // A send that got no reply at all: the text shown after it and the query that went out.
   struct Unsettled {
@@ -106,8 +112,14 @@ class MessCenterF : public forms::Form {
   void post();
   // Sends a message whose text and query are made.
   void send(const Unsettled& message);
-  // Looks whether the server holds a message sent without a reply; sends it again if not.
-  void settleSend(const Unsettled& sent);
+  // Looks whether the server holds a message sent without a reply; sends it again only
+  // when messages::PostLooks looks in a row find it missing. `missing`: the looks so far.
+  void settleSend(const Unsettled& sent, int missing = 0);
+  // What a look found: the message stored, missing (looked at again, or sent again after
+  // the last look), or not known (it stays owed).
+  void looked(const Unsettled& sent, int missing, messages::PostSeen seen);
+  // Notes in the list which messages' texts did not come (List2's tool tips).
+  void noteUnloaded();
   // The steps of Read_Mess and lookfilial_Click; `edits` is the count of the staff's own
   // changes of Text1 when the step was asked for: a reply that comes after they changed
   // it does not write over their text.
@@ -121,6 +133,8 @@ class MessCenterF : public forms::Form {
   std::deque<std::function<void()>> waiting_;
   QString shown_;  // the name of the message whose text Text1 shows; empty: none
   std::optional<Unsettled> unsettled_;
+  // Listed messages whose text did not come at their last fetch: they stay unread.
+  QSet<QString> unloaded_;
   int staffEdits_ = 0;    // changes of Text1 by the staff (typing, "neue Nachricht")
   bool writing_ = false;  // the window itself writes Text1
 };

@@ -100,10 +100,39 @@ TEST(MessageShown, StoredTextIsDecoded) {
   for (const Case& c : cases)
     EXPECT_EQ(messages::ShownText(QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown))
         << c.stored;
+}
+
+TEST(MessageShown, OnlyAMessageTextIsTakenAsOne) {
+  struct Case {
+    QString body;
+    bool message;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Bitte_melden%20."), true},
+      {QStringLiteral("OK\r\n"), true},
+      {QStringLiteral("a_\nb\tc"), true},
+      {QStringLiteral("Gr%FC%DFe%80"), true},
+      {QStringLiteral("_%20x"), true},
+      // Nothing, or nothing but blanks and line breaks.
+      {QString(), false},
+      {QStringLiteral(" \r\n"), false},
+      {QStringLiteral("%20%20_%0A"), false},
+      // An error page, in either case.
+      {QStringLiteral("<HTML><HEAD><TITLE>404 File Not Found"), false},
+      {QStringLiteral("x<html>"), false},
+      // Control characters, as they stand or escaped: no text of a message.
+      {QStringLiteral("Text") + QChar(0) + QStringLiteral("mehr"), false},
+      {QStringLiteral("Text\x1b"), false},
+      {QStringLiteral("Text%00"), false},
+      {QStringLiteral("Text%7F"), false},
+      {QStringLiteral("Text") + QChar(0x8F), false},
+      {QStringLiteral("Text%8F"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(messages::IsMessageText(c.body), c.message) << c.body.toStdString();
+    EXPECT_EQ(messages::FetchFailed(c.body), !c.message) << c.body.toStdString();
+  }
   EXPECT_TRUE(messages::FetchFailed(std::nullopt));
-  EXPECT_TRUE(messages::FetchFailed(QStringLiteral("<HTML><HEAD><TITLE>404 File Not Found")));
-  EXPECT_FALSE(messages::FetchFailed(QString()));
-  EXPECT_FALSE(messages::FetchFailed(QStringLiteral("OK\r\n")));
 }
 
 TEST(MessageSent, QueryOfTheBranchsOwnMessage) {
@@ -203,6 +232,61 @@ TEST(MessageSent, AStoredFileHoldsAPostWholeOrAmongOthersOfItsMinute) {
   for (const Case& c : cases)
     EXPECT_EQ(messages::HoldsPostedText(c.stored, sent), c.holds) << c.stored;
   EXPECT_FALSE(messages::HoldsPostedText("abc", ""));
+}
+
+TEST(MessageList, OnlyEntriesOfNamesAreAList) {
+  struct Case {
+    const char* reply;
+    bool list;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"\r\n", true},
+      {"2024_3_7_9:5_MAIN_0_.ini<br>", true},
+      {"a.ini<br>2024_3_7_9:5_12_0_.ini<br>\r\n", true},
+      {"garbled", false},
+      {"a.ini<br>rest", false},
+      {"a.ini<br><br>", false},
+      {".ini<br>", false},
+      {"2024_3_7_9:5_MAIN_0_.txt<br>", false},
+      {"<html><body>a.ini<br></body></html>", false},
+      {"ERROR unknown login ID", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(messages::IsListReply(QString::fromUtf8(c.reply)), c.list) << c.reply;
+}
+
+TEST(MessageSent, ALookAtTheServerTellsWhetherAPostIsStored) {
+  using messages::PostSeen;
+  const QString name = QStringLiteral("2024_3_7_9:5_MAIN_0_");
+  const QString sent = QStringLiteral("von%20A_%0AText");
+  const QString listed = name + QStringLiteral(".ini<br>");
+  const QString other = QStringLiteral("2024_3_7_9:0_12_0_.ini<br>");
+  struct Case {
+    const char* what;
+    std::optional<QString> list;
+    int status;
+    QString body;
+    PostSeen seen;
+  };
+  const Case cases[] = {
+      {"listed, stored", listed, 200, sent, PostSeen::Stored},
+      {"stored among others of its minute", listed, 200, "Frueher_" + sent, PostSeen::Stored},
+      {"list empty, file stored", QString(), 200, sent, PostSeen::Stored},
+      {"not listed, no file", other, 404, "<HTML>404</HTML>", PostSeen::Missing},
+      {"list empty, no file", QString(), 404, "<HTML>404</HTML>", PostSeen::Missing},
+      {"another text of its minute", listed, 200, QStringLiteral("Anderes"), PostSeen::Missing},
+      {"no list", std::nullopt, 200, sent, PostSeen::Unknown},
+      {"list error page", QStringLiteral("<html>500</html>"), 200, sent, PostSeen::Unknown},
+      {"list garbled", QStringLiteral("x\x01y"), 404, QString(), PostSeen::Unknown},
+      {"listed, but no file", listed, 404, "<HTML>404</HTML>", PostSeen::Unknown},
+      {"no reply of the file", listed, 0, QString(), PostSeen::Unknown},
+      {"file error page", listed, 500, "<HTML>500</HTML>", PostSeen::Unknown},
+      {"file empty", listed, 200, QString(), PostSeen::Unknown},
+      {"file garbled", listed, 200, QStringLiteral("\x01\x02"), PostSeen::Unknown},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(messages::LookForPost(c.list, c.status, c.body, name, sent), c.seen) << c.what;
 }
 
 TEST(MessageSent, SenderLineAndGuestNote) {

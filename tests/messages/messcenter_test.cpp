@@ -16,6 +16,7 @@
 #include "platform/msgbox.h"
 #include "printing/pdf_reader.h"
 #include "startup/cmain.h"
+#include "startup/layout_checks.h"
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
 #include "support/message_centre.h"
@@ -30,6 +31,18 @@ const QString PostPath = QStringLiteral("DATA/addmess.cgi");
 // The file of the message "Rückruf?" written at the tests' time.
 const QString CallBackFile = QStringLiteral("DATA/kunde7/mess/2024_3_7_9:5_MAIN_0_.ini");
 const QString Rule = QString(74, u'-') + QStringLiteral("\r\n");
+// "Rückruf?" with its sender line, as the server stores it.
+const QByteArray CallBackStored = "von%20Filiale:%20Halle%20Mitte_%0ARueckruf%3F";
+// What the status line says after a press that followed a send without any reply.
+const QString Sent = QStringLiteral("Nachricht wurde versendet.");
+const QString Found = QStringLiteral("Nachricht war schon angekommen.");
+const QString NotKnown = QStringLiteral("Ankunft unklar - nicht doppelt gesendet !!!");
+// The note of a message whose text did not come: in the list, and in the window in the
+// text's place.
+const QString NotLoaded = QStringLiteral("Text nicht geladen - bleibt ungelesen.");
+const QString NotLoadedText = QStringLiteral(
+    "Der Text dieser Nachricht konnte nicht geladen werden.\r\n"
+    "Sie bleibt ungelesen - bitte erneut abrufen.");
 
 class MessageCentre : public testsupport::CentralServerFixture {
  protected:
@@ -491,27 +504,37 @@ TEST_F(MessageCentre, ASlowServerStoresTheMessageOnceAndTheConsoleRunsMeanwhile)
 }
 
 TEST_F(MessageCentre, PressedAgainAfterNoReplyTheMessageIsStoredOnce) {
-  // No reply at all: the server may have stored the message or not. Pressed again, the
-  // station looks first and sends only what the server does not hold.
+  // No reply at all: the server may have stored the message or not, and may store it only
+  // after the station's next requests. Pressed again, the station looks first, more than
+  // once, and sends only what the server does not hold; the window says which it was.
   struct Case {
     const char* name;
-    sim::Failure failure;
-    int posts;           // post requests in all
-    const char* stored;  // the message file afterwards
+    sim::Failure failure;  // of the post
+    QString path;          // a look-up whose reply is lost on the way (empty: none)
+    sim::Failure lost;
+    int posts;  // post requests in all
+    const QString& result;
   };
-  const QByteArray once = "von%20Filiale:%20Halle%20Mitte_%0ARueckruf%3F";
+  const QString none;
   const Case cases[] = {
-      {"carried out late", sim::Failure::timeoutLate(), 1, once.constData()},
+      {"carried out late", sim::Failure::timeoutLate(), none, {}, 1, Found},
+      {"carried out one request later", sim::Failure::timeoutLate(1), none, {}, 1, Found},
+      {"carried out two requests later", sim::Failure::timeoutLate(2), none, {}, 1, Found},
+      {"carried out late, list empty", sim::Failure::timeoutLate(), ListPath, sim::Failure::empty(),
+       1, Found},
       // Sent again as it was: its sender line once.
-      {"refused", sim::Failure::refuse(), 2, once.constData()},
+      {"refused", sim::Failure::refuse(), none, {}, 2, Sent},
+      {"refused, list empty", sim::Failure::refuse(), ListPath, sim::Failure::empty(), 2, Sent},
   };
   for (const Case& c : cases) {
     MessCenterF& m = sentWithoutReply(c.failure);
+    if (!c.path.isEmpty()) server().failNext(c.path, c.lost);
     click(m.sendmess);
     settle();
-    EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet.")) << c.name;
+    EXPECT_EQ(m.Licname->text(), c.result) << c.name;
+    EXPECT_EQ(layoutcheck::labelShortfall(m.Licname), "") << c.name;
     EXPECT_EQ(requestsTo(PostPath), c.posts) << c.name;
-    EXPECT_EQ(server().readFile(CallBackFile), QByteArray(c.stored)) << c.name;
+    EXPECT_EQ(server().readFile(CallBackFile), CallBackStored) << c.name;
     // A third press is a new send of its own, as always after a reply.
     forms::Unload<MessCenterF>();
   }
@@ -519,37 +542,101 @@ TEST_F(MessageCentre, PressedAgainAfterNoReplyTheMessageIsStoredOnce) {
 
 TEST_F(MessageCentre, AMessageWhoseArrivalCannotBeCheckedIsNotSentTwice) {
   // The message is stored but its reply is lost; the second press cannot find out whether
-  // the server holds it (the look-up fails): nothing is sent, the window says so, and a
-  // later press that can look finds it stored once.
+  // the server holds it (the look-up fails, or brings what is no list or no message):
+  // nothing is sent, the window says so, and a later press that can look finds it stored
+  // once.
   struct Case {
     const char* name;
     QString path;  // the look-up request that fails
     sim::Failure failure;
   };
+  const QByteArray garbled("\x8f\x00\x1b\xff\x02ZQ\x7f", 8);
   const Case cases[] = {
       {"list refused", ListPath, sim::Failure::refuse()},
       {"list error page", ListPath, sim::Failure::htmlErrorLower()},
+      {"list garbled", ListPath, sim::Failure::replyWith(garbled)},
       {"message file refused", CallBackFile, sim::Failure::refuse()},
       {"message file error page", CallBackFile, sim::Failure::htmlErrorUpper()},
+      {"message file empty", CallBackFile, sim::Failure::empty()},
+      {"message file garbled", CallBackFile, sim::Failure::replyWith(garbled)},
   };
   for (const Case& c : cases) {
     MessCenterF& m = sentWithoutReply(sim::Failure::timeoutLate());
     server().failNext(c.path, c.failure);
     click(m.sendmess);
     settle();
-    EXPECT_EQ(m.Licname->text(),
-              QStringLiteral("Versand nicht prüfbar - bitte erneut abschicken !!!"))
-        << c.name;
+    EXPECT_EQ(m.Licname->text(), NotKnown) << c.name;
+    EXPECT_EQ(layoutcheck::labelShortfall(m.Licname), "") << c.name;
     EXPECT_TRUE(server().requestPaths().contains(c.path)) << c.name;
+    EXPECT_EQ(requestsTo(PostPath), 1) << c.name;
     EXPECT_TRUE(m.sendmess->isEnabled()) << c.name;
     click(m.sendmess);
     settle();
-    EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet.")) << c.name;
+    EXPECT_EQ(m.Licname->text(), Found) << c.name;
     EXPECT_EQ(requestsTo(PostPath), 1) << c.name;
-    EXPECT_EQ(server().readFile(CallBackFile),
-              QByteArray("von%20Filiale:%20Halle%20Mitte_%0ARueckruf%3F"))
-        << c.name;
+    EXPECT_EQ(server().readFile(CallBackFile), CallBackStored) << c.name;
     forms::Unload<MessCenterF>();
+  }
+}
+
+TEST_F(MessageCentre, AMessageWhoseTextDidNotComeStaysUnread) {
+  // The newest message's text comes back as an error page, as nothing, or as what is no
+  // message text: it is not offered for reading, stays unread on the server, and the list
+  // notes it; fetched again with its text, it is read as any other.
+  const QString first = QStringLiteral("2024_3_7_9:0_12_0_");
+  const QString newest = QStringLiteral("2024_3_7_9:1_12_0_");
+  const QString newestFile = "DATA/kunde7/mess/" + newest + ".ini";
+  struct Case {
+    const char* name;
+    sim::Failure failure;
+  };
+  const Case cases[] = {
+      {"error page", sim::Failure::htmlErrorUpper()},
+      {"empty", sim::Failure::empty()},
+      {"garbled", sim::Failure::replyWith(QByteArray("\x8f\x00\x1b\xff\x02ZQ\x7f", 8))},
+      {"control characters escaped", sim::Failure::replyWith("%01%02%1B%00")},
+      {"blanks only", sim::Failure::replyWith("%20%20 ")},
+  };
+  for (const Case& c : cases) {
+    putMessage(first, "Eins");
+    putMessage(newest, "Zwei");
+    server().clearRequests();
+    server().failNext(newestFile, c.failure);
+    MessCenterF& m = opened();
+    ASSERT_EQ(m.List2->currentItem()->text(), newest) << c.name;
+    EXPECT_TRUE(m.messread->isHidden()) << c.name;
+    // Were it offered, the staff would click it.
+    if (m.messread->isVisible()) click(m.messread);
+    settle();
+    EXPECT_TRUE(unread().contains(newest)) << c.name;
+    EXPECT_EQ(requestsTo(MarkPath), 0) << c.name;
+    EXPECT_EQ(m.Text1Text(),
+              Rule + "7.3.2024 - 9:1  an  12\r\n" + Rule + NotLoadedText + "\r\n" + Rule)
+        << c.name;
+    // The list keeps it unread and says that its text did not come, also when read again.
+    poll(m);
+    settle();
+    EXPECT_EQ(listed(), QStringList({first, newest})) << c.name;
+    EXPECT_EQ(m.Meldung->text(), QStringLiteral("Sie haben 2 ungelesene Nachrichten.")) << c.name;
+    EXPECT_EQ(m.List2->item(1)->toolTip(), NotLoaded) << c.name;
+    EXPECT_EQ(m.List2->item(0)->toolTip(), QString()) << c.name;
+
+    // Fetched again (the first, then the newest once more): now its text comes.
+    click(m.lookfilial);
+    settle();
+    click(m.lookfilial);
+    settle();
+    ASSERT_EQ(m.List2->currentItem()->text(), newest) << c.name;
+    EXPECT_EQ(m.Text1Text(), Rule + "7.3.2024 - 9:1  an  12\r\n" + Rule + "Zwei\r\n" + Rule)
+        << c.name;
+    EXPECT_EQ(m.List2->currentItem()->toolTip(), QString()) << c.name;
+    ASSERT_TRUE(m.messread->isVisible()) << c.name;
+    click(m.messread);
+    settle();
+    EXPECT_EQ(unread(), QStringList{first}) << c.name;
+    forms::Unload<MessCenterF>();
+    QFile::remove(serverDir() + "/DATA/kunde7/mess/" + first + ".ini");
+    cMain::instance().MessCenter->setText(QStringLiteral("Message Center"));
   }
 }
 

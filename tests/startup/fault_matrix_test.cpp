@@ -693,10 +693,11 @@ TEST_F(FaultMatrixConsole, MessageCentreRoad) {
       ASSERT_EQ(m.List2->currentItem()->text(), newer) << what;
       if (path == fetch) {
         const auto kind = fault.failure.kind;
-        const bool noText = kind == sim::Failure::Kind::Refuse ||
-                            kind == sim::Failure::Kind::TimeoutLate ||
-                            kind == sim::Failure::Kind::HtmlErrorUpper ||
-                            kind == sim::Failure::Kind::HtmlErrorLower;
+        // No reply, an error page or nothing at all: no text to read, nothing to mark.
+        const bool noText =
+            kind == sim::Failure::Kind::Empty || kind == sim::Failure::Kind::Refuse ||
+            kind == sim::Failure::Kind::TimeoutLate || kind == sim::Failure::Kind::HtmlErrorUpper ||
+            kind == sim::Failure::Kind::HtmlErrorLower;
         EXPECT_EQ(m.messread->isHidden(), noText) << what;
         EXPECT_FALSE(m.Text1Text().contains(u'<')) << what;
         EXPECT_EQ(unread(), 2) << what;
@@ -727,13 +728,72 @@ TEST_F(FaultMatrixConsole, MessageCentreRoad) {
                     QStringLiteral("von Filiale: Halle Mitte\r\nKoennen Sie zurueckrufen?"))
               << what;
         }
-        // Pressed again, the message reaches the server, and only once.
+        // Pressed again, the message reaches the server, and only once; the window says
+        // whether it was there already.
         m.sendmess_Click();
         ASSERT_TRUE(testsupport::messagesSettled()) << what;
-        EXPECT_EQ(m.Licname->text(), QStringLiteral("Nachricht wurde versendet.")) << what;
+        EXPECT_EQ(m.Licname->text(), fault.failure.kind == sim::Failure::Kind::TimeoutLate
+                                         ? QStringLiteral("Nachricht war schon angekommen.")
+                                         : QStringLiteral("Nachricht wurde versendet."))
+            << what;
         EXPECT_EQ(server().readFile(file).value_or("").count("Koennen%20Sie%20zurueckrufen%3F"), 1)
             << what;
         QFile::remove(serverDir() + "/" + file);
+      }
+    }
+  }
+}
+
+TEST_F(FaultMatrixConsole, MessageCentreLookAfterAPostWithoutReply) {
+  // A post without any reply, stored by the server or not; pressed again, the station looks
+  // at the list and at the message's file before it sends the message again, and one of
+  // them meets the fault. A look that brings no list or no message text proves nothing:
+  // nothing is sent and the window says so; whatever comes, the message stands on the
+  // server once in the end.
+  const QString list = QStringLiteral("DATA/readmess.cgi");
+  const QString post = QStringLiteral("DATA/addmess.cgi");
+  const QString file = QStringLiteral("DATA/kunde7/mess/2026_1_15_10:0_MAIN_0_.ini");
+  const QString sent = QStringLiteral("Nachricht wurde versendet.");
+  const QString found = QStringLiteral("Nachricht war schon angekommen.");
+  const QString notKnown = QStringLiteral("Ankunft unklar - nicht doppelt gesendet !!!");
+  cMain::instance().HalleName->setText(QStringLiteral("Halle Mitte"));
+  for (const bool stored : {true, false}) {
+    for (const QString& path : {list, file}) {
+      for (const Fault& fault : Faults) {
+        const std::string what = std::string(stored ? "stored" : "not stored") + " / " +
+                                 path.toStdString() + " / " + fault.name;
+        server().clearFailures();
+        server().clearRequests();
+        QFile::remove(serverDir() + "/" + file);
+        forms::Unload<MessCenterF>();
+        MessCenterF& m = MessCenterF::instance();
+        m.Show();
+        ASSERT_TRUE(testsupport::messagesSettled()) << what;
+        m.Command2_Click();
+        m.setText1Text(QStringLiteral("Können Sie zurückrufen?"));
+        server().failNext(post, stored ? sim::Failure::timeoutLate() : sim::Failure::refuse());
+        m.sendmess_Click();
+        ASSERT_TRUE(testsupport::messagesSettled()) << what;
+        ASSERT_EQ(m.Licname->text(), QStringLiteral("Fehler beim versenden !!!")) << what;
+
+        server().failNext(path, fault.failure);
+        m.sendmess_Click();
+        ASSERT_TRUE(testsupport::messagesSettled()) << what;
+        const auto kind = fault.failure.kind;
+        const bool text = kind == sim::Failure::Kind::Reply;
+        const bool nothing = kind == sim::Failure::Kind::Empty;
+        // No list, or no message text: an empty list is a list, a text of a file is a text.
+        const bool unknown = !(path == list ? nothing : text);
+        EXPECT_EQ(m.Licname->text(), unknown ? notKnown : stored ? found : sent) << what;
+        if (unknown) {
+          EXPECT_EQ(server().readFile(file).has_value(), stored) << what;
+          m.sendmess_Click();
+          ASSERT_TRUE(testsupport::messagesSettled()) << what;
+          EXPECT_EQ(m.Licname->text(), stored ? found : sent) << what;
+        }
+        EXPECT_EQ(server().readFile(file).value_or("").count("Koennen%20Sie%20zurueckrufen%3F"), 1)
+            << what;
+        EXPECT_EQ(int(server().requestPaths().count(post)), stored ? 1 : 2) << what;
       }
     }
   }

@@ -799,8 +799,12 @@ bool cMain::overwsave_Click() {
         break;  // only the server copy sets them
     }
   }
-  iniDateien::SaveINISettings(startup::branchSettingsPath(flic), branchValues);
+  // The upload is owed before the save is written: a station ended before the server took
+  // it sends the saved values at its next start instead of downloading the server's copy
+  // over them.
+  clValues.append({QStringLiteral("temp"), QStringLiteral("SettingsPending"), QStringLiteral("1")});
   iniDateien::SaveINISettings(startup::clIni(), clValues);
+  iniDateien::SaveINISettings(startup::branchSettingsPath(flic), branchValues);
 
   if (uploadBranchSettings()) {
     platform::MsgBox(startup::SaveText::Saved, platform::MsgButtons::OK, platform::MsgIcon::None,

@@ -6,7 +6,8 @@
 //
 // Run: admission_bench [admissions]   (10000 by default)
 // Prints the median and 90th percentile per admission and the median of the first and the
-// last 1,000, which shows whether the work grows with the size of the logs.
+// last 1,000, which shows whether the work grows with the size of the logs; then the median
+// and 90th percentile of the door's release after the hold.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -80,12 +81,18 @@ int main(int argc, char** argv) {
   s.PCountQNoIP[0]->setChecked(true);
 
   std::vector<double> ms;
+  std::vector<double> releaseMs;
   ms.reserve(size_t(admissions));
   int admitted = 0;
   for (int i = 0; i < admissions; ++i) {
     // A different guest each time, after the door's hold: no repeat and no open door.
     clock.advance(5000);
-    if (c.pendingRelease() >= 0) c.RTimer1_Timer();
+    if (c.pendingRelease() >= 0) {
+      QElapsedTimer release;
+      release.start();
+      c.RTimer1_Timer();
+      releaseMs.push_back(double(release.nsecsElapsed()) / 1e6);
+    }
     const QString family = QStringLiteral("Gast%1").arg(i, 5, 10, QLatin1Char('0'));
     c.datarecord[0]->setText(QStringLiteral("GAxy%1").arg(i, 8, 10, QLatin1Char('0')));
     c.datarecord[1]->setText(family);
@@ -114,6 +121,8 @@ int main(int argc, char** argv) {
   std::printf("first 1,000           median %.3f ms\n", median(first));
   std::printf("last 1,000            median %.3f ms (%.2fx the first)\n", median(lastK),
               median(lastK) / median(first));
+  std::printf("release               median %.3f ms, p90 %.3f ms\n", median(releaseMs),
+              percentile(releaseMs, 0.9));
   platform::installClock(nullptr);
   return admitted == admissions ? 0 : 2;
 }

@@ -6,11 +6,14 @@
 // - The server's log: a line is found exactly when a row equals it; bytes whose rows are not
 //   all entrance log lines tell nothing.
 // - cl.ini: whole exactly when it is an INI text that ends in a line end.
+// - The door switch-offs owed in cl.ini: stations 0 to 5, each once, in ascending order,
+//   written back as they were read.
 // - A station guest file is whole exactly when every line that is not blank is a record.
 
 #include <QRegularExpression>
 
 #include "admission/outcome_rules.h"
+#include "devices/relays.h"
 #include "fuzz_check.h"
 #include "platform/ini.h"
 #include "startup/guest_file.h"
@@ -53,6 +56,16 @@ void checkClIni(const QByteArray& bytes) {
   FUZZ_CHECK(!startup::clIniDamage(std::nullopt).isEmpty(), "an unreadable cl.ini is damaged");
 }
 
+void checkOwedRelayOffs(const QByteArray& bytes) {
+  const QList<int> stations = devices::owedRelayOffStations(platform::fromAnsi(bytes));
+  for (qsizetype i = 0; i < stations.size(); ++i) {
+    FUZZ_CHECK(stations[i] >= 0 && stations[i] < devices::RelayStations, "a station 0 to 5");
+    FUZZ_CHECK(i == 0 || stations[i - 1] < stations[i], "each once, in ascending order");
+  }
+  FUZZ_CHECK(devices::owedRelayOffStations(devices::owedRelayOffText(stations)) == stations,
+             "what is taken is written back as it was read");
+}
+
 void checkGuestFile(const QByteArray& bytes) {
   static const QRegularExpression record(QStringLiteral("^[0-9][0-9-]*$"));
   bool whole = true;
@@ -75,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkOwedLog(bytes);
   checkServerLog(bytes);
   checkClIni(bytes);
+  checkOwedRelayOffs(bytes);
   checkGuestFile(bytes);
   return 0;
 }

@@ -5,11 +5,14 @@
 
 #include "devices/relays.h"
 #include "platform/http.h"
+#include "platform/http_async.h"
+#include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
 #include "startup/settings_form.h"
+#include "startup/start.h"
 #include "startup/twips.h"
 
 using startup::placed;
@@ -29,6 +32,16 @@ bool isStation(int index) {
   return index >= 0 && index < StationCount;
 }
 
+// cl.ini [temp]: the stations whose switch-off is owed.
+const QString OwedSection = QStringLiteral("temp");
+const QString OwedKey = QStringLiteral("RelayOffPending");
+
+// The input status line when a door's switch-off stayed unanswered.
+QString notClosedText(int station) {
+  return QStringLiteral("Tür/Gate %1 konnte nicht geschlossen werden ! Bitte prüfen !")
+      .arg(station);
+}
+
 }  // namespace
 
 void cMain::setupRelaysUi() {
@@ -37,6 +50,12 @@ void cMain::setupRelaysUi() {
   RTimer1->setSingleShot(true);
   RTimer1->setInterval(0);
   connect(RTimer1, &QTimer::timeout, this, [this] { RTimer1_Timer(); });
+  for (int i = 0; i < StationCount; ++i) {
+    RelayOffTimer[i] = new QTimer(this);
+    RelayOffTimer[i]->setObjectName(QStringLiteral("RelayOffTimer%1").arg(i));
+    RelayOffTimer[i]->setSingleShot(true);
+    connect(RelayOffTimer[i], &QTimer::timeout, this, [this, i] { RelayOffTimer_Timer(i); });
+  }
 
   status1 = placed(new QLabel(this), QStringLiteral("status1"), twipsRect(14640, 8340, 4200, 255));
   status1->hide();
@@ -93,6 +112,10 @@ void cMain::PicZu_Click(int index) {
   InputMtxt->repaint();  // the request below blocks the console
   status1->setText(QString());
 
+  // Owed before the switch-on goes out: a run that ends before the module answered its
+  // switch-off leaves that to the next.
+  const bool owedBefore = relayOff_[index].owed;
+  oweRelayOff(index, true);
   const platform::HttpReply reply =
       platform::httpGetReply(devices::relayUrl(addressOf(*this, index), true), RelayTimeoutMs);
   if (reply.answered()) status1->setText(reply.body);
@@ -101,8 +124,12 @@ void cMain::PicZu_Click(int index) {
   // edited meanwhile still releases the station that was opened. A switch-on that went out
   // is released whatever its reply: the module may have switched without answering in time.
   if (devices::relayReleaseDue(reply)) {
+    // Its release takes the place of a switch-off of the station still retried.
+    retryRelayOff(index, -1);
     releaseStation_ = index;
     RTimer1->start(devices::releaseIntervalMs(R1sec->text(), index));
+  } else if (!owedBefore) {
+    oweRelayOff(index, false);
   }
   if (!devices::relaySwitched(reply)) {
     InputMtxt->setText(QStringLiteral("Tür/Gate %1 Fehler !").arg(index));
@@ -115,11 +142,12 @@ void cMain::PicZu_Click(int index) {
   if (index > 0) playS[index - 1] = QStringLiteral("0");
 }
 
-void cMain::sendRelayOff(int station) {
+platform::HttpReply cMain::sendRelayOff(int station) {
   // The reply is not judged; a failed request leaves the last reply standing.
   const platform::HttpReply reply =
       platform::httpGetReply(devices::relayUrl(addressOf(*this, station), false), RelayTimeoutMs);
   if (reply.answered()) status1->setText(reply.body);
+  return reply;
 }
 
 void cMain::RTimer1_Timer() {
@@ -128,14 +156,100 @@ void cMain::RTimer1_Timer() {
   RTimer1->setInterval(0);
   if (station < 0) return;  // nothing pending
   releaseStation_ = -1;
-  sendRelayOff(station);
-  PicAuf[station]->hide();
-  PicZu[station]->show();
-  StatusEinlass->setText(QStringLiteral("Status Einlass"));
+  if (devices::relaySwitched(sendRelayOff(station))) {
+    settleRelayOff(station);
+    return;
+  }
+  // Not answered: the door may stand open, and the switch-off goes again.
+  showDoor(station, true);
+  StatusEinlass->setText(QStringLiteral("OFFEN"));
+  retryRelayOff(station, 1);
 }
 
 void cMain::PicAuf_Click(int index) {
-  if (isStation(index)) sendRelayOff(index);
+  if (!isStation(index)) return;
+  const platform::HttpReply reply = sendRelayOff(index);
+  // A pending release still follows its hold; a switch-off owed after it is done once the
+  // module answers this one.
+  if (index != releaseStation_ && relayOff_[index].owed && devices::relaySwitched(reply))
+    settleRelayOff(index);
+}
+
+void cMain::RelayOffTimer_Timer(int station) {
+  if (!isStation(station)) return;
+  RelayOffTimer[station]->stop();
+  OwedRelayOff& off = relayOff_[station];
+  if (off.failed < 0 || off.onWay) return;
+  off.onWay = true;
+  const int round = off.round;
+  const auto answered = [this, station, round](const platform::HttpReply& reply) {
+    const OwedRelayOff& off = relayOff_[station];
+    if (off.round != round) return;  // a switch-on or an answer came meanwhile
+    if (reply.answered()) status1->setText(reply.body);
+    if (devices::relaySwitched(reply))
+      settleRelayOff(station);
+    else
+      retryRelayOff(station, off.failed + 1);
+  };
+  platform::httpGetReplyAsync(devices::relayUrl(addressOf(*this, station), false), RelayTimeoutMs,
+                              this, answered);
+}
+
+void cMain::RestoreOwedRelayOffs() {
+  const QList<int> stations = devices::owedRelayOffStations(
+      GetINISetting(startup::clIni(), OwedSection, OwedKey, QString()));
+  for (int station : stations) {
+    relayOff_[station].owed = true;
+    // A door the console shows at all is shown open until its module answers.
+    if (!PicZu[station]->isHidden()) showDoor(station, true);
+    retryRelayOff(station, 0);
+  }
+  if (!stations.isEmpty()) showEntranceStatus();
+}
+
+void cMain::oweRelayOff(int station, bool owed) {
+  relayOff_[station].owed = owed;
+  QList<int> stations;
+  for (int i = 0; i < StationCount; ++i)
+    if (relayOff_[i].owed) stations << i;
+  // Written only when it changes.
+  SaveINISetting(startup::clIni(), OwedSection, OwedKey, devices::owedRelayOffText(stations));
+}
+
+void cMain::retryRelayOff(int station, int failed) {
+  OwedRelayOff& off = relayOff_[station];
+  RelayOffTimer[station]->stop();
+  off.onWay = false;
+  ++off.round;  // the reply of a retry on its way is not taken
+  off.failed = -1;
+  if (failed < 0) return;
+  if (failed > devices::RelayOffRetries) {
+    // Spent: owed still, sent again with a click on the open door or at the next start.
+    InputMtxt->setText(notClosedText(station));
+    showInputText();
+    return;
+  }
+  off.failed = failed;
+  RelayOffTimer[station]->start(failed == 0 ? 0 : devices::relayOffWaitMs(RelayOffWaitMs, failed));
+}
+
+void cMain::settleRelayOff(int station) {
+  retryRelayOff(station, -1);
+  oweRelayOff(station, false);
+  showDoor(station, false);
+  if (InputMtxt->text() == notClosedText(station)) InputMtxt->setText(QString());
+  showEntranceStatus();
+}
+
+void cMain::showDoor(int station, bool open) {
+  PicZu[station]->setVisible(!open);
+  PicAuf[station]->setVisible(open);
+}
+
+void cMain::showEntranceStatus() {
+  bool open = false;
+  for (const QLabel* door : PicAuf) open = open || !door->isHidden();
+  StatusEinlass->setText(open ? QStringLiteral("OFFEN") : QStringLiteral("Status Einlass"));
 }
 
 void cMain::GI_Click(int index) {

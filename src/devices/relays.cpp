@@ -1,5 +1,8 @@
 #include "devices/relays.h"
 
+#include <QStringList>
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/numbers.h"
@@ -28,6 +31,33 @@ bool relaySwitched(const platform::HttpReply& reply) {
 
 bool relayReleaseDue(const platform::HttpReply& reply) {
   return reply.sent;
+}
+
+int relayOffWaitMs(int firstWaitMs, int failed) {
+  if (firstWaitMs <= 0) return 0;
+  qint64 wait = firstWaitMs;
+  for (int n = 1; n < failed && wait < RelayOffLongestWaitMs; ++n) wait *= 2;
+  return int(std::min<qint64>(wait, RelayOffLongestWaitMs));
+}
+
+QString owedRelayOffText(const QList<int>& stations) {
+  QStringList numbers;
+  for (int station = 0; station < RelayStations; ++station)
+    if (stations.contains(station)) numbers << QString::number(station);
+  return numbers.join(QLatin1Char(','));
+}
+
+QList<int> owedRelayOffStations(const QString& text) {
+  std::array<bool, RelayStations> owed{};
+  for (const QString& piece : text.split(QLatin1Char(','))) {
+    bool number = false;
+    const int station = piece.trimmed().toInt(&number);
+    if (number && station >= 0 && station < RelayStations) owed[station] = true;
+  }
+  QList<int> stations;
+  for (int station = 0; station < RelayStations; ++station)
+    if (owed[station]) stations << station;
+  return stations;
 }
 
 }  // namespace devices

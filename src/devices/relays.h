@@ -1,7 +1,9 @@
 #pragma once
 // The door relays' requests and release timing, without a window: the URLs of a station's
-// IO module, the release interval of a hold time and the judgement of a switch-on reply.
+// IO module, the release interval of a hold time, the judgement of a switch-on reply, and
+// the retries and the record of the switch-offs a module has not answered yet.
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -38,5 +40,25 @@ bool relaySwitched(const platform::HttpReply& reply);
 // failed or came too late (the module may well have switched; an OFF to a module that did
 // not is harmless).
 bool relayReleaseDue(const platform::HttpReply& reply);
+
+// The stations: 0 the counter's input point, 1 to 5 the gates.
+inline constexpr int RelayStations = 6;
+
+// A release whose switch-off the module did not answer (judged as a switch-on is:
+// relaySwitched) sends it again, at most this many times, each wait twice the one before.
+inline constexpr int RelayOffRetries = 5;
+// The longest wait between two switch-offs of one release.
+inline constexpr int RelayOffLongestWaitMs = 60'000;
+
+// The wait before the switch-off that follows `failed` unanswered ones (1 or more): the
+// first wait, doubled for each failure after the first, at most RelayOffLongestWaitMs.
+int relayOffWaitMs(int firstWaitMs, int failed);
+
+// The stations whose switch-off is owed, as cl.ini keeps them: their numbers (0 to 5) in
+// ascending order, joined by ",".
+QString owedRelayOffText(const QList<int>& stations);
+// The stations of such a text: each number 0 to 5 once, in ascending order; any other
+// piece is skipped.
+QList<int> owedRelayOffStations(const QString& text);
 
 }  // namespace devices

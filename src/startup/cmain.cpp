@@ -291,8 +291,10 @@ void cMain::Form_Load() {
   if (Mobile::instance().isVisible()) resize(twipsToPixels(15), twipsToPixels(15));
   TimerRestart->start(1000);
   showUpdateNotice();
-  // Entrance log lines the last run still owed the server.
+  // Entrance log lines the last run still owed the server, and door switch-offs its
+  // relay modules.
   RestoreOwedEntranceLog();
+  RestoreOwedRelayOffs();
 }
 
 void cMain::fillFixedLists() {

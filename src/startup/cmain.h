@@ -26,6 +26,7 @@
 #include "admission/outcome_rules.h"
 #include "admission/register_query.h"
 #include "devices/gate_inputs.h"
+#include "devices/relays.h"
 #include "guest/guest_list.h"
 #include "guest/guest_record.h"
 #include "guest/record_settling.h"
@@ -682,6 +683,18 @@ class cMain : public forms::Form {
   void PicAuf_Click(int index);
   // The station's release pending, or -1 when none is.
   int pendingRelease() const { return releaseStation_; }
+  // A switch-off is owed from the moment its switch-on goes out until the module answers
+  // one (cl.ini [temp] RelayOffPending keeps the stations across the end of the run). A
+  // release the module did not answer goes again on the station's RelayOffTimer, beside
+  // the console, after RelayOffWaitMs and then twice the wait before, at most
+  // devices::RelayOffRetries times; its door stays shown open meanwhile, and one still
+  // unanswered then is said in the input status line. A click on the open door sends it
+  // once more; a new switch-on of the station takes its place.
+  std::array<QTimer*, 6> RelayOffTimer{};
+  int RelayOffWaitMs = 1000;
+  void RelayOffTimer_Timer(int station);
+  // The console's load: sends every switch-off the last run still owed.
+  void RestoreOwedRelayOffs();
   // Handlers of the administrator panel's station and address fields.
   void GI_Click(int index);
   void GIP_LostFocus(int index);
@@ -957,8 +970,20 @@ class cMain : public forms::Form {
 
   // === private: Door relays ===
   void setupRelaysUi();
-  void sendRelayOff(int station);
+  platform::HttpReply sendRelayOff(int station);
   int releaseStation_ = -1;  // station of the pending release; -1: none
+  struct OwedRelayOff {
+    bool owed = false;   // its switch-on went out and no switch-off was answered since
+    int failed = -1;     // unanswered switch-offs while retried; -1: not retried
+    bool onWay = false;  // a retry is on its way
+    int round = 0;       // counts the switch-ons: a retry's reply from before is dropped
+  };
+  std::array<OwedRelayOff, 6> relayOff_{};
+  void oweRelayOff(int station, bool owed);
+  void retryRelayOff(int station, int failed);
+  void settleRelayOff(int station);
+  void showDoor(int station, bool open);
+  void showEntranceStatus();
 
   // === private: Housekeeping, window blocker, console buttons ===
   void setupHousekeepingUi();

@@ -3,6 +3,7 @@
 // station and address fields.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <array>
 #include <functional>
@@ -71,6 +72,42 @@ TEST(RelayRules, TheStatusJudgesTheSwitchAndASentSwitchIsReleased) {
   }
 }
 
+TEST(RelayRules, OwedSwitchOffsAndTheWaitsOfTheirRetries) {
+  struct Wait {
+    int first;
+    int failed;
+    int ms;
+  };
+  for (const Wait& w : {Wait{1000, 1, 1000}, Wait{1000, 2, 2000}, Wait{1000, 5, 16000},
+                        Wait{50, 3, 200}, Wait{1000, 7, devices::RelayOffLongestWaitMs},
+                        Wait{1000, 40, devices::RelayOffLongestWaitMs},  // no overflow
+                        Wait{1000, 0, 1000}, Wait{0, 4, 0}, Wait{-5, 2, 0}}) {
+    SCOPED_TRACE(QStringLiteral("%1 %2").arg(w.first).arg(w.failed).toStdString());
+    EXPECT_EQ(devices::relayOffWaitMs(w.first, w.failed), w.ms);
+  }
+
+  struct Owed {
+    QList<int> stations;
+    const char* text;
+  };
+  for (const Owed& o : {Owed{{}, ""}, Owed{{4}, "4"}, Owed{{4, 0, 2}, "0,2,4"}, Owed{{5, 5}, "5"},
+                        Owed{{6, -1, 3}, "3"}}) {
+    SCOPED_TRACE(o.text);
+    EXPECT_EQ(devices::owedRelayOffText(o.stations), o.text);
+  }
+  struct Read {
+    const char* text;
+    QList<int> stations;
+  };
+  for (const Read& r : {Read{"", {}}, Read{"0,2,4", {0, 2, 4}}, Read{"4,2,2", {2, 4}},
+                        Read{" 3 ,x,7,-1,5,", {3, 5}}, Read{"3a,1.0,2", {2}},
+                        Read{"0,1,2,3,4,5", {0, 1, 2, 3, 4, 5}}}) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(devices::owedRelayOffStations(r.text), r.stations);
+    EXPECT_EQ(devices::owedRelayOffStations(devices::owedRelayOffText(r.stations)), r.stations);
+  }
+}
+
 // The console with a relay module per station on 127.0.0.(20 + station), all on one port
 // as the console's one port field wants it.
 class Relays : public testsupport::CentralServerFixture {
@@ -114,6 +151,10 @@ class Relays : public testsupport::CentralServerFixture {
     for (int i = 0; i < 6; ++i)
       for (const QString& r : modules_[i]->requests()) all << QString("%1 %2").arg(i).arg(r);
     return all;
+  }
+  // The stations whose switch-off the console still owes, as it keeps them for the next run.
+  static QString owedRelayOffs() {
+    return iniDateien::GetINISetting(startup::clIni(), "temp", "RelayOffPending", QString());
   }
   static bool shownOpen(int station) {
     const cMain& c = cMain::instance();
@@ -246,6 +287,7 @@ TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
     EXPECT_TRUE(c.InputM->isHidden());
     EXPECT_EQ(c.status1->text(), k.kept);
     EXPECT_EQ(c.pendingRelease(), k.released ? 3 : -1);
+    EXPECT_EQ(owedRelayOffs(), k.released ? "3" : "");
     module(3).start(23, module(0).port());  // back after the refusal; a running one stays
     c.RelayTimeoutMs = AnswerMs;            // for the release
     // The release timer runs out by itself.
@@ -253,6 +295,7 @@ TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
     EXPECT_EQ(c.pendingRelease(), -1);
     EXPECT_EQ(module(3).requests(), k.released ? QStringList({On, Off}) : QStringList());
     EXPECT_FALSE(shownOpen(3));
+    EXPECT_EQ(owedRelayOffs(), "");
   }
   // The module answers again and the door opens.
   c.PicZu_Click(3);
@@ -288,15 +331,79 @@ TEST_F(Relays, EditingTheHoldWhilePendingReleasesTheOpenedStation) {
   EXPECT_EQ(allRequests(), QStringList({"5 " + On, "5 " + Off}));
 }
 
-TEST_F(Relays, AFailedReleaseStillShowsTheDoorClosed) {
+// A release its module does not answer goes again, each wait twice the one before, until the
+// retries are spent; the door stays shown open and owed meanwhile and after, the other doors
+// open and close as ever, and the input status line says the door did not close. A click on
+// the open door sends the switch-off once more, and the module's answer closes it.
+TEST_F(Relays, ASwitchOffNeverAnsweredIsSaidAndTheOpenDoorSendsItAgain) {
   cMain& c = cMain::instance();
-  c.PicZu_Click(2);
-  module(2).script(IoModule::Answer::Silence);
+  c.show();
+  configure();
+  c.RelayOffWaitMs = 20;
+  QTest::mouseClick(c.PicZu[2], Qt::LeftButton);
+  ASSERT_TRUE(shownOpen(2));
+  EXPECT_EQ(owedRelayOffs(), "2");
+
+  module(2).setDefault(IoModule::Answer::ErrorPage);
+  QElapsedTimer retrying;
+  retrying.start();
   c.RTimer1_Timer();
-  EXPECT_EQ(module(2).requests(), QStringList({On, Off}));
-  EXPECT_EQ(c.status1->text(), "OK");  // the switch-on's reply stays
+  EXPECT_EQ(c.pendingRelease(), -1);
+  EXPECT_TRUE(shownOpen(2));
+  EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
+
+  // Meanwhile another door opens and closes; the entrance stays shown open for door 2.
+  c.PicZu_Click(3);
+  EXPECT_TRUE(shownOpen(3));
+  c.RTimer1_Timer();
+  EXPECT_FALSE(shownOpen(3));
+  EXPECT_EQ(module(3).requests(), QStringList({On, Off}));
+  EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
+
+  const QString said =
+      QStringLiteral("Tür/Gate 2 konnte nicht geschlossen werden ! Bitte prüfen !");
+  ASSERT_TRUE(QTest::qWaitFor([&c, &said] { return c.InputMtxt->text() == said; }, 60000))
+      << c.InputMtxt->text();
+  // 20 + 40 + 80 + 160 + 320 ms between the switch-offs at least.
+  EXPECT_GE(retrying.elapsed(), 620);
+  EXPECT_EQ(module(2).requests(), QStringList{On} + QStringList(1 + devices::RelayOffRetries, Off));
+  EXPECT_FALSE(c.InputMtxt->isHidden());
+  EXPECT_FALSE(c.RelayOffTimer[2]->isActive());
+  EXPECT_TRUE(shownOpen(2));
+  EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
+  EXPECT_EQ(owedRelayOffs(), "2");
+
+  module(2).setDefault(IoModule::Answer::Ok);
+  QTest::mouseClick(c.PicAuf[2], Qt::LeftButton);
+  EXPECT_EQ(module(2).requests().size(), 3 + devices::RelayOffRetries);
   EXPECT_FALSE(shownOpen(2));
   EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass");
+  EXPECT_EQ(c.InputMtxt->text(), "");
+  EXPECT_EQ(owedRelayOffs(), "");
+}
+
+// A switch-on of a door whose switch-off is still retried goes out, and its own release takes
+// the retry's place: no switch-off of the old release cuts the new hold short.
+TEST_F(Relays, ASwitchOnTakesThePlaceOfARetriedSwitchOff) {
+  cMain& c = cMain::instance();
+  c.RelayOffWaitMs = 60000;  // the retry waits past the new hold
+  c.PicZu_Click(5);
+  module(5).script(IoModule::Answer::ErrorPage);
+  c.RTimer1_Timer();
+  ASSERT_TRUE(c.RelayOffTimer[5]->isActive());
+  ASSERT_TRUE(shownOpen(5));
+
+  c.PicZu_Click(5);
+  EXPECT_EQ(c.pendingRelease(), 5);
+  EXPECT_FALSE(c.RelayOffTimer[5]->isActive());
+  EXPECT_TRUE(shownOpen(5));
+  EXPECT_EQ(owedRelayOffs(), "5");
+  c.RelayOffTimer_Timer(5);  // a tick that comes all the same sends nothing
+  c.RTimer1_Timer();
+  EXPECT_EQ(module(5).requests(), QStringList({On, Off, On, Off}));
+  EXPECT_FALSE(shownOpen(5));
+  EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass");
+  EXPECT_EQ(owedRelayOffs(), "");
 }
 
 TEST_F(Relays, ClickingTheDoorPictureSwitchesItsRelay) {

@@ -886,6 +886,60 @@ TEST_F(FaultMatrixConsole, PeopleCounterRoad) {
   }
 }
 
+// The console's IO and relay modules at 127.0.0.<last octet>, all on one port.
+void addressModules(cMain& c, int port) {
+  c.RIP0->setText("127");
+  c.RIP1->setText("0");
+  c.RIP->setText("0");
+  c.RP->setText(QString::number(port));
+}
+
+const QString RelayOn = QStringLiteral("/outputaccess0?PW=&State=ON&");
+const QString RelayOff = QStringLiteral("/outputaccess0?PW=&State=OFF&");
+
+// The ways a relay module's reply to a switch goes wrong: whether it counts as an answer
+// (a success status, whatever its body) and whether the request reached the module.
+struct RelayFault {
+  const char* name;
+  std::function<void(sim::IoModule&)> apply;
+  bool answered;
+  bool sent;
+};
+const RelayFault RelayFaults[] = {
+    {"empty", [](sim::IoModule& m) { m.scriptReply(200, ""); }, true, true},
+    {"success, a page of HTML",
+     [](sim::IoModule& m) { m.scriptReply(200, "<HTML><BODY>Relais 1: EIN</BODY></HTML>"); }, true,
+     true},
+    {"error page", [](sim::IoModule& m) { m.script(sim::IoModule::Answer::ErrorPage); }, false,
+     true},
+    {"error status, plain body", [](sim::IoModule& m) { m.scriptReply(500, "OK"); }, false, true},
+    {"cut", [](sim::IoModule& m) { m.script(sim::IoModule::Answer::Silence); }, false, true},
+    {"time-out, switched late",
+     [](sim::IoModule& m) {
+       m.setLateMs(3000);
+       m.script(sim::IoModule::Answer::Late);
+     },
+     false, true},
+    {"refused", [](sim::IoModule& m) { m.stop(); }, false, false},
+};
+
+// Door 4's relay module on loopback as the console addresses it, hold 0.2 s, a switch
+// waited for 2 s.
+bool startDoor4(sim::IoModule& relay, cMain& c) {
+  if (!relay.start(84)) return false;
+  addressModules(c, relay.port());
+  c.GIP[4]->setText("84");
+  c.R1sec->setText("0.2");
+  c.RelayTimeoutMs = 2000;
+  return true;
+}
+
+// The stations whose door switch-off the console still owes, as it keeps them for the next
+// run.
+QString owedRelayOffs() {
+  return GetINISetting(startup::clIni(), "temp", "RelayOffPending", QString());
+}
+
 TEST_F(FaultMatrix, GateInputRoad) {
   // The status request of the gate and hygiene IO modules against every way its reply goes
   // wrong. Nothing is reported in a box and the console runs on. A module without an answer
@@ -925,10 +979,7 @@ TEST_F(FaultMatrix, GateInputRoad) {
   ASSERT_TRUE(point2.start(92, port));
   cMain& c = cMain::instance();
   Settings& s = Settings::instance();
-  c.RIP0->setText("127");
-  c.RIP1->setText("0");
-  c.RIP->setText("0");
-  c.RP->setText(QString::number(port));
+  addressModules(c, port);
   c.GatePollTimeoutMs = 2000;
   for (int g : {2, 3}) {
     c.GIP[g]->setText(QString::number(80 + g));
@@ -1002,58 +1053,26 @@ TEST_F(FaultMatrix, RelayRoad) {
   // text and leaves the door shown closed; a success shows it open, whatever its body. Every
   // switch-on that went out is switched off after the hold, answered or not; one that never
   // went out (refused) needs no switch-off. No box is shown and the console runs on.
-  using Answer = sim::IoModule::Answer;
-  struct RelayFault {
-    const char* name;
-    std::function<void(sim::IoModule&)> apply;
-    bool switched;
-    bool sent;
-  };
-  const RelayFault faults[] = {
-      {"empty", [](sim::IoModule& m) { m.scriptReply(200, ""); }, true, true},
-      {"success, a page of HTML",
-       [](sim::IoModule& m) { m.scriptReply(200, "<HTML><BODY>Relais 1: EIN</BODY></HTML>"); },
-       true, true},
-      {"error page", [](sim::IoModule& m) { m.script(Answer::ErrorPage); }, false, true},
-      {"error status, plain body", [](sim::IoModule& m) { m.scriptReply(500, "OK"); }, false, true},
-      {"cut", [](sim::IoModule& m) { m.script(Answer::Silence); }, false, true},
-      {"time-out, switched late",
-       [](sim::IoModule& m) {
-         m.setLateMs(3000);
-         m.script(Answer::Late);
-       },
-       false, true},
-      {"refused", [](sim::IoModule& m) { m.stop(); }, false, false},
-  };
   sim::IoModule relay;
-  ASSERT_TRUE(relay.start(84));
-  const int port = relay.port();
   cMain& c = cMain::instance();
-  c.RIP0->setText("127");
-  c.RIP1->setText("0");
-  c.RIP->setText("0");
-  c.RP->setText(QString::number(port));
-  c.GIP[4]->setText("84");
-  c.R1sec->setText("0.2");
-  c.RelayTimeoutMs = 2000;
-  const QString on = QStringLiteral("/outputaccess0?PW=&State=ON&");
-  const QString off = QStringLiteral("/outputaccess0?PW=&State=OFF&");
-  for (const RelayFault& fault : faults) {
+  ASSERT_TRUE(startDoor4(relay, c));
+  const int port = relay.port();
+  for (const RelayFault& fault : RelayFaults) {
     relay.clearRequests();
     fault.apply(relay);
     c.PicZu[4]->show();
     c.PicAuf[4]->hide();
     c.StatusEinlass->setText("Status Einlass");
     c.PicZu_Click(4);
-    EXPECT_EQ(c.InputMtxt->text(), fault.switched ? "" : "Tür/Gate 4 Fehler !") << fault.name;
-    EXPECT_EQ(c.StatusEinlass->text(), fault.switched ? "OFFEN" : "Status Einlass") << fault.name;
-    EXPECT_EQ(c.PicAuf[4]->isHidden(), !fault.switched) << fault.name;
+    EXPECT_EQ(c.InputMtxt->text(), fault.answered ? "" : "Tür/Gate 4 Fehler !") << fault.name;
+    EXPECT_EQ(c.StatusEinlass->text(), fault.answered ? "OFFEN" : "Status Einlass") << fault.name;
+    EXPECT_EQ(c.PicAuf[4]->isHidden(), !fault.answered) << fault.name;
     EXPECT_EQ(c.pendingRelease(), fault.sent ? 4 : -1) << fault.name;
     if (!fault.sent) {
       ASSERT_TRUE(relay.start(84, port)) << fault.name;
     }
     // The switch-off after the hold, answered or not, as the module saw it.
-    const QStringList sent = fault.sent ? QStringList({on, off}) : QStringList();
+    const QStringList sent = fault.sent ? QStringList({RelayOn, RelayOff}) : QStringList();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return c.pendingRelease() < 0 && relay.requests().size() >= sent.size(); }, 30000))
         << fault.name;
@@ -1061,6 +1080,98 @@ TEST_F(FaultMatrix, RelayRoad) {
     EXPECT_TRUE(c.PicAuf[4]->isHidden()) << fault.name;
     EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass") << fault.name;
     EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty()) << fault.name;
+  }
+}
+
+TEST_F(FaultMatrix, RelayReleaseRoad) {
+  // The switch-off of a door relay after the hold against every way its reply goes wrong.
+  // A success, whatever its body, closes the door at once. Without one (an error status, a
+  // cut, a time-out, a refusal) the door stays shown open and its switch-off owed in cl.ini,
+  // and the switch-off goes again beside the console until the module answers it; then the
+  // door is shown closed and nothing is owed. No box is shown.
+  sim::IoModule relay;
+  cMain& c = cMain::instance();
+  ASSERT_TRUE(startDoor4(relay, c));
+  const int port = relay.port();
+  c.RelayOffWaitMs = 100;
+  for (const RelayFault& fault : RelayFaults) {
+    relay.clearRequests();
+    c.PicZu[4]->show();
+    c.PicAuf[4]->hide();
+    c.PicZu_Click(4);
+    ASSERT_FALSE(c.PicAuf[4]->isHidden()) << fault.name;
+    fault.apply(relay);
+    c.RTimer1_Timer();
+    EXPECT_EQ(c.PicAuf[4]->isHidden(), fault.answered) << fault.name;
+    EXPECT_EQ(c.StatusEinlass->text(), fault.answered ? "Status Einlass" : "OFFEN") << fault.name;
+    EXPECT_EQ(owedRelayOffs(), fault.answered ? "" : "4") << fault.name;
+    if (!fault.sent) {
+      ASSERT_TRUE(relay.start(84, port)) << fault.name;
+    }
+    // Sent again until answered, as the module saw it (a refused one it never saw).
+    const QStringList sent = fault.answered || !fault.sent
+                                 ? QStringList({RelayOn, RelayOff})
+                                 : QStringList({RelayOn, RelayOff, RelayOff});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return owedRelayOffs().isEmpty() && c.PicAuf[4]->isHidden(); }, 30000))
+        << fault.name;
+    EXPECT_EQ(relay.requests(), sent) << fault.name;
+    EXPECT_FALSE(c.PicZu[4]->isHidden()) << fault.name;
+    EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass") << fault.name;
+    EXPECT_FALSE(c.RelayOffTimer[4]->isActive()) << fault.name;
+    EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty()) << fault.name;
+  }
+}
+
+TEST_F(FaultMatrix, TheStartSendsTheReleasesTheLastRunOwed) {
+  // The last run switched door 4 on and ended before its module answered a switch-off:
+  // in the hold, or with the release answered by an error page and its retries still to
+  // come. The next start's console sends the switch-off, and then owes nothing.
+  struct Ending {
+    const char* name;
+    std::function<void(cMain&, sim::IoModule&)> end;
+  };
+  const Ending endings[] = {
+      {"in the hold", [](cMain&, sim::IoModule&) {}},
+      {"the release answered by an error page",
+       [](cMain& c, sim::IoModule& relay) {
+         relay.script(sim::IoModule::Answer::ErrorPage);
+         c.RTimer1_Timer();
+       }},
+  };
+  sim::IoModule relay;
+  ASSERT_TRUE(relay.start(84));
+  for (const Ending& ending : endings) {
+    station();
+    // The branch's relay modules on loopback, door 4's at 127.0.0.84.
+    server().writeFile("DATA/kunde7/x" + Branch + ".ini",
+                       QStringLiteral("[settings],Gpic=0,RIP0=127,RIP1=0,RIP=0,RP=%1,R1S=30,"
+                                      "G4=-84----,[clients],pass=")
+                               .arg(relay.port())
+                               .toLatin1() +
+                           password_.toLatin1());
+    relay.clearRequests();
+    runStart();
+    ASSERT_TRUE(forms::exists<cMain>() && cMain::instance().isVisible()) << ending.name;
+    cMain& c = cMain::instance();
+    c.RelayOffWaitMs = 60000;  // no retry of this run comes before its end
+    c.PicZu_Click(4);
+    ASSERT_EQ(c.pendingRelease(), 4) << ending.name;
+    ending.end(c, relay);
+    EXPECT_EQ(owedRelayOffs(), "4") << ending.name;
+    const int sentBefore = int(relay.requests().size());
+    forms::unloadAll();
+
+    runStart();
+    ASSERT_TRUE(forms::exists<cMain>() && cMain::instance().isVisible()) << ending.name;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return relay.requests().size() > sentBefore; }, 30000))
+        << ending.name;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owedRelayOffs().isEmpty(); }, 30000)) << ending.name;
+    EXPECT_EQ(relay.requests().mid(sentBefore), QStringList{RelayOff}) << ending.name;
+    EXPECT_EQ(relay.requests().first(), RelayOn) << ending.name;
+    EXPECT_TRUE(cMain::instance().PicAuf[4]->isHidden()) << ending.name;
+    EXPECT_EQ(cMain::instance().StatusEinlass->text(), "Status Einlass") << ending.name;
+    forms::unloadAll();
   }
 }
 

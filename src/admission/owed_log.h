@@ -40,7 +40,10 @@ OwedLogRead readOwedLog(const QByteArray& bytes);
 QByteArray owedLogRow(const OwedLogLine& line);
 
 // The owed lines of a station and their file. Each change is written before it returns:
-// a row is added, or a byte or a sent mark written, and synced to the disk. The file is
+// a row is added, or a byte or a sent mark written. A new line and a sent mark are on the
+// disk before it returns (a line sent is never taken for one not sent); the mark of a line
+// the server has may be lost at a power cut, and then costs a look into the server's log
+// (the line was sent, and the log shows it). The file is
 // written anew (atomically) once more than half of it and more than CompactBytes owe
 // nothing, and deleted when no line is owed. A change the file cannot take (a full disk,
 // something else in its place) stays in memory; the next change then writes the file

@@ -443,8 +443,7 @@ bool overwriteFileBytes(const QString& systemPath, qint64 at, const QByteArray& 
   off_t size = 0;
   const int fd = openInPlace(mapPath(systemPath), 0, size);
   if (fd < 0) return false;
-  const bool ok = at >= 0 && size >= at + bytes.size() && writeAllAt(fd, off_t(at), bytes) &&
-                  ::fdatasync(fd) == 0;
+  const bool ok = at >= 0 && size >= at + bytes.size() && writeAllAt(fd, off_t(at), bytes);
   ::close(fd);
   return ok;
 }

@@ -11,9 +11,10 @@
 // - "+<place>;<sent>": the sent mark of the line whose row begins at byte <place> changed
 //   to <sent> ("-" again, or a date and time); the last such row of a line counts.
 // A station that knows only the first kind reads such a file as the lines still owed: the
-// other two kinds are rows it leaves out (no date as sent mark, too few fields). It takes
-// only a changed sent mark for the line not sent. Now and then, and when no line is owed,
-// the file is written anew with the first kind of row alone (or deleted).
+// other two kinds are rows it leaves out (no date as sent mark, too few fields). Only a
+// sent mark kept in a row of the third kind escapes it: it sends that line again without
+// first looking into the server's log. Now and then, and when no line is owed, the file is
+// written anew with the first kind of row alone (or deleted).
 
 #include <QByteArray>
 #include <QList>

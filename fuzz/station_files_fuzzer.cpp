@@ -2,7 +2,9 @@
 // line up in (the fuzz bytes as the file, ANSI), against plain readings.
 //
 // - The owed entrance log lines: a row is taken only when it is whole (ends in a line end)
-//   and its three fields are right; what is taken is written back as it was read.
+//   and its three fields are right; what is taken is written back as it was read. A row
+//   added after the whole rows adds its line, a sent mark changes its line alone, a row
+//   marked as settled drops its line alone.
 // - The server's log: a line is found exactly when a row equals it; bytes whose rows are not
 //   all entrance log lines tell nothing.
 // - cl.ini: whole exactly when it is an INI text that ends in a line end.
@@ -13,6 +15,7 @@
 #include <QRegularExpression>
 
 #include "admission/outcome_rules.h"
+#include "admission/owed_log.h"
 #include "devices/relays.h"
 #include "fuzz_check.h"
 #include "platform/ini.h"
@@ -33,6 +36,43 @@ void checkOwedLog(const QByteArray& bytes) {
   }
   FUZZ_CHECK(admission::parseOwedLog(admission::owedLogText(owed)) == owed,
              "what is taken is written back as it was read");
+
+  // The file as it grows and is marked in place.
+  const admission::OwedLogRead read = admission::readOwedLog(bytes);
+  FUZZ_CHECK(read.lines == owed, "the lines read are the lines taken");
+  FUZZ_CHECK(read.end <= bytes.size() && (read.end == 0 || bytes[read.end - 1] == '\n') &&
+                 bytes.indexOf('\n', read.end) < 0,
+             "the whole rows end at the last line end");
+  qint64 rowBytes = 0;
+  for (qsizetype i = 0; i < read.rows.size(); ++i) {
+    FUZZ_CHECK(i == 0 || read.rows[i] > read.rows[i - 1], "the rows in their order");
+    FUZZ_CHECK(read.rows[i] == 0 || bytes[read.rows[i] - 1] == '\n', "a row begins a line");
+    rowBytes += bytes.indexOf('\n', read.rows[i]) + 1 - read.rows[i];
+    const QByteArray row = admission::owedLogRow(read.lines[i]);
+    FUZZ_CHECK(admission::readOwedLog(row).lines == QList{read.lines[i]},
+               "a line taken is written as a row that reads back as it");
+  }
+  FUZZ_CHECK(rowBytes + read.spent == read.end, "every byte owes a line or nothing");
+  // What a later write puts after the whole rows: a new row is one more line; a sent mark
+  // changes its line alone; a row marked as settled drops its line alone.
+  const QByteArray kept = bytes.left(read.end);
+  const admission::OwedLogLine added{
+      "2026_1_10002.ini", "AAxy01021980_15.01.2026_09:05:30_1_10003", {}};
+  FUZZ_CHECK(admission::readOwedLog(kept + admission::owedLogRow(added)).lines ==
+                 read.lines + QList{added},
+             "a row added adds its line");
+  if (read.lines.isEmpty()) return;
+  const qsizetype last = read.lines.size() - 1;
+  QList<admission::OwedLogLine> resent = read.lines;
+  resent[last].sentAt = QDateTime();
+  FUZZ_CHECK(
+      admission::readOwedLog(kept + "+" + QByteArray::number(read.rows[last]) + ";-\r\n").lines ==
+          resent,
+      "a sent mark changes its line alone");
+  QByteArray settled = kept;
+  settled[read.rows[0]] = '#';
+  FUZZ_CHECK(admission::readOwedLog(settled).lines == read.lines.mid(1),
+             "a row marked settled drops its line alone");
 }
 
 void checkServerLog(const QByteArray& bytes) {

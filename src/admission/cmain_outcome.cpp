@@ -135,9 +135,9 @@ void cMain::WriteEntranceLog(int admitted, const guest::GuestFields& guest) {
   const QString path = QString(DataFolder::Log) + file;
   // Owed to the server before it stands in the station's own log: a station ended between
   // the two writes sends the line at its next start rather than keep it from the server.
-  entranceLogQueue_ << admission::OwedLogLine{file, line, {}};
-  while (entranceLogQueue_.size() > EntranceLogQueueLimit) entranceLogQueue_.removeFirst();
-  saveOwedEntranceLog();
+  // The lines an earlier run still owes come first.
+  if (!entranceLogQueue_.isOpen()) RestoreOwedEntranceLog();
+  keepOwedEntranceLog(entranceLogQueue_.append(admission::OwedLogLine{file, line, {}}));
   if (platform::appendLine(path, line)) {
     entranceLogFailShown_ = false;
   } else if (!entranceLogFailShown_) {
@@ -158,19 +158,15 @@ QString cMain::owedLogFile() {
   return DataFolder::file(QStringLiteral("logpending.ini"));
 }
 
-void cMain::saveOwedEntranceLog() {
-  const QString file = owedLogFile();
-  const bool saved =
-      entranceLogQueue_.isEmpty()
-          ? !platform::pathExists(file) || platform::deleteFile(file)
-          : platform::writeFileAtomic(file, admission::owedLogText(entranceLogQueue_));
-  if (saved) {
+void cMain::keepOwedEntranceLog(bool written) {
+  if (written) {
     owedLogFailShown_ = false;
     return;
   }
   if (owedLogFailShown_) return;
   // Said once; the lines are kept in memory and written again with the next change.
   owedLogFailShown_ = true;
+  const QString file = owedLogFile();
   platform::MsgBox(QStringLiteral("Die Datei ") + file +
                        QStringLiteral(" kann nicht geschrieben werden (Datenträger voll oder "
                                       "Datei gesperrt). Eintritte, die der Server noch nicht "
@@ -181,16 +177,10 @@ void cMain::saveOwedEntranceLog() {
 }
 
 void cMain::RestoreOwedEntranceLog() {
-  const auto bytes = platform::readFileBytes(owedLogFile());
-  if (!bytes) return;
-  QList<admission::OwedLogLine> owed = admission::parseOwedLog(*bytes);
-  // Lines of this run come after those of the last (behind one on its way).
-  entranceLogQueue_ = entranceLogBusy_
-                          ? entranceLogQueue_.mid(0, 1) + owed + entranceLogQueue_.mid(1)
-                          : owed + entranceLogQueue_;
-  while (entranceLogQueue_.size() > EntranceLogQueueLimit) entranceLogQueue_.removeFirst();
-  if (entranceLogBusy_ || entranceLogQueue_.isEmpty()) return;
-  const QDateTime sent = entranceLogQueue_.first().sentAt;
+  // Read once a run: lines of this run come after those of the last.
+  entranceLogQueue_.open();
+  if (entranceLogBusy_ || entranceLogQueue_.isEmpty() || EntranceLogTimer->isActive()) return;
+  const QDateTime sent = entranceLogQueue_.lines().first().sentAt;
   if (sent.isValid()) {
     // What is left of its late window; a clock set back counts as a whole window.
     const qint64 past = sent.msecsTo(platform::clock().now());
@@ -206,21 +196,23 @@ void cMain::EntranceLogTimer_Timer() {
   sendNextEntranceLog();
 }
 
+qsizetype cMain::owedEntranceLogIndex(const admission::OwedLogLine& owed) const {
+  const QList<admission::OwedLogLine>& lines = entranceLogQueue_.lines();
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    if (lines[i].logName == owed.logName && lines[i].line == owed.line) return i;
+  return -1;
+}
+
 void cMain::sendNextEntranceLog() {
   if (entranceLogBusy_ || entranceLogQueue_.isEmpty() || EntranceLogTimer->isActive()) return;
   entranceLogBusy_ = true;
-  const admission::OwedLogLine owed = entranceLogQueue_.first();
+  const admission::OwedLogLine owed = entranceLogQueue_.lines().first();
   // The line settled (the server has it or answered it), the next one follows.
   const auto settled = [this, owed] {
     entranceLogLooks_ = 0;
-    for (qsizetype i = 0; i < entranceLogQueue_.size(); ++i) {
-      if (entranceLogQueue_[i].logName == owed.logName && entranceLogQueue_[i].line == owed.line) {
-        entranceLogQueue_.removeAt(i);
-        break;
-      }
-    }
+    if (const qsizetype i = owedEntranceLogIndex(owed); i >= 0)
+      keepOwedEntranceLog(entranceLogQueue_.remove(i));
     entranceLogBusy_ = false;
-    saveOwedEntranceLog();
     sendNextEntranceLog();
   };
   // It may still be carried out: the next line waits for it.
@@ -244,16 +236,15 @@ void cMain::sendNextEntranceLog() {
           // it missing for as many windows as a late request may take; anything else tells
           // nothing, and the line is looked up again after another window.
           if (!holds || ++entranceLogLooks_ <= SettleLooks) return unanswered();
-          for (admission::OwedLogLine& waiting : entranceLogQueue_)
-            if (waiting == owed) waiting.sentAt = QDateTime();
+          if (const qsizetype i = owedEntranceLogIndex(owed); i >= 0)
+            keepOwedEntranceLog(entranceLogQueue_.setSent(i, QDateTime()));
           entranceLogBusy_ = false;
           sendNextEntranceLog();
         });
     return;
   }
-  entranceLogQueue_.first().sentAt = platform::clock().now();
   entranceLogLooks_ = 0;
-  saveOwedEntranceLog();
+  keepOwedEntranceLog(entranceLogQueue_.setSent(0, platform::clock().now()));
   platform::httpGetAsync(
       admission::entranceLogRequest(startup::CentralServerURL(), start::instance().quendalverz,
                                     owed.logName, owed.line),
@@ -265,11 +256,9 @@ void cMain::sendNextEntranceLog() {
         // Any other reply (an error page, an empty body, garbled text): the server did not
         // take the line, and nothing is on its way. It goes again after a window, before
         // the lines behind it.
-        for (admission::OwedLogLine& waiting : entranceLogQueue_)
-          if (waiting.logName == owed.logName && waiting.line == owed.line)
-            waiting.sentAt = QDateTime();
+        if (const qsizetype i = owedEntranceLogIndex(owed); i >= 0)
+          keepOwedEntranceLog(entranceLogQueue_.setSent(i, QDateTime()));
         entranceLogBusy_ = false;
-        saveOwedEntranceLog();
         EntranceLogTimer->start(LateWindowMs);
       });
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <span>
 
+#include "admission/owed_log.h"
 #include "guest/guest_record.h"
 #include "guest/word_search.h"
 #include "platform/clock.h"
@@ -81,20 +82,6 @@ QString entranceLogRequest(const QString& baseUrl, const QString& customerFolder
          platform::escapeQueryValue(line);
 }
 
-namespace {
-
-bool isMonthlyLogName(const QString& name) {
-  static const QRegularExpression pattern(
-      QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}_\\d{1,2}_[0-9A-Za-z]+\\.ini")));
-  return pattern.match(name).hasMatch();
-}
-
-bool hasControl(const QString& text) {
-  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
-}
-
-}  // namespace
-
 QByteArray owedLogText(const QList<OwedLogLine>& lines) {
   QByteArray text;
   for (const OwedLogLine& owed : lines) {
@@ -108,28 +95,7 @@ QByteArray owedLogText(const QList<OwedLogLine>& lines) {
 }
 
 QList<OwedLogLine> parseOwedLog(const QByteArray& text) {
-  QList<OwedLogLine> lines;
-  const QList<QByteArray> rows = text.split('\n');
-  // The last piece is what follows the last line end: empty in a whole file.
-  for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
-    QByteArray row = rows[i];
-    if (row.endsWith('\r')) row.chop(1);
-    const QString r = platform::fromAnsi(row);
-    const qsizetype first = r.indexOf(QLatin1Char(';'));
-    const qsizetype second = first < 0 ? -1 : r.indexOf(QLatin1Char(';'), first + 1);
-    if (second < 0) continue;
-    OwedLogLine owed;
-    const QString sent = r.left(first);
-    owed.logName = r.mid(first + 1, second - first - 1);
-    owed.line = r.mid(second + 1);
-    if (sent != QLatin1String("-")) {
-      owed.sentAt = platform::parseDateTime(sent);
-      if (!owed.sentAt.isValid()) continue;
-    }
-    if (!isMonthlyLogName(owed.logName) || owed.line.isEmpty() || hasControl(owed.line)) continue;
-    lines << owed;
-  }
-  return lines;
+  return readOwedLog(text).lines;
 }
 
 std::optional<bool> logHoldsLine(const QByteArray& logBytes, const QString& line) {

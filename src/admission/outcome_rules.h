@@ -60,7 +60,8 @@ struct OwedLogLine {
 QByteArray owedLogText(const QList<OwedLogLine>& lines);
 // The rows of such a file that are whole: a row whose sent mark is no date, whose log name
 // is no monthly log name, or whose line is empty or holds a control character is left out,
-// and so is a last row without line end (a write cut short).
+// and so is a last row without line end (a write cut short). The marks the station writes
+// into the file as it changes (owed_log.h) count.
 QList<OwedLogLine> parseOwedLog(const QByteArray& text);
 // Whether a monthly log file's bytes (as the server keeps it: one entrance log line a row)
 // hold the line; nullopt when the bytes are no such log (empty, or a row that is no entrance

@@ -391,6 +391,63 @@ bool appendLine(const QString& systemPath, const QString& line) {
   return ok;
 }
 
+namespace {
+
+// Opens the plain file for writing in place, never through a link and never waiting on a
+// pipe or a device in its place; -1 when it cannot, with its size in `size`.
+int openInPlace(const QString& native, int flags, off_t& size) {
+  const int fd = ::open(QFile::encodeName(native).constData(),
+                        O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0666);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  size = info.st_size;
+  return fd;
+}
+
+// Writes all the bytes from `at` on; false on a short write that cannot go on.
+bool writeAllAt(int fd, off_t at, const QByteArray& bytes) {
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), at + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writeFileTail(const QString& systemPath, qint64 at, const QByteArray& bytes) {
+  const QString native = mapPath(systemPath);
+  QDir().mkpath(QFileInfo(native).absolutePath());
+  off_t size = 0;
+  const int fd = openInPlace(native, O_CREAT, size);
+  if (fd < 0) return false;
+  bool ok = size >= at;
+  if (ok) {
+    ok = writeAllAt(fd, off_t(at), bytes) && ::ftruncate(fd, off_t(at + bytes.size())) == 0 &&
+         ::fdatasync(fd) == 0;
+    // What went in of the bytes is taken back.
+    if (!ok) (void)!::ftruncate(fd, off_t(at));
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool overwriteFileBytes(const QString& systemPath, qint64 at, const QByteArray& bytes) {
+  off_t size = 0;
+  const int fd = openInPlace(mapPath(systemPath), 0, size);
+  if (fd < 0) return false;
+  const bool ok = at >= 0 && size >= at + bytes.size() && writeAllAt(fd, off_t(at), bytes);
+  ::close(fd);
+  return ok;
+}
+
 QStringList listEveryFile(const QString& systemFolder) {
   // Read from the folder itself: Qt's listings pass over a name whose bytes do not decode.
   QStringList names;

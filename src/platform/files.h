@@ -111,6 +111,24 @@ QString setAside(const QString& systemPath);
 // of its own.
 bool appendLine(const QString& systemPath, const QString& line);
 
+// A file that grows by rows and has bytes marked in place (the station's owed entrance log
+// lines).
+//
+// Writes `bytes` at byte `at` of the file, where its last whole part ends, and cuts what
+// stood after it (the part-written rest of a write cut short): the file then ends with
+// them. A missing file is created (with `at` 0), missing folders too. False when the file
+// is shorter than `at`, when a link or anything but a plain file stands in its place (it
+// is not written through), or when the bytes do not all go in (a full disk shows at the
+// write or the sync); the file then ends at `at` again. The bytes are on the disk before
+// it returns (and so is every earlier write into the file).
+bool writeFileTail(const QString& systemPath, qint64 at, const QByteArray& bytes);
+// Writes `bytes` over the file's own bytes from byte `at` on. False when the file is
+// missing, no plain file (a link is not written through), or ends before `at` +
+// bytes.size(): nothing is written then. Outlives a kill at once, a power cut once the
+// next writeFileTail into the file (or the system) has put it on the disk: for marks whose
+// loss costs only time.
+bool overwriteFileBytes(const QString& systemPath, qint64 at, const QByteArray& bytes);
+
 // The plain files of a folder, as a file list shows them: names in alphabetical order
 // without regard to case, hidden files left out (names beginning with "." and the owner
 // files "~$…" an office program keeps beside an open document). Empty when the folder

@@ -23,7 +23,7 @@
 #include <variant>
 
 #include "admission/admission_rules.h"
-#include "admission/outcome_rules.h"
+#include "admission/owed_log.h"
 #include "admission/register_query.h"
 #include "devices/gate_inputs.h"
 #include "devices/relays.h"
@@ -407,15 +407,14 @@ class cMain : public forms::Form {
   int entranceLogsWaiting() const {
     return int(entranceLogQueue_.size()) + (entranceLogBusy_ ? 1 : 0);
   }
-  // At most this many lines wait for the server; beyond it the oldest go (the station's
-  // own log keeps them all).
-  static constexpr int EntranceLogQueueLimit = 5000;
-  // The lines the server does not have yet, kept across the end of the run: written
-  // before a line is sent, rewritten when one is settled. A line that went out without
-  // reply stays in it until the server's copy of the log shows it or it was sent again.
-  // Two equal lines (one guest twice in one second) count as one when looked up.
+  // The lines the server does not have yet, kept across the end of the run, as many as
+  // the disk holds: a line is added to the file before it is sent, and marked there when
+  // it went out and when the server has it (admission::OwedLog). A line that went out
+  // without reply stays in it until the server's copy of the log shows it or it was sent
+  // again. Two equal lines (one guest twice in one second) count as one when looked up.
   static QString owedLogFile();
-  // Takes up the lines an earlier run still owed the server (the console's load): a line
+  // Takes up the lines an earlier run still owed the server (the console's load; the first
+  // entrance log line of a run does it as well when it comes first): a line
   // that went out without reply is looked up in the server's log once its late window has
   // passed, the others are sent in their order.
   void RestoreOwedEntranceLog();
@@ -428,14 +427,17 @@ class cMain : public forms::Form {
   QStringList loglist;  // the entrance log lines Read_log loaded
   // Sends the next waiting entrance log request when none is on its way.
   void sendNextEntranceLog();
-  QList<admission::OwedLogLine> entranceLogQueue_;
+  admission::OwedLog entranceLogQueue_{owedLogFile()};
   bool entranceLogBusy_ = false;
   bool entranceLogFailShown_ = false;  // the failed write of the station's own log was said
   bool owedLogFailShown_ = false;      // the failed write of logpending.ini was said
   // Looks into the server's log that did not show the first line, sent without reply; it
   // goes again after SettleLooks + 1 of them (a request carried out late lands in between).
   int entranceLogLooks_ = 0;
-  void saveOwedEntranceLog();
+  // Says once that logpending.ini cannot be written (`written` false), until it can again.
+  void keepOwedEntranceLog(bool written);
+  // The place of the owed line in the queue; -1 when it is no longer there.
+  qsizetype owedEntranceLogIndex(const admission::OwedLogLine& owed) const;
   QString nocard = QStringLiteral("nocard");  // "card" while a card's search runs
   QLabel* meldung2 = nullptr;                 // second status line, emptied at the end of a check
   // Seam of the parts the outcome drives (the door relay of a station is the relays'

@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "admission/oasis_state.h"
@@ -94,10 +95,12 @@ void console(int port) {
 }
 
 // An admission through the check button, as staff give it.
-void admit(const QString& family, const QString& status = "01.01.2020 10:00:00;10003;0") {
+// The key is made from the family name unless given.
+void admit(const QString& family, const QString& status = "01.01.2020 10:00:00;10003;0",
+           const QString& key = QString()) {
   cMain& c = cMain::instance();
   c.clearfields();
-  c.datarecord[0]->setText(family.left(2).toUpper() + "xy01021980");
+  c.datarecord[0]->setText(key.isEmpty() ? family.left(2).toUpper() + "xy01021980" : key);
   c.datarecord[1]->setText(family);
   c.datarecord[2]->setText("Anna");
   c.datarecord[5]->setText("01.02.1980");
@@ -353,6 +356,94 @@ TEST_F(EntranceLog, OwedLinesOutliveTheEndOfTheRun) {
     EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
     forms::unloadAll();
   }
+}
+
+// The lines the owed file holds, as a station reads it at its start.
+qsizetype owedOnDisk() {
+  return admission::parseOwedLog(platform::readFileBytes(cMain::owedLogFile()).value_or("")).size();
+}
+
+// The file's identity on the disk: a file written anew (into a new file that takes its
+// place) has another.
+ino_t fileIdentity(const QString& systemPath) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(platform::mapPath(systemPath)).constData(), &info) == 0
+             ? info.st_ino
+             : 0;
+}
+
+TEST_F(EntranceLog, AnOwedLineIsAddedToTheFileWhichIsNotWrittenAnew) {
+  // With the server down, each check adds its line to logpending.ini: the file stays the
+  // same file and keeps every byte it had, the new row after them. Once the server is back
+  // it gets every line once, in order.
+  const int port = server().port();
+  server().stop();
+  cMain::instance().LateWindowMs = 3600000;  // the window's tick is given below
+  admit("Meier");
+  const ino_t identity = fileIdentity(cMain::owedLogFile());
+  ASSERT_NE(identity, ino_t(0));
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    const QByteArray before = platform::readFileBytes(cMain::owedLogFile()).value_or("");
+    clock_.advance(1000);
+    admit(QStringLiteral("Gast%1").arg(i), "01.01.2020 10:00:00;10003;0",
+          QStringLiteral("GAxy%1").arg(i, 8, 10, QLatin1Char('0')));
+    const QByteArray after = platform::readFileBytes(cMain::owedLogFile()).value_or("");
+    EXPECT_GT(after.size(), before.size());
+    EXPECT_TRUE(after.startsWith(before));
+    ASSERT_EQ(fileIdentity(cMain::owedLogFile()), identity);
+  }
+  EXPECT_EQ(owedOnDisk(), 41);
+  ASSERT_TRUE(server().start(port));
+  logSettled();
+  EXPECT_EQ(serverLog(), lines(localLog()));
+  EXPECT_EQ(serverLog().size(), 41);
+  EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
+}
+
+TEST_F(EntranceLog, AnOutageOfMoreThanFiveThousandChecksLosesNoLine) {
+  // The server is down while 5,010 guests are checked at the counter, every 50th of them
+  // refused. Every line stays owed, on the disk as well, and staff are told nothing, since
+  // nothing is lost. The run ends; the next one starts with the server back and ends too
+  // amid sending the lines; the run after it sends the rest. The server ends with the
+  // station's 5,010 lines, each once, in their order.
+  const int port = server().port();
+  server().stop();
+  cMain::instance().LateWindowMs = 3600000;  // the window's tick is given below
+  const int checks = 5010;
+  for (int i = 0; i < checks; ++i) {
+    clock_.advance(1000);
+    admit(QStringLiteral("Gast%1").arg(i, 5, 10, QLatin1Char('0')),
+          i % 50 == 49 ? "01.01.2020 10:00:00;10002;1;31.12.2026" : "01.01.2020 10:00:00;10003;0",
+          QStringLiteral("GAxy%1").arg(i, 8, 10, QLatin1Char('0')));
+  }
+  const QStringList local = lines(localLog());
+  ASSERT_EQ(local.size(), checks);
+  EXPECT_EQ(local.filter("_0_10002").size(), checks / 50);
+  ASSERT_EQ(owedOnDisk(), checks);
+  EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty());
+  forms::unloadAll();
+
+  ASSERT_TRUE(server().start(port));
+  console(port);
+  cMain::instance().LateWindowMs = 3600000;
+  cMain::instance().RestoreOwedEntranceLog();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        cMain& c = cMain::instance();
+        if (c.EntranceLogTimer->isActive()) c.EntranceLogTimer_Timer();
+        return lines(server().peekFile(ServerLog).value_or("")).size() >= 2000;
+      },
+      120000));
+  forms::unloadAll();
+  EXPECT_LT(owedOnDisk(), checks - 1000);
+
+  console(port);
+  cMain::instance().RestoreOwedEntranceLog();
+  ASSERT_TRUE(testsupport::entranceLogSettled(server(), 120000));
+  EXPECT_EQ(serverLog(), local);
+  EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
+  EXPECT_TRUE(platform::MsgBoxScript::shown().isEmpty());
 }
 
 // Run in a child process by the test below: a console on the server of

@@ -194,6 +194,15 @@ std::vector<StationWrite> stationWrites() {
          return platform::writeFileAtomic(kData + QStringLiteral("unsettled.ini"), "10001;1\r\n");
        }},
       {"system log line", sysLog, [=] { return platform::appendLine(sysLog, "01.01.2026_start"); }},
+      {"owed entrance log row", kData + QStringLiteral("logpending.ini"),
+       [] {
+         return platform::writeFileTail(kData + QStringLiteral("logpending.ini"), 0,
+                                        "-;2026_1_10001.ini;A_1\r\n");
+       }},
+      {"owed entrance log row marked", kData + QStringLiteral("logpending.ini"),
+       [] {
+         return platform::overwriteFileBytes(kData + QStringLiteral("logpending.ini"), 0, "#");
+       }},
       {"fingerprint database copy", fpCopy,
        [=] {
          return platform::writeFileAtomic(kSource + "FP10001.mdb", "db") &&

@@ -224,10 +224,18 @@ struct CentralServer::Impl {
     return platform::writeFileAtomic(native(relative), bytes);
   }
   // Appends one line (CR LF) to a file, adding a missing line end of its last line first.
+  // A true append: a long run's log is not read and written anew for every line.
   bool appendLine(const QString& relative, const QByteArray& line) const {
-    QByteArray bytes = read(relative).value_or(QByteArray());
-    if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += "\r\n";
-    return write(relative, bytes + line + "\r\n");
+    QFile file(native(relative));
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) return false;
+    QByteArray bytes;
+    if (const qint64 size = file.size(); size > 0) {
+      char last = '\n';
+      if (!file.seek(size - 1) || file.read(&last, 1) != 1) return false;
+      if (last != '\n') bytes += "\r\n";
+    }
+    bytes += line + "\r\n";
+    return file.write(bytes) == bytes.size() && file.flush();
   }
 
   Failure takeFailure(const RecordedRequest& request) {

@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 #include "biometrics/webcam.h"
 #include "biometrics/webcamcapture.h"
@@ -354,13 +355,14 @@ TEST_F(PictureBrowser, OpensAtTheWebcamFormWithItsGuestAndListsJpegFiles) {
 }
 
 TEST_F(PictureBrowser, APreviewFitsTheWindowAroundIt) {
+  testsupport::putFile("c:\\Fotos\\gross.jpg", pictureBytes(filledPicture(640, 480, Qt::red)));
   webcampic2& browser = browse();
   const QPoint place = browser.pos();
-  choose(browser, "anna.jpg");
+  choose(browser, "gross.jpg");
   const QLabel* box = browser.Picture1;
-  EXPECT_EQ(box->size(), QSize(300, 200));
-  const int width = 2 * box->x() + 300;
-  const int height = box->y() + 200 + twipsToPixels(150);
+  EXPECT_EQ(box->size(), QSize(640, 480));
+  const int width = 2 * box->x() + 640;
+  const int height = box->y() + 480 + twipsToPixels(150);
   EXPECT_EQ(browser.size(), QSize(width, height));
   EXPECT_EQ(browser.pos(), place);
   EXPECT_EQ(browser.setend->x(), width - twipsToPixels(150) - browser.setend->width());
@@ -373,6 +375,46 @@ TEST_F(PictureBrowser, APreviewFitsTheWindowAroundIt) {
   choose(browser, "kaputt.jpg");
   EXPECT_TRUE(browser.Picture1->pixmap().isNull());
   EXPECT_EQ(browser.size(), QSize(width, height));
+}
+
+// Staff click a picture lower than the file list and its button in the list: the window
+// still holds the list and "Bild speichern", and a click where the button stands files the
+// picture.
+TEST_F(PictureBrowser, ASmallPreviewKeepsTheListAndTheSaveButtonInTheWindow) {
+  for (const QSize size : {QSize(216, 225), QSize(320, 240)}) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+    const QString name = QStringLiteral("klein%1.jpg").arg(size.width());
+    testsupport::putFile("c:\\Fotos\\" + name,
+                         pictureBytes(filledPicture(size.width(), size.height(), Qt::blue)));
+    webcampic2& browser = browse();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser, 30000));
+    const auto found = browser.File1->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(browser.File1->viewport(), Qt::LeftButton, {},
+                      browser.File1->visualItemRect(found[0]).center());
+    ASSERT_EQ(browser.Picture1->size(), size);
+    EXPECT_GE(browser.width(), 2 * browser.Picture1->x() + size.width());
+
+    const QRect window = browser.rect();
+    for (const QWidget* held :
+         {static_cast<const QWidget*>(browser.File1), static_cast<const QWidget*>(browser.Dir1),
+          static_cast<const QWidget*>(browser.cmdsave)}) {
+      EXPECT_TRUE(window.contains(held->geometry()))
+          << held->objectName().toStdString() << " outside the window";
+      for (const QLabel* strip : {browser.Label30[1], browser.Label30[2]})
+        EXPECT_FALSE(strip->geometry().intersects(held->geometry()))
+            << held->objectName().toStdString() << " under a frame strip";
+    }
+    // The click goes to the window at the button's place, as the pointer gives it.
+    const QPoint button = browser.cmdsave->geometry().center();
+    ASSERT_EQ(browser.childAt(button), browser.cmdsave);
+    const QPointer<webcampic2> shown = &browser;
+    QTest::mouseClick(browser.windowHandle(), Qt::LeftButton, {}, button);
+    EXPECT_TRUE(QTest::qWaitFor([&shown] { return shown.isNull(); }, 30000));
+    EXPECT_EQ(platform::readFileBytes(guestPicture("MEANxy01021980")),
+              platform::readFileBytes("c:\\Fotos\\" + name));
+    EXPECT_FALSE(forms::exists<webcamcapture>());
+  }
 }
 
 TEST_F(PictureBrowser, SavingCopiesTheFileAndClosesBothOrKeepsThemOpenWithAMessage) {

@@ -55,10 +55,18 @@ webcampic2::webcampic2() : forms::Form(QStringLiteral("webcampic2")) {
   });
   closesWith([this] { setend_Click(); });
   connect(Drive1, &QComboBox::currentIndexChanged, this, &webcampic2::Drive1_Change);
-  // A click shows the files of the folder; a double-click opens it.
+  // A click shows the files of the folder; a double-click opens it. From the keyboard, the
+  // arrow keys show the files of the folder they reach and Enter opens it.
   connect(Dir1, &QListWidget::itemClicked, this, &webcampic2::Dir1_Change);
   connect(Dir1, &QListWidget::itemDoubleClicked, this, &webcampic2::Dir1_Change);
+  connect(Dir1, &QListWidget::currentItemChanged, this, &webcampic2::Dir1_Change);
+  connect(Dir1, &QListWidget::itemActivated, this, [this] {
+    Dir1->setPath(Dir1->chosenPath());
+    Dir1_Change();
+  });
+  // A file is chosen by a click or by the arrow keys.
   connect(File1, &QListWidget::itemClicked, this, &webcampic2::File1_Click);
+  connect(File1, &QListWidget::currentItemChanged, this, &webcampic2::File1_Click);
   connect(cmdsave, &QPushButton::clicked, this, &webcampic2::cmdsave_Click);
 }
 

@@ -3,6 +3,7 @@
 // camera, and the guest picture filed under the guest the still was taken for.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -415,6 +416,43 @@ TEST_F(PictureBrowser, ASmallPreviewKeepsTheListAndTheSaveButtonInTheWindow) {
               platform::readFileBytes("c:\\Fotos\\" + name));
     EXPECT_FALSE(forms::exists<webcamcapture>());
   }
+}
+
+// The browser by keyboard alone: Tab to the folder list, the arrow keys to the folder,
+// Enter opens it, Tab to the file list, the arrow keys choose the picture, Tab to "Bild
+// speichern" and Enter files it.
+TEST_F(PictureBrowser, StaffChooseAndSaveAPictureByKeyboard) {
+  testsupport::putFile("c:\\Fotos\\klein.jpg", pictureBytes(filledPicture(216, 225, Qt::blue)));
+  webcamcapture& form = open();
+  form.cmdsave2->click();
+  webcampic2& browser = webcampic2::instance();
+  browser.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&browser] { return QApplication::activeWindow() == &browser; }));
+  QWindow* keyboard = browser.windowHandle();
+  const auto tabTo = [&](QWidget* control) {
+    for (int i = 0; i < 10 && QApplication::focusWidget() != control; ++i)
+      QTest::keyClick(keyboard, Qt::Key_Tab);
+    return QApplication::focusWidget() == control;
+  };
+  const auto downTo = [&](QListWidget* list, const QString& text) {
+    for (int i = 0; i < 20 && !(list->currentItem() && list->currentItem()->text() == text); ++i)
+      QTest::keyClick(keyboard, Qt::Key_Down);
+    return list->currentItem() && list->currentItem()->text() == text;
+  };
+
+  ASSERT_TRUE(tabTo(browser.Dir1));
+  ASSERT_TRUE(downTo(browser.Dir1, "Fotos"));
+  QTest::keyClick(keyboard, Qt::Key_Return);
+  EXPECT_EQ(browser.Dir1->path(), "c:\\Fotos");
+  ASSERT_TRUE(tabTo(browser.File1));
+  ASSERT_TRUE(downTo(browser.File1, "klein.jpg"));
+  EXPECT_EQ(browser.Picture1->size(), QSize(216, 225));
+  ASSERT_TRUE(tabTo(browser.cmdsave));
+  const QPointer<webcampic2> shown = &browser;
+  QTest::keyClick(keyboard, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&shown] { return shown.isNull(); }, 30000));
+  EXPECT_EQ(platform::readFileBytes(guestPicture("MEANxy01021980")),
+            platform::readFileBytes("c:\\Fotos\\klein.jpg"));
 }
 
 TEST_F(PictureBrowser, SavingCopiesTheFileAndClosesBothOrKeepsThemOpenWithAMessage) {

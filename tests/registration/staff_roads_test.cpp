@@ -209,8 +209,16 @@ TEST_F(StaffRoads, ANewGuestTypedInIsStoredByTheShownSaveButton) {
 // The keys that press the focused button besides Space: Enter, and Enter on the keypad.
 const std::pair<const char*, Qt::Key> EnterKeys[] = {{"Enter", Qt::Key_Return},
                                                      {"keypad Enter", Qt::Key_Enter}};
-// A guest for each key: a guest checked twice in a row is refused as a double admission.
-const std::pair<const char*, const char*> EnterGuests[] = {{"Huber", "Jonas"}, {"Meyer", "Anna"}};
+// Each key with a guest of its own: a guest checked twice in a row is refused as a double
+// admission.
+struct EnterCheck {
+  const char* name;
+  Qt::Key key;
+  const char* family;
+  const char* first;
+};
+const EnterCheck EnterChecks[] = {{"Enter", Qt::Key_Return, "Huber", "Jonas"},
+                                  {"keypad Enter", Qt::Key_Enter, "Meyer", "Anna"}};
 
 // The window made the one the keyboard types into (a window it owns shares the owner's look
 // of being active, but not its keys).
@@ -230,9 +238,7 @@ const QColor Admitted(0x00, 0xC0, 0x00);
 
 TEST_F(StaffRoads, EnterOnTheFocusedCheckButtonChecksTheGuestFound) {
   cMain& c = console();
-  for (int k = 0; k < 2; ++k) {
-    const auto& [name, key] = EnterKeys[k];
-    const auto& [family, first] = EnterGuests[k];
+  for (const auto& [name, key, family, first] : EnterChecks) {
     SCOPED_TRACE(name);
     testsupport::listGuest(family, first, "01.01.1980");
     c.clearfields();
@@ -250,9 +256,7 @@ TEST_F(StaffRoads, EnterOnTheFocusedCheckButtonChecksTheGuestFound) {
 
 TEST_F(StaffRoads, EnterOnTheNewGuestFormsFocusedCheckButtonChecksTheTypedGuest) {
   cMain& c = console();
-  for (int k = 0; k < 2; ++k) {
-    const auto& [name, key] = EnterKeys[k];
-    const auto& [family, first] = EnterGuests[k];
+  for (const auto& [name, key, family, first] : EnterChecks) {
     SCOPED_TRACE(name);
     c.clearfields();
     GastNeu& form = newGuestTypedIn(family, first);

@@ -9,7 +9,8 @@
 //
 // It judges ToDo, State and RES from one reading of the file (the client replaces the file
 // whole at every write) and ends on its own when the file's folder is gone (a test's data
-// root removed).
+// root removed). It runs once per data root, as Pellvarn runs once on a station: a second
+// start ends at once.
 //
 //   pellvarn-sim [--file PATH] [--state CODE] [--res TEXT] [--delay MS|never] [--poll MS]
 //
@@ -29,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/singleinstance.h"
 
 namespace {
 
@@ -121,6 +123,13 @@ int main(int argc, char** argv) {
   file = platform::mapPath(file.isEmpty() ? admission::oasisToDoFile() : file);
   const QString folder = QFileInfo(file).absolutePath();
   if (!QFileInfo(folder).isDir()) return usage(QStringLiteral("no folder ") + folder);
+  // One instance on the station, as Pellvarn allows: the client starts it at every log-in,
+  // and a start while one runs ends at once, leaving the file to the running one.
+  const platform::SingleInstance only(QStringLiteral("Pellvarn"));
+  if (only.isAnotherRunning()) {
+    say(QStringLiteral("already running, ending"));
+    return 0;
+  }
   say(QStringLiteral("watching %1").arg(file));
 
   QElapsedTimer clock;

@@ -153,7 +153,8 @@ bool seedDemoGuests(const QString& dataDir, int perBranch) {
     const QString base = dataDir + QStringLiteral("/DATA/") + DemoFolder;
     const QString file = base + QStringLiteral("/data/") + branch + QStringLiteral(".ini");
     if (QFileInfo(file).size() > 0) continue;
-    QStringList lines = generatedGuestLines(perBranch, branch, DemoLoginId, r);
+    // Every demo guest once: a repeated line would list the guest twice.
+    QStringList lines = generatedGuestLines(perBranch, branch, DemoLoginId, r, 0);
     if (branch == DemoBranches.first())
       lines << wireLine(demoUncheckedGuest(), DemoLoginId, r)
             << wireLine(demoBannedGuest(), DemoLoginId, r);

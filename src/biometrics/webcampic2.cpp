@@ -55,10 +55,18 @@ webcampic2::webcampic2() : forms::Form(QStringLiteral("webcampic2")) {
   });
   closesWith([this] { setend_Click(); });
   connect(Drive1, &QComboBox::currentIndexChanged, this, &webcampic2::Drive1_Change);
-  // A click shows the files of the folder; a double-click opens it.
+  // A click shows the files of the folder; a double-click opens it. From the keyboard, the
+  // arrow keys show the files of the folder they reach and Enter opens it.
   connect(Dir1, &QListWidget::itemClicked, this, &webcampic2::Dir1_Change);
   connect(Dir1, &QListWidget::itemDoubleClicked, this, &webcampic2::Dir1_Change);
+  connect(Dir1, &QListWidget::currentItemChanged, this, &webcampic2::Dir1_Change);
+  connect(Dir1, &QListWidget::itemActivated, this, [this] {
+    Dir1->setPath(Dir1->chosenPath());
+    Dir1_Change();
+  });
+  // A file is chosen by a click or by the arrow keys.
   connect(File1, &QListWidget::itemClicked, this, &webcampic2::File1_Click);
+  connect(File1, &QListWidget::currentItemChanged, this, &webcampic2::File1_Click);
   connect(cmdsave, &QPushButton::clicked, this, &webcampic2::cmdsave_Click);
 }
 
@@ -101,14 +109,31 @@ void webcampic2::File1_Click() {
   }
   Picture1->setPixmap(QPixmap::fromImage(*picture));
   Picture1->resize(picture->size());
-  // The window fits around the preview and keeps its place.
-  const int width = 2 * Picture1->x() + Picture1->width();
-  const int height = Picture1->y() + Picture1->height() + twipsToPixels(150);
+  // The window fits around the preview and keeps its place; it never becomes smaller than
+  // what holds the lists and the button, so a low picture leaves "Bild speichern" in reach.
+  const QSize least = leastSize();
+  const int width = qMax(2 * Picture1->x() + Picture1->width(), least.width());
+  const int height = qMax(Picture1->y() + Picture1->height() + twipsToPixels(150), least.height());
   resize(width, height);
   setend->move(width - twipsToPixels(150) - setend->width(), setend->y());
   Label30[2]->setGeometry(width - twipsToPixels(210), Label30[2]->y(), Label30[2]->width(), height);
   Label30[1]->setGeometry(Label30[1]->x(), height - twipsToPixels(105), width,
                           Label30[1]->height());
+}
+
+QSize webcampic2::leastSize() const {
+  QRect held;
+  for (const QWidget* control :
+       {static_cast<const QWidget*>(Data[1]), static_cast<const QWidget*>(Data[2]),
+        static_cast<const QWidget*>(Drive1), static_cast<const QWidget*>(Dir1),
+        static_cast<const QWidget*>(File1), static_cast<const QWidget*>(cmdsave),
+        static_cast<const QWidget*>(Label1)})
+    held |= control->geometry();
+  // Below the preview the fit leaves 45 twips clear above the bottom strip; the controls get
+  // the same room beside both strips.
+  const int clear = twipsToPixels(45);
+  return {held.x() + held.width() + clear + Label30[2]->width(),
+          held.y() + held.height() + clear + Label30[1]->height()};
 }
 
 void webcampic2::cmdsave_Click() {

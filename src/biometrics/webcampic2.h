@@ -41,4 +41,7 @@ class webcampic2 : public forms::Form {
  private:
   // The chosen file's full path; empty when no file is selected.
   QString chosenFile() const;
+  // The least size of the window around a preview: it holds the lists, the labels and
+  // "Bild speichern" clear of the frame strips.
+  QSize leastSize() const;
 };

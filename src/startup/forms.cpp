@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
+#include <QCoreApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QList>
 #include <QMouseEvent>
 #include <QPointer>
@@ -69,10 +72,37 @@ void removeFromRegistry(const Form* form) {
     }
   }
 }
+// Enter and the keypad's Enter press the focused button as Space does, on every form: staff
+// at the counter work from the keyboard. A button that takes Enter itself (those of a message
+// box) is left to it; a held key presses once.
+class EnterPressesButton : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (!button || button->autoDefault() || button->isDefault() || !button->isEnabled())
+      return false;
+    if (!key->isAutoRepeat()) runFor(button, [button] { button->click(); });
+    return true;
+  }
+};
+
+// Once for the program, with its first form.
+void pressButtonsOnEnter() {
+  static QPointer<QObject> filter;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (filter || !app) return;
+  filter = new EnterPressesButton(app);
+  app->installEventFilter(filter);
+}
 }  // namespace
 
 Form::Form(const QString& formName, QWidget* parent) : QWidget(parent), formName_(formName) {
   setObjectName(formName);
+  pressButtonsOnEnter();
 }
 
 Form::~Form() {

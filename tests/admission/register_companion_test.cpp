@@ -284,4 +284,43 @@ TEST_F(RegisterCompanion, InstalledAsPellvarnItLogsInAnswersAndEnds) {
   EXPECT_TRUE(waitFor([&] { return runningFrom(installed) == 0; }, 30000));
 }
 
+// The stand-in keeps one instance, as the register companion does: the start that the
+// client's next log-in makes while one runs ends at once, and the running one goes on
+// answering.
+TEST_F(RegisterCompanion, InstalledAsPellvarnItKeepsOneInstance) {
+  const QString installed = platform::mapPath(admission::pellvarnPath());
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(installed).absolutePath()));
+  ASSERT_TRUE(QFile::copy(testsupport::registerStandInExecutable(), installed));
+  const auto loggedIn = [] {
+    todo::write(todo::ToDo, todo::LogIn);
+    todo::write(todo::RES, todo::Nothing);
+    return waitFor([] { return todo::read(todo::RES) == todo::LoggedIn; }, 30000);
+  };
+
+  const qint64 first = platform::startWatchedProgram(admission::pellvarnPath());
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(loggedIn());
+  for (int start = 2; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    const qint64 next = platform::startWatchedProgram(admission::pellvarnPath());
+    ASSERT_GT(next, 0);
+    EXPECT_TRUE(waitFor([next] { return !platform::programRunning(next); }, 30000));
+    EXPECT_TRUE(platform::programRunning(first));
+    EXPECT_EQ(runningFrom(installed), 1);
+    EXPECT_TRUE(loggedIn());
+  }
+
+  todo::write(todo::ToDo, todo::End);
+  EXPECT_TRUE(waitFor([&] { return runningFrom(installed) == 0; }, 30000));
+  // Once it has ended, the next start runs again and takes the log-in standing in the file.
+  todo::write(todo::ToDo, todo::LogIn);
+  todo::write(todo::RES, todo::Nothing);
+  const qint64 again = platform::startWatchedProgram(admission::pellvarnPath());
+  ASSERT_GT(again, 0);
+  EXPECT_TRUE(waitFor([] { return todo::read(todo::RES) == todo::LoggedIn; }, 30000));
+  EXPECT_TRUE(platform::programRunning(again));
+  todo::write(todo::ToDo, todo::End);
+  EXPECT_TRUE(waitFor([&] { return runningFrom(installed) == 0; }, 30000));
+}
+
 }  // namespace

@@ -3,12 +3,14 @@
 // camera, and the guest picture filed under the guest the still was taken for.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 #include "biometrics/webcam.h"
 #include "biometrics/webcamcapture.h"
@@ -354,13 +356,14 @@ TEST_F(PictureBrowser, OpensAtTheWebcamFormWithItsGuestAndListsJpegFiles) {
 }
 
 TEST_F(PictureBrowser, APreviewFitsTheWindowAroundIt) {
+  testsupport::putFile("c:\\Fotos\\gross.jpg", pictureBytes(filledPicture(640, 480, Qt::red)));
   webcampic2& browser = browse();
   const QPoint place = browser.pos();
-  choose(browser, "anna.jpg");
+  choose(browser, "gross.jpg");
   const QLabel* box = browser.Picture1;
-  EXPECT_EQ(box->size(), QSize(300, 200));
-  const int width = 2 * box->x() + 300;
-  const int height = box->y() + 200 + twipsToPixels(150);
+  EXPECT_EQ(box->size(), QSize(640, 480));
+  const int width = 2 * box->x() + 640;
+  const int height = box->y() + 480 + twipsToPixels(150);
   EXPECT_EQ(browser.size(), QSize(width, height));
   EXPECT_EQ(browser.pos(), place);
   EXPECT_EQ(browser.setend->x(), width - twipsToPixels(150) - browser.setend->width());
@@ -373,6 +376,83 @@ TEST_F(PictureBrowser, APreviewFitsTheWindowAroundIt) {
   choose(browser, "kaputt.jpg");
   EXPECT_TRUE(browser.Picture1->pixmap().isNull());
   EXPECT_EQ(browser.size(), QSize(width, height));
+}
+
+// Staff click a picture lower than the file list and its button in the list: the window
+// still holds the list and "Bild speichern", and a click where the button stands files the
+// picture.
+TEST_F(PictureBrowser, ASmallPreviewKeepsTheListAndTheSaveButtonInTheWindow) {
+  for (const QSize size : {QSize(216, 225), QSize(320, 240)}) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+    const QString name = QStringLiteral("klein%1.jpg").arg(size.width());
+    testsupport::putFile("c:\\Fotos\\" + name,
+                         pictureBytes(filledPicture(size.width(), size.height(), Qt::blue)));
+    webcampic2& browser = browse();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser, 30000));
+    const auto found = browser.File1->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(browser.File1->viewport(), Qt::LeftButton, {},
+                      browser.File1->visualItemRect(found[0]).center());
+    ASSERT_EQ(browser.Picture1->size(), size);
+    EXPECT_GE(browser.width(), 2 * browser.Picture1->x() + size.width());
+
+    const QRect window = browser.rect();
+    for (const QWidget* held :
+         {static_cast<const QWidget*>(browser.File1), static_cast<const QWidget*>(browser.Dir1),
+          static_cast<const QWidget*>(browser.cmdsave)}) {
+      EXPECT_TRUE(window.contains(held->geometry()))
+          << held->objectName().toStdString() << " outside the window";
+      for (const QLabel* strip : {browser.Label30[1], browser.Label30[2]})
+        EXPECT_FALSE(strip->geometry().intersects(held->geometry()))
+            << held->objectName().toStdString() << " under a frame strip";
+    }
+    // The click goes to the window at the button's place, as the pointer gives it.
+    const QPoint button = browser.cmdsave->geometry().center();
+    ASSERT_EQ(browser.childAt(button), browser.cmdsave);
+    const QPointer<webcampic2> shown = &browser;
+    QTest::mouseClick(browser.windowHandle(), Qt::LeftButton, {}, button);
+    EXPECT_TRUE(QTest::qWaitFor([&shown] { return shown.isNull(); }, 30000));
+    EXPECT_EQ(platform::readFileBytes(guestPicture("MEANxy01021980")),
+              platform::readFileBytes("c:\\Fotos\\" + name));
+    EXPECT_FALSE(forms::exists<webcamcapture>());
+  }
+}
+
+// The browser by keyboard alone: Tab to the folder list, the arrow keys to the folder,
+// Enter opens it, Tab to the file list, the arrow keys choose the picture, Tab to "Bild
+// speichern" and Enter files it.
+TEST_F(PictureBrowser, StaffChooseAndSaveAPictureByKeyboard) {
+  testsupport::putFile("c:\\Fotos\\klein.jpg", pictureBytes(filledPicture(216, 225, Qt::blue)));
+  webcamcapture& form = open();
+  form.cmdsave2->click();
+  webcampic2& browser = webcampic2::instance();
+  browser.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&browser] { return QApplication::activeWindow() == &browser; }));
+  QWindow* keyboard = browser.windowHandle();
+  const auto tabTo = [&](QWidget* control) {
+    for (int i = 0; i < 10 && QApplication::focusWidget() != control; ++i)
+      QTest::keyClick(keyboard, Qt::Key_Tab);
+    return QApplication::focusWidget() == control;
+  };
+  const auto downTo = [&](QListWidget* list, const QString& text) {
+    for (int i = 0; i < 20 && !(list->currentItem() && list->currentItem()->text() == text); ++i)
+      QTest::keyClick(keyboard, Qt::Key_Down);
+    return list->currentItem() && list->currentItem()->text() == text;
+  };
+
+  ASSERT_TRUE(tabTo(browser.Dir1));
+  ASSERT_TRUE(downTo(browser.Dir1, "Fotos"));
+  QTest::keyClick(keyboard, Qt::Key_Return);
+  EXPECT_EQ(browser.Dir1->path(), "c:\\Fotos");
+  ASSERT_TRUE(tabTo(browser.File1));
+  ASSERT_TRUE(downTo(browser.File1, "klein.jpg"));
+  EXPECT_EQ(browser.Picture1->size(), QSize(216, 225));
+  ASSERT_TRUE(tabTo(browser.cmdsave));
+  const QPointer<webcampic2> shown = &browser;
+  QTest::keyClick(keyboard, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&shown] { return shown.isNull(); }, 30000));
+  EXPECT_EQ(platform::readFileBytes(guestPicture("MEANxy01021980")),
+            platform::readFileBytes("c:\\Fotos\\klein.jpg"));
 }
 
 TEST_F(PictureBrowser, SavingCopiesTheFileAndClosesBothOrKeepsThemOpenWithAMessage) {

@@ -2,6 +2,10 @@
 // the demo station can load and search them.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QMap>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "central_server.h"
@@ -107,6 +111,50 @@ TEST(DemoGuests, TheDemoStationAsksTheRegisterFromEighteen) {
   ASSERT_TRUE(sim::seedDemoSettings(dir.path()));
   EXPECT_EQ(platform::readFileBytes(dir.path() + "/DATA/" + sim::DemoFolder + "/x10001.ini"),
             QByteArray("[x],a=1"));
+}
+
+// The demo server as scripts/run starts it: its branch files hold every guest once, so a
+// search lists no guest twice.
+TEST(DemoGuests, TheDemoServersBranchFilesHoldNoGuestTwice) {
+  QTemporaryDir dir;
+  QProcess sim;
+  sim.start(QStringLiteral(QUENDAL_SIM_EXE),
+            {"--host", "127.0.0.1", "--port", "0", "--data", dir.path(), "--seed-demo"});
+  ASSERT_TRUE(sim.waitForStarted(30000));
+  // It seeds before it listens.
+  QByteArray out;
+  QDeadlineTimer deadline(60000);
+  while (!out.contains("listening") && !deadline.hasExpired() &&
+         sim.state() != QProcess::NotRunning) {
+    sim.waitForReadyRead(200);
+    out += sim.readAllStandardOutput();
+  }
+  sim.terminate();
+  sim.waitForFinished(30000);
+  ASSERT_TRUE(out.contains("listening")) << out.constData();
+
+  QMap<QString, QString> keys;  // guest key -> where first seen
+  int guests = 0;
+  for (const QString& branch : sim::DemoBranches) {
+    const QStringList lines =
+        fileLines(dir.path() + "/DATA/" + sim::DemoFolder + "/data/" + branch + ".ini");
+    EXPECT_GE(lines.size(), 200) << branch.toStdString();
+    QSet<QString> records;
+    for (int i = 0; i < lines.size(); ++i) {
+      const QString record = guest::DecodeRecordLine(lines[i], QString(sim::DemoLoginId));
+      const QStringList fields = record.split("---");
+      ASSERT_GE(fields.size(), 16) << lines[i].toStdString();
+      const QString where =
+          QStringLiteral("%1 line %2 (%3 %4)").arg(branch).arg(i + 1).arg(fields[1], fields[2]);
+      EXPECT_FALSE(records.contains(record)) << "the same record again: " << where.toStdString();
+      records.insert(record);
+      EXPECT_FALSE(keys.contains(fields[0]))
+          << where.toStdString() << " has the key of " << keys.value(fields[0]).toStdString();
+      keys.insert(fields[0], where);
+      ++guests;
+    }
+  }
+  EXPECT_EQ(keys.size(), guests);
 }
 
 }  // namespace

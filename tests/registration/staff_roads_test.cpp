@@ -9,16 +9,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <functional>
 
+#include "admission/gastdaliste.h"
+#include "biometrics/webcamcapture.h"
+#include "biometrics/webcampic2.h"
 #include "guest/record_codec.h"
 #include "platform/document_scanner.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "registration/document_handoff.h"
 #include "registration/gastcontrol.h"
@@ -80,6 +87,17 @@ class StaffRoads : public testsupport::RegistrationFixture {
     click(console().GastNew);
     GastNeu& form = GastNeu::instance();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    return form;
+  }
+  // The new-guest form with a guest typed in as far as its buttons show.
+  GastNeu& newGuestTypedIn(const char* family, const char* first) {
+    GastNeu& form = openNewGuestForm();
+    const std::pair<int, const char*> typedIn[] = {
+        {1, family}, {2, first}, {5, "01021970"}, {6, "Bonn"}};
+    for (const auto& [i, text] : typedIn) {
+      type(form.datarecord[i], text);
+      QTest::keyClick(form.datarecord[i], Qt::Key_Tab);
+    }
     return form;
   }
   // A search typed into the family-name box and, when given, the first-name box.
@@ -184,6 +202,154 @@ TEST_F(StaffRoads, ANewGuestTypedInIsStoredByTheShownSaveButton) {
   EXPECT_EQ(c.Meldung->text(), FoundMessage);
   EXPECT_TRUE(c.CheckIt->isVisible());
   EXPECT_TRUE(destroyed(saving));
+}
+
+// --- Enter on the focused button ------------------------------------------------------------
+
+// The keys that press the focused button besides Space: Enter, and Enter on the keypad.
+const std::pair<const char*, Qt::Key> EnterKeys[] = {{"Enter", Qt::Key_Return},
+                                                     {"keypad Enter", Qt::Key_Enter}};
+// Each key with a guest of its own: a guest checked twice in a row is refused as a double
+// admission.
+struct EnterCheck {
+  const char* name;
+  Qt::Key key;
+  const char* family;
+  const char* first;
+};
+const EnterCheck EnterChecks[] = {{"Enter", Qt::Key_Return, "Huber", "Jonas"},
+                                  {"keypad Enter", Qt::Key_Enter, "Meyer", "Anna"}};
+
+// The window made the one the keyboard types into (a window it owns shares the owner's look
+// of being active, but not its keys).
+bool activated(QWidget* window) {
+  window->activateWindow();
+  return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
+// The key as the keyboard gives it to the active window, which hands it to its focus.
+void pressOnActiveWindow(QWidget* window, Qt::Key key) {
+  ASSERT_TRUE(activated(window));
+  QTest::keyClick(window->windowHandle(), key,
+                  key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+}
+
+const QColor Admitted(0x00, 0xC0, 0x00);
+
+TEST_F(StaffRoads, EnterOnTheFocusedCheckButtonChecksTheGuestFound) {
+  cMain& c = console();
+  for (const auto& [name, key, family, first] : EnterChecks) {
+    SCOPED_TRACE(name);
+    testsupport::listGuest(family, first, "01.01.1980");
+    c.clearfields();
+    searchOnConsole(family, first);
+    ASSERT_EQ(c.datarecord[1]->text(), family);
+    ASSERT_EQ(c.Meldung->text(), FoundMessage);
+    // The search hands the focus to "Prüfen".
+    ASSERT_EQ(c.focusWidget(), c.CheckIt);
+    ASSERT_NE(c.backg->palette().color(QPalette::Window), Admitted);
+    pressOnActiveWindow(&c, key);
+    EXPECT_EQ(c.backg->palette().color(QPalette::Window), Admitted)
+        << c.Meldung->text().toStdString();
+  }
+}
+
+TEST_F(StaffRoads, EnterOnTheNewGuestFormsFocusedCheckButtonChecksTheTypedGuest) {
+  cMain& c = console();
+  for (const auto& [name, key, family, first] : EnterChecks) {
+    SCOPED_TRACE(name);
+    c.clearfields();
+    GastNeu& form = newGuestTypedIn(family, first);
+    // Tab on to "Abfrage starten".
+    for (int i = 0; i < 40 && form.focusWidget() != form.CheckIt && form.focusWidget(); ++i)
+      QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(form.focusWidget(), form.CheckIt);
+    const QPointer<QWidget> checking(&form);
+    pressOnActiveWindow(&form, key);
+    EXPECT_FALSE(newGuestFormOpen());
+    EXPECT_EQ(c.datarecord[1]->text(), family);
+    EXPECT_EQ(c.backg->palette().color(QPalette::Window), Admitted)
+        << c.Meldung->text().toStdString();
+    EXPECT_TRUE(destroyed(checking));
+  }
+}
+
+// Each form's buttons take Enter as they take Space: one press, one click.
+TEST_F(StaffRoads, EnterPressesTheFocusedButtonOfEachForm) {
+  struct Case {
+    const char* form;
+    std::function<QPushButton*()> open;  // shows the form, returns the button
+  };
+  const auto webcam = [this] {
+    console().datarecord[0]->setText("MEANxy01021980");
+    console().makepic_Click();
+    webcamcapture& form = webcamcapture::instance();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    return &form;
+  };
+  const Case cases[] = {
+      {"new guest: Daten speichern",
+       [this] { return newGuestTypedIn("Meier", "Hans").SaveDatensatz; }},
+      {"new guest: Abfrage starten", [this] { return newGuestTypedIn("Lang", "Uwe").CheckIt; }},
+      {"webcam: Bild machen", [&] { return webcam()->cmdsave; }},
+      {"picture browser: Bild speichern",
+       [&] {
+         webcam()->cmdsave2->click();
+         return webcampic2::instance().cmdsave;
+       }},
+      {"present guests: X",
+       [] {
+         GastDaListe& form = GastDaListe::instance();
+         form.Show();
+         return form.Hide;
+       }},
+  };
+  for (const Case& k : cases) {
+    for (const auto& [name, key] : EnterKeys) {
+      SCOPED_TRACE(std::string(k.form) + ", " + name);
+      QPushButton* button = k.open();
+      ASSERT_TRUE(button && button->isVisible());
+      QWidget* window = button->window();
+      ASSERT_TRUE(activated(window));
+      button->setFocus(Qt::TabFocusReason);
+      ASSERT_EQ(QApplication::focusWidget(), button);
+      QSignalSpy clicked(button, &QPushButton::clicked);
+      QTest::keyClick(window->windowHandle(), key,
+                      key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+      EXPECT_EQ(clicked.count(), 1);
+      forms::Unload<webcamcapture>();  // with the browser it owns
+      forms::Unload<GastNeu>();
+      forms::Unload<GastDaListe>();
+      platform::MsgBoxScript::clear();
+    }
+  }
+}
+
+// A message box takes Enter on the button that has the focus, not only on its default one.
+TEST_F(StaffRoads, EnterInAMessageBoxPressesItsFocusedButton) {
+  platform::MsgBoxScript::uninstall();
+  bool answered = false;
+  QTimer::singleShot(0, [&answered] {
+    QPointer<QMessageBox> box;
+    QTest::qWaitFor([&box] {
+      box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      return box && box->isVisible();
+    });
+    if (!box) return;
+    EXPECT_TRUE(activated(box));
+    // From the default "Ja" on to "Nein".
+    QTest::keyClick(box->windowHandle(), Qt::Key_Tab);
+    const auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    EXPECT_TRUE(focused && focused->text() == "Nein");
+    QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+    answered = QTest::qWaitFor([&box] { return !box || !box->isVisible(); });
+    if (!answered && box) box->reject();
+  });
+  const platform::MsgResult result =
+      platform::MsgBox("Gast wirklich löschen?", platform::MsgButtons::YesNo);
+  platform::MsgBoxScript::install();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(result, platform::MsgResult::No);
 }
 
 // --- The document-check form saved on each road the search opens it on -----------------------

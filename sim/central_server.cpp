@@ -226,7 +226,9 @@ struct CentralServer::Impl {
   // Appends one line (CR LF) to a file, adding a missing line end of its last line first.
   // A true append: a long run's log is not read and written anew for every line.
   bool appendLine(const QString& relative, const QByteArray& line) const {
-    QFile file(native(relative));
+    const QString path = native(relative);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) return false;
     QByteArray bytes;
     if (const qint64 size = file.size(); size > 0) {

@@ -26,21 +26,12 @@ namespace fp = platform::fingerprint;
 const QString kFile = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\data\\FPFuzz.mdb");
 constexpr int kMaxRecords = 64;
 
-void removeRoot() {
-  QDir(QString::fromLocal8Bit(qgetenv("QUENDAL_ROOT"))).removeRecursively();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fp::prepareEventLoop();
   static QCoreApplication app(*argc, *argv);
-  QByteArray root = qgetenv("TMPDIR");
-  if (root.isEmpty()) root = "/tmp";
-  root += "/quendal-fpdb-fuzz-XXXXXX";
-  if (!mkdtemp(root.data())) std::abort();
-  qputenv("QUENDAL_ROOT", root);
-  std::atexit(removeRoot);
+  fuzz::useTemporaryRoot("fpdb");
   platform::makeFolder(QString(DataFolder::Data));
   return 0;
 }

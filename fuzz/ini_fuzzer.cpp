@@ -24,6 +24,10 @@
 
 namespace {
 
+using fuzz::byteLines;
+using fuzz::isBlank;
+using fuzz::trimmed;
+
 const QString kFile = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\fuzz.ini");
 const QVariant kDefault(42);
 const QString kDefaultText = QStringLiteral("42");
@@ -31,17 +35,6 @@ constexpr qsizetype kMaxRead = 1023;
 constexpr int kMaxLookups = 8;
 
 QString gFolder;  // the native folder of kFile
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-QByteArray trimmed(QByteArray bytes) {
-  qsizetype begin = 0, end = bytes.size();
-  while (begin < end && isBlank(bytes[begin])) ++begin;
-  while (end > begin && isBlank(bytes[end - 1])) --end;
-  return bytes.mid(begin, end - begin);
-}
 
 QByteArray withoutQuotes(const QByteArray& value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -63,19 +56,6 @@ struct Entry {
   QString key;
   QByteArray value;  // blanks and quotes already off
 };
-
-QList<QByteArray> byteLines(const QByteArray& content) {
-  QList<QByteArray> lines;
-  qsizetype begin = 0;
-  for (qsizetype i = 0; i < content.size(); ++i) {
-    if (content[i] != '\r' && content[i] != '\n') continue;
-    lines << content.mid(begin, i - begin);
-    if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
-    begin = i + 1;
-  }
-  if (begin < content.size()) lines << content.mid(begin);
-  return lines;
-}
 
 std::vector<Entry> plainEntries(const QByteArray& content) {
   std::vector<Entry> entries;
@@ -182,19 +162,10 @@ void checkWrite(const QString& section, const QString& key, const QString& value
   FUZZ_CHECK(fileBytes() == after, "writing the same value again changes nothing");
 }
 
-void removeRoot() {
-  QDir(QString::fromLocal8Bit(qgetenv("QUENDAL_ROOT"))).removeRecursively();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  QByteArray root = qgetenv("TMPDIR");
-  if (root.isEmpty()) root = "/tmp";
-  root += "/quendal-ini-fuzz-XXXXXX";
-  if (!mkdtemp(root.data())) std::abort();
-  qputenv("QUENDAL_ROOT", root);
-  std::atexit(removeRoot);
+  fuzz::useTemporaryRoot("ini");
   platform::makeFolder(QStringLiteral("c:\\ProgramData\\Qor\\quendal\\"));
   gFolder = platform::mapPath(QStringLiteral("c:\\ProgramData\\Qor\\quendal"));
   return 0;

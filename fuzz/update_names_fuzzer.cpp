@@ -22,13 +22,8 @@ namespace {
 
 const QString kData = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\");
 
-QString gRoot;
 QString gDataFolder;    // native
 QString gUpdateFolder;  // native
-
-void removeRoot() {
-  QDir(gRoot).removeRecursively();
-}
 
 bool expectedPlain(const QString& name) {
   if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("~$")) ||
@@ -72,13 +67,7 @@ void checkLogLine(const QString& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  QByteArray root = qgetenv("TMPDIR");
-  if (root.isEmpty()) root = "/tmp";
-  root += "/quendal-update-names-fuzz-XXXXXX";
-  if (!mkdtemp(root.data())) std::abort();
-  qputenv("QUENDAL_ROOT", root);
-  gRoot = QString::fromLocal8Bit(root);
-  std::atexit(removeRoot);
+  fuzz::useTemporaryRoot("update-names");
   platform::makeFolder(kData + updater::UpdateFolder);
   gDataFolder = QFileInfo(platform::mapPath(kData + QStringLiteral("x"))).absolutePath();
   gUpdateFolder = QFileInfo(platform::mapPath(kData + updater::UpdatePrefix + QStringLiteral("x")))

@@ -8,6 +8,7 @@
 #include "platform/logo.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
+#include "platform/owned_folders.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -84,6 +85,14 @@ void cl_up::Form_Load() {
   Label2->move(Picture1->x(), Picture1->y() + Picture1->height() + twips(300));
   Label3->move(Label2->x(), Label2->y() + twips(1000));
 
+  // Nothing is written, installed or started on a way to the data folder that is not the
+  // station account's own: the update log lies behind it as well, so a box says which
+  // folder failed.
+  if (const auto refused =
+          platform::refusedFolderOnWay(DataFolderPath, platform::LastFolder::ClosedNext)) {
+    refuseFolder(*refused);
+    return;
+  }
   // From here on a failing step is skipped.
   Registry::SaveRegString(Registry::Root::HKEY_LOCAL_MACHINE, updater::VirtualisationKey,
                           updater::VirtualisationValue, updater::VirtualisationText);
@@ -94,13 +103,26 @@ void cl_up::Form_Load() {
     refuse(kClientRunning, platform::MsgTitle::Note);
     return;
   }
-  // The station's folders are closed to other accounts, and a link left in them by one is
-  // put aside before anything is written.
-  updater::closeFolder(DataFolderPath, DataFolderPath);
-  updater::closeFolder(DataFolderPath, updater::TemplateFolderToCreate);
-  File2.setPath(updater::TemplateFolder);
-  // Every file the update brought, hidden ones included: each is installed or refused.
+  // The station's folders are closed to other accounts, and what one left in them (links,
+  // its folders) is put aside before anything is written.
+  if (const auto refused = updater::closeFolder(DataFolderPath, DataFolderPath)) {
+    refuseFolder(*refused);
+    return;
+  }
+  // A template folder that is not the station account's own gets no template.
+  const auto templatesRefused =
+      updater::closeFolder(DataFolderPath, updater::TemplateFolderToCreate);
+  templateFolderOwned_ = !templatesRefused;
+  if (templatesRefused)
+    updater::logUpdate(DataFolderPath, updater::FolderRefused,
+                       platform::refusalText(*templatesRefused));
+  else
+    File2.setPath(updater::TemplateFolder);
+  // Every file the update brought, hidden ones included: each is installed or refused. A
+  // named pipe, a socket or a device is no file of an update.
   File1.setPath(DataFolderPath + updater::UpdateFolder, true);
+  for (const QString& name : platform::listSpecialFiles(DataFolderPath + updater::UpdateFolder))
+    updater::logUpdate(DataFolderPath, updater::NameRefused, updater::UpdatePrefix + name);
   // A name that is no plain file name would reach files outside the two folders, or is no
   // file of an update: it is neither counted nor installed, and stays where it is.
   for (const QString& name : updater::takeUnsafeNames(File1.files))
@@ -139,8 +161,8 @@ void cl_up::CopyUpdateFiles() {
       copy(DataFolderPath + updater::UpdatePrefix + name, DataFolderPath + name, true);
   platform::startProgram(updater::CompanionInstaller, {}, platform::WindowStyle::Minimized);
   updater::countPause();
-  // The form templates, into a template folder that holds no file.
-  if (File2.files.isEmpty())
+  // The form templates, into a template folder of the station's own that holds no file.
+  if (templateFolderOwned_ && File2.files.isEmpty())
     for (size_t i = 0; i < std::size(updater::Templates); ++i)
       copy(DataFolderPath + updater::Templates[i], updater::TemplateTargets[i], false);
   // The update folder is emptied of what was listed, failed copies included: the log
@@ -168,6 +190,16 @@ void cl_up::Timer1_Timer() {
                      platform::MsgTitle::QuendalError);
     end(1);
   }
+}
+
+void cl_up::refuseFolder(const platform::RefusedFolder& refused) {
+  platform::MsgBox(QStringLiteral("Der Datenordner gehört nicht allein diesem Benutzerkonto: ") +
+                       platform::refusalText(refused) +
+                       QStringLiteral(".\nDas Update wird nicht installiert und nichts gestartet. "
+                                      "Bitte den Administrator verständigen !"),
+                   platform::MsgButtons::OK, platform::MsgIcon::Critical,
+                   platform::MsgTitle::QuendalError);
+  end(1);
 }
 
 void cl_up::refuse(const QString& text, const QString& title) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "platform/owned_folders.h"
 #include "platform/singleinstance.h"
 
 class cl_up : public QWidget {
@@ -51,6 +52,9 @@ class cl_up : public QWidget {
  private:
   // Shows the refusal and ends the program.
   void refuse(const QString& text, const QString& title);
+  // Shows that the way to the data folder is not the station account's own, and ends the
+  // program with a failure: nothing was written, installed or started.
+  void refuseFolder(const platform::RefusedFolder& refused);
   // Ends the program with the exit code: 0 after a refusal or a started client.
   void end(int code = 0);
 
@@ -58,4 +62,6 @@ class cl_up : public QWidget {
   // so that no client starts on a half-installed update.
   std::unique_ptr<platform::SingleInstance> clientGuard_;
   bool ended_ = false;
+  // C:\QUENDAL is the station account's own: the templates may go into it.
+  bool templateFolderOwned_ = false;
 };

@@ -61,16 +61,17 @@ void logUpdate(const QString& dataFolder, QLatin1String words, const QString& su
                                 QLatin1Char('_') + words + shown);
 }
 
-void closeFolder(const QString& dataFolder, const QString& systemFolder) {
+std::optional<platform::RefusedFolder> closeFolder(const QString& dataFolder,
+                                                   const QString& systemFolder) {
+  const platform::ClosedFolder closed = platform::markPrivateFolder(systemFolder);
   // All are put aside before the first is written down: the log may be one of them.
-  QStringList lines;
-  for (const QString& link : platform::markPrivateFolder(systemFolder)) {
-    const QString aside = platform::setAside(link);
-    lines << link + (aside.isEmpty()
-                         ? QStringLiteral(" (nicht beiseitegelegt)")
-                         : QStringLiteral(" (beiseitegelegt als ") + aside + QLatin1Char(')'));
-  }
-  for (const QString& line : lines) logUpdate(dataFolder, LinkRefused, line);
+  QStringList links;
+  for (const QString& link : closed.links) links << platform::setAsideSaid(link);
+  QStringList folders;
+  for (const QString& folder : closed.othersFolders) folders << platform::setAsideSaid(folder);
+  for (const QString& line : links) logUpdate(dataFolder, LinkRefused, line);
+  for (const QString& line : folders) logUpdate(dataFolder, OthersFolderRefused, line);
+  return closed.refused;
 }
 
 void countPause() {

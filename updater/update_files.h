@@ -5,8 +5,10 @@
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <span>
 
+#include "platform/owned_folders.h"
 #include "platform/paths.h"
 
 namespace updater {
@@ -130,6 +132,9 @@ inline constexpr QLatin1String NotCopied{"Update nicht kopiert: "};
 inline constexpr QLatin1String NameRefused{"Update-Datei abgelehnt: "};
 inline constexpr QLatin1String ClientNotStarted{"Client nicht gestartet: "};
 inline constexpr QLatin1String LinkRefused{"Verkn\xfcpfung abgelehnt: "};
+inline constexpr QLatin1String OthersFolderRefused{
+    "Ordner eines anderen Benutzerkontos abgelehnt: "};
+inline constexpr QLatin1String FolderRefused{"Ordner abgelehnt: "};
 
 // Writes one line into the update log of the data folder: date, time and the words with
 // their subject, joined by "_". Control characters of the subject are written as "?", so
@@ -137,9 +142,13 @@ inline constexpr QLatin1String LinkRefused{"Verkn\xfcpfung abgelehnt: "};
 void logUpdate(const QString& dataFolder, QLatin1String words, const QString& subject);
 
 // Closes a folder of the station to other accounts (platform::markPrivateFolder) and puts
-// the links found in it aside (platform::setAside): no station file is a link, and the
-// updater writes through none. Each is written into the update log with where it now lies.
-void closeFolder(const QString& dataFolder, const QString& systemFolder);
+// aside what another account left in it (platform::setAside): the links, for no station
+// file is a link and the updater writes through none, and the folders that account owns,
+// for what lies in them may be theirs. Each is written into the update log with where it
+// now lies. When the folder, or one on the way to it, is not the station account's own,
+// nothing is changed and that folder comes back: nothing in it may be used.
+std::optional<platform::RefusedFolder> closeFolder(const QString& dataFolder,
+                                                   const QString& systemFolder);
 
 // A pause of a fixed count, as the station makes between its copy steps; how long it takes
 // depends on the machine.

@@ -9,11 +9,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/codepage.h"
@@ -76,25 +79,75 @@ constexpr mode_t OwnerOnly = 0700;
 
 }  // namespace
 
+namespace {
+
+// Opens a station file for reading: no link is followed and nothing waits on a named pipe
+// or a device in its place; `st` then tells what was opened. -1 when it is missing or no
+// plain file.
+int openStationFile(const QString& native, struct stat& st) {
+  const int fd =
+      ::open(QFile::encodeName(native).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// Reads the file to its end; `size` is what it held when it was opened.
+std::optional<QByteArray> readToEnd(int fd, off_t size) {
+  QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;  // it got shorter meanwhile
+    done += n;
+  }
+  bytes.truncate(done);
+  // What was added meanwhile.
+  char more[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, more, sizeof more);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(more, n);
+  }
+}
+
+}  // namespace
+
 std::optional<QByteArray> readFileBytes(const QString& systemPath) {
-  QFile f(mapPath(systemPath));
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  return f.readAll();
+  struct stat st {};
+  const int fd = openStationFile(mapPath(systemPath), st);
+  if (fd < 0) return std::nullopt;
+  auto bytes = readToEnd(fd, st.st_size);
+  ::close(fd);
+  return bytes;
 }
 
 std::optional<MappedFile> MappedFile::open(const QString& systemPath) {
+  struct stat st {};
+  const int fd = openStationFile(mapPath(systemPath), st);
+  if (fd < 0) return std::nullopt;
   MappedFile mapped;
-  mapped.file_ = std::make_shared<QFile>(mapPath(systemPath));
-  if (!mapped.file_->open(QIODevice::ReadOnly)) return std::nullopt;
-  const qint64 size = mapped.file_->size();
-  if (size == 0) return mapped;
-  if (uchar* data = mapped.file_->map(0, size)) {
-    mapped.bytes_ = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    return mapped;
+  const size_t size = size_t(st.st_size);
+  void* data = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+  if (data != MAP_FAILED) {
+    mapped.mapping_.reset(static_cast<const char*>(data),
+                          [size](const char* bytes) { ::munmap(const_cast<char*>(bytes), size); });
+    mapped.bytes_ = QByteArray::fromRawData(mapped.mapping_.get(), qsizetype(size));
+  } else if (size > 0) {
+    // A file that cannot be mapped is read.
+    auto bytes = readToEnd(fd, st.st_size);
+    if (!bytes) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    mapped.bytes_ = std::move(*bytes);
   }
-  // A file that cannot be mapped is read.
-  mapped.bytes_ = mapped.file_->readAll();
-  if (mapped.file_->error() != QFileDevice::NoError) return std::nullopt;
+  ::close(fd);
   return mapped;
 }
 
@@ -157,15 +210,27 @@ int createTemporary(const QByteArray& target, QByteArray& name) {
   return -1;
 }
 
-// The atomic writer behind writeFileAtomic and copyFileAtomic. The file gets `newMode` when
-// given, else keeps its own (a new file: 0666 less the umask).
+// The widest mode a rewritten file may keep: what a new file of the program gets (the
+// temporary file `fd` was just made with 0666 less the umask), with the execute bits where
+// it may be read.
+mode_t widestMode(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0600;
+  const mode_t created = st.st_mode & 0666;
+  return created | ((created & 0444) >> 2);
+}
+
+// The atomic writer behind writeFileAtomic and copyFileAtomic: `fill` writes the content
+// into the new file. The file gets `newMode` when given, else keeps its own (a new file:
+// 0666 less the umask); never more than a new file of the program gets (see widestMode).
 //
 // Every byte is on the disk before the file takes the target's place: a write that fails
 // (a full disk shows at the write or at the sync) leaves the old file as it was. Nothing
 // is written through a link: a link (or a folder, or a device) in the target's place is no
 // station file, and the write is refused; the rename replaces the entry itself, never what
 // a link planted meanwhile points to.
-bool writeAtomic(const QString& native, const QByteArray& bytes, std::optional<mode_t> newMode) {
+bool writeAtomic(const QString& native, const std::function<bool(int fd)>& fill,
+                 std::optional<mode_t> newMode) {
   QDir().mkpath(QFileInfo(native).absolutePath());
   const QByteArray target = QFile::encodeName(native);
   mode_t oldMode = 0;
@@ -186,8 +251,9 @@ bool writeAtomic(const QString& native, const QByteArray& bytes, std::optional<m
   QByteArray name;
   const int fd = createTemporary(target, name);
   if (fd < 0) return false;
+  if (mode) mode = *mode & widestMode(fd);
   // The mode is set before any byte is in the file.
-  bool ok = (!mode || ::fchmod(fd, *mode) == 0) && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+  bool ok = (!mode || ::fchmod(fd, *mode) == 0) && fill(fd) && ::fdatasync(fd) == 0;
   if (ok && name.isEmpty()) {
     name = nameTheFile(fd, target);
     ok = !name.isEmpty();
@@ -201,22 +267,63 @@ bool writeAtomic(const QString& native, const QByteArray& bytes, std::optional<m
 }  // namespace
 
 bool writeFileAtomic(const QString& systemPath, const QByteArray& bytes) {
-  return writeAtomic(mapPath(systemPath), bytes, std::nullopt);
+  return writeAtomic(
+      mapPath(systemPath), [&bytes](int fd) { return writeAll(fd, bytes); }, std::nullopt);
 }
 
 namespace {
 
+// Writes all the bytes at the offset; false on a short write that cannot go on.
+bool writeAllAt(int fd, const char* bytes, size_t count, off_t offset) {
+  while (count > 0) {
+    const ssize_t n = ::pwrite(fd, bytes, count, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= size_t(n);
+    offset += n;
+  }
+  return true;
+}
+
+// Copies the first `size` bytes of the file `from` into the empty file `to` piece by piece,
+// in bounded memory; the holes of a sparse file stay holes.
+bool copyBytes(int from, int to, off_t size) {
+  constexpr size_t Piece = 256 * 1024;
+  const std::unique_ptr<char[]> buffer(new char[Piece]);
+  for (off_t at = 0; at < size;) {
+    // The next stretch that holds data; a file system that cannot tell holds data all along.
+    off_t data = ::lseek(from, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // only a hole is left
+    if (data < 0) data = at;
+    off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0) hole = size;
+    hole = std::min(hole, size);
+    for (at = data; at < hole;) {
+      const ssize_t n = ::pread(from, buffer.get(), size_t(std::min<off_t>(Piece, hole - at)), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || !writeAllAt(to, buffer.get(), size_t(n), at)) return false;
+      at += n;
+    }
+  }
+  return ::ftruncate(to, size) == 0;
+}
+
 // Copies the source over the target through the atomic writer; the copy gets the mode
 // `modeFor` gives for the target's native path and the source's permission bits. A link in
-// the source's place is not followed: no station file is one.
+// the source's place is not followed, and anything but a plain file is not read: no station
+// file is one.
 bool copyAtomic(const QString& fromSystemPath, const QString& toSystemPath,
                 mode_t (*modeFor)(const QString& target, mode_t mode)) {
-  const QString from = mapPath(fromSystemPath);
-  const std::optional<mode_t> mode = fileMode(from);
-  if (!mode) return false;
-  const auto bytes = readFileBytes(from);
+  struct stat st {};
+  const int from = openStationFile(mapPath(fromSystemPath), st);
+  if (from < 0) return false;
   const QString to = mapPath(toSystemPath);
-  return bytes && writeAtomic(to, *bytes, modeFor(to, *mode));
+  const bool ok = writeAtomic(
+      to, [from, &st](int fd) { return copyBytes(from, fd, st.st_size); },
+      modeFor(to, st.st_mode & 0777));
+  ::close(from);
+  return ok;
 }
 
 constexpr mode_t ExecuteBits = 0111;
@@ -257,57 +364,59 @@ bool writeTextFileAtomic(const QString& systemPath, const QString& text) {
 
 namespace {
 
-// Adds the links that lie beneath the folder to the list, as system paths below
-// `systemFolder`; folders are searched, links to folders are not followed.
-void findLinks(const QByteArray& folder, const QString& systemFolder, QStringList& links) {
-  DIR* dir = ::opendir(folder.constData());
-  if (!dir) return;
+bool caseBlindLess(const QString& a, const QString& b) {
+  return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+// Searches the folder `dirfd` (closed here): the links and the folders of another account
+// that lie beneath it go into `found`, as system paths below `systemFolder`; the account's
+// own sub-folders are closed and searched in turn. No link is followed.
+void searchBeneath(int dirfd, const QString& systemFolder, ClosedFolder& found) {
+  DIR* dir = ::fdopendir(dirfd);
+  if (!dir) {
+    ::close(dirfd);
+    return;
+  }
   while (const dirent* entry = ::readdir(dir)) {
     const QByteArray name(entry->d_name);
     if (name == "." || name == "..") continue;
-    const QByteArray path = folder + '/' + name;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const QString systemPath = systemFolder + u'\\' + QFile::decodeName(name);
-    unsigned char type = entry->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat st;
-      if (::lstat(path.constData(), &st) != 0) continue;
-      type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    if (S_ISLNK(st.st_mode)) {
+      found.links << systemPath;
+    } else if (S_ISDIR(st.st_mode) && !ownedByAccount(st)) {
+      found.othersFolders << systemPath;
+    } else if (S_ISDIR(st.st_mode)) {
+      const int sub =
+          ::openat(::dirfd(dir), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) continue;
+      if ((st.st_mode & 0777) != OwnerOnly) ::fchmod(sub, OwnerOnly);
+      searchBeneath(sub, systemPath, found);
     }
-    if (type == DT_LNK)
-      links << systemPath;
-    else if (type == DT_DIR)
-      findLinks(path, systemPath, links);
   }
   ::closedir(dir);
 }
 
 }  // namespace
 
-QStringList markPrivateFolder(const QString& systemPath) {
-  // Without a closing separator, which would lead the look at the folder through a link.
+ClosedFolder markPrivateFolder(const QString& systemPath) {
+  // Without a closing separator, so that the folder's own entry is judged.
   QString folder = systemPath;
   while (folder.endsWith(u'\\') || folder.endsWith(u'/')) folder.chop(1);
-  QByteArray path = QFile::encodeName(mapPath(folder));
-  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
-  const QString native = QFile::decodeName(path);
-  mode_t mode = 0;
-  Standing there = standing(path, &mode);
-  if (there == Standing::Nothing) {
-    QDir().mkpath(native);
-    there = standing(path, &mode);
+  ClosedFolder found;
+  int fd = openOwnedFolder(folder, &found.refused, LastFolder::ClosedNext);
+  if (fd < 0 && !found.refused) {
+    QDir().mkpath(mapPath(folder));
+    fd = openOwnedFolder(folder, &found.refused, LastFolder::ClosedNext);
   }
-  // A link in the folder's place is not followed: the folder it leads to is not the
-  // station's.
-  if (there == Standing::Link) return {folder};
-  struct stat st;
-  if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-  if (mode != OwnerOnly) ::chmod(path.constData(), OwnerOnly);
-  QStringList links;
-  findLinks(path, folder, links);
-  std::sort(links.begin(), links.end(), [](const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-  });
-  return links;
+  if (fd < 0) return found;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 0777) != OwnerOnly) ::fchmod(fd, OwnerOnly);
+  searchBeneath(fd, folder, found);
+  std::sort(found.links.begin(), found.links.end(), caseBlindLess);
+  std::sort(found.othersFolders.begin(), found.othersFolders.end(), caseBlindLess);
+  return found;
 }
 
 void markPrivate(const QString& systemPath) {
@@ -359,6 +468,13 @@ QString setAside(const QString& systemPath) {
   return QString();
 }
 
+QString setAsideSaid(const QString& systemPath) {
+  const QString aside = setAside(systemPath);
+  return systemPath + (aside.isEmpty()
+                           ? QStringLiteral(" (nicht beiseitegelegt)")
+                           : QStringLiteral(" (beiseitegelegt als ") + aside + QLatin1Char(')'));
+}
+
 bool appendLine(const QString& systemPath, const QString& line) {
   const QString native = mapPath(systemPath);
   QDir().mkpath(QFileInfo(native).absolutePath());
@@ -408,18 +524,6 @@ int openInPlace(const QString& native, int flags, off_t& size) {
   return fd;
 }
 
-// Writes all the bytes from `at` on; false on a short write that cannot go on.
-bool writeAllAt(int fd, off_t at, const QByteArray& bytes) {
-  for (qsizetype done = 0; done < bytes.size();) {
-    const ssize_t n =
-        ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), at + off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += n;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool writeFileTail(const QString& systemPath, qint64 at, const QByteArray& bytes) {
@@ -430,8 +534,8 @@ bool writeFileTail(const QString& systemPath, qint64 at, const QByteArray& bytes
   if (fd < 0) return false;
   bool ok = size >= at;
   if (ok) {
-    ok = writeAllAt(fd, off_t(at), bytes) && ::ftruncate(fd, off_t(at + bytes.size())) == 0 &&
-         ::fdatasync(fd) == 0;
+    ok = writeAllAt(fd, bytes.constData(), size_t(bytes.size()), off_t(at)) &&
+         ::ftruncate(fd, off_t(at + bytes.size())) == 0 && ::fdatasync(fd) == 0;
     // What went in of the bytes is taken back.
     if (!ok) (void)!::ftruncate(fd, off_t(at));
   }
@@ -443,13 +547,18 @@ bool overwriteFileBytes(const QString& systemPath, qint64 at, const QByteArray& 
   off_t size = 0;
   const int fd = openInPlace(mapPath(systemPath), 0, size);
   if (fd < 0) return false;
-  const bool ok = at >= 0 && size >= at + bytes.size() && writeAllAt(fd, off_t(at), bytes);
+  const bool ok = at >= 0 && size >= at + bytes.size() &&
+                  writeAllAt(fd, bytes.constData(), size_t(bytes.size()), off_t(at));
   ::close(fd);
   return ok;
 }
 
-QStringList listEveryFile(const QString& systemFolder) {
-  // Read from the folder itself: Qt's listings pass over a name whose bytes do not decode.
+namespace {
+
+// The names of the folder's entries whose mode (a link not followed) `take` takes, sorted
+// without regard to case. Read from the folder itself: Qt's listings pass over a name whose
+// bytes do not decode.
+QStringList namesIn(const QString& systemFolder, bool (*take)(mode_t mode)) {
   QStringList names;
   const QByteArray folder = QFile::encodeName(mapPath(systemFolder));
   DIR* dir = ::opendir(folder.constData());
@@ -458,14 +567,24 @@ QStringList listEveryFile(const QString& systemFolder) {
     const QByteArray name(entry->d_name);
     if (name == "." || name == "..") continue;
     struct stat info {};
-    if (::lstat((folder + '/' + name).constData(), &info) == 0 && S_ISREG(info.st_mode))
+    if (::fstatat(::dirfd(dir), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        take(info.st_mode))
       names << QFile::decodeName(name);
   }
   ::closedir(dir);
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-  });
+  std::sort(names.begin(), names.end(), caseBlindLess);
   return names;
+}
+
+}  // namespace
+
+QStringList listEveryFile(const QString& systemFolder) {
+  return namesIn(systemFolder, [](mode_t mode) { return S_ISREG(mode); });
+}
+
+QStringList listSpecialFiles(const QString& systemFolder) {
+  return namesIn(systemFolder,
+                 [](mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode) && !S_ISLNK(mode); });
 }
 
 QStringList listFiles(const QString& systemFolder) {

@@ -9,7 +9,13 @@
 #include <memory>
 #include <optional>
 
+#include "platform/owned_folders.h"
+
 namespace platform {
+
+// Every read of a station file refuses a link and anything that is no plain file, without
+// waiting: a named pipe or a device in the file's place reads as a file that cannot be read
+// (one open, which follows no link and does not wait, and one look at what it opened).
 
 // Reads a whole file; nullopt when it is missing or cannot be read.
 std::optional<QByteArray> readFileBytes(const QString& systemPath);
@@ -25,7 +31,7 @@ class MappedFile {
   const QByteArray& bytes() const { return bytes_; }
 
  private:
-  std::shared_ptr<QFile> file_;
+  std::shared_ptr<const char> mapping_;  // the mapped bytes, unmapped with the last copy
   QByteArray bytes_;
 };
 // The same, converted from ANSI.
@@ -40,9 +46,12 @@ std::optional<QString> readTextFile(const QString& systemPath);
 // No write follows a link: a symbolic link (or a folder, or a device) where the file
 // belongs is no station file, and the write is refused (false), the link left as it is.
 //
-// The file keeps its mode (permission bits) across the write. A new file gets the usual
-// mode (0666 less the umask), a private one (see markPrivate) 0600. A file whose owner may
-// not write it is read-only and is not replaced, whoever runs the program (root included).
+// The file keeps its mode (permission bits) across the write, but never wider than a new
+// file of the program may be: a new file gets the usual mode (0666 less the umask; the
+// programs set 077, so their files are their account's alone), and a rewrite keeps no
+// permission the umask takes away, whatever mode the old file had (the execute bits go with
+// the read bits). A private one (see markPrivate) gets 0600. A file whose owner may not
+// write it is read-only and is not replaced, whoever runs the program (root included).
 bool writeFileAtomic(const QString& systemPath, const QByteArray& bytes);
 bool writeTextFileAtomic(const QString& systemPath, const QString& text);
 
@@ -51,7 +60,9 @@ bool writeTextFileAtomic(const QString& systemPath, const QString& text);
 // copy takes the source's permission bits (a program stays a program), as a copy on the
 // station takes the source's attributes. False when the source is missing or unreadable or
 // the target cannot be written; the old target then stands unchanged. A link in the
-// source's place is not read through either.
+// source's place is not read through either, nor anything but a plain file. The bytes go
+// over in pieces, so a file of any size is copied in bounded memory, and the holes of a
+// sparse file stay holes; the old target stays whole until the copy is done.
 bool copyFileAtomic(const QString& fromSystemPath, const QString& toSystemPath);
 
 // Copies a file of an installation into place as copyFileAtomic does, and the copy is a
@@ -74,14 +85,26 @@ bool setNormalAttributes(const QString& systemPath);
 // A link in the file's place is not followed.
 void markPrivate(const QString& systemPath);
 
+// What closing a folder found.
+struct ClosedFolder {
+  // The folder, or one on the way to it from the data root, is not the account's own (see
+  // owned_folders.h): nothing was made, changed or searched.
+  std::optional<RefusedFolder> refused;
+  // What another account left beneath the folder while it was open, as system paths (the
+  // folder's path, "\" and the names), sorted without regard to case, for the caller to put
+  // aside and say: the symbolic links (no station file is one) and the folders another
+  // account owns (what lies in them may be theirs: they are not searched).
+  QStringList links;
+  QStringList othersFolders;
+};
+
 // Closes a folder to everybody but its owner (mode 0700), creating it when missing: what
 // lies beneath it can then be reached by no other account, whatever the files' own modes.
-// What another account left in it while it was open stays: the symbolic links that lie
-// beneath it (sub-folders searched, links not followed) come back as system paths (the
-// folder's path, "\" and the names), sorted without regard to case, for the caller to put
-// aside and say; no station file is a link. A link in the folder's own place is not
-// followed and its mode not changed: the folder's own path comes back.
-QStringList markPrivateFolder(const QString& systemPath);
+// The folders on the way to it must be the account's own, and so must the folder itself
+// (its own mode is what the closing mends). Its sub-folders of the account's own are closed
+// as well; what another account left in it stays, and is named (see ClosedFolder). No link
+// is followed.
+ClosedFolder markPrivateFolder(const QString& systemPath);
 
 // What an interrupted atomic write leaves beside its target: the temporary file
 // "<target>.XXXXXX", six letters A-Z or a-z in place of the X (the name the writer gives
@@ -102,6 +125,9 @@ int removeWriteLeftovers(const QString& systemPathPattern);
 // renames it to "<name>.beschaedigt", or "<name>.beschaedigt2", ... when that is taken.
 // The new system path; empty when nothing stands there or it could not be renamed.
 QString setAside(const QString& systemPath);
+// Puts it aside and says so, as staff are told: "<system path> (beiseitegelegt als <new
+// system path>)", or "<system path> (nicht beiseitegelegt)" when it could not be renamed.
+QString setAsideSaid(const QString& systemPath);
 
 // Log files: opens for appending (created when missing), writes the line in ANSI and a
 // CRLF line end, closes. False when the file could not be written, or when a link or
@@ -139,5 +165,8 @@ QStringList listFiles(const QString& systemFolder);
 // sorted the same way. A name whose bytes are no text holds the replacement character
 // U+FFFD where they did not decode.
 QStringList listEveryFile(const QString& systemFolder);
+// What else stands in the folder that is neither a file, a folder nor a link: named pipes,
+// sockets and devices, which no station file is. Named and sorted as listEveryFile does.
+QStringList listSpecialFiles(const QString& systemFolder);
 
 }  // namespace platform

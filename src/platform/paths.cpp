@@ -1,8 +1,15 @@
 #include "platform/paths.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include "platform/owned_folders.h"
 
 namespace platform {
 
@@ -81,9 +88,20 @@ bool pathExists(const QString& systemPath) {
 }
 
 void deleteFilesIn(const QString& systemFolder) {
-  QDir dir(mapPath(systemFolder));
-  if (!dir.exists()) return;
-  for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot)) dir.remove(name);
+  const int fd = openOwnedFolder(systemFolder);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;  // hidden, and the folder's own entries
+    struct stat st {};
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(fd, entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 bool deleteFile(const QString& systemPath) {

@@ -33,8 +33,9 @@ bool makeFolder(const QString& systemPath);
 // True when the mapped path names an existing file or folder.
 bool pathExists(const QString& systemPath);
 
-// Deletes every plain file (not hidden, not a sub-folder) in the folder; missing folder
-// is no error.
+// Deletes every plain file (not hidden, not a sub-folder, not a link) in the folder; a
+// missing folder is no error. Nothing is deleted through a link, nor in a folder that is not
+// the account's own or that lies below one (see owned_folders.h).
 void deleteFilesIn(const QString& systemFolder);
 
 // Deletes one file; a missing file is no error. True when the file is gone afterwards.

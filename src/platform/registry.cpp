@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <algorithm>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -118,14 +119,17 @@ std::optional<QVariant> parseData(QByteArrayView data) {
     return QVariant(fromAnsi(*text));
   }
   static constexpr QByteArrayView dword("dword:");
-  if (data.size() > dword.size() && data.size() <= dword.size() + 8 &&
+  if (data.size() <= dword.size() || data.size() > dword.size() + 8 ||
       QString::fromLatin1(data.first(dword.size()))
-              .compare(QLatin1String(dword.data(), dword.size()), Qt::CaseInsensitive) == 0) {
-    bool ok = false;
-    const uint number = data.sliced(dword.size()).toByteArray().toUInt(&ok, 16);
-    if (ok) return QVariant::fromValue<quint32>(number);
-  }
-  return std::nullopt;
+              .compare(QLatin1String(dword.data(), dword.size()), Qt::CaseInsensitive) != 0)
+    return std::nullopt;
+  // Hex digits only: the number reader would also take a sign, blanks or "0x".
+  const QByteArrayView digits = data.sliced(dword.size());
+  const auto hexDigit = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  if (!std::all_of(digits.begin(), digits.end(), hexDigit)) return std::nullopt;
+  return QVariant::fromValue<quint32>(digits.toByteArray().toUInt(nullptr, 16));
 }
 
 // The key path of a section name "ROOT\path" when ROOT is the wanted root.

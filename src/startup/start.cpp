@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/network.h"
 #include "platform/numbers.h"
+#include "platform/owned_folders.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -88,22 +89,54 @@ bool closeDataFolder() {
   // The data folder as a whole: besides the credentials it holds the guest files (names,
   // birth dates, bans), the fingerprint databases, the logs and the pictures, and a
   // station is a PC that others log on to as well.
-  const QStringList links = platform::markPrivateFolder(DataFolder::Path);
-  if (links.isEmpty()) return false;
-  QString list;
-  for (const QString& link : links) {
-    const QString aside = platform::setAside(link);
-    list += link +
-            (aside.isEmpty() ? QStringLiteral(" (nicht beiseitegelegt)")
-                             : QStringLiteral(" (beiseitegelegt als ") + aside + QLatin1Char(')')) +
-            QLatin1Char('\n');
+  const platform::ClosedFolder closed = platform::markPrivateFolder(DataFolder::Path);
+  if (closed.refused) {
+    platform::MsgBox(QStringLiteral("Der Datenordner gehört nicht allein diesem Benutzerkonto: ") +
+                         platform::refusalText(*closed.refused) +
+                         QStringLiteral(".\nQUENDAL startet nicht. Bitte den Administrator "
+                                        "verständigen !"),
+                     platform::MsgButtons::OK, platform::MsgIcon::Critical,
+                     platform::MsgTitle::QuendalError);
+    return false;
   }
-  platform::MsgBox(
-      QStringLiteral("Im Datenordner stehen Verknüpfungen an Stelle von Dateien:\n") + list +
-          QStringLiteral("QUENDAL schreibt nicht durch sie. Bitte den "
-                         "Administrator verständigen !"),
-      platform::MsgButtons::OK, platform::MsgIcon::Critical, platform::MsgTitle::QuendalError);
+  const auto putAside = [](const QStringList& items) {
+    QString list;
+    for (const QString& item : items) list += platform::setAsideSaid(item) + QLatin1Char('\n');
+    return list;
+  };
+  QString text;
+  if (!closed.links.isEmpty())
+    text += QStringLiteral("Im Datenordner stehen Verknüpfungen an Stelle von Dateien:\n") +
+            putAside(closed.links) + QStringLiteral("QUENDAL schreibt nicht durch sie. ");
+  if (!closed.othersFolders.isEmpty())
+    text += QStringLiteral("Im Datenordner stehen Ordner eines anderen Benutzerkontos:\n") +
+            putAside(closed.othersFolders) + QStringLiteral("QUENDAL benutzt sie nicht. ");
+  if (!text.isEmpty())
+    platform::MsgBox(text + QStringLiteral("Bitte den Administrator verständigen !"),
+                     platform::MsgButtons::OK, platform::MsgIcon::Critical,
+                     platform::MsgTitle::QuendalError);
   return true;
+}
+
+QStringList virtualStoreFolders(const QString& userName) {
+  const QString store = QStringLiteral("c:\\Users\\") + userName +
+                        QStringLiteral("\\AppData\\Local\\VirtualStore\\ProgramData\\Qor\\quendal");
+  return {store + QStringLiteral("\\data"), store, store + QStringLiteral("\\log")};
+}
+
+void sayRefusedFolders(const QStringList& systemFolders) {
+  QStringList refused;
+  for (const QString& folder : systemFolders)
+    if (const auto fault = platform::refusedFolderOnWay(folder))
+      if (const QString line = platform::refusalText(*fault); !refused.contains(line))
+        refused << line;
+  if (refused.isEmpty()) return;
+  platform::MsgBox(QStringLiteral("Diese Ordner gehören nicht allein diesem Benutzerkonto:\n") +
+                       refused.join(QLatin1Char('\n')) +
+                       QStringLiteral("\nQUENDAL liest und löscht nichts in ihnen. Bitte den "
+                                      "Administrator verständigen !"),
+                   platform::MsgButtons::OK, platform::MsgIcon::Critical,
+                   platform::MsgTitle::QuendalError);
 }
 
 void markCredentialFiles() {
@@ -213,7 +246,9 @@ start::start() : forms::Form(QStringLiteral("start")) {
 
 void start::FileList::setPath(const QString& folder) {
   Path = folder;
-  files = platform::isSystemPath(folder) ? platform::listFiles(folder) : QStringList();
+  files = platform::isSystemPath(folder) && !platform::refusedFolderOnWay(folder)
+              ? platform::listFiles(folder)
+              : QStringList();
 }
 
 void start::Form_Load() {
@@ -225,10 +260,19 @@ void start::Form_Load() {
     platform::endProgram(0);
     return;
   }
+  // The data folder closed to other accounts, and what one left in it put aside, before
+  // anything of it is read or emptied: nothing is deleted through a link. The client does
+  // not start on a data folder that is not the station account's own. The other folders
+  // the start reads or empties are checked as well.
+  if (!startup::closeDataFolder()) {
+    platform::endProgram(1);
+    return;
+  }
+  QStringList others{QStringLiteral("C:\\QUENDAL")};
+  if (!getUserName().isEmpty()) others += startup::virtualStoreFolders(Username);
+  startup::sayRefusedFolders(others);
   // 2. The update work folder.
   platform::deleteFilesIn(DataFolder::Temp);
-  // The data folder closed to other accounts, and links left in it by one put aside.
-  startup::closeDataFolder();
   // A damaged cl.ini is said at once, and the start runs without it.
   startup::setAsideDamagedClIni();
   // What interrupted writes of an earlier run left behind; the credential files made
@@ -246,14 +290,9 @@ void start::Form_Load() {
     platform::deleteFile(DataFolder::MakerFolder + QLatin1String(name));
   // 7. + 8. The per-user VirtualStore copies of the data folder.
   getUserName();
-  if (!Username.isEmpty()) {
-    const QString store =
-        QStringLiteral("c:\\Users\\") + Username +
-        QStringLiteral("\\AppData\\Local\\VirtualStore\\ProgramData\\Qor\\quendal");
-    platform::deleteFilesIn(store + QStringLiteral("\\data"));
-    platform::deleteFilesIn(store);
-    platform::deleteFilesIn(store + QStringLiteral("\\log"));
-  }
+  if (!Username.isEmpty())
+    for (const QString& folder : startup::virtualStoreFolders(Username))
+      platform::deleteFilesIn(folder);
   // 9. The end marker of the last run.
   platform::deleteFile(DataFolder::file(QStringLiteral("temp.ini")));
   // 10. The window blocker's companion, when the branch settings backup asks for it.

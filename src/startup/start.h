@@ -46,10 +46,23 @@ QString clIniDamage(const std::optional<QByteArray>& bytes);
 bool setAsideDamagedClIni();
 
 // Closes the data folder to other accounts (platform::markPrivateFolder) before anything
-// of it is read. A symbolic link found in it, where a station file belongs, is put aside
-// as a damaged file is (platform::setAside) and staff are told at once which ones and where
-// they now lie: the station never writes through one. True when links were found.
+// of it is read. A symbolic link found in it, where a station file belongs, and a folder
+// another account made in it are put aside as a damaged file is (platform::setAside), and
+// staff are told at once which ones and where they now lie: the station never writes
+// through a link, nor uses another account's folder. False when the data folder, or a
+// folder on the way to it from the data root, is not the station account's own: staff are
+// told which one, and the client must not start, for nothing of it may be read.
 bool closeDataFolder();
+
+// The per-user VirtualStore copies of the data folder for the user: the copy of its data
+// folder, of the data folder itself and of its log folder, in the order the start empties
+// them.
+QStringList virtualStoreFolders(const QString& userName);
+
+// Checks the folders, besides the data folder, that the start reads or empties as the data
+// folder is checked (platform::refusedFolderOnWay): those that are not the station account's
+// own are said in one box, and nothing in them is read or deleted.
+void sayRefusedFolders(const QStringList& systemFolders);
 
 // Marks the station's files that hold credentials as private (platform::markPrivate):
 // cl.ini (the remembered login ID), OASISToDo.INI (the state-register password during the
@@ -80,7 +93,8 @@ class start : public forms::Form {
   QString wait;         // the command-line argument
   QString Username;     // the station's user name
   // The file list of the paper-form template folder: printing takes the file at the
-  // position chosen in the console's list.
+  // position chosen in the console's list. A folder that is not the station account's own
+  // lists nothing.
   struct FileList {
     QString Path;
     QStringList files;

@@ -218,6 +218,29 @@ TEST(Registry, UnknownLinesAreKeptAndBrokenStoresDoNotCrash) {
   EXPECT_TRUE(store(Root::HKEY_LOCAL_MACHINE).startsWith(junk));
 }
 
+// A number is "dword:" and one to eight hex digits, in either case, as the store writes it;
+// anything else after "dword:" (a sign, a blank, a "0x", a ninth digit) is no value.
+TEST(Registry, ANumberIsDwordAndUpToEightHexDigits) {
+  const struct {
+    QByteArray data;
+    std::optional<QVariant> read;
+  } cases[] = {
+      {"dword:00000005", dword(5)},   {"dword:5", dword(5)},
+      {"DWORD:a", dword(10)},         {"dword:FFFFFFFF", dword(0xFFFFFFFFu)},
+      {"dword:0000000a ", dword(10)}, {"dword:0x1", std::nullopt},
+      {"dword: 1", std::nullopt},     {"dword:+1", std::nullopt},
+      {"dword:-1", std::nullopt},     {"dword:123456789", std::nullopt},
+      {"dword:", std::nullopt},       {"dword:1g", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data.toStdString());
+    platform::writeFileAtomic(Registry::storeFile(Root::HKEY_CURRENT_USER),
+                              "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"v\"=" + c.data + "\r\n");
+    EXPECT_EQ(ReadRegValue(Root::HKEY_CURRENT_USER, QStringLiteral("A"), QStringLiteral("v")),
+              c.read);
+  }
+}
+
 TEST(Registry, FailuresAreSilent) {
   // The store's place is taken by a folder: nothing is written, nothing thrown.
   QDir().mkpath(Registry::storeFile(Root::HKEY_CURRENT_USER));

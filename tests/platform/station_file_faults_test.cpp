@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <QDir>
 #include <QDirIterator>
@@ -17,8 +18,10 @@
 #include "platform/fingerprint.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "support/fifo_watch.h"
 #include "support/full_disk.h"
 #include "support/link_targets.h"
+#include "support/other_account.h"
 
 namespace {
 
@@ -250,6 +253,135 @@ TEST(PlantedLink, NoStationWriteGoesThroughIt) {
   }
 }
 
+// ---- What stands where a station file is read ----
+
+// Every read of a station file takes a plain file only: a link (to another account's file,
+// to one of the own account's, to a folder), a named pipe, a device or a folder in the
+// file's place reads as a file that cannot be read, at once; nothing behind it is read.
+TEST(StationFileRead, TakesAPlainFileOnlyAndWaitsForNothing) {
+  const testsupport::LinkTargets to;
+  ASSERT_TRUE(to.reset());
+  const QString file = kData + QStringLiteral("cl.ini");
+  const QString native = platform::mapPath(file);
+  struct Case {
+    const char* what;
+    bool needsRoot;
+    std::function<::testing::AssertionResult()> plant;
+  };
+  const auto link = [&](const QString& target) { return to.plant(file, target); };
+  const Case cases[] = {
+      {"a link to another account's file", false, [&] { return link(to.othersFile); }},
+      {"a link to a file of the own account", false, [&] { return link(to.ownFile); }},
+      {"a link to a folder", false, [&] { return link(to.folder); }},
+      {"a named pipe", false, [&] { return testsupport::makeFifo(native); }},
+      {"a folder", false,
+       [&] {
+         return QDir().mkpath(native) ? ::testing::AssertionSuccess()
+                                      : ::testing::AssertionFailure() << "no folder";
+       }},
+      {"a device that reads empty", true,
+       [&] {
+         return ::mknod(QFile::encodeName(native).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0
+                    ? ::testing::AssertionSuccess()
+                    : ::testing::AssertionFailure() << "no device made";
+       }},
+  };
+  const QString copy = kSource + QStringLiteral("cl.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && ::geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": no device can be made here" << std::endl;
+      continue;
+    }
+    ASSERT_TRUE(platform::makeFolder(kData));
+    ASSERT_TRUE(c.plant());
+    const testsupport::FifoWatch watch({native});
+
+    EXPECT_EQ(platform::readFileBytes(file), std::nullopt);
+    EXPECT_EQ(platform::readTextFile(file), std::nullopt);
+    EXPECT_FALSE(platform::MappedFile::open(file).has_value());
+    EXPECT_EQ(iniDateien::GetINISetting(file, "start", "ID", "keine"), "keine");
+    EXPECT_FALSE(platform::copyFileAtomic(file, copy));
+    EXPECT_FALSE(platform::pathExists(copy));
+
+    EXPECT_TRUE(watch.held().isEmpty()) << "a read waited on the pipe";
+    EXPECT_TRUE(to.untouched());
+    QFile::remove(native);
+    QDir().rmdir(native);
+  }
+}
+
+// Emptying a folder deletes its plain files only, and none through a link: not when the
+// folder or one on the way to it is a link or another account's, and not what a link in it
+// leads to.
+TEST(EmptyingAFolder, DeletesNothingThroughALink) {
+  const QString folder = kData + QStringLiteral("temp");
+  const QString native = platform::mapPath(folder);
+  struct Case {
+    const char* what;
+    bool needsOwners;
+    // Lays the folder out; returns the file that must stay.
+    std::function<QString(const QString& elsewhere)> prepare;
+  };
+  const auto fileAt = [](const QString& path) {
+    EXPECT_TRUE(testsupport::putNativeFile(path, "kept"));
+    return path;
+  };
+  const Case cases[] = {
+      {"the folder a link", false,
+       [&](const QString& elsewhere) {
+         EXPECT_TRUE(QFile::link(elsewhere, native));
+         return fileAt(elsewhere + "/update.exe");
+       }},
+      {"a folder on the way a link", false,
+       [&](const QString& elsewhere) {
+         EXPECT_TRUE(QDir().mkpath(elsewhere + "/quendal/temp"));
+         const QString qor = platform::mapPath(QStringLiteral("c:\\ProgramData\\Qor"));
+         QDir(qor).removeRecursively();
+         EXPECT_TRUE(QFile::link(elsewhere, qor));
+         return fileAt(elsewhere + "/quendal/temp/update.exe");
+       }},
+      {"a link in the folder", false,
+       [&](const QString& elsewhere) {
+         EXPECT_TRUE(QDir().mkpath(native));
+         const QString target = fileAt(elsewhere + "/update.exe");
+         EXPECT_TRUE(QFile::link(target, native + "/update.exe"));
+         return target;
+       }},
+      {"the folder another account's", true,
+       [&](const QString&) {
+         const QString kept = fileAt(native + "/update.exe");
+         EXPECT_TRUE(testsupport::giveToOtherAccount(native));
+         return kept;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (testsupport::passedOverWithoutOwners(c.what, c.needsOwners)) continue;
+    QDir(platform::rootFolder()).removeRecursively();
+    ASSERT_TRUE(platform::makeFolder(kData));
+    QTemporaryDir elsewhere;
+    const QString kept = c.prepare(elsewhere.path());
+
+    platform::deleteFilesIn(folder);
+
+    EXPECT_TRUE(QFile::exists(kept));
+  }
+
+  // The folder of the station's own: its plain files go, hidden ones, links and sub-folders
+  // stay.
+  QDir(platform::rootFolder()).removeRecursively();
+  QTemporaryDir elsewhere;
+  for (const char* name : {"a.exe", "b.ini", ".versteckt", "sub/c.ini"})
+    fileAt(native + "/" + name);
+  ASSERT_TRUE(QFile::link(fileAt(elsewhere.path() + "/d.ini"), native + "/d.ini"));
+  platform::deleteFilesIn(folder);
+  EXPECT_EQ(
+      QDir(native).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+      QStringList({".versteckt", "d.ini", "sub"}));
+  EXPECT_TRUE(QFile::exists(elsewhere.path() + "/d.ini"));
+}
+
 TEST(PrivateFolder, IsClosedAndNamesTheLinksThatLieInIt) {
   const QString data = QStringLiteral("c:\\ProgramData\\Qor\\quendal");
   ASSERT_TRUE(platform::writeFileAtomic(kData + QStringLiteral("cl.ini"), "[start]\r\n"));
@@ -262,10 +394,12 @@ TEST(PrivateFolder, IsClosedAndNamesTheLinksThatLieInIt) {
   ASSERT_TRUE(QFile::link(outside.path(), native + QStringLiteral("/log/update.log")));
   ASSERT_TRUE(QFile::link(native + QStringLiteral("/cl.ini"), native + QStringLiteral("/Cl2.ini")));
 
-  EXPECT_EQ(
-      platform::markPrivateFolder(data),
-      QStringList({data + QStringLiteral("\\Cl2.ini"), data + QStringLiteral("\\clientdata.ini"),
-                   data + QStringLiteral("\\log\\update.log")}));
+  const platform::ClosedFolder closed = platform::markPrivateFolder(data);
+  EXPECT_EQ(closed.refused, std::nullopt);
+  EXPECT_EQ(closed.links, QStringList({data + QStringLiteral("\\Cl2.ini"),
+                                       data + QStringLiteral("\\clientdata.ini"),
+                                       data + QStringLiteral("\\log\\update.log")}));
+  EXPECT_TRUE(closed.othersFolders.isEmpty());
   struct stat st {};
   ASSERT_EQ(::lstat(QFile::encodeName(native).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -275,10 +409,54 @@ TEST(PrivateFolder, IsClosedAndNamesTheLinksThatLieInIt) {
   ASSERT_TRUE(platform::makeFolder(QStringLiteral("c:\\")));
   ASSERT_EQ(::chmod(QFile::encodeName(outside.path()).constData(), 0755), 0);
   ASSERT_TRUE(QFile::link(outside.path(), platform::mapPath(QStringLiteral("c:\\")) + "/QUENDAL"));
-  EXPECT_EQ(platform::markPrivateFolder(quendal), QStringList{quendal});
-  EXPECT_EQ(platform::markPrivateFolder(quendal + "\\"), QStringList{quendal});
+  const platform::RefusedFolder link{QStringLiteral("c:\\QUENDAL"), platform::FolderFault::Link};
+  EXPECT_EQ(platform::markPrivateFolder(quendal).refused, link);
+  EXPECT_EQ(platform::markPrivateFolder(quendal + "\\").refused, link);
   ASSERT_EQ(::stat(QFile::encodeName(outside.path()).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+// The folders beneath a closed folder: its own ones are closed as well; one another account
+// made is named, not searched and not changed. A folder on the way that is not the
+// account's own refuses the closing: nothing is made or changed.
+TEST(PrivateFolder, ClosesItsOwnSubFoldersNamesOthersAndRefusesAWayNotItsOwn) {
+  const QString data = QStringLiteral("c:\\ProgramData\\Qor\\quendal");
+  const QString native = platform::mapPath(data);
+  for (const char* sub : {"pics", "log/alt", "data"})
+    ASSERT_TRUE(QDir().mkpath(native + "/" + sub));
+  for (const char* sub : {"pics", "log", "log/alt", "data"})
+    ASSERT_EQ(::chmod(QFile::encodeName(native + "/" + sub).constData(), 0777), 0);
+  const bool owners = testsupport::canChangeOwners();
+  if (owners) {
+    ASSERT_TRUE(QFile::link(native + "/cl.ini", native + "/data/10001.ini"));
+    ASSERT_TRUE(testsupport::giveTreeToOtherAccount(native + "/data"));
+  }
+  const auto theirs = testsupport::snapshotOf(native + "/data");
+
+  const platform::ClosedFolder closed = platform::markPrivateFolder(data);
+
+  EXPECT_EQ(closed.refused, std::nullopt);
+  EXPECT_TRUE(closed.links.isEmpty()) << closed.links.join(' ').toStdString();
+  for (const char* sub : {"pics", "log", "log/alt"})
+    EXPECT_EQ(testsupport::modeAt(native + "/" + sub), 0700) << sub;
+  if (owners) {
+    EXPECT_EQ(closed.othersFolders, QStringList{data + "\\data"});
+    EXPECT_EQ(testsupport::snapshotOf(native + "/data"), theirs);
+  } else {
+    std::cout << "[ SKIPPED  ] another account's folder: files cannot be given away here"
+              << std::endl;
+  }
+
+  // A way open to others above the folder.
+  const QString above = platform::mapPath(QStringLiteral("c:\\ProgramData"));
+  ASSERT_EQ(::chmod(QFile::encodeName(above).constData(), 0777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(native).constData(), 0755), 0);
+  const platform::ClosedFolder refused = platform::markPrivateFolder(data);
+  EXPECT_EQ(refused.refused, (platform::RefusedFolder{QStringLiteral("c:\\ProgramData"),
+                                                      platform::FolderFault::OpenToOthers}));
+  EXPECT_EQ(testsupport::modeAt(native), 0755);
+  EXPECT_FALSE(platform::markPrivateFolder(data + "\\neu").refused == std::nullopt);
+  EXPECT_FALSE(QFileInfo::exists(native + "/neu"));
 }
 
 }  // namespace

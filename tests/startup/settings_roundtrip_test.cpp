@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QMap>
+#include <QTest>
 
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -17,6 +18,7 @@
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
 #include "support/fingerprint_double.h"
+#include "support/link_targets.h"
 #include "support/message_centre.h"
 #include "support/qt_print.h"
 
@@ -306,6 +308,33 @@ TEST_F(SettingsCycle, ARefusedUploadIsSentAgainBeforeTheNextDownload) {
   server().clearRequests();
   startConsole();
   EXPECT_EQ(server().requestPaths(), QStringList({ServerCopy, MessageList}));
+}
+
+// The working copy swapped for a link to another account's file while an upload is owed
+// (the save's upload got no reply): the upload that goes again reads nothing through the
+// link, and nothing of the file it leads to reaches the server.
+TEST_F(SettingsCycle, AnOwedUploadReadsNoFileThroughALinkSwappedIn) {
+  ASSERT_TRUE(server().writeFile(ServerCopy, "[settings],SKIP=127.0.0.1"));
+  cMain& c = startConsole();
+  c.LateWindowMs = 50;
+  server().failNext(QStringLiteral("DATA/addfilialini.cgi"), sim::Failure::refuse());
+  Settings::instance().SKIP->setText(QStringLiteral("127.0.0.2"));
+  server().clearRequests();
+  EXPECT_FALSE(c.overwsave_Click());
+  const testsupport::LinkTargets to;
+  ASSERT_TRUE(to.reset());
+  ASSERT_TRUE(to.plant(startup::branchSettingsPath(Branch), to.othersFile));
+
+  const auto uploads = [this] {
+    QList<QString> queries;
+    for (const sim::RecordedRequest& r : server().requests())
+      if (r.path == QLatin1String("DATA/addfilialini.cgi")) queries << r.query();
+    return queries;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return uploads().size() >= 2; }, 30000));
+  for (const QString& query : uploads())
+    EXPECT_FALSE(query.contains(QLatin1String("theirs"))) << query.toStdString();
+  EXPECT_TRUE(to.untouched());
 }
 
 TEST_F(SettingsCycle, AResendKeepsWhatTheHeadOfficeChangedMeanwhile) {

@@ -8,6 +8,7 @@
 
 #include "admission/oasis_login.h"
 #include "guest/field_scramble.h"
+#include "hall_start_fixture.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -35,60 +36,27 @@ namespace {
 const QString kStopText = QStringLiteral(
     "Fehler - keine Internetverbindung oder Server nicht erreichbar. Bitte in wenigen Minuten "
     "erneut versuchen. ");
-// A line in the form of a stored guest record (codes joined by "-", fields by "---").
-// A guest record: 16 fields of decimal codes joined by "---".
-const QByteArray kGuestLine =
-    "65-66-67---68-69---70-71-72---49---49---49---49---49---49---49---49---49---49---49---49---49";
+using testsupport::kGuestLine;
 // The station's own copy of a branch file from an earlier download.
 const QByteArray kOldCopy = kGuestLine + "-1\r\n";
 
-class StartTest : public testsupport::CentralServerFixture {
+class StartTest : public testsupport::HallStart {
  protected:
   void SetUp() override {
-    CentralServerFixture::SetUp();
-    platform::installClock(&clock_);
-    platform::setNetworkAdaptersForTest(QStringList{"001B2C0A0FFF"});
+    HallStart::SetUp();
     cl_ = startup::clIni();
     SaveINISetting(cl_, "start", "Server", QStringLiteral("127.0.0.1:%1").arg(server().port()));
     SaveINISetting(cl_, "start", "FL", "10002");
-    server().writeFile("update/filial400.ini", "V 4.1.1");
-    sim::Customer c;
-    c.loginId = "hall7";
-    c.folder = "kunde7";
-    c.hallName = "Halle Mitte";
-    c.customerName = "Spielhallen Nord GmbH";
-    c.branchLines = {"Nord---x---10001", "Mitte---x---10002", "Sued---x---10003"};
-    ASSERT_TRUE(sim::addCustomer(serverDir(), c));
-    for (const QString& b : c.branchLines) {
-      const QString id = b.section("---", 2);
-      server().writeFile("DATA/kunde7/data/" + id + ".ini", kGuestLine + "-" + id.toLatin1());
-      server().writeFile("DATA/kunde7/timestamp/" + id + ".ini", "10.01.2026%2008:00:00");
-    }
-  }
-  void TearDown() override {
-    forms::unloadAll();
-    startup::OfflineMode = 0;
-    platform::setNetworkAdaptersForTest(std::nullopt);
-    platform::installClock(nullptr);
-    CentralServerFixture::TearDown();
   }
 
   void autoLogin(const QString& id) {
     SaveINISetting(cl_, "start", "log", "1");
     SaveINISetting(cl_, "start", "ID", id);
   }
-  // Runs the start form's load and, when it armed the step timer, its tick.
-  start& runStart() {
-    start& s = start::instance();
-    s.Load();
-    if (s.Timer2->isActive() && s.Timer2->interval() == 2502) s.Timer2_Timer();
-    return s;
-  }
   QByteArray stationFile(const QString& id) {
     return platform::readFileBytes(DataFolder::Data + id + ".ini").value_or("<missing>");
   }
 
-  platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0))};
   QString cl_;
 };
 

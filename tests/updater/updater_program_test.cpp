@@ -3,11 +3,16 @@
 // They meet only through the data folder and the process start.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <functional>
 
 #include "platform/ini.h"
 #include "platform/singleinstance.h"
@@ -45,8 +50,9 @@ class ClientEnd {
 };
 
 // Starts the built updater on the test's data root; `display`: on that X server instead of
-// the offscreen platform.
-void startUpdater(QProcess& updater, const QByteArray& display = QByteArray()) {
+// the offscreen platform; `inChild`: run in the updater's process before its program starts.
+void startUpdater(QProcess& updater, const QByteArray& display = QByteArray(),
+                  const std::function<void()>& inChild = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QUENDAL_ROOT"), platform::rootFolder());
   if (!display.isEmpty()) {
@@ -62,6 +68,7 @@ void startUpdater(QProcess& updater, const QByteArray& display = QByteArray()) {
   }
   updater.setProcessEnvironment(env);
   updater.setProcessChannelMode(QProcess::ForwardedChannels);
+  if (inChild) updater.setChildProcessModifier(inChild);
   updater.start(QStringLiteral(MERVANE_EXE), {});
   ASSERT_TRUE(updater.waitForStarted(30000));
 }
@@ -105,6 +112,92 @@ INSTANTIATE_TEST_SUITE_P(Modes, UpdaterProgram, ::testing::Values(mode_t(0755), 
                            return info.param == 0755 ? std::string("AsBuilt")
                                                      : std::string("AsDownloaded");
                          });
+
+// A sparse file of the size (no disk is used for its holes) with `head` at its start and
+// `tail` at its end.
+void putSparse(const QString& systemPath, qint64 size, const QByteArray& head,
+               const QByteArray& tail) {
+  QFile f(platform::mapPath(systemPath));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(f.write(head), head.size());
+  ASSERT_TRUE(f.resize(size));
+  ASSERT_TRUE(f.seek(size - tail.size()));
+  ASSERT_EQ(f.write(tail), tail.size());
+  f.close();
+  setMode(systemPath, 0755);
+}
+
+// The bytes of a file at an offset, read without reading the whole file.
+QByteArray bytesAt(const QString& systemPath, qint64 offset, qint64 count) {
+  QFile f(platform::mapPath(systemPath));
+  if (!f.open(QIODevice::ReadOnly) || !f.seek(offset)) return "<unreadable>";
+  return f.read(count);
+}
+
+// An update file of any size installs in bounded memory: the updater, held to 1.5 GB of
+// address space, copies a 2 GB file. One that cannot be written whole (here the file-size
+// limit stops it) fails cleanly: the old client stays whole and starts, and the update log
+// names the copy.
+TEST(UpdaterProgramHugeFile, InstallsInBoundedMemoryOrFailsCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized program reserves more address space than the limit allows";
+#endif
+  constexpr qint64 kHuge = 2LL << 30;
+  constexpr rlim_t kAddressSpace = 1536ULL << 20;
+  const QByteArray tail = "-das Ende-";
+  struct Case {
+    const char* what;
+    QString file;  // the update file of 2 GB
+    rlim_t fileSizeLimit;
+    QByteArray clientRan;
+    QString logged;
+  };
+  const Case cases[] = {
+      {"a 2 GB data file", QStringLiteral("daten.bin"), RLIM_INFINITY, "new 0", QString()},
+      {"a 2 GB client the disk cannot take", QStringLiteral("quendal_cl.exe"), 256ULL << 20,
+       "old 0",
+       QStringLiteral("_Update nicht kopiert: c:\\ProgramData\\Qor\\quendal\\quendal_cl.exe\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(platform::rootFolder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(platform::rootFolder()));
+    put(kClient, standInClient("old"), 0755);
+    put(kTemp + QStringLiteral("quendal_cl.exe"), standInClient("new"), 0755);
+    put(kTemp + QStringLiteral("liesmich.txt"), "neu");
+    put(kTemp + QStringLiteral("mervane.exe"), "updater new", 0755);
+    const QByteArray head =
+        c.file == QLatin1String("quendal_cl.exe") ? standInClient("new") : QByteArray("Anfang-");
+    putSparse(kTemp + c.file, kHuge, head, tail);
+    const rlim_t fileSizeLimit = c.fileSizeLimit;
+
+    QProcess updater;
+    startUpdater(updater, QByteArray(), [fileSizeLimit] {
+      // Only plain system calls here: this runs between fork and exec.
+      rlimit limit{kAddressSpace, kAddressSpace};
+      ::setrlimit(RLIMIT_AS, &limit);
+      limit = {fileSizeLimit, fileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending it
+    });
+    ASSERT_TRUE(updater.waitForFinished(120000)) << "the updater did not end";
+    EXPECT_EQ(updater.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(updater.exitCode(), 0);
+    EXPECT_EQ(clientRan(), c.clientRan);
+    const QString log = platform::readTextFile(kLog).value_or(QString());
+    if (c.logged.isEmpty()) {
+      EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+      const QString installed = kData + c.file;
+      EXPECT_EQ(QFileInfo(platform::mapPath(installed)).size(), kHuge);
+      EXPECT_EQ(bytesAt(installed, 0, head.size()), head);
+      EXPECT_EQ(bytesAt(installed, kHuge - tail.size(), tail.size()), tail);
+    } else {
+      EXPECT_TRUE(log.endsWith(c.logged)) << log.toStdString();
+      EXPECT_EQ(contentOf(kClient), standInClient("old"));
+    }
+    EXPECT_FALSE(platform::pathExists(kTemp + c.file));
+  }
+}
 
 // The shown top-level window of the process with that title on the X server; 0 when there
 // is none.

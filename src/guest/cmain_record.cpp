@@ -20,6 +20,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/http_async.h"
 #include "platform/msgbox.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -527,6 +528,7 @@ void cMain::Upload_Datensatz() {
   // goes out for it before it is settled, or a late one would meet the new one.
   if (settling().contains(IDCode)) {
     if (!settleGuest(IDCode)) {
+      heldRoad_ = HeldRoad{IDCode, datarecord[0]->text()};
       lastStore_ = Outcome::Unknown;
       Meldung->setText(StoreFailedMessage + unsettledNote());
       Meldung->show();
@@ -679,10 +681,20 @@ void cMain::takeServerForm(const QString& key, const QString& listLine) {
 guest::RecordSettling& cMain::settling() {
   if (!settling_) {
     guest::SettlingPeers peers;
-    peers.branchLines = [this](const QString& branch) { return serverBranchLines(branch); };
-    peers.send = [this](const QString& branch, const QString& request) {
+    // The settling's reads and requests run beside the console.
+    peers.branchLines = [this](const QString& branch, guest::SettlingPeers::LinesHandler done) {
+      const QString url =
+          guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch);
+      platform::runBesideConsole<std::optional<QStringList>>(
+          [url, timeoutMs = RecordTimeoutMs] {
+            return guest::BranchFileLinesOfBytes(platform::httpGetBytes(url, timeoutMs));
+          },
+          this, std::move(done));
+    };
+    peers.send = [this](const QString& branch, const QString& request,
+                        guest::SettlingPeers::ReplyHandler done) {
       recordRequestGoing(branch);
-      return platform::httpGet(request, RecordTimeoutMs);
+      platform::httpGetAsync(request, RecordTimeoutMs, this, std::move(done));
     };
     peers.deleteRequest = [](const QString& branch, const QString& idCode) {
       return guest::ClientDeleteRequest(startup::CentralServerURL(), start::instance().quendalID,
@@ -704,6 +716,7 @@ guest::RecordSettling& cMain::settling() {
     peers.gone = [this](const guest::UnsettledRecord& record) { settledGone(record); };
     settling_ = new guest::RecordSettling(std::move(peers),
                                           DataFolder::file(QStringLiteral("unsettled.ini")), this);
+    connect(settling_, &guest::RecordSettling::roundEnded, this, [this] { heldRoadSettled(); });
   }
   settling_->lateWindowMs = LateWindowMs;
   return *settling_;
@@ -721,18 +734,16 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
   recordRequestGoing(branch);
   settling().sending({branch, wireId, wireLine, request});
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
-  std::optional<QStringList> lines;
-  // No reply: the branch file tells whether the server stored the line after all. The
-  // random key digits make the line sent one of its kind.
-  if (!reply) lines = serverBranchLines(branch);
-  if (reply || (lines && lines->contains(wireLine))) {
+  if (reply) {
     settling().answered(branch, wireId);
-    if (platform::replyIs(reply, u"OK") || !reply) return Outcome::Done;
-    return Outcome::Refused;
+    return platform::replyIs(reply, u"OK") ? Outcome::Done : Outcome::Refused;
   }
-  // It may still be carried out: settled later, and the branch's stamp waits for the next
-  // start in case the station is ended before.
-  settling().add({branch, wireId, wireLine, request});
+  // It may still be carried out: settled later (a look at the branch file at once tells
+  // whether it already was; the random key digits make the line sent one of its kind), and
+  // the branch's stamp waits for the next start in case the station is ended before.
+  guest::UnsettledRecord unsettled{branch, wireId, wireLine, request};
+  unsettled.firstLook = guest::FirstLook::Store;
+  settling().add(unsettled);
   const QString cl = startup::clIni();
   QStringList pending =
       GetINISetting(cl, QStringLiteral("temp"), QStringLiteral("StampPending"), QString())
@@ -743,10 +754,6 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
                    pending.join(QLatin1Char(',')));
   }
   return Outcome::Unknown;
-}
-
-std::optional<QString> cMain::earlierStoreDone(const QString& branch, const QString& idCode) {
-  return settling().earlierStoreDone(branch, idCode);
 }
 
 void cMain::LoadUnsettledRecords() {
@@ -807,6 +814,23 @@ void cMain::settledTo(const guest::UnsettledRecord& record, const QString& wireL
                                                   : guest::PreviousRecordRestoredNote().trimmed());
 }
 
+std::optional<QString> cMain::settledLine(const QString& key) const {
+  const auto settled = settledLines_.constFind(key);
+  if (key.isEmpty() || settled == settledLines_.cend()) return std::nullopt;
+  return *settled;
+}
+
+void cMain::heldRoadSettled() {
+  if (!heldRoad_ || settling().contains(heldRoad_->idCode)) return;
+  const HeldRoad held = *std::exchange(heldRoad_, std::nullopt);
+  const std::optional<QString> line = settledLine(held.key);
+  // Staff still at the guest go on from the form the server holds; what they typed over
+  // the stale one is to be made again, as when the road itself finds him changed.
+  if (line && datarecord[0]->text() == held.key && shownLine_ && *shownLine_ != *line &&
+      spielerdata[0].contains(*line))
+    showSettledGuest(*line);
+}
+
 void cMain::settledGone(const guest::UnsettledRecord& record) {
   const OwedForms owed = owedForms(record);
   const bool onScreen = !owed.key.isEmpty() && (datarecord[0]->text() == owed.key ||
@@ -848,9 +872,11 @@ cMain::SettledFirst cMain::settleBeforeRoad(const QString& idCode, const QString
       if (!key.isEmpty()) listed << list.linesAt(list.positionsOfKey(key));
     lastSettledLine_.reset();
     // An earlier request for this guest without reply: nothing more is sent for it before
-    // the branch file tells what became of it.
+    // the branch file tells what became of it. That is looked at beside the console; the
+    // road is held meanwhile.
     if (!settleGuest(idCode)) {
       out.held = true;
+      heldRoad_ = HeldRoad{idCode, key};
       return out;
     }
     // Settled just now, to another form than the one the road was made on (a ban stored
@@ -911,17 +937,10 @@ cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch,
                                  const QString& idCode, int timeoutMs) {
   recordRequestGoing(branch);
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
-  lastDeleteAnswered_ = reply.has_value();
   if (platform::replyIs(reply, u"ok")) return Outcome::Done;
-  if (reply) return Outcome::Refused;
-  // No reply at all: the delete may still be carried out; the branch file tells whether
-  // the record is gone. An empty reply shows nothing: it may be a reply lost on the way.
-  const std::optional<QStringList> lines = serverBranchLines(branch);
-  if (lines && !lines->isEmpty() &&
-      std::none_of(lines->cbegin(), lines->cend(),
-                   [&idCode](const QString& line) { return guest::LineHasKey(line, idCode); }))
-    return Outcome::Done;
-  return Outcome::Unknown;
+  // No reply at all: the delete may still be carried out. The caller hands the guest's road
+  // to the settling, which looks at the branch file beside the console.
+  return reply ? Outcome::Refused : Outcome::Unknown;
 }
 
 std::pair<QString, QString> cMain::restoreRequest(const QString& listLine, const QString& branch) {
@@ -943,8 +962,10 @@ cMain::Outcome cMain::restoreRecordTo(const QString& listLine, const QString& br
 }
 
 void cMain::settleLater(const QString& branch, const QString& idCode, const QString& wire,
-                        const QString& request, bool previousForm) {
-  settling().add({branch, idCode, wire, request, true, previousForm});
+                        const QString& request, bool previousForm, guest::FirstLook firstLook) {
+  guest::UnsettledRecord record{branch, idCode, wire, request, true, previousForm};
+  record.firstLook = firstLook;
+  settling().add(record);
 }
 
 // cl.ini [temp] StampPending: the branch ids, joined by ",", whose change stamp the server
@@ -1020,7 +1041,7 @@ std::variant<cMain::ChangedRecord, QString> cMain::changedRecord() {
 
 void cMain::deferChange(const std::array<QStringList, 2>& previousLines, const QString& branch,
                         const QString& idCode, const QString& wire, const QString& request,
-                        const QString& message, bool previousForm) {
+                        const QString& message, bool previousForm, guest::FirstLook firstLook) {
   // Until the branch file tells, the station keeps the guest as it had it.
   const QString key = datarecord[0]->text();
   for (int n = 0; n < 2; ++n)
@@ -1032,7 +1053,7 @@ void cMain::deferChange(const std::array<QStringList, 2>& previousLines, const Q
   // One entry for the guest: the store's own, under the new identity, is in this one.
   const QString wireId = wire.section(QStringLiteral("---"), 0, 0);
   if (wireId != idCode) settling().answered(branch, wireId);
-  settleLater(branch, idCode, wire, request, previousForm);
+  settleLater(branch, idCode, wire, request, previousForm, firstLook);
   lastStore_ = Outcome::Unknown;
   Meldung->setText(message + unsettledNote());
   Meldung->show();
@@ -1104,22 +1125,22 @@ void cMain::changedata_Click() {
   const QString deletedBranch = flictemp;
   const bool sameFile = deletedBranch == newBranch;
   if (lastDelete_ == Outcome::Unknown && sameFile) {
-    deferChange(previousLines, newBranch, oldId, record.wire.text, newRequest, DeleteFailedMessage);
+    deferChange(previousLines, newBranch, oldId, record.wire.text, newRequest, DeleteFailedMessage,
+                false, guest::FirstLook::Delete);
     return;
   }
   std::array<QString, 16> fields = recordFields();
   guest::EncodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);
   DeleteGuestOnServer();
-  // Without a reply, a record found gone tells nothing when the first delete had taken it
-  // already: this one may still come.
-  const bool secondMayCome = lastDelete_ == Outcome::Unknown || (deleted && !lastDeleteAnswered_);
+  const bool secondMayCome = lastDelete_ == Outcome::Unknown;
   deleted = deleted || lastDelete_ == Outcome::Done;
   // The record moves to another branch's file: a late delete there cannot meet the new
   // record, but it can meet the previous one put back.
   const bool deleteMayCome = firstMayCome || secondMayCome;
   if (secondMayCome && sameFile) {
-    deferChange(previousLines, newBranch, oldId, record.wire.text, newRequest, DeleteFailedMessage);
+    deferChange(previousLines, newBranch, oldId, record.wire.text, newRequest, DeleteFailedMessage,
+                false, guest::FirstLook::Delete);
     return;
   }
 
@@ -1134,14 +1155,6 @@ void cMain::changedata_Click() {
   SaveDatensatz_Click();
   roadAskedServer_ = false;
 
-  // A store whose reply never came: before anything is sent again, the branch file is read
-  // once more, in case the server carried it out meanwhile.
-  if (lastStore_ == Outcome::Unknown) {
-    if (const std::optional<QString> earlier = earlierStoreDone(storeBranch_, IDCode)) {
-      lastStore_ = Outcome::Done;
-      storeSucceeded(guest::DecodeRecordLine(*earlier, startForm.quendalID));
-    }
-  }
   // What became of the new record itself (the roads below may leave the guest to the
   // settling, which they tell as unknown).
   const Outcome newRecord = lastStore_;
@@ -1152,7 +1165,9 @@ void cMain::changedata_Click() {
   if ((deleted || deleteMayCome) && lastStore_ == Outcome::Unknown) {
     // The store may still be carried out: putting the previous record back now could leave
     // both. The new one is what the server must end up holding.
-    deferChange(previousLines, storeBranch_, oldId, storeWire_, scontact, StoreFailedMessage);
+    // Only the store went without reply when no delete may still come.
+    deferChange(previousLines, storeBranch_, oldId, storeWire_, scontact, StoreFailedMessage, false,
+                deleteMayCome ? guest::FirstLook::None : guest::FirstLook::Store);
   } else if ((deleted || deleteMayCome) && lastStore_ != Outcome::Done) {
     // The store was refused after the delete: the previous record goes back to the server
     // and into the lists, so the guest is not lost. While a delete may still be carried
@@ -1171,7 +1186,8 @@ void cMain::changedata_Click() {
     } else if (!request.isEmpty()) {
       // Refused as well, or no reply: the previous record is sent again once the server
       // can take it; the station keeps the guest meanwhile.
-      deferChange(previousLines, deletedBranch, IDCode, wire, request, StoreFailedMessage, true);
+      deferChange(previousLines, deletedBranch, IDCode, wire, request, StoreFailedMessage, true,
+                  restored == Outcome::Unknown ? guest::FirstLook::Store : guest::FirstLook::None);
     } else {
       // Nothing to put back: the new record is sent again until the server takes it.
       deferChange(previousLines, storeBranch_, oldId, storeWire_, scontact, StoreFailedMessage);
@@ -1186,7 +1202,8 @@ void cMain::changedata_Click() {
   if (!deleted && !deleteMayCome && newMayStand && oldId != storedId && !oldId.isEmpty() &&
       deletedBranch == storeBranch_) {
     if (lastStore_ == Outcome::Unknown) settling().answered(storeBranch_, storedId);
-    settleLater(storeBranch_, oldId, storeWire_, scontact, false);
+    settleLater(storeBranch_, oldId, storeWire_, scontact, false,
+                lastStore_ == Outcome::Unknown ? guest::FirstLook::Store : guest::FirstLook::None);
     if (lastStore_ == Outcome::Done)
       Meldung->setText(Meldung->text() + guest::OldRecordStillStoredNote());
   }

@@ -135,7 +135,8 @@ void RecordSettling::put(UnsettledRecord record) {
 }
 
 void RecordSettling::add(UnsettledRecord record) {
-  record.quietUntil = platform::tickCount() + lateWindowMs;
+  record.quietUntil =
+      platform::tickCount() + (record.firstLook == FirstLook::None ? lateWindowMs : 0);
   record.looks = SettleLooks;
   put(record);
   arm();
@@ -192,25 +193,6 @@ void RecordSettling::answered(const QString& branch, const QString& idCode) {
 bool RecordSettling::contains(const QString& idCode) const {
   return std::any_of(records_.cbegin(), records_.cend(),
                      [&idCode](const UnsettledRecord& r) { return !r.road && ofGuest(r, idCode); });
-}
-
-std::optional<QString> RecordSettling::earlierStoreDone(const QString& branch,
-                                                        const QString& idCode) {
-  auto earlierOfThis = [&](const UnsettledRecord& r) {
-    return r.branch == branch && r.idCode == idCode && !r.putBack;
-  };
-  if (idCode.isEmpty() || std::none_of(records_.cbegin(), records_.cend(), earlierOfThis))
-    return std::nullopt;
-  const std::optional<QStringList> lines = peers_.branchLines(branch);
-  if (!lines) return std::nullopt;
-  for (const UnsettledRecord& r : records_) {
-    if (!earlierOfThis(r) || !lines->contains(r.wire)) continue;
-    const QString line = r.wire;
-    records_.removeIf(earlierOfThis);
-    arm();
-    return line;
-  }
-  return std::nullopt;
 }
 
 RecordSettling::Loaded RecordSettling::load() {
@@ -270,6 +252,25 @@ void RecordSettling::arm() {
   timer_->start(int(std::clamp<qint64>(*next - platform::tickCount(), 0, lateWindowMs)));
 }
 
+// What a look at the branch file calls for: the deletes to send, in order, each of which must
+// be answered "ok", and then how the record ends.
+struct RecordSettling::Plan {
+  enum class End {
+    Unsettled,  // looked at again after a window
+    // One look fewer is left, looked at again after a window; with none left, the wanted
+    // record goes in.
+    LookAgain,
+    Finished,   // nothing of it is left to settle
+    SettledTo,  // the server holds `line` for the guest
+    Gone,       // another station's road ends what this one began
+    Store,      // the wanted record goes in, as the guest's only one
+  };
+  QStringList deletes;
+  End end = End::Unsettled;
+  QString line;
+  bool putBack = false;  // once the deletes are through, nothing of the guest stands
+};
+
 void RecordSettling::SettleRecords() {
   settleDue(QString());
 }
@@ -280,72 +281,130 @@ bool RecordSettling::settleGuest(const QString& idCode) {
 }
 
 void RecordSettling::settleDue(const QString& idCode) {
-  for (qsizetype i = 0; i < records_.size();) {
-    if (records_[i].road || (!idCode.isEmpty() && !ofGuest(records_[i], idCode)) ||
-        records_[i].quietUntil > platform::tickCount()) {
-      ++i;
-      continue;
-    }
-    UnsettledRecord record = records_[i];
-    const bool done = settleRecord(record);
-    // The record may have been written as sent meanwhile: it is found by its guest.
-    const auto at = std::find_if(records_.begin(), records_.end(), [&](const UnsettledRecord& r) {
-      return r.branch == record.branch && r.idCode == record.idCode;
-    });
-    if (done) {
-      if (at != records_.end()) records_.erase(at);
-      continue;
-    }
-    record.quietUntil = platform::tickCount() + lateWindowMs;
-    if (at != records_.end()) *at = record;
-    ++i;
-  }
-  arm();
+  if (running_) return;  // its end arms the timer for what is due meanwhile
+  round_.clear();
+  const qint64 now = platform::tickCount();
+  for (const UnsettledRecord& r : std::as_const(records_))
+    if (!r.road && (idCode.isEmpty() || ofGuest(r, idCode)) && r.quietUntil <= now)
+      round_.append({r.branch, r.idCode});
+  running_ = true;
+  settleNext();
 }
 
-bool RecordSettling::settleRecord(UnsettledRecord& record) {
-  if (record.deleteOnly) {
-    // Nothing of the guest may stay in this file: the server's "ok" to the delete, or the
-    // file showing the record gone, ends it. An empty file shows nothing.
-    const std::optional<QStringList> lines = peers_.branchLines(record.branch);
-    if (lines && !lines->isEmpty() &&
-        std::none_of(lines->cbegin(), lines->cend(),
-                     [&](const QString& line) { return LineHasKey(line, record.idCode); }))
-      return true;
-    return platform::replyIs(peers_.send(record.branch, record.request), u"ok");
+void RecordSettling::settleNext() {
+  while (!round_.isEmpty()) {
+    const auto [branch, idCode] = round_.takeFirst();
+    const auto at = std::find_if(records_.cbegin(), records_.cend(), [&](const UnsettledRecord& r) {
+      return r.branch == branch && r.idCode == idCode;
+    });
+    // Answered or settled meanwhile, taken over by a road, or due later now.
+    if (at == records_.cend() || at->road || at->quietUntil > platform::tickCount()) continue;
+    const UnsettledRecord before = *at;
+    settleRecord(before, [this, before](UnsettledRecord record, bool done) {
+      roundRecordSettled(before, record, done);
+      settleNext();
+    });
+    return;
   }
+  running_ = false;
+  arm();
+  emit roundEnded();
+}
+
+void RecordSettling::roundRecordSettled(const UnsettledRecord& before,
+                                        const UnsettledRecord& record, bool done) {
+  // The record may have been written as sent meanwhile: it is found by its guest. An entry
+  // that took its place meanwhile (answered, or a road's) stays as it is.
+  const auto at = std::find_if(records_.begin(), records_.end(), [&](const UnsettledRecord& r) {
+    return r.branch == record.branch && r.idCode == record.idCode;
+  });
+  if (at == records_.end() || at->road || (at->wire != before.wire && at->wire != record.wire))
+    return;
+  if (done) {
+    records_.erase(at);
+    return;
+  }
+  *at = record;
+  at->firstLook = FirstLook::None;
+  at->quietUntil = platform::tickCount() + lateWindowMs;
+}
+
+void RecordSettling::settleRecord(UnsettledRecord record, Settled done) {
+  const QString branch = record.branch;
+  peers_.branchLines(branch, [this, record = std::move(record),
+                              done = std::move(done)](const std::optional<QStringList>& lines) {
+    UnsettledRecord changed = record;
+    Plan plan;
+    if (record.deleteOnly) {
+      // Nothing of the guest may stay in this file: the server's "ok" to the delete, or the
+      // file showing the record gone, ends it. An empty file shows nothing.
+      const bool gone = lines && !lines->isEmpty() &&
+                        std::none_of(lines->cbegin(), lines->cend(), [&](const QString& line) {
+                          return LineHasKey(line, record.idCode);
+                        });
+      if (gone) plan.end = Plan::End::Finished;
+      if (!gone && record.firstLook == FirstLook::None) {
+        plan.deletes << record.request;
+        plan.end = Plan::End::Finished;
+      }
+    } else if (lines) {
+      plan = record.firstLook != FirstLook::None ? planForFirstLook(record, *lines)
+                                                 : planFor(changed, *lines);
+    }
+    carryOut(std::move(changed), std::make_shared<const Plan>(std::move(plan)), 0, done);
+  });
+}
+
+RecordSettling::Plan RecordSettling::planForFirstLook(const UnsettledRecord& record,
+                                                      const QStringList& lines) {
+  // Only what the look shows is taken; what it lacks proves nothing yet, and no look of the
+  // window is spent on it.
+  Plan plan;
+  if (lines.isEmpty()) return plan;
+  const QString id = wireId(record.wire);
+  QStringList ofGuest;
+  for (const QString& line : lines)
+    if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
+  if (record.firstLook == FirstLook::Store && ofGuest == QStringList{record.wire}) {
+    plan.end = Plan::End::SettledTo;
+    plan.line = record.wire;
+  } else if (record.firstLook == FirstLook::Delete && ofGuest.isEmpty()) {
+    plan.end = Plan::End::Store;
+  }
+  return plan;
+}
+
+RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStringList& lines) {
+  using End = Plan::End;
+  Plan plan;
+  const QString id = wireId(record.wire);
+  QStringList ids{record.idCode};
+  if (id != record.idCode) ids << id;
   // What the file shows decides what is sent. An empty reply shows nothing: it may be a
   // reply lost on the way, and a file of guests that lasts empty for a while is no proof
   // that the guest's records are gone.
-  const std::optional<QStringList> lines = peers_.branchLines(record.branch);
-  if (!lines) return false;
-  const QString id = wireId(record.wire);
-  if (lines->isEmpty()) {
+  if (lines.isEmpty()) {
     // Nothing is sent on what one empty reply lacks: another station's form of the guest may
     // stand there. Only a file that reads empty at every look, and once more after them, is
     // taken as one without guests: then the server's own word that nothing of the guest
     // stands there (each of his records deleted, "ok") comes before the wanted record goes in
     // as his only one.
     if (record.looks > 0) --record.looks;
-    if (++record.emptyReads <= SettleLooks) return false;
+    if (++record.emptyReads <= SettleLooks) return plan;
     if (record.otherSeen && peers_.gone) {
-      peers_.gone(record);
-      return true;
+      plan.end = End::Gone;
+      return plan;
     }
-    QStringList ids{record.idCode};
-    if (id != record.idCode) ids << id;
     for (const QString& each : std::as_const(ids))
-      if (!each.isEmpty() &&
-          !platform::replyIs(peers_.send(record.branch, peers_.deleteRequest(record.branch, each)),
-                             u"ok"))
-        return false;
-  } else {
-    record.emptyReads = 0;
+      if (!each.isEmpty()) plan.deletes << peers_.deleteRequest(record.branch, each);
+    plan.end = End::LookAgain;
+    return plan;
   }
+  record.emptyReads = 0;
   // A change may give the guest a new key: the wanted line stands under its own identity,
   // the previous one under the identity the road deleted.
   QStringList ofGuest;
-  for (const QString& line : *lines)
+  for (const QString& line : lines)
     if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
   // Another station's form of the guest: under the identities the road knows, or under a
   // key that station gave him (the last such line).
@@ -358,7 +417,7 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
           return line != record.wire && form != wanted && form != record.before;
         });
     if (ofGuest.isEmpty())
-      for (const QString& line : *lines) {
+      for (const QString& line : lines) {
         const QString form = peers_.formOf(line);
         if (form != wanted && sameGuestRekeyed(form, record.before)) rekeyed = line;
       }
@@ -372,10 +431,10 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
   if (ofGuest.size() > 1 && onlyTheOldBeside) {
     // The wanted line stands once, beside the record the road meant to delete (a changed
     // key): only that one goes.
-    const std::optional<QString> deleted =
-        peers_.send(record.branch, peers_.deleteRequest(record.branch, record.idCode));
-    if (!platform::replyIs(deleted, u"ok")) return false;
-    ofGuest = QStringList{record.wire};
+    plan.deletes << peers_.deleteRequest(record.branch, record.idCode);
+    plan.end = End::SettledTo;
+    plan.line = record.wire;
+    return plan;
   }
   if (ofGuest.size() > 1) {
     // The guest stands there more than once: all of it goes, and the wanted line alone
@@ -396,60 +455,109 @@ bool RecordSettling::settleRecord(UnsettledRecord& record) {
         break;
       }
     }
-    QStringList ids{record.idCode};
-    if (id != record.idCode) ids << id;
-    for (const QString& each : ids) {
-      if (std::none_of(ofGuest.cbegin(), ofGuest.cend(),
-                       [&each](const QString& line) { return LineHasKey(line, each); }))
-        continue;
-      const std::optional<QString> deleted =
-          peers_.send(record.branch, peers_.deleteRequest(record.branch, each));
-      if (!platform::replyIs(deleted, u"ok")) return false;
-    }
-    ofGuest.clear();
+    for (const QString& each : std::as_const(ids))
+      if (std::any_of(ofGuest.cbegin(), ofGuest.cend(),
+                      [&each](const QString& line) { return LineHasKey(line, each); }))
+        plan.deletes << peers_.deleteRequest(record.branch, each);
+    plan.putBack = true;
+    plan.end = record.otherSeen && peers_.gone ? End::Gone : End::Store;
+    return plan;
+  }
+  if (ofGuest.contains(record.wire)) {
+    plan.end = End::SettledTo;
+    plan.line = record.wire;
+  } else if (record.looks > 0) {
+    --record.looks;  // a request may still come: looked at again after a window
+  } else if (!ofGuest.isEmpty()) {
+    // Another form of the guest stands there (the delete never took effect): the server
+    // holds the guest, and the station takes it as it is.
+    plan.end = End::SettledTo;
+    plan.line = ofGuest.front();
+  } else if (rekeyed) {
+    // Another station gave the guest a new key: he stands there under it.
+    plan.end = End::SettledTo;
+    plan.line = *rekeyed;
+  } else if (record.otherSeen && peers_.gone) {
+    // Another station's form of the guest stood there, and now none does: that station
+    // changed his key or took him away. Its road ends what this one began.
+    plan.end = End::Gone;
+  } else {
+    // The server holds no line of the guest: the wanted record goes in, as the only one (a
+    // store that never arrived as well: the staff were told it would be settled).
+    plan.end = End::Store;
+  }
+  return plan;
+}
+
+void RecordSettling::carryOut(UnsettledRecord record, std::shared_ptr<const Plan> plan,
+                              qsizetype step, Settled done) {
+  using End = Plan::End;
+  if (step < plan->deletes.size()) {
+    const QString branch = record.branch;
+    peers_.send(branch, plan->deletes.at(step),
+                [this, record = std::move(record), plan, step,
+                 done = std::move(done)](const std::optional<QString>& reply) mutable {
+                  if (!platform::replyIs(reply, u"ok")) {
+                    done(std::move(record), false);
+                    return;
+                  }
+                  carryOut(std::move(record), plan, step + 1, std::move(done));
+                });
+    return;
+  }
+  if (plan->putBack) {
     record.putBack = true;
     record.looks = 0;
   }
-  if (ofGuest.contains(record.wire)) {
-    peers_.settled(record, record.wire);
-    return true;
+  switch (plan->end) {
+    case End::Unsettled:
+      done(std::move(record), false);
+      return;
+    case End::LookAgain:
+      if (record.looks > 0) {
+        --record.looks;
+        done(std::move(record), false);
+        return;
+      }
+      storeWanted(std::move(record), std::move(done));
+      return;
+    case End::Finished:
+      done(std::move(record), true);
+      return;
+    case End::SettledTo:
+      peers_.settled(record, plan->line);
+      done(std::move(record), true);
+      return;
+    case End::Gone:
+      peers_.gone(record);
+      done(std::move(record), true);
+      return;
+    case End::Store:
+      storeWanted(std::move(record), std::move(done));
+      return;
   }
-  if (record.looks > 0) {
-    --record.looks;  // a request may still come: looked at again after a window
-    return false;
-  }
-  if (!ofGuest.isEmpty()) {
-    // Another form of the guest stands there (the delete never took effect): the server
-    // holds the guest, and the station takes it as it is.
-    peers_.settled(record, ofGuest.front());
-    return true;
-  }
-  if (rekeyed) {
-    // Another station gave the guest a new key: he stands there under it.
-    peers_.settled(record, *rekeyed);
-    return true;
-  }
-  if (record.otherSeen && peers_.gone) {
-    // Another station's form of the guest stood there, and now none does: that station
-    // changed his key or took him away. Its road ends what this one began.
-    peers_.gone(record);
-    return true;
-  }
-  // The server holds no line of the guest: the wanted record goes in, as the only one (a
-  // store that never arrived as well: the staff were told it would be settled). It is
-  // written as sent before it goes, so that a station ended before the reply first looks
-  // at the branch file at its next start instead of sending it once more.
+}
+
+void RecordSettling::storeWanted(UnsettledRecord record, Settled done) {
+  // Written as sent before it goes, so that a station ended before the reply first looks at
+  // the branch file at its next start instead of sending it once more.
   record.looks = SettleLooks;
   for (UnsettledRecord& r : records_)
-    if (r.branch == record.branch && r.idCode == record.idCode) r = record;
+    if (!r.road && r.branch == record.branch && r.idCode == record.idCode) r = record;
   save();
-  const std::optional<QString> reply = peers_.send(record.branch, record.request);
-  if (platform::replyIs(reply, u"OK")) {
-    peers_.settled(record, record.wire);
-    return true;
-  }
-  if (reply) record.looks = 0;  // refused: nothing is on its way, it goes again
-  return false;                 // looked at again after another window
+  const QString branch = record.branch;
+  const QString request = record.request;
+  peers_.send(branch, request,
+              [this, record = std::move(record),
+               done = std::move(done)](const std::optional<QString>& reply) mutable {
+                if (platform::replyIs(reply, u"OK")) {
+                  peers_.settled(record, record.wire);
+                  done(std::move(record), true);
+                  return;
+                }
+                if (reply) record.looks = 0;     // refused: nothing is on its way, it goes again
+                done(std::move(record), false);  // looked at again after another window
+              });
 }
 
 WrittenRoad::WrittenRoad(RecordSettling& settling, const UnsettledRecord& record)

@@ -9,12 +9,17 @@
 // data folder (unsettled.ini), so that a station ended meanwhile, or killed, settles it at
 // its next start. Time comes from platform::Clock; the settling's own timer fires when the
 // next request is due (tests may call SettleRecords() in its place).
+//
+// The settling's reads and requests run beside the console: a round goes through the due
+// records one after another, each record's requests in sequence, and the console goes on
+// meanwhile. `roundEnded` tells when a round is through.
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -24,6 +29,18 @@ namespace guest {
 // How many windows the settling waits for the effect of a request without reply before it
 // takes what the branch file shows as the end of the guest's road.
 inline constexpr int SettleLooks = 3;
+
+// What a look at the branch file soon after a request without reply may already tell, before
+// the window in which the server may still carry out a request has passed.
+enum class FirstLook {
+  None,
+  // A store went without reply: the wanted line standing as the guest's only one ends it.
+  Store,
+  // Only a delete went without reply, and nothing after it: the guest standing nowhere in a
+  // file that holds guests shows the delete carried out, and nothing of it can come late, so
+  // the wanted record goes in at once.
+  Delete,
+};
 
 // A record request without reply, and what the server must end up holding for the guest.
 struct UnsettledRecord {
@@ -56,6 +73,9 @@ struct UnsettledRecord {
   // beside its end (under another key) or without what it stored (a ban).
   QString before = {};
   bool otherSeen = false;
+  // Looked at at once, before its window, for what that look may tell (not written down: a
+  // start waits one window).
+  FirstLook firstLook = FirstLook::None;
 };
 
 // unsettled.ini, one line a record, fields joined by ";":
@@ -94,12 +114,15 @@ UnsettledFile ParseUnsettledFile(const QString& text);
 std::optional<QStringList> BranchLinesBelieved(
     const std::function<std::optional<QStringList>()>& read);
 
-// What the settling reaches outside itself.
+// What the settling reaches outside itself. The reads and requests hand their result to a
+// callback, which may run before they return or later, from the event loop.
 struct SettlingPeers {
-  // The lines of a branch's guest file on the server; nullopt when it cannot be read.
-  std::function<std::optional<QStringList>(const QString& branch)> branchLines;
+  using LinesHandler = std::function<void(const std::optional<QStringList>& lines)>;
+  using ReplyHandler = std::function<void(const std::optional<QString>& reply)>;
+  // Reads the lines of a branch's guest file on the server; nullopt when it cannot be read.
+  std::function<void(const QString& branch, LinesHandler done)> branchLines;
   // Sends a request into `branch`'s file: its reply, nullopt without any.
-  std::function<std::optional<QString>(const QString& branch, const QString& request)> send;
+  std::function<void(const QString& branch, const QString& request, ReplyHandler done)> send;
   // The delete request of the record `idCode` in `branch`'s file.
   std::function<QString(const QString& branch, const QString& idCode)> deleteRequest;
   // The store request of a wire record into `branch`; nullopt when it cannot be built.
@@ -114,6 +137,8 @@ struct SettlingPeers {
 };
 
 class RecordSettling : public QObject {
+  Q_OBJECT
+
  public:
   // `file`: the system path of unsettled.ini.
   RecordSettling(SettlingPeers peers, QString file, QObject* parent = nullptr);
@@ -121,8 +146,9 @@ class RecordSettling : public QObject {
   // How long after a record request went without reply the server may still carry it out.
   int lateWindowMs = 60000;
 
-  // A request without reply: settled once its window has passed. One entry per guest and
-  // branch: the newest road says what the server must hold.
+  // A request without reply: settled once its window has passed (looked at once before, when
+  // its `firstLook` says what that look may tell). One entry per guest and branch: the newest
+  // road says what the server must hold.
   void add(UnsettledRecord record);
   // The delete of the record `idCode` is owed in `branch`'s file, while the guest's wanted
   // record `wire` stands in another file: settled once the server answers the delete, or its
@@ -140,13 +166,14 @@ class RecordSettling : public QObject {
   void beginRoad(UnsettledRecord record);
   void endRoad(const QString& branch, const QString& idCode);
 
-  // The line of an earlier store of this idCode into `branch` whose outcome stayed
-  // unknown, when the branch file now holds it (the store was carried out after all).
-  std::optional<QString> earlierStoreDone(const QString& branch, const QString& idCode);
-  // Settles every due request of the guest; true when none of it is left unsettled.
+  // Starts settling every due request of the guest, unless a round runs already; true when
+  // none of it is left unsettled (at once only when the peers answer at once).
   bool settleGuest(const QString& idCode);
-  // Settles the due requests of every guest (the timer's handler).
+  // Starts a round over the due requests of every guest (the timer's handler); nothing when
+  // one runs.
   void SettleRecords();
+  // Whether a round runs.
+  bool settling() const { return running_; }
 
   // Reads back what the last run left to settle; every record is due after one window.
   // Lines that cannot be read are kept aside in `damagedCopy()` (their count is the result's
@@ -169,10 +196,25 @@ class RecordSettling : public QObject {
   bool saved() const { return saved_; }
   QTimer* timer() const { return timer_; }
 
+ signals:
+  // A round went through its records.
+  void roundEnded();
+
  private:
+  struct Plan;
+  using Settled = std::function<void(UnsettledRecord record, bool done)>;
   void settleDue(const QString& idCode);
-  // One request; false when it stays unsettled (file unreadable, record refused, no reply).
-  bool settleRecord(UnsettledRecord& record);
+  void settleNext();
+  void roundRecordSettled(const UnsettledRecord& before, const UnsettledRecord& record, bool done);
+  // One record's requests; `done` gets it as it ends and false when it stays unsettled (file
+  // unreadable, record refused, no reply).
+  void settleRecord(UnsettledRecord record, Settled done);
+  // What the branch file's lines call for.
+  Plan planFor(UnsettledRecord& record, const QStringList& lines);
+  Plan planForFirstLook(const UnsettledRecord& record, const QStringList& lines);
+  void carryOut(UnsettledRecord record, std::shared_ptr<const Plan> plan, qsizetype step,
+                Settled done);
+  void storeWanted(UnsettledRecord record, Settled done);
   void put(UnsettledRecord record);
   void arm();
   void save();
@@ -182,6 +224,9 @@ class RecordSettling : public QObject {
   QList<UnsettledRecord> records_;
   QTimer* timer_ = nullptr;
   bool saved_ = true;
+  bool running_ = false;
+  // The guests (branch, identity) the running round still goes to, in order.
+  QList<std::pair<QString, QString>> round_;
 };
 
 // A road's wanted end, written down (`beginRoad`) for as long as the road runs and taken

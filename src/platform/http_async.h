@@ -7,14 +7,49 @@
 // The callback never runs after the context object is gone. A request still running then
 // ends by itself at its time-out at the latest.
 
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
+#include <QPromise>
 #include <QString>
+#include <QThreadPool>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/http.h"
 
 namespace platform {
+
+// The workers of these requests, apart from Qt's global pool: a station polls up to eleven
+// modules at once, and a module that holds its connection ties up one worker until its
+// time-out.
+QThreadPool& requestWorkers();
+
+// Runs `work` (a blocking request, and what is made of its reply) on a request worker and
+// hands its result to `done` on the context's thread, from the event loop. `done` never runs
+// after the context is gone.
+template <typename Result, typename Work, typename Done>
+void runBesideConsole(Work work, QObject* context, Done done) {
+  auto promise = std::make_shared<QPromise<Result>>();
+  QFuture<Result> future = promise->future();
+  // The watcher belongs to the context: when the context goes, so does the watcher, and with
+  // it the hand-over of the result.
+  auto* watcher = new QFutureWatcher<Result>(context);
+  QObject::connect(
+      watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
+        const Result result =
+            watcher->future().resultCount() > 0 ? watcher->future().result() : Result();
+        watcher->deleteLater();
+        done(result);
+      });
+  watcher->setFuture(future);
+  promise->start();
+  requestWorkers().start([promise, work = std::move(work)] {
+    promise->addResult(work());
+    promise->finish();
+  });
+}
 
 using HttpReplyHandler = std::function<void(const std::optional<QString>& reply)>;
 

@@ -206,6 +206,9 @@ bool GastControl::SaveGast() {
                                guest::StatusElement(datarecord[15]->text(), 1).value_or(QString()));
   if (first.held) {
     Meldung->setText(DeleteFailedMessage + console.unsettledNote());
+    if (!heldSave_)
+      heldSave_ = connect(&console.settling(), &guest::RecordSettling::roundEnded, this,
+                          [this] { heldSaveSettled(); });
     return false;
   }
   if (first.unreachable || first.gone) {
@@ -218,10 +221,7 @@ bool GastControl::SaveGast() {
   if (first.otherForm) {
     // The guest was settled just now to another form than the one this form shows: the
     // check is made again on the guest as the server holds him.
-    setFields(cMain::shownFields(*first.otherForm));
-    shownLine = first.otherForm;
-    Meldung->setText(guest::SettledMeanwhileText());
-    SaveDatensatz->show();
+    showSettledForm(*first.otherForm);
     return false;
   }
 
@@ -245,7 +245,10 @@ bool GastControl::SaveGast() {
   if (!DelGastServer() || Meldung->text() != DeletedMessage) {
     if (lastUnknown_ && previous) {
       const auto [wire, request] = console.restoreRequest(*previous, flictemp);
-      if (!request.isEmpty()) console.settleLater(flictemp, IDCode->text(), wire, request, true);
+      // Only the delete went without reply: a look at once may show it carried out.
+      if (!request.isEmpty())
+        console.settleLater(flictemp, IDCode->text(), wire, request, true,
+                            guest::FirstLook::Delete);
       Meldung->setText(Meldung->text() + console.unsettledNote());
     }
     return false;
@@ -254,7 +257,8 @@ bool GastControl::SaveGast() {
   if (!NewGastServer()) {
     if (lastUnknown_) {
       // Putting the previous record back now could leave both: the new one is wanted.
-      console.settleLater(flictemp, IDCode->text(), datatemp, scontact, false);
+      console.settleLater(flictemp, IDCode->text(), datatemp, scontact, false,
+                          guest::FirstLook::Store);
       Meldung->setText(Meldung->text() + console.unsettledNote());
       return false;
     }
@@ -271,8 +275,9 @@ bool GastControl::SaveGast() {
         return false;
       }
       if (!request.isEmpty()) {
-        console.settleLater(flictemp, wire.section(QStringLiteral("---"), 0, 0), wire, request,
-                            true);
+        console.settleLater(
+            flictemp, wire.section(QStringLiteral("---"), 0, 0), wire, request, true,
+            restored == cMain::Outcome::Unknown ? guest::FirstLook::Store : guest::FirstLook::None);
         Meldung->setText(Meldung->text() + console.unsettledNote());
         return false;
       }
@@ -299,6 +304,23 @@ bool GastControl::SaveGast() {
   console.suchen_Click();
   forms::Unload<GastControl>();
   return true;
+}
+
+void GastControl::heldSaveSettled() {
+  cMain& console = cMain::instance();
+  if (console.settling().contains(IDCode->text())) return;
+  disconnect(std::exchange(heldSave_, {}));
+  const std::optional<QString> line = console.settledLine(datarecord[0]->text());
+  if (!line || line == shownLine || !console.spielerdata[0].contains(*line)) return;
+  showSettledForm(*line);
+}
+
+void GastControl::showSettledForm(const QString& line) {
+  // The check is made again on the guest as the server holds him.
+  setFields(cMain::shownFields(line));
+  shownLine = line;
+  Meldung->setText(guest::SettledMeanwhileText());
+  SaveDatensatz->show();
 }
 
 bool GastControl::DelGastServer() {
@@ -370,11 +392,9 @@ bool GastControl::NewGastServer() {
   cMain& console = cMain::instance();
   cMain::Outcome stored = cMain::Outcome::Refused;
   if (!scontact.isEmpty()) {
+    // A create without reply is settled beside the console, which looks at the branch file
+    // at once in case the server has carried it out meanwhile.
     stored = console.sendStore(scontact, flictemp, datatemp, RequestTimeoutMs);
-    // A create without reply: the branch file is read once more before anything else is
-    // sent, in case the server has carried it out meanwhile.
-    if (stored == cMain::Outcome::Unknown && console.earlierStoreDone(flictemp, IDCode->text()))
-      stored = cMain::Outcome::Done;
   }
   lastUnknown_ = stored == cMain::Outcome::Unknown;
   if (stored != cMain::Outcome::Done) {

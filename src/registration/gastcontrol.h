@@ -88,4 +88,10 @@ class GastControl : public forms::Form {
   // The record the save would store now, in stored form, and its wire record.
   std::pair<guest::GuestFields, guest::WireRecord> wantedRecord() const;
   QList<QObject*> leaveWatchers_;
+  // A save held while the guest's earlier request is settled: once the settling has given
+  // him another form than the form shows, the form shows that one.
+  void heldSaveSettled();
+  // The guest as the server holds him (a list line), shown for the check to be made again.
+  void showSettledForm(const QString& line);
+  QMetaObject::Connection heldSave_;
 };

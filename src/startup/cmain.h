@@ -231,8 +231,8 @@ class cMain : public forms::Form {
 
   // The record requests, shared with the document-check form, which replaces a guest's
   // record with requests of its own. What became of a store or delete request: a request
-  // without any reply may still be carried out by the server, so its outcome is settled by
-  // reading the branch file the request changes; Unknown when even that does not tell.
+  // without any reply may still be carried out by the server (Unknown), so its outcome is
+  // settled later from the branch file the request changes, beside the console.
   // A time-out of 0 is the HTTP layer's default.
   enum class Outcome { Done, Refused, Unknown };
   // Sends a store request for `wireLine` into `branch`'s file.
@@ -241,9 +241,6 @@ class cMain : public forms::Form {
   // Sends a delete request for the record `idCode` in `branch`'s file.
   Outcome sendDelete(const QString& request, const QString& branch, const QString& idCode,
                      int timeoutMs = 0);
-  // The line of an earlier store of this IDCode into `branch` whose outcome stayed
-  // unknown, when the branch file now holds it (the store was carried out after all).
-  std::optional<QString> earlierStoreDone(const QString& branch, const QString& idCode);
   // Sends the change stamps of `branches` and of the stamps still pending; remembers those
   // without a reply "OK" (cl.ini [temp] StampPending) for the next start or store.
   void sendChangeStamps(const QStringList& branches);
@@ -264,9 +261,11 @@ class cMain : public forms::Form {
   // Settles later a record road (of another form) whose request went without reply: the
   // server must end up holding the guest `idCode` once; `wire` (sent by `request`) is put
   // back while it holds no line of the guest. `previousForm`: `wire` is the guest's record
-  // as it was before the road.
+  // as it was before the road. `firstLook`: what a look at once may already tell (the
+  // request that went without reply).
   void settleLater(const QString& branch, const QString& idCode, const QString& wire,
-                   const QString& request, bool previousForm);
+                   const QString& request, bool previousForm,
+                   guest::FirstLook firstLook = guest::FirstLook::None);
   // The wire record and the store request that put a search-list line back into `branch`
   // (empty when the line cannot be sent).
   std::pair<QString, QString> restoreRequest(const QString& listLine, const QString& branch);
@@ -312,6 +311,12 @@ class cMain : public forms::Form {
   void LoadUnsettledRecords();
   // Guests whose record requests are still waiting to be settled.
   int unsettledRecords() const { return settling_ ? settling_->size() : 0; }
+  // The settling of record requests without reply (guest/record_settling.h), created at
+  // first use with the console's peers: the server, the lists, unsettled.ini. A road held for
+  // it waits for its `roundEnded`.
+  guest::RecordSettling& settling();
+  // The list line the settling last gave the guest of `key`; none when it gave him none.
+  std::optional<QString> settledLine(const QString& key) const;
   // The note that follows a message on a record request without reply: that it will be
   // settled shortly, or that the station could not keep it on disk.
   QString unsettledNote();
@@ -820,11 +825,15 @@ class cMain : public forms::Form {
   Outcome lastStore_ = Outcome::Refused;  // outcome of the last Upload_Datensatz
   StoreEnd lastStoreEnd_ = StoreEnd::NotStored;
   Outcome lastDelete_ = Outcome::Refused;  // outcome of the last DeleteGuestOnServer
-  bool lastDeleteAnswered_ = true;         // whether the server replied to the last delete
-  // The settling of record requests without reply (guest/record_settling.h), created at
-  // first use with the console's peers: the server, the lists, unsettled.ini.
   guest::RecordSettling* settling_ = nullptr;
-  guest::RecordSettling& settling();
+  // A road held while its guest's earlier request is settled (the key it was made on): once
+  // the settling has given him another form than the screen shows, the screen shows that one.
+  struct HeldRoad {
+    QString idCode;
+    QString key;
+  };
+  std::optional<HeldRoad> heldRoad_;
+  void heldRoadSettled();
   // The server holds `wireLine` for the guest: the lists take it in place of the guest's
   // lines; our own line is stamped.
   void settledTo(const guest::UnsettledRecord& record, const QString& wireLine);
@@ -838,7 +847,8 @@ class cMain : public forms::Form {
   // `idCode` names the record the road deleted, or the one it wanted (both are looked for).
   void deferChange(const std::array<QStringList, 2>& previousLines, const QString& branch,
                    const QString& idCode, const QString& wire, const QString& request,
-                   const QString& message, bool previousForm = false);
+                   const QString& message, bool previousForm = false,
+                   guest::FirstLook firstLook = guest::FirstLook::None);
   // The list line the settling last gave a guest; reset before a road settles its guest.
   std::optional<QString> lastSettledLine_;
   // The line the settling last gave each guest, under the key it ends with and the one the

@@ -128,6 +128,16 @@ void entranceLogSent() {
     std::cerr << "entrance log lines still on their way" << std::endl;
 }
 
+// The settling's round over what is due, through: its reads and requests run beside the
+// console. A round already running (the settling's own timer) ends first.
+void settleRound() {
+  guest::RecordSettling& settling = cMain::instance().settling();
+  auto roundDone = [&] { return !settling.settling(); };
+  if (!QTest::qWaitFor(roundDone, 120000)) std::cerr << "settling round still running" << std::endl;
+  settling.SettleRecords();
+  if (!QTest::qWaitFor(roundDone, 120000)) std::cerr << "settling round still running" << std::endl;
+}
+
 class Station {
  public:
   explicit Station(testsupport::RunningClock& clock) : clock_(clock) {}
@@ -295,7 +305,7 @@ class Station {
     if (name == QLatin1String("wait")) {
       clock_.advance(args.value(0).toLongLong());
       // What the timers would do once their time has come.
-      c.SettleRecords();
+      settleRound();
       if (c.EntranceLogTimer->isActive()) c.EntranceLogTimer_Timer();
       entranceLogSent();
       return answer(QString::number(c.unsettledRecords()));
@@ -306,7 +316,7 @@ class Station {
       int rounds = 0;
       for (; rounds < 4 * (guest::SettleLooks + 2); ++rounds) {
         clock_.advance(WindowMs + 1000);
-        c.SettleRecords();
+        settleRound();
         if (c.EntranceLogTimer->isActive()) c.EntranceLogTimer_Timer();
         entranceLogSent();
         if (c.unsettledRecords() == 0 && c.entranceLogsWaiting() == 0 &&

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include "guest/guest_record.h"
@@ -11,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/http_async.h"
 #include "platform/paths.h"
 #include "support/central_server_fixture.h"
 
@@ -137,12 +139,18 @@ class RecordSettlingModule : public testsupport::CentralServerFixture {
   void makeSettling() {
     settling_.reset();
     guest::SettlingPeers peers;
-    peers.branchLines = [this](const QString& branch) {
-      const std::optional<QString> reply =
-          platform::httpGet(url("DATA/kunde7/data/" + branch + ".ini"));
-      return guest::BranchFileLines(reply);
+    // As the console reaches the server: beside the test's thread, the replies handed back
+    // from the event loop.
+    peers.branchLines = [this](const QString& branch, guest::SettlingPeers::LinesHandler done) {
+      platform::httpGetAsync(url("DATA/kunde7/data/" + branch + ".ini"), 0, &context_,
+                             [done](const std::optional<QString>& reply) {
+                               done(guest::BranchFileLines(reply));
+                             });
     };
-    peers.send = [](const QString&, const QString& request) { return platform::httpGet(request); };
+    peers.send = [this](const QString&, const QString& request,
+                        guest::SettlingPeers::ReplyHandler done) {
+      platform::httpGetAsync(request, 0, &context_, std::move(done));
+    };
     peers.deleteRequest = [this](const QString& branch, const QString& id) {
       return guest::ClientDeleteRequest(baseUrl(), "hall7", branch, id);
     };
@@ -167,16 +175,19 @@ class RecordSettlingModule : public testsupport::CentralServerFixture {
     return QString::fromLatin1(server().readFile(Branch).value_or(""))
         .split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
   }
-  // One window on: the settling's timer fires.
+  // One window on: the settling's timer fires, and its round goes through.
   void nextWindow() {
     ASSERT_TRUE(settling_->timer()->isActive());
     clock_.advance(settling_->timer()->interval());
+    QSignalSpy ended(settling_.get(), &guest::RecordSettling::roundEnded);
     settling_->SettleRecords();
+    ASSERT_TRUE(ended.count() > 0 || ended.wait(30000));
   }
 
   const QString Branch = QStringLiteral("DATA/kunde7/data/10002.ini");
   const QString File = DataFolder::file(QStringLiteral("unsettled.ini"));
   platform::ManualClock clock_;
+  QObject context_;  // the replies' receiver, as the console is
   std::unique_ptr<guest::RecordSettling> settling_;
   QStringList settledTo;
   std::function<QString(const QString&)> formOf_;  // unset: forms are not compared

@@ -233,13 +233,14 @@ TEST_F(RecordStore, RepliesOtherThanOKLeaveEverythingAsItWas) {
     server().failNext(AddPath, k.failure);
     c.SaveDatensatz_Click();
     // No stamp. A store without any reply may have been carried out all the same: the
-    // branch file is read before the store counts as failed, and once more later.
+    // branch file is read beside the console at once, and once more later.
     const bool noReply = k.failure.kind == sim::Failure::Kind::Refuse;
     EXPECT_EQ(c.Meldung->text(), noReply ? StoreFailed + guest::UnsettledNote() : StoreFailed)
         << k.what;
-    EXPECT_EQ(sentPaths(),
-              noReply ? (QStringList{AddPath, "DATA/kunde7/data/10002.ini"}) : QStringList{AddPath})
-        << k.what;
+    if (noReply)
+      QTRY_COMPARE(sentPaths(), (QStringList{AddPath, "DATA/kunde7/data/10002.ini"}));
+    else
+      EXPECT_EQ(sentPaths(), QStringList{AddPath}) << k.what;
     EXPECT_EQ(c.spielerdata[0].size(), 0) << k.what;
     EXPECT_TRUE(serverGuests().empty()) << k.what;
     // The record stays in its stored form, without the save button.
@@ -576,11 +577,14 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
 
 TEST_F(RecordStore, TimedOutStoreThatTheServerCarriedOutCountsAsStoredOnce) {
   cMain& c = console();
-  // Carried out before the client looks: the branch file shows it stored.
+  // Carried out before the client looks: the branch file, read beside the console at once,
+  // shows it stored.
   typeGuest();
   server().failNext(AddPath, sim::Failure::timeoutLate());
   c.SaveDatensatz_Click();
-  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  QTRY_COMPARE(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(c.unsettledRecords(), 0);
   EXPECT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(c.spielerdata[0].size(), 1);
   EXPECT_TRUE(server().readFile("DATA/kunde7/timestamp/10002.ini").has_value());
@@ -648,6 +652,50 @@ TEST_F(RecordStore, StoreNeverCarriedOutIsSentAgainAsTheNoteSays) {
   c.SaveDatensatz_Click();
   EXPECT_EQ(c.Meldung->text(), "Daten bereits vorhanden.");
   EXPECT_EQ(serverGuests().size(), 1u);
+}
+
+TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder) {
+  // The settling reads and sends beside the console: while the server keeps its look at the
+  // branch file back, the console goes on, and nothing more is sent for the guest. Then
+  // window by window a read, and after the looks the record once more, in that order.
+  cMain& c = console();
+  c.LateWindowMs = 60000;      // the settling's timer does not fire by itself here
+  c.RecordTimeoutMs = 600000;  // the kept-back read ends when the server lets it go
+  typeGuest("Weber");          // another guest of the branch, stored as usual
+  c.SaveDatensatz_Click();
+  ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  // The station's copy is the server's: the next store asks only the stamp.
+  SaveINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"),
+                 QString::fromLatin1(server().readFile(StampGet).value_or("")));
+  server().clearRequests();
+  typeGuest("Schulz");
+  server().failNext(AddPath, sim::Failure::refuse());  // no reply, nothing carried out
+  server().failNext(BranchGet, sim::Failure::holdLate());
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  QTRY_COMPARE(server().lateCount(), 1);
+  EXPECT_TRUE(c.settling().settling());
+  // Meanwhile the guest's store is pressed again: held, nothing goes out.
+  typeGuest("Schulz");
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  EXPECT_EQ(server().requestPaths().count(AddPath), 1);
+  // Let go without a reply: that look told nothing, and spent none of the window's looks.
+  server().carryOutLate();
+  QTRY_VERIFY(!c.settling().settling());
+  EXPECT_EQ(c.unsettledRecords(), 1);
+
+  server().clearRequests();
+  for (int window = 0; window <= guest::SettleLooks; ++window) {
+    clock_.advance(60000);
+    c.SettleRecords();
+    QTRY_VERIFY(!c.settling().settling());
+  }
+  EXPECT_EQ(server().requestPaths(),
+            (QStringList{BranchGet, BranchGet, BranchGet, BranchGet, AddPath, StampPath}));
+  EXPECT_EQ(c.unsettledRecords(), 0);
+  ASSERT_EQ(serverGuests().size(), 2u);
+  EXPECT_EQ(serverGuests().back()[1], "Schulz");
 }
 
 TEST_F(RecordChange, GuestOfAnotherBranchBecomesOursAndKeepsItsBan) {
@@ -1080,6 +1128,11 @@ class ChangeAfterLateBan : public RecordChange {
     server().clearRequests();
     c.datarecord[13]->setText("04A1B2C3");  // as the card reader puts it in
     c.changedata_Click();
+    if (!roundAfterSearch) {
+      // The change is held while its guest is settled beside the console.
+      EXPECT_EQ(c.Meldung->text(), "Fehler beim löschen !" + guest::UnsettledNote());
+      QTRY_COMPARE(c.Meldung->text(), guest::SettledMeanwhileText());
+    }
     // Settled to the ban: shown, and nothing was deleted or stored over it.
     EXPECT_FALSE(server().requestPaths().contains(DeletePath));
     EXPECT_FALSE(server().requestPaths().contains(AddPath));

@@ -325,6 +325,12 @@ class SaveAfterLateBan : public DocumentCheckForm {
     form.Dokument->setCurrentIndex(1);
     ASSERT_TRUE(shown(form.SaveDatensatz));
     QTest::mouseClick(form.SaveDatensatz, Qt::LeftButton);
+    if (!roundAfterOpening) {
+      // The save is held while its guest is settled beside the console.
+      EXPECT_EQ(form.Meldung->text(),
+                "Fehler beim löschen ! Internetverbindung ?" + guest::UnsettledNote());
+      QTRY_COMPARE(form.Meldung->text(), guest::SettledMeanwhileText());
+    }
     // Settled to the ban: shown, and nothing was deleted or stored over it.
     EXPECT_FALSE(server().requestPaths().contains(DeletePath));
     EXPECT_FALSE(server().requestPaths().contains(AddPath));

@@ -142,10 +142,9 @@ class RecordSettlingModule : public testsupport::CentralServerFixture {
     // As the console reaches the server: beside the test's thread, the replies handed back
     // from the event loop.
     peers.branchLines = [this](const QString& branch, guest::SettlingPeers::LinesHandler done) {
-      platform::httpGetAsync(url("DATA/kunde7/data/" + branch + ".ini"), 0, &context_,
-                             [done](const std::optional<QString>& reply) {
-                               done(guest::BranchFileLines(reply));
-                             });
+      platform::httpGetAsync(
+          url("DATA/kunde7/data/" + branch + ".ini"), 0, &context_,
+          [done](const std::optional<QString>& reply) { done(guest::BranchFileLines(reply)); });
     };
     peers.send = [this](const QString&, const QString& request,
                         guest::SettlingPeers::ReplyHandler done) {

@@ -744,15 +744,7 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
   guest::UnsettledRecord unsettled{branch, wireId, wireLine, request};
   unsettled.firstLook = guest::FirstLook::Store;
   settling().add(unsettled);
-  const QString cl = startup::clIni();
-  QStringList pending =
-      GetINISetting(cl, QStringLiteral("temp"), QStringLiteral("StampPending"), QString())
-          .split(QLatin1Char(','), Qt::SkipEmptyParts);
-  if (!pending.contains(branch)) {
-    pending << branch;
-    SaveINISetting(cl, QStringLiteral("temp"), QStringLiteral("StampPending"),
-                   pending.join(QLatin1Char(',')));
-  }
+  oweStamp(branch);
   return Outcome::Unknown;
 }
 
@@ -799,7 +791,7 @@ void cMain::settledTo(const guest::UnsettledRecord& record, const QString& wireL
   lastSettledLine_ = listLine;
   for (const QString& k : {key, keptKey})
     if (!k.isEmpty()) settledLines_.insert(k, listLine);
-  if (ours) sendChangeStamps({record.branch});
+  if (ours) sendChangeStampsBeside({record.branch});
   // A change that gave the guest a new key and was settled only now: her prints and
   // pictures follow her to it, as they do when the change is answered at once.
   if (ours && !record.previousForm && !record.deleteOnly && !keptKey.isEmpty() && keptKey != key)
@@ -970,31 +962,72 @@ void cMain::settleLater(const QString& branch, const QString& idCode, const QStr
 
 // cl.ini [temp] StampPending: the branch ids, joined by ",", whose change stamp the server
 // has not confirmed; they are sent again at the next start and with the next store.
+namespace {
+
+QStringList pendingStamps() {
+  return iniDateien::GetINISetting(startup::clIni(), QStringLiteral("temp"),
+                                   QStringLiteral("StampPending"), QString())
+      .split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+void savePendingStamps(const QStringList& pending) {
+  iniDateien::SaveINISetting(startup::clIni(), QStringLiteral("temp"),
+                             QStringLiteral("StampPending"), pending.join(QLatin1Char(',')));
+}
+
+QString changeStampRequest(const QString& branch) {
+  return guest::ClientTimestampRequest(
+      startup::CentralServerURL(), start::instance().quendalID, branch,
+      platform::nowDate() + QLatin1Char(' ') + platform::nowTime());
+}
+
+}  // namespace
+
+void cMain::oweStamp(const QString& branch) {
+  ++stampsOwed_[branch];
+  QStringList pending = pendingStamps();
+  if (pending.contains(branch)) return;
+  pending << branch;
+  savePendingStamps(pending);
+}
+
+void cMain::sendChangeStampsBeside(const QStringList& branches) {
+  for (const QString& branch : branches) {
+    if (branch.isEmpty()) continue;
+    // Owed before it goes: a station ended before the reply sends it at its next start.
+    oweStamp(branch);
+    const int owed = stampsOwed_.value(branch);
+    ++stampsOnTheirWay_;
+    platform::httpGetAsync(
+        changeStampRequest(branch), RecordTimeoutMs, this,
+        [this, branch, owed](const std::optional<QString>& reply) {
+          --stampsOnTheirWay_;
+          // A change owed since then is the next stamp's.
+          if (!platform::replyIs(reply, u"OK") || stampsOwed_.value(branch) != owed) return;
+          QStringList pending = pendingStamps();
+          if (pending.removeAll(branch) > 0) savePendingStamps(pending);
+        });
+  }
+}
+
 void cMain::sendChangeStamps(const QStringList& branches) {
-  const QString cl = startup::clIni();
-  const QString before =
-      GetINISetting(cl, QStringLiteral("temp"), QStringLiteral("StampPending"), QString());
+  const QStringList before = pendingStamps();
   QStringList toSend = branches;
-  for (const QString& pending : before.split(QLatin1Char(','), Qt::SkipEmptyParts))
+  for (const QString& pending : before)
     if (!toSend.contains(pending)) toSend << pending;
   QStringList failed;
   for (const QString& branch : toSend) {
     if (branch.isEmpty()) continue;
     const std::optional<QString> reply =
-        platform::httpGet(guest::ClientTimestampRequest(
-                              startup::CentralServerURL(), start::instance().quendalID, branch,
-                              platform::nowDate() + QLatin1Char(' ') + platform::nowTime()),
-                          RecordTimeoutMs);
+        platform::httpGet(changeStampRequest(branch), RecordTimeoutMs);
     if (!platform::replyIs(reply, u"OK")) failed << branch;
   }
-  const QString after = failed.join(QLatin1Char(','));
-  if (after != before)
-    SaveINISetting(cl, QStringLiteral("temp"), QStringLiteral("StampPending"), after);
+  if (failed != before) savePendingStamps(failed);
 }
 
 void cMain::SendPendingStamps() {
   if (startup::OfflineMode == 1) return;
-  sendChangeStamps({});
+  sendChangeStampsBeside(pendingStamps());
 }
 
 // --- Delete and re-store ----------------------------------------------------------------

@@ -220,7 +220,8 @@ class cMain : public forms::Form {
   void CheckGuestExists();
   void DeleteGuestOnServer();
   void RemoveGuestFromLists();
-  // Sends the change stamps left pending by stores whose stamp request got no "OK".
+  // Sends the change stamps left pending by stores whose stamp request got no "OK", beside
+  // the console.
   void SendPendingStamps();
   QLabel* Label25 = nullptr;  // anchor of the new-guest and document-check forms
 
@@ -244,6 +245,15 @@ class cMain : public forms::Form {
   // Sends the change stamps of `branches` and of the stamps still pending; remembers those
   // without a reply "OK" (cl.ini [temp] StampPending) for the next start or store.
   void sendChangeStamps(const QStringList& branches);
+  // The same beside the console: each stamp is owed (StampPending) before it goes, and taken
+  // back at its "OK" unless a change owed it anew meanwhile.
+  void sendChangeStampsBeside(const QStringList& branches);
+  // Stamps sent beside the console whose reply has not come.
+  int stampsOnTheirWay() const { return stampsOnTheirWay_; }
+  // The branch's stamp is owed: a change of its file that the server's stamp may not show.
+  void oweStamp(const QString& branch);
+  QHash<QString, int> stampsOwed_;  // how often each branch's stamp was owed in this run
+  int stampsOnTheirWay_ = 0;
   // Time-out of the record requests (store, delete, stamp) and of the entrance log request;
   // 0 is the HTTP layer's default.
   int RecordTimeoutMs = 0;

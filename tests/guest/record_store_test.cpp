@@ -543,7 +543,8 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   // Sent again, a refusal keeps it pending.
   server().clearRequests();
   server().failNext(StampPath, sim::Failure::replyWith("ERROR bad date"));
-  c.SendPendingStamps();
+  c.SendPendingStamps();  // beside the console
+  QTRY_COMPARE(c.stampsOnTheirWay(), 0);
   EXPECT_EQ(server().requestPaths(), QStringList{StampPath});
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
   // The console of the next start sends it as it loads the branches.
@@ -552,11 +553,13 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   forms::unloadAll();
   stationSetUp();
   console().Read_Settings();
+  QTRY_COMPARE(console().stampsOnTheirWay(), 0);
   EXPECT_EQ(server().requestPaths().count(StampPath), 1) << server().requestPaths().join(",");
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:30:00");
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
   server().clearRequests();
   console().SendPendingStamps();  // nothing left to send
+  EXPECT_EQ(console().stampsOnTheirWay(), 0);
   EXPECT_TRUE(server().requestPaths().isEmpty());
 
   // A store of another branch's guest also sends what is still pending.
@@ -610,8 +613,10 @@ TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   EXPECT_FALSE(server().requestPaths().contains(AddPath));
 
-  // Settled once the server can no longer be busy with it: listed, stamped, told.
-  ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 20000));
+  // Settled once the server can no longer be busy with it: listed, stamped (beside the
+  // console), told.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&c] { return c.unsettledRecords() == 0 && c.stampsOnTheirWay() == 0; }, 20000));
   EXPECT_EQ(serverGuests().size(), 1u);
   ASSERT_EQ(c.spielerdata[0].size(), 1);
   EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Schulz---"));

@@ -1018,6 +1018,8 @@ void cMain::sendChangeStamps(const QStringList& branches) {
   QStringList failed;
   for (const QString& branch : toSend) {
     if (branch.isEmpty()) continue;
+    // A stamp sent beside the console before this one speaks no more for the branch.
+    ++stampsOwed_[branch];
     const std::optional<QString> reply =
         platform::httpGet(changeStampRequest(branch), RecordTimeoutMs);
     if (!platform::replyIs(reply, u"OK")) failed << branch;
@@ -1158,8 +1160,7 @@ void cMain::changedata_Click() {
   const QString deletedBranch = flictemp;
   const bool sameFile = deletedBranch == newBranch;
   if (lastDelete_ == Outcome::Unknown && sameFile) {
-    deferChange(previousLines, newBranch, oldId, record.wire.text, newRequest, DeleteFailedMessage,
-                false, guest::FirstLook::Delete);
+    deferChange(previousLines, newBranch, oldId, record.wire.text, newRequest, DeleteFailedMessage);
     return;
   }
   std::array<QString, 16> fields = recordFields();
@@ -1172,8 +1173,7 @@ void cMain::changedata_Click() {
   // record, but it can meet the previous one put back.
   const bool deleteMayCome = firstMayCome || secondMayCome;
   if (secondMayCome && sameFile) {
-    deferChange(previousLines, newBranch, oldId, record.wire.text, newRequest, DeleteFailedMessage,
-                false, guest::FirstLook::Delete);
+    deferChange(previousLines, newBranch, oldId, record.wire.text, newRequest, DeleteFailedMessage);
     return;
   }
 

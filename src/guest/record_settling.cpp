@@ -368,8 +368,6 @@ RecordSettling::Plan RecordSettling::planForFirstLook(const UnsettledRecord& rec
   if (record.firstLook == FirstLook::Store && ofGuest == QStringList{record.wire}) {
     plan.end = Plan::End::SettledTo;
     plan.line = record.wire;
-  } else if (record.firstLook == FirstLook::Delete && ofGuest.isEmpty()) {
-    plan.end = Plan::End::Store;
   }
   return plan;
 }

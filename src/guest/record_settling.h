@@ -35,11 +35,9 @@ inline constexpr int SettleLooks = 3;
 enum class FirstLook {
   None,
   // A store went without reply: the wanted line standing as the guest's only one ends it.
+  // (A delete found carried out ends nothing at once: another station's store that its kill
+  // left unstamped may stand meanwhile, and the settling's looks give it its time.)
   Store,
-  // Only a delete went without reply, and nothing after it: the guest standing nowhere in a
-  // file that holds guests shows the delete carried out, and nothing of it can come late, so
-  // the wanted record goes in at once.
-  Delete,
 };
 
 // A record request without reply, and what the server must end up holding for the guest.

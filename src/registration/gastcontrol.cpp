@@ -245,10 +245,7 @@ bool GastControl::SaveGast() {
   if (!DelGastServer() || Meldung->text() != DeletedMessage) {
     if (lastUnknown_ && previous) {
       const auto [wire, request] = console.restoreRequest(*previous, flictemp);
-      // Only the delete went without reply: a look at once may show it carried out.
-      if (!request.isEmpty())
-        console.settleLater(flictemp, IDCode->text(), wire, request, true,
-                            guest::FirstLook::Delete);
+      if (!request.isEmpty()) console.settleLater(flictemp, IDCode->text(), wire, request, true);
       Meldung->setText(Meldung->text() + console.unsettledNote());
     }
     return false;

@@ -659,6 +659,25 @@ TEST_F(RecordStore, StoreNeverCarriedOutIsSentAgainAsTheNoteSays) {
   EXPECT_EQ(serverGuests().size(), 1u);
 }
 
+TEST_F(RecordStore, AStampConfirmedLateSpeaksNotForAChangeOwedSinceIt) {
+  // The settling stamps the store it found beside the console; that stamp's OK comes late,
+  // after another store whose own stamp was refused: the branch's stamp stays owed.
+  cMain& c = console();
+  typeGuest("Schulz");
+  server().failNext(AddPath, sim::Failure::timeoutLate());
+  server().failNext(StampPath, sim::Failure::delay(3000));
+  c.SaveDatensatz_Click();
+  QTRY_COMPARE(c.Meldung->text(), "Datensatz am Server angelegt.");
+  ASSERT_EQ(c.stampsOnTheirWay(), 1);
+  typeGuest("Weber");
+  server().failNext(StampPath, sim::Failure::refuse());
+  c.SaveDatensatz_Click();
+  ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  QTRY_COMPARE(c.stampsOnTheirWay(), 0);
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+}
+
 TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder) {
   // The settling reads and sends beside the console: while the server keeps its look at the
   // branch file back, the console goes on, and nothing more is sent for the guest. Then

@@ -252,7 +252,8 @@ class FaultMatrixConsole : public FaultMatrix {
   void settle() {
     ASSERT_TRUE(QTest::qWaitFor([this] { return server().inHand() == 0; }, 30000));
     cMain& c = cMain::instance();
-    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.unsettledRecords() == 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&c] { return c.unsettledRecords() == 0 && c.stampsOnTheirWay() == 0; }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([this] { return server().inHand() == 0; }, 30000));
     server().carryOutLate();
   }

@@ -104,6 +104,10 @@ int main(int argc, char** argv) {
     c.CheckIt_Click();
     ms.push_back(double(timer.nsecsElapsed()) / 1e6);
     if (!c.TextOK->isHidden()) ++admitted;
+    // Nothing here looks at the server's lists of requests: they are let go as the run
+    // goes, so that the server's own work does not grow with the run.
+    server.clearRequests();
+    server.clearCarriedOut();
   }
 
   const auto log =

@@ -672,6 +672,11 @@ std::vector<RecordedRequest> CentralServer::carriedOut() const {
   return d->carried;
 }
 
+void CentralServer::clearCarriedOut() {
+  std::lock_guard lock(d->logMutex);
+  std::vector<RecordedRequest>().swap(d->carried);
+}
+
 int CentralServer::lateCount() const {
   std::lock_guard lock(d->lateMutex);
   return int(d->late.size());

@@ -129,8 +129,11 @@ class CentralServer {
   // How many requests are waiting out a Delay failure.
   int delayedCount() const;
   // Every request the server carried out (its script run, a late one when it was carried
-  // out), in that order.
+  // out), in that order, since the server started or the list was last cleared.
   std::vector<RecordedRequest> carriedOut() const;
+  // Forgets the requests carried out so far (a long run that does not look at them keeps
+  // them from piling up); those carried out afterwards are listed as before.
+  void clearCarriedOut();
 
   // Raw access to the state files, relative to the data folder, under the server's lock.
   // Reading first carries out the requests held by TimeoutLate and HoldLate failures.

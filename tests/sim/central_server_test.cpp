@@ -187,6 +187,53 @@ TEST_F(CentralServerTest, EntranceLogLinesAreCollected) {
   EXPECT_TRUE(file(QStringLiteral("customers.ini")).contains("folder=kunde1"));
 }
 
+TEST_F(CentralServerTest, LinesGoOntoTheEndOfTheFileThatStands) {
+  // A reader that follows the file, as tail -f does, sees each new line on the file it has
+  // open: the line is appended, the file is not written anew. A last line without its line
+  // end gets one first.
+  struct Case {
+    const char* name;
+    QString file;
+    QString request;
+    QByteArray line;
+  };
+  const QByteArray record = wireRecord("9-9", 9);
+  const Case cases[] = {
+      {"entrance log", QStringLiteral("DATA/kunde1/log/2024_3_20001.ini"),
+       QStringLiteral("DATA/kunde1/writelog.cgi?2024_3_20001.ini---K_1"), "K_1"},
+      {"guest data", QStringLiteral("DATA/kunde1/data/20001.ini"),
+       "DATA/addclientF.cgi?K123;20001;" + QString::fromLatin1(record), record},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(server().writeFile(k.file, "FIRST"));
+    QFile follower(serverDir() + "/" + k.file);
+    ASSERT_TRUE(follower.open(QIODevice::ReadOnly));
+    EXPECT_EQ(follower.readAll(), "FIRST");
+    for (int n = 1; n <= 2; ++n) {
+      EXPECT_EQ(get(k.request), QStringLiteral("OK"));
+      EXPECT_EQ(follower.readAll(), (n == 1 ? "\r\n" : "") + k.line + "\r\n") << n;
+    }
+    EXPECT_EQ(file(k.file), "FIRST\r\n" + k.line + "\r\n" + k.line + "\r\n");
+  }
+}
+
+TEST_F(CentralServerTest, ALongRunLetsGoOfTheRequestsCarriedOut) {
+  EXPECT_EQ(get(QStringLiteral("DATA/login.cgi?K123")).left(2), QStringLiteral("OK"));
+  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/writelog.cgi?2024_3_20001.ini---K_1")),
+            QStringLiteral("OK"));
+  ASSERT_EQ(server().carriedOut().size(), 2u);
+  server().clearCarriedOut();
+  EXPECT_TRUE(server().carriedOut().empty());
+  EXPECT_EQ(server().requests().size(), 2u);  // the arrival list is a list of its own
+  // What is carried out afterwards is listed as before.
+  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/writelog.cgi?2024_3_20001.ini---K_2")),
+            QStringLiteral("OK"));
+  ASSERT_EQ(server().carriedOut().size(), 1u);
+  EXPECT_EQ(server().carriedOut()[0].path, QStringLiteral("DATA/kunde1/writelog.cgi"));
+  EXPECT_EQ(server().carriedOut()[0].rawQuery, "2024_3_20001.ini---K_2");
+}
+
 TEST_F(CentralServerTest, MessagesAreListedFetchedMarkedReadAndPosted) {
   const QString toBranch = QStringLiteral("2024_9_30_9:5_20001_0_");
   const QString older = QStringLiteral("2024_10_1_17:45_20001_0_");

@@ -203,12 +203,15 @@ HitLines GuestList::hitLinesAt(const std::vector<qsizetype>& positions) const {
   const qsizetype parts = std::clamp<qsizetype>(qsizetype(count) / 20000, 1, cores());
   std::vector<std::size_t> partBytes(std::size_t(parts), 0);
   runInParts(qsizetype(count), parts, [&](qsizetype part, qsizetype begin, qsizetype end) {
+    const std::string& text = text_.get();
+    std::size_t sum = 0;  // summed here, not in partBytes: the parts' sums share a cache line
     for (auto k = std::size_t(begin); k < std::size_t(end); ++k) {
-      const std::string_view line = storedLine(text_.get(), textStarts_, std::size_t(positions[k]));
-      block->begins[k] = std::size_t(line.data() - text_.get().data());
+      const std::string_view line = storedLine(text, textStarts_, std::size_t(positions[k]));
+      block->begins[k] = std::size_t(line.data() - text.data());
       block->lengths[k] = std::uint32_t(line.size());
-      partBytes[std::size_t(part)] += line.size();
+      sum += line.size();
     }
+    partBytes[std::size_t(part)] = sum;
   });
   std::size_t bytes = 0;
   for (const std::size_t b : partBytes) bytes += b;

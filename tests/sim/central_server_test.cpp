@@ -218,20 +218,38 @@ TEST_F(CentralServerTest, LinesGoOntoTheEndOfTheFileThatStands) {
   }
 }
 
-TEST_F(CentralServerTest, ALongRunLetsGoOfTheRequestsCarriedOut) {
-  EXPECT_EQ(get(QStringLiteral("DATA/login.cgi?K123")).left(2), QStringLiteral("OK"));
-  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/writelog.cgi?2024_3_20001.ini---K_1")),
-            QStringLiteral("OK"));
-  ASSERT_EQ(server().carriedOut().size(), 2u);
-  server().clearCarriedOut();
-  EXPECT_TRUE(server().carriedOut().empty());
-  EXPECT_EQ(server().requests().size(), 2u);  // the arrival list is a list of its own
-  // What is carried out afterwards is listed as before.
-  EXPECT_EQ(get(QStringLiteral("DATA/kunde1/writelog.cgi?2024_3_20001.ini---K_2")),
-            QStringLiteral("OK"));
-  ASSERT_EQ(server().carriedOut().size(), 1u);
-  EXPECT_EQ(server().carriedOut()[0].path, QStringLiteral("DATA/kunde1/writelog.cgi"));
-  EXPECT_EQ(server().carriedOut()[0].rawQuery, "2024_3_20001.ini---K_2");
+TEST_F(CentralServerTest, ALongRunKeepsOnlyTheNewestRequests) {
+  // Told to, the server lets go of older requests as new ones come: its lists stay within
+  // twice what it keeps, and the newest requests are always there, in their order. What it
+  // carried out stands in its files all the same.
+  const std::size_t keep = 4;
+  server().keepLastRequests(keep);
+  const QString log = QStringLiteral("DATA/kunde1/log/2024_3_20001.ini");
+  auto sent = [](int n) { return "2024_3_20001.ini---K_" + QByteArray::number(n); };
+  const int requests = 25;
+  for (int n = 1; n <= requests; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(get("DATA/kunde1/writelog.cgi?" + QString::fromLatin1(sent(n))),
+              QStringLiteral("OK"));
+    for (const std::vector<sim::RecordedRequest>& list :
+         {server().requests(), server().carriedOut()}) {
+      ASSERT_LE(list.size(), 2 * keep);
+      ASSERT_GE(list.size(), std::min(std::size_t(n), keep));
+      for (std::size_t back = 0; back < list.size(); ++back)
+        EXPECT_EQ(list[list.size() - 1 - back].rawQuery, sent(n - int(back)));
+    }
+  }
+  EXPECT_EQ(file(log).count("\r\n"), requests);
+  EXPECT_EQ(server().requestPaths().size(), qsizetype(server().requests().size()));
+
+  // Keeping every request again: none is let go from then on.
+  server().keepLastRequests(0);
+  const std::size_t before = server().requests().size();
+  for (int n = requests + 1; n <= requests + 3 * int(keep); ++n)
+    ASSERT_EQ(get("DATA/kunde1/writelog.cgi?" + QString::fromLatin1(sent(n))),
+              QStringLiteral("OK"));
+  EXPECT_EQ(server().requests().size(), before + 3 * keep);
+  EXPECT_EQ(server().carriedOut().size(), before + 3 * keep);
 }
 
 TEST_F(CentralServerTest, MessagesAreListedFetchedMarkedReadAndPosted) {

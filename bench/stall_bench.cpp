@@ -1,6 +1,13 @@
-// How long the console's GUI thread stalls on the roads whose work grows with a hall's size.
-// The real console runs offscreen; a stall meter (a 10 ms timer on the GUI thread) gives the
-// longest gap between its ticks while each case runs, its events arriving as they come:
+// How long the console's GUI thread stalls on the roads whose work grows with a hall's size
+// or with a slow or silent server. The real console runs offscreen; a stall meter (a 10 ms
+// timer on the GUI thread) gives the longest gap between its ticks while each case runs, its
+// events arriving as they come:
+//   slowline  a branch file of 6.6 MB on a line of 256 KB/s (a peer that paces that file and
+//             passes every other request to the loopback server): a store that gets no
+//             reply, then its settling until nothing is left to settle
+//   silent    a server that answers until the store, then accepts every request and never
+//             answers: the store, its settling over a few late windows, and the settings
+//             upload's re-sends after a save whose upload got no reply
 //   search    the one-letter search over a large customer's guests, every hit listed, with
 //             the process's memory: loaded lists, the peak of the search, and what the
 //             listed search keeps
@@ -9,11 +16,14 @@
 //   tracking  the tracking window's periodic check with 2,000 present guests, every one of
 //             them booked out
 //
-// Each case runs several times (the machine's other load shows in single runs); the least
-// and the median stall are printed.
+// Each of the last three runs several times (the machine's other load shows in single
+// runs); the least and the median stall are printed. The slow and the silent server run
+// once: a blocked console spends minutes in them. Their late window is shortened to a few
+// seconds (the console's own is a minute), so that a run takes minutes and not hours; the
+// time-outs are the console's own.
 //
 // Run: stall_bench [cases] [runs] [guests] [branch files]
-//      (search,pictures,tracking 5 1000000 100)
+//      (slowline,silent,search,pictures,tracking 5 1000000 100)
 // QUENDAL_BENCH_DATA names a folder that keeps the generated guest files between runs (a
 // million guests take about a minute to generate); it must be one per size.
 #include <QApplication>
@@ -26,6 +36,8 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -33,17 +45,21 @@
 #include <vector>
 
 #include "bench_folders.h"
+#include "central_server.h"
 #include "guest/guest_files.h"
 #include "guests/guest_generator.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/ini.h"
 #include "platform/memory.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "startup/branch_stamps.h"
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "support/paced_peer.h"
 #include "support/tick_watch.h"
 #include "tracking/tr5controll.h"
 #include "tracking/tracking_files.h"
@@ -72,6 +88,22 @@ qint64 stallOf(const std::function<void()>& action, int settleMs = 500) {
   while (!done) runEvents(10);
   runEvents(settleMs);
   return ticks.longestGap();
+}
+
+// The longest stall while the console's events run until `over` holds or `capMs` has
+// passed, and how long that took.
+struct Watched {
+  qint64 stallMs = 0;
+  qint64 tookMs = 0;
+  bool over = false;
+};
+Watched watchUntil(const std::function<bool()>& over, qint64 capMs) {
+  testsupport::TickWatch ticks;
+  Watched w;
+  while (!(w.over = over()) && ticks.elapsed() < capMs) runEvents(50);
+  w.stallMs = ticks.longestGap();
+  w.tookMs = ticks.elapsed();
+  return w;
 }
 
 long statusKb(const char* key) {
@@ -129,6 +161,135 @@ void searchFor(cMain& c, const QString& text) {
   c.suchfeld->clear();
   QTest::keyClicks(c.suchfeld, text);
   QTest::keyClick(c.suchfeld, Qt::Key_Return);
+}
+
+// --- a store on a slow line and against a silent server -----------------------------------
+
+const QString Branch = QStringLiteral("10002");
+const QString BranchFile = QStringLiteral("DATA/kunde7/data/10002.ini");
+const QString StampFile = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
+int WindowMs = 3000;
+
+// The loopback server with a branch file of about `bytes`, and the console logged in to the
+// server at `port` (0: the server's own) as a station of that branch.
+struct StoreStation {
+  sim::CentralServer server;
+  QByteArray file;
+  explicit StoreStation(const QString& dataDir, qsizetype bytes) : server(dataDir) {
+    if (!server.start()) std::fprintf(stderr, "stall_bench: the central server did not start\n");
+    sim::addCustomer(dataDir, {"hall7", "kunde7", "Halle", "Kunde", {"Mitte---x---10002"}});
+    QRandomGenerator random(11);
+    while (file.size() < bytes)
+      file += (sim::generatedGuestLines(5000, Branch, "hall7", random, 0).join("\r\n") + "\r\n")
+                  .toLatin1();
+    server.writeFile(BranchFile, file);
+    server.writeFile(StampFile, "15.01.2026%2008:00:00");
+  }
+  cMain& console(int port) {
+    iniDateien::SaveINISetting(startup::clIni(), "start", "Server",
+                               QStringLiteral("127.0.0.1:%1").arg(port ? port : server.port()));
+    start& s = start::instance();
+    s.quendalID = QStringLiteral("hall7");
+    s.quendalverz = QStringLiteral("kunde7");
+    s.flicstoload = QStringList{QStringLiteral("Mitte---10002")};
+    cMain& c = shownConsole();
+    c.flic = Branch;
+    c.LateWindowMs = WindowMs;
+    return c;
+  }
+  // A new guest typed in; the branch's stamp as this station saw it last, so that the store
+  // goes out without a read of the branch file before it.
+  void typeGuest(cMain& c) {
+    c.clearfields();
+    c.datarecord[1]->setText(QStringLiteral("Langsam"));
+    c.datarecord[2]->setText(QStringLiteral("Anna"));
+    c.datarecord[5]->setText(QStringLiteral("01.02.1980"));
+    c.datarecord[6]->setText(QStringLiteral("Bonn"));
+    startup::SetSeenStamp(Branch, QString::fromLatin1(server.readFile(StampFile).value_or("")));
+  }
+  int requestsOf(const QString& path) const { return int(server.requestPaths().count(path)); }
+};
+
+void printWatched(const char* name, qint64 stallMs, const QString& what) {
+  std::printf("%-9s %6lld ms  %s\n", name, static_cast<long long>(stallMs), qPrintable(what));
+  std::fflush(stdout);
+}
+
+void slowLineCase(const QString& dataDir) {
+  StoreStation station(dataDir, qsizetype(6.6 * 1000 * 1000));
+  testsupport::PacedPeer line;
+  line.start(station.server.port());
+  // 256 KB/s: 32 KB every 125 ms.
+  const QString path = QStringLiteral("quendal/") + BranchFile;
+  line.pace(path, {station.file, 32 * 1024, 125});
+  cMain& c = station.console(line.port());
+  station.typeGuest(c);
+  // The store is taken by the server, and its reply never comes.
+  station.server.failNext(QStringLiteral("DATA/addclientF.cgi"), sim::Failure::holdLate());
+  const qint64 store = stallOf([&] { c.SaveDatensatz_Click(); }, 0);
+  const int readsInStore = line.outcome(path).requests;
+  printWatched("slowline", store,
+               QStringLiteral("the store without reply (%1 MB file at 256 KB/s), %2 file read(s)")
+                   .arg(double(station.file.size()) / 1e6, 0, 'f', 1)
+                   .arg(readsInStore));
+  const Watched settling = watchUntil([&] { return c.unsettledRecords() == 0; }, 20 * 60 * 1000);
+  printWatched("", settling.stallMs,
+               QStringLiteral("its settling: %1 file read(s) more, %2 s, %3")
+                   .arg(line.outcome(path).requests - readsInStore)
+                   .arg(settling.tookMs / 1000)
+                   .arg(settling.over ? "settled" : "still unsettled"));
+  forms::unloadAll();
+  line.stop();
+  station.server.stop();
+}
+
+void silentCase(const QString& dataDir) {
+  StoreStation station(dataDir, 100 * 1000);
+  // The server answers until the store; from the store on it takes every request and never
+  // answers.
+  testsupport::PacedPeer silentServer;
+  silentServer.start(station.server.port());
+  silentServer.silenceFrom(QStringLiteral("quendal/DATA/addclientF.cgi"));
+  const QString file = QStringLiteral("quendal/") + BranchFile;
+  const QString upload = QStringLiteral("quendal/DATA/addfilialini.cgi");
+  cMain& c = station.console(silentServer.port());
+  station.typeGuest(c);
+  const qint64 store = stallOf([&] { c.SaveDatensatz_Click(); }, 0);
+  const int readsInStore = silentServer.unanswered(file);
+  printWatched("silent", store,
+               QStringLiteral("the store (its own time-out included), %1 file read(s)")
+                   .arg(readsInStore));
+  // The settling never ends while the server is silent: a few of its windows.
+  const int looks = guest::SettleLooks + 1;
+  const Watched settling =
+      watchUntil([&] { return silentServer.unanswered(file) >= readsInStore + looks; },
+                 qint64(looks) * (WindowMs + 4 * platform::DefaultHttpTimeoutMs));
+  printWatched("", settling.stallMs,
+               QStringLiteral("its settling: %1 file read(s) in %2 s")
+                   .arg(silentServer.unanswered(file) - readsInStore)
+                   .arg(settling.tookMs / 1000));
+  silentServer.stop();
+  // A console of its own, with nothing to settle: a save of the branch settings, whose
+  // upload gets no reply; the station sends the saved values again by itself.
+  forms::unloadAll();
+  testsupport::PacedPeer silentToUploads;
+  silentToUploads.start(station.server.port());
+  silentToUploads.silenceFrom(upload);
+  cMain& d = station.console(silentToUploads.port());
+  const qint64 save = stallOf([&] { d.overwsave_Click(); }, 0);
+  printWatched("", save, QStringLiteral("the settings save (its own upload's time-out included)"));
+  const Watched again = watchUntil(
+      [&] {
+        return silentToUploads.unanswered(upload) > guest::SettleLooks && !d.uploadAgainDue();
+      },
+      qint64(guest::SettleLooks) * (16 * WindowMs + 2 * platform::DefaultHttpTimeoutMs));
+  printWatched("", again.stallMs,
+               QStringLiteral("the upload sent again: %1 time(s) in %2 s")
+                   .arg(silentToUploads.unanswered(upload) - 1)
+                   .arg(again.tookMs / 1000));
+  forms::unloadAll();
+  silentToUploads.stop();
+  station.server.stop();
 }
 
 // --- the one-letter search --------------------------------------------------------------
@@ -279,13 +440,22 @@ int main(int argc, char** argv) {
   const BenchFolders folders;
   QApplication app(argc, argv);
   const QStringList cases =
-      QString::fromLocal8Bit(argc > 1 ? argv[1] : "search,pictures,tracking").split(',');
+      QString::fromLocal8Bit(argc > 1 ? argv[1] : "slowline,silent,search,pictures,tracking")
+          .split(',');
   Runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
   const int guests = argc > 3 ? std::max(1000, atoi(argv[3])) : 1000000;
   const int files = argc > 4 ? std::max(1, atoi(argv[4])) : 100;
   // A box the road did not expect is answered, not waited for.
   platform::MsgBoxScript::install();
-  std::printf("case      longest stall, least of %d runs\n", Runs);
+  std::printf("case      longest stall\n");
+  if (cases.contains(QStringLiteral("slowline"))) {
+    slowLineCase(folders.serverData.path() + "/slow");
+    forms::unloadAll();
+  }
+  if (cases.contains(QStringLiteral("silent"))) {
+    silentCase(folders.serverData.path() + "/silent");
+    forms::unloadAll();
+  }
   // The lists of a million guests go last: they stay loaded.
   if (cases.contains(QStringLiteral("pictures"))) {
     picturesCase();

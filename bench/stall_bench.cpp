@@ -256,9 +256,9 @@ void silentCase(const QString& dataDir) {
   station.typeGuest(c);
   const qint64 store = stallOf([&] { c.SaveDatensatz_Click(); }, 0);
   const int readsInStore = silentServer.unanswered(file);
-  printWatched("silent", store,
-               QStringLiteral("the store (its own time-out included), %1 file read(s)")
-                   .arg(readsInStore));
+  printWatched(
+      "silent", store,
+      QStringLiteral("the store (its own time-out included), %1 file read(s)").arg(readsInStore));
   // The settling never ends while the server is silent: a few of its windows.
   const int looks = guest::SettleLooks + 1;
   const Watched settling =

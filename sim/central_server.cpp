@@ -178,7 +178,7 @@ struct CentralServer::Impl {
     if (keep > 0 && list.size() >= 2 * keep)
       list.erase(list.begin(), list.end() - std::ptrdiff_t(keep));
   }
-  std::atomic<int> delayed{0};           // requests waiting out a Delay failure
+  std::atomic<int> delayed{0};  // requests waiting out a Delay failure
 
   // Requests held by TimeoutLate failures: carried out before the request that arrives
   // when `remaining` has counted down to zero.

@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "admission_bench: the loopback peers could not start\n");
     return 1;
   }
+  // Nothing here looks at the requests the server saw: a run of thousands keeps the newest.
+  server.keepLastRequests(1000);
   sim::addCustomer(folders.serverData.path(), {"hall7", "kunde7", "Halle", "Kunde", {}});
   iniDateien::SaveINISetting(startup::clIni(), "start", "Server",
                              QStringLiteral("127.0.0.1:%1").arg(server.port()));

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListWidget>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -173,12 +172,12 @@ BENCHMARK(BM_StoreDownloadedFile)
 // A one-letter search that lists every hit, filling the result list as the console does.
 void BM_OneLetterListAll(benchmark::State& state) {
   const guest::GuestList& list = loaded();
-  QListWidget results;
+  guest::ResultList results;
   results.setUniformItemSizes(true);
   size_t hits = 0;
   for (auto _ : state) {
-    const QStringList lines = list.linesAt(list.findAll({QStringLiteral("e")}));
-    guest::fillResultList(results, lines);
+    const guest::HitLines lines = list.hitLinesAt(list.findAll({QStringLiteral("e")}));
+    results.setLines(lines);
     hits = lines.size();
   }
   state.counters["hits"] = double(hits);

@@ -7,6 +7,9 @@
 // - Removing repeated lines keeps the first copy of each line, in order, and nothing else.
 // - The search list lines of the accepted lines are the plain decoder's, without the
 //   "File Not" lines, in order.
+// - A search's hits taken from the list, all of them or every second one, are the lines
+//   at those places; the quick judgement whether a line gets a result entry agrees with
+//   the entry made, on the search list lines and on the file's lines as they are.
 
 #include <QSet>
 
@@ -14,6 +17,8 @@
 #include "guest/char_token_code.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_files.h"
+#include "guest/guest_list.h"
+#include "guest/word_search.h"
 
 namespace {
 
@@ -24,6 +29,20 @@ QStringList plainAcceptedLines(const QByteArray& bytes) {
     accepted << line.replace(QStringLiteral("%20"), QStringLiteral(" "));
   }
   return accepted;
+}
+
+void checkHits(const QStringList& listLines) {
+  guest::GuestList list;
+  list.append(listLines);
+  for (const int step : {1, 2}) {
+    std::vector<qsizetype> positions;
+    QStringList expected;
+    for (qsizetype i = 0; i < listLines.size(); i += step) {
+      positions.push_back(i);
+      expected << listLines.at(i);
+    }
+    FUZZ_CHECK(list.hitLinesAt(positions).lines() == expected, "the hits are the lines found");
+  }
 }
 
 void checkLines(const QByteArray& bytes, const QString& loginId) {
@@ -45,6 +64,11 @@ void checkLines(const QByteArray& bytes, const QString& loginId) {
       wanted << guest::RestoreGermanLetters(guest::DecodeRecordLine(line, loginId));
   FUZZ_CHECK(guest::guestListLinesFromWire(lines, loginId) == wanted,
              "the search list lines of the plain decoder, without the error lines");
+  checkHits(wanted);
+  for (const QStringList* some : {&wanted, &lines})
+    for (const QString& line : *some)
+      FUZZ_CHECK(guest::hasResultEntry(line) == !guest::resultEntry(line).isEmpty(),
+                 "a line gets an entry when the quick judgement says so");
 
   QStringList firstCopies;
   QSet<QString> seen;

@@ -171,7 +171,14 @@ struct CentralServer::Impl {
   std::map<QString, Failure> standing;
   std::function<Failure(const RecordedRequest&)> chooser;
   std::vector<RecordedRequest> carried;  // under logMutex
-  std::atomic<int> delayed{0};           // requests waiting out a Delay failure
+  std::size_t keep = 0;                  // requests kept of each list; 0: all (under logMutex)
+  // Lets go of a list's older requests once it holds twice what is kept: each request is
+  // moved once at most, however long the run.
+  void trim(std::vector<RecordedRequest>& list) const {
+    if (keep > 0 && list.size() >= 2 * keep)
+      list.erase(list.begin(), list.end() - std::ptrdiff_t(keep));
+  }
+  std::atomic<int> delayed{0};  // requests waiting out a Delay failure
 
   // Requests held by TimeoutLate failures: carried out before the request that arrives
   // when `remaining` has counted down to zero.
@@ -463,6 +470,7 @@ struct CentralServer::Impl {
     {
       std::lock_guard logLock(logMutex);
       carried.push_back({path, q});
+      trim(carried);
     }
     if (path == QLatin1String("DATA/login.cgi")) return login(q);
     if (path == QLatin1String("DATA/addclientF.cgi")) return addClient(q);
@@ -491,6 +499,7 @@ struct CentralServer::Impl {
     {
       std::lock_guard lock(logMutex);
       log.push_back(record);
+      trim(log);
       ++inHand;
     }
     struct Done {
@@ -670,6 +679,13 @@ int CentralServer::delayedCount() const {
 std::vector<RecordedRequest> CentralServer::carriedOut() const {
   std::lock_guard lock(d->logMutex);
   return d->carried;
+}
+
+void CentralServer::keepLastRequests(std::size_t count) {
+  std::lock_guard lock(d->logMutex);
+  d->keep = count;
+  d->trim(d->log);
+  d->trim(d->carried);
 }
 
 int CentralServer::lateCount() const {

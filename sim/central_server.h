@@ -131,6 +131,11 @@ class CentralServer {
   // Every request the server carried out (its script run, a late one when it was carried
   // out), in that order.
   std::vector<RecordedRequest> carriedOut() const;
+  // A long run (the demo's server, a benchmark of thousands of operations) keeps only the
+  // newest requests in requests() and carriedOut(): at least the last `count` of each, in
+  // their order, and never more than twice as many; older ones are let go as new ones come.
+  // 0, as from the start: every request is kept, for tests that look at all the server saw.
+  void keepLastRequests(std::size_t count);
 
   // Raw access to the state files, relative to the data folder, under the server's lock.
   // Reading first carries out the requests held by TimeoutLate and HoldLate failures.

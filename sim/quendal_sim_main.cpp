@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   sim::CentralServer server(data);
+  // The demo's server runs for days and nobody looks at the requests it saw.
+  server.keepLastRequests(1000);
   if (!server.start(port, host)) {
     std::fprintf(stderr, "quendal-sim: cannot listen on %s:%d\n", qPrintable(host), port);
     return 1;

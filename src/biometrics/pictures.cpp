@@ -1,5 +1,8 @@
 #include "biometrics/pictures.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -73,10 +76,20 @@ QString picturesNotMovedText(const QStringList& files) {
 }
 
 std::optional<QImage> LoadPicture(const QString& path) {
+  return LoadPicture(path, QSize());
+}
+
+std::optional<QImage> LoadPicture(const QString& path, const QSize& shown) {
   if (path.isEmpty()) return std::nullopt;
   const auto bytes = platform::readFileBytes(path);
-  QImage image;
-  if (!bytes || !image.loadFromData(*bytes) || image.isNull()) return std::nullopt;
+  if (!bytes) return std::nullopt;
+  QBuffer buffer;
+  buffer.setData(*bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  if (shown.isValid() && !shown.isEmpty()) reader.setScaledSize(shown);
+  QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
   return image;
 }
 

@@ -48,6 +48,10 @@ QString picturesNotMovedText(const QStringList& files);
 
 // The picture in the file; nullopt when it is missing or no readable picture.
 std::optional<QImage> LoadPicture(const QString& path);
+// The same, decoded at the size it is shown at, stretched to it as the guest picture box
+// shows it: a camera's photo is read straight at that size (a JPEG at a fraction of its
+// pixels) instead of whole and then scaled down.
+std::optional<QImage> LoadPicture(const QString& path, const QSize& shown);
 
 // --- Entrance snapshots and the photo strip ---
 

@@ -4,12 +4,11 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QImage>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QTreeWidget>
 
+#include "biometrics/pictures.h"
 #include "devices/qn_chipcard.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_files.h"
@@ -54,53 +53,6 @@ void setShown(QWidget* widget, bool shown) {
 double numberIn(const QLabel* label) {
   return label ? label->text().trimmed().toDouble() : 0.0;
 }
-
-// The result list. One pick of an entry by the user is one selection event: a click
-// released over an entry, Enter on the current entry, or a double click, whose first click
-// has already picked. Filling, clearing or selecting by code picks nothing.
-class ResultList : public QListWidget {
- public:
-  using QListWidget::QListWidget;
-
-  // Whether the click signal now delivered is a pick: not the second click of a double click.
-  bool clickPicks() const { return !secondClick_; }
-  // Whether the activation now delivered is a pick: from the keyboard, not from the mouse,
-  // whose clicks pick by themselves.
-  bool activationPicks() const { return mouseEvents_ == 0; }
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    MouseEvent inside(mouseEvents_);
-    if (!inDoubleClick_) secondClick_ = false;
-    QListWidget::mousePressEvent(event);
-  }
-  void mouseDoubleClickEvent(QMouseEvent* event) override {
-    MouseEvent inside(mouseEvents_);
-    secondClick_ = true;
-    inDoubleClick_ = true;
-    QListWidget::mouseDoubleClickEvent(event);
-    inDoubleClick_ = false;
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    MouseEvent inside(mouseEvents_);
-    QListWidget::mouseReleaseEvent(event);
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    QListWidget::keyPressEvent(event);
-    // Enter picks the entry and goes no further than the list.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
-  }
-
- private:
-  struct MouseEvent {
-    explicit MouseEvent(int& depth) : depth_(depth) { ++depth_; }
-    ~MouseEvent() { --depth_; }
-    int& depth_;
-  };
-  int mouseEvents_ = 0;
-  bool secondClick_ = false;
-  bool inDoubleClick_ = false;
-};
 
 // Key and click events of the two search boxes.
 class SearchBoxEvents : public QObject {
@@ -227,8 +179,7 @@ void cMain::setupSearchUi() {
     return x;
   };
 
-  auto* results = new ResultList(this);
-  Ergebnisse = results;
+  Ergebnisse = new guest::ResultList(this);
   Ergebnisse->setObjectName(QStringLiteral("Ergebnisse"));
   // Right of the guest picture, so that neither the fields nor the guest's buttons lie
   // under the list.
@@ -236,11 +187,11 @@ void cMain::setupSearchUi() {
   Ergebnisse->setSelectionMode(QAbstractItemView::SingleSelection);
   Ergebnisse->setUniformItemSizes(true);
   Ergebnisse->hide();
-  connect(results, &QListWidget::itemClicked, this, [this, results] {
-    if (results->clickPicks()) Ergebnisse_SelectResult();
+  connect(Ergebnisse, &QAbstractItemView::clicked, this, [this] {
+    if (Ergebnisse->clickPicks()) Ergebnisse_SelectResult();
   });
-  connect(results, &QListWidget::itemActivated, this, [this, results] {
-    if (results->activationPicks()) Ergebnisse_SelectResult();
+  connect(Ergebnisse, &QAbstractItemView::activated, this, [this] {
+    if (Ergebnisse->activationPicks()) Ergebnisse_SelectResult();
   });
 
   sendmess = button("sendmess", QStringLiteral("Nachricht an Zentrale"), 7320, 11160, 2535, 495);
@@ -442,14 +393,11 @@ void cMain::suchfeld2_KeyPress(int& keyCode, int ignored) {
 
 void cMain::Ergebnisse_SelectResult() {
   setShown(GastNew, false);
-  const QListWidgetItem* item = Ergebnisse->currentItem();
-  suchfeld->setText(guest::EncodeSuchtext(1, item ? item->text() : QString(), suchfeld->text()));
+  suchfeld->setText(guest::EncodeSuchtext(1, Ergebnisse->currentText(), suchfeld->text()));
   // The search loads the line the entry was made from. Its text alone may miss that line (a
   // letter stored with a second token, which the text encoder never writes) or find it
   // twice (the same guest in two branch files).
-  const int row = Ergebnisse->currentRow();
-  if (item && row >= 0 && row < resultLines_.size() && Ergebnisse->count() == resultLines_.size())
-    pickedLine_ = resultLines_.at(row);
+  if (Ergebnisse->currentRow() >= 0) pickedLine_ = Ergebnisse->currentLine();
   suchen_Click();
   pickedLine_.reset();
 }
@@ -474,7 +422,7 @@ void cMain::SearchGuest(int n) {
   if (picked && list.contains(*picked)) {
     suchenergebnis.append(*picked);
   } else {
-    suchenergebnis = list.linesAt(list.findAll(words));
+    suchenergebnis = list.hitLinesAt(list.findAll(words));
   }
   // 8.
   if (suchenergebnis.size() > 1) {
@@ -493,7 +441,10 @@ void cMain::SearchGuest(int n) {
   if (mobile) Mobile::instance().suchfeld->setText(suchfeld->text());
   setShown(PicNo, true);
   setShown(PicOK, true);
+  // The hidden list lets go of the hits it showed: a large search's lines are shared with
+  // the search list, which then changes without copying them.
   Ergebnisse->hide();
+  Ergebnisse->clear();
   if (mobile) Mobile::instance().Ergebnisse->hide();
   // 22.
   const QString storedKey = guest::lineParts(suchenergebnis.at(0)).value(0);
@@ -523,7 +474,7 @@ void cMain::listSeveralHits() {
   Ergebnisse->clear();
   if (mobile) Mobile::instance().Ergebnisse->clear();
   // 14. Each entry keeps its line for the pick.
-  resultLines_ = guest::fillResultList(*Ergebnisse, suchenergebnis);
+  Ergebnisse->setLines(suchenergebnis);
   // 15. - 16.
   Ergebnisse->show();
   FPIdent->hide();
@@ -704,9 +655,10 @@ void cMain::afterGuestFound(const QString& storedKey) {
       if (p.frame) GbildH->show();
       placeCheckIt(8040, 885);
       GBildorg->clear();
-      QImage image;
-      if (const auto bytes = platform::readFileBytes(file); bytes && image.loadFromData(*bytes))
-        GBildorg->setPixmap(QPixmap::fromImage(image));
+      // Read at the size of the box it is stretched to: a camera's photo decodes in a
+      // fraction of the time its whole pixels take.
+      if (const auto image = pictures::LoadPicture(file, GBild->size()))
+        GBildorg->setPixmap(QPixmap::fromImage(*image));
       StretchPicture(GBildorg, GBild);
     }
   }

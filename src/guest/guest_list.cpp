@@ -57,9 +57,10 @@ void appendFolded(std::string& out, QStringView text) {
   appendUnits<true>(out, text);
 }
 
-// The text of bytes written by appendUnits<false>.
-QString unitsText(const char* p, std::size_t n) {
-  QString text(qsizetype(n), Qt::Uninitialized);
+// The text of bytes written by appendUnits<false>, written into `text` (whose room is used
+// again when it is large enough).
+void unitsText(const char* p, std::size_t n, QString& text) {
+  text.resize(qsizetype(n));
   auto* d = reinterpret_cast<char16_t*>(text.data());
   qsizetype w = 0;
   for (std::size_t k = 0; k < n;) {
@@ -77,7 +78,20 @@ QString unitsText(const char* p, std::size_t n) {
     }
   }
   text.truncate(w);
-  return text;
+}
+
+// Line i of lines stored one after another in `text`, `starts` giving where each begins.
+std::string_view storedLine(std::string_view text, const std::vector<std::size_t>& starts,
+                            std::size_t i) {
+  const std::size_t begin = starts[i];
+  const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+  return {text.data() + begin, end - begin};
+}
+
+void storedText(std::string_view text, const std::vector<std::size_t>& starts, std::size_t i,
+                QString& into) {
+  const std::string_view line = storedLine(text, starts, i);
+  unitsText(line.data(), line.size(), into);
 }
 
 // First occurrence of needle (size >= 1) in [from, to), or nullptr. Compares the first and
@@ -126,11 +140,42 @@ std::size_t& GuestList::parallelSearchBytes() {
   return bytes;
 }
 
+// --- ListBytes ---
+
+ListBytes::ListBytes(const ListBytes& other)
+    : bytes_(other.bytes_ ? std::make_shared<std::string>(*other.bytes_) : nullptr) {}
+
+ListBytes& ListBytes::operator=(const ListBytes& other) {
+  if (this != &other)
+    bytes_ = other.bytes_ ? std::make_shared<std::string>(*other.bytes_) : nullptr;
+  return *this;
+}
+
+const std::string& ListBytes::get() const {
+  static const std::string none;
+  return bytes_ ? *bytes_ : none;
+}
+
+std::string& ListBytes::forAppend() {
+  if (!bytes_) bytes_ = std::make_shared<std::string>();
+  return *bytes_;
+}
+
+std::string& ListBytes::own() {
+  if (bytes_ && bytes_.use_count() > 1) bytes_ = std::make_shared<std::string>(*bytes_);
+  return forAppend();
+}
+
+std::shared_ptr<const std::string> ListBytes::share() const {
+  return bytes_;
+}
+
+// --- GuestList ---
+
 QString GuestList::at(qsizetype i) const {
-  const std::size_t begin = textStarts_[std::size_t(i)];
-  const std::size_t end =
-      std::size_t(i) + 1 < textStarts_.size() ? textStarts_[std::size_t(i) + 1] : text_.size();
-  return unitsText(text_.data() + begin, end - begin);
+  QString line;
+  storedText(text_.get(), textStarts_, std::size_t(i), line);
+  return line;
 }
 
 QStringList GuestList::linesAt(const std::vector<qsizetype>& positions) const {
@@ -147,6 +192,81 @@ QStringList GuestList::linesAt(const std::vector<qsizetype>& positions) const {
   return out;
 }
 
+HitLines GuestList::hitLinesAt(const std::vector<qsizetype>& positions) const {
+  HitLines hits;
+  if (positions.empty()) return hits;
+  auto block = std::make_shared<HitLines::Block>();
+  const std::size_t count = positions.size();
+  block->begins.resize(count);
+  block->lengths.resize(count);
+  // Where each line stands, found (and the pages written first) in slices side by side.
+  const qsizetype parts = std::clamp<qsizetype>(qsizetype(count) / 20000, 1, cores());
+  std::vector<std::size_t> partBytes(std::size_t(parts), 0);
+  runInParts(qsizetype(count), parts, [&](qsizetype part, qsizetype begin, qsizetype end) {
+    const std::string& text = text_.get();
+    std::size_t sum = 0;  // summed here, not in partBytes: the parts' sums share a cache line
+    for (auto k = std::size_t(begin); k < std::size_t(end); ++k) {
+      const std::string_view line = storedLine(text, textStarts_, std::size_t(positions[k]));
+      block->begins[k] = std::size_t(line.data() - text.data());
+      block->lengths[k] = std::uint32_t(line.size());
+      sum += line.size();
+    }
+    partBytes[std::size_t(part)] = sum;
+  });
+  std::size_t bytes = 0;
+  for (const std::size_t b : partBytes) bytes += b;
+  if (2 * bytes >= text_.get().size()) {
+    block->text = text_.share();
+  } else {
+    auto own = std::make_shared<std::string>();
+    own->reserve(bytes);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t at = own->size();
+      own->append(text_.get(), block->begins[k], block->lengths[k]);
+      block->begins[k] = at;
+    }
+    block->text = std::move(own);
+  }
+  hits.block_ = std::move(block);
+  return hits;
+}
+
+// --- HitLines ---
+
+QString HitLines::at(qsizetype i) const {
+  QString line;
+  at(i, line);
+  return line;
+}
+
+void HitLines::at(qsizetype i, QString& line) const {
+  const auto k = std::size_t(i);
+  unitsText(block_->text->data() + block_->begins[k], block_->lengths[k], line);
+}
+
+QStringList HitLines::lines() const {
+  QStringList out;
+  out.reserve(size());
+  for (qsizetype i = 0; i < size(); ++i) out.append(at(i));
+  return out;
+}
+
+void HitLines::append(const QString& line) {
+  // A block of its own: a copy that shares this one keeps it as it is.
+  auto block = std::make_shared<Block>();
+  auto text = std::make_shared<std::string>();
+  for (qsizetype i = 0; i < size(); ++i) {
+    block->begins.push_back(text->size());
+    block->lengths.push_back(block_->lengths[std::size_t(i)]);
+    text->append(*block_->text, block_->begins[std::size_t(i)], block_->lengths[std::size_t(i)]);
+  }
+  block->begins.push_back(text->size());
+  appendUnits<false>(*text, line);
+  block->lengths.push_back(std::uint32_t(text->size() - block->begins.back()));
+  block->text = std::move(text);
+  block_ = std::move(block);
+}
+
 QStringList GuestList::lines() const {
   std::vector<qsizetype> all(textStarts_.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = qsizetype(i);
@@ -160,9 +280,9 @@ qsizetype GuestList::indexOf(const QString& line) const {
   const std::size_t count = textStarts_.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t begin = textStarts_[i];
-    const std::size_t end = i + 1 < count ? textStarts_[i + 1] : text_.size();
+    const std::size_t end = i + 1 < count ? textStarts_[i + 1] : text_.get().size();
     if (end - begin == bytes.size() &&
-        std::memcmp(text_.data() + begin, bytes.data(), bytes.size()) == 0)
+        std::memcmp(text_.get().data() + begin, bytes.data(), bytes.size()) == 0)
       return qsizetype(i);
   }
   return -1;
@@ -174,8 +294,9 @@ std::vector<qsizetype> GuestList::positionsOfKey(const QString& key) const {
   std::vector<qsizetype> found;
   const std::size_t count = textStarts_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const char* line = text_.data() + textStarts_[i];
-    const std::size_t n = (i + 1 < count ? textStarts_[i + 1] : text_.size()) - textStarts_[i];
+    const char* line = text_.get().data() + textStarts_[i];
+    const std::size_t n =
+        (i + 1 < count ? textStarts_[i + 1] : text_.get().size()) - textStarts_[i];
     const std::string_view view(line, n);
     const std::size_t sep = view.find("---");
     if ((sep == std::string_view::npos ? view : view.substr(0, sep)) == bytes)
@@ -185,8 +306,8 @@ std::vector<qsizetype> GuestList::positionsOfKey(const QString& key) const {
 }
 
 void GuestList::append(const QString& line) {
-  textStarts_.push_back(text_.size());
-  appendUnits<false>(text_, line);
+  textStarts_.push_back(text_.get().size());
+  appendUnits<false>(text_.forAppend(), line);
   starts_.push_back(folded_.size());
   appendFolded(folded_, line);
   folded_.push_back(LineEnd);
@@ -201,7 +322,7 @@ void GuestList::append(const QStringList& lines) {
   auto grow = [](std::string& buffer, std::size_t need) {
     if (buffer.capacity() < need) buffer.reserve(std::max(need, buffer.capacity() * 2));
   };
-  grow(text_, text_.size() + units);
+  grow(text_.forAppend(), text_.get().size() + units);
   grow(folded_, folded_.size() + units);
   textStarts_.reserve(textStarts_.size() + std::size_t(lines.size()));
   starts_.reserve(starts_.size() + std::size_t(lines.size()));
@@ -209,14 +330,14 @@ void GuestList::append(const QStringList& lines) {
 }
 
 void GuestList::append(GuestList&& other) {
-  if (isEmpty() && text_.capacity() < other.text_.size()) {
+  if (isEmpty() && text_.get().capacity() < other.text_.get().size()) {
     *this = std::move(other);
     other.clear();
     return;
   }
-  const std::size_t textShift = text_.size();
+  const std::size_t textShift = text_.get().size();
   const std::size_t foldedShift = folded_.size();
-  text_.append(other.text_);
+  text_.forAppend().append(other.text_.get());
   folded_.append(other.folded_);
   textStarts_.reserve(textStarts_.size() + other.textStarts_.size());
   starts_.reserve(starts_.size() + other.starts_.size());
@@ -235,20 +356,20 @@ void GuestList::removeAt(qsizetype i) {
     starts.erase(starts.begin() + i);
     for (std::size_t k = std::size_t(i); k < starts.size(); ++k) starts[k] -= end - begin;
   };
-  cut(text_, textStarts_);
+  cut(text_.own(), textStarts_);
   cut(folded_, starts_);
 }
 
 void GuestList::reserve(qsizetype lines, std::size_t bytes) {
   textStarts_.reserve(std::size_t(std::max<qsizetype>(lines, 0)));
   starts_.reserve(std::size_t(std::max<qsizetype>(lines, 0)));
-  text_.reserve(bytes);
+  text_.forAppend().reserve(bytes);
   folded_.reserve(bytes);
 }
 
 void GuestList::clear() {
   // Released, not only emptied: a list of a million lines holds hundreds of megabytes.
-  std::string().swap(text_);
+  text_ = ListBytes();
   std::string().swap(folded_);
   std::vector<std::size_t>().swap(textStarts_);
   std::vector<std::size_t>().swap(starts_);
@@ -303,8 +424,9 @@ std::vector<qsizetype> GuestList::findAll(const QStringList& words) const {
   }
   const qsizetype count = size();
   auto nonEmpty = [this](qsizetype i) {
-    return (std::size_t(i) + 1 < textStarts_.size() ? textStarts_[std::size_t(i) + 1]
-                                                    : text_.size()) > textStarts_[std::size_t(i)];
+    return (std::size_t(i) + 1 < textStarts_.size()
+                ? textStarts_[std::size_t(i) + 1]
+                : text_.get().size()) > textStarts_[std::size_t(i)];
   };
   if (needles.empty()) {
     for (qsizetype i = 0; i < count; ++i)

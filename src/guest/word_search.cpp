@@ -1,5 +1,7 @@
 #include "guest/word_search.h"
 
+#include <algorithm>
+
 #include "guest/char_token_code.h"
 #include "guest/search_text.h"
 #include "platform/codepage.h"
@@ -29,14 +31,33 @@ QString severalHitsMessage(qsizetype hits) {
          QStringLiteral(" gespeicherte Spieler gefunden. Geben Sie weitere Kriterien ein.");
 }
 
-QString resultEntry(const QString& listLine) {
-  const QStringView line(listLine);
+namespace {
+
+// Fields 0 to 8 of a list line, as far as it has them: the parts between "---", each found
+// from the end of the one before.
+std::array<QStringView, 9> leadingFields(const QString& listLine) {
   std::array<QStringView, 9> fields{};
-  int index = 0;
-  for (const QStringView part : line.tokenize(Separator)) {
-    if (index >= int(fields.size())) break;
-    fields[index++] = part;
+  const QChar* text = listLine.constData();
+  const qsizetype size = listLine.size();
+  qsizetype from = 0;
+  for (std::size_t index = 0; index < fields.size(); ++index) {
+    qsizetype end = from;
+    while (end + 2 < size && !(text[end] == u'-' && text[end + 1] == u'-' && text[end + 2] == u'-'))
+      ++end;
+    if (end + 2 >= size) {  // no separator after this part: the last one
+      fields[index] = QStringView(text + from, size - from);
+      break;
+    }
+    fields[index] = QStringView(text + from, end - from);
+    from = end + Separator.size();
   }
+  return fields;
+}
+
+}  // namespace
+
+QString resultEntry(const QString& listLine) {
+  const std::array<QStringView, 9> fields = leadingFields(listLine);
   QString display;
   display.reserve(64);
   display.append(fields[1]).append(u' ').append(fields[2]).append(u' ').append(fields[5]);
@@ -47,6 +68,74 @@ QString resultEntry(const QString& listLine) {
   display.append(QString(ResultKeyGap, u' '));
   display.append(fields[0]);
   return display;
+}
+
+namespace {
+
+// What the display decoding can take away from a text: each of its sources is replaced by
+// a target at most `shrink` characters shorter, and a source ends in one of `lastUnits`
+// after one of `beforeLast` (after anything when a source is one character long).
+// Occurrences that are replaced do not overlap, so no more of them end in a text than the
+// places where such a pair of characters stands.
+struct DisplayShrink {
+  struct Set {
+    std::array<bool, 128> ascii{};
+    QString others;
+    void add(QChar c) {
+      if (c.unicode() < ascii.size())
+        ascii[c.unicode()] = true;
+      else if (!others.contains(c))
+        others.append(c);
+    }
+    bool has(QChar c) const {
+      return c.unicode() < ascii.size() ? ascii[c.unicode()] : others.contains(c);
+    }
+  };
+  Set lastUnits;
+  Set beforeLast;
+  bool anyBefore = false;
+  qsizetype shrink = 0;
+};
+
+const DisplayShrink& displayShrink() {
+  static const DisplayShrink bound = [] {
+    DisplayShrink b;
+    for (const ReplacementTable::Row& row : tokenDisplayTable().rows()) {
+      b.shrink = std::max(b.shrink, row.from.size() - row.to.size());
+      b.lastUnits.add(row.from.back());
+      if (row.from.size() < 2)
+        b.anyBefore = true;
+      else
+        b.beforeLast.add(row.from.at(row.from.size() - 2));
+    }
+    return b;
+  }();
+  return bound;
+}
+
+}  // namespace
+
+bool hasResultEntry(const QString& listLine) {
+  const std::array<QStringView, 9> fields = leadingFields(listLine);
+  const DisplayShrink& bound = displayShrink();
+  // The display text character by character, as resultEntry puts it together.
+  qsizetype length = 0;
+  qsizetype endings = 0;  // places where a source of the decoding may end
+  QChar before;           // none at the start
+  auto look = [&](QChar c) {
+    if (bound.lastUnits.has(c) &&
+        (bound.anyBefore || (!before.isNull() && bound.beforeLast.has(before))))
+      ++endings;
+    before = c;
+    ++length;
+  };
+  for (const int f : {1, 2, 5, 8}) {
+    if (f == 8 && fields[f] == QLatin1StringView("xy")) break;
+    for (const QChar c : fields[f]) look(c);
+    if (f != 8) look(u' ');
+  }
+  if (length - bound.shrink * endings >= ShortestListedDisplay) return true;
+  return !resultEntry(listLine).isEmpty();
 }
 
 QString idCodeOf(const QString& scrambledKey) {

@@ -28,6 +28,10 @@ QString severalHitsMessage(qsizetype hits);
 // (left out when "xy"), tokens shown as letters, then 40 blanks and the key as stored.
 // Empty when the display text has 10 characters or fewer (the hit gets no entry).
 QString resultEntry(const QString& listLine);
+// Whether the hit line gets an entry: the same as !resultEntry(listLine).isEmpty(), judged
+// without making the entry where the display text is long enough whatever its tokens turn
+// into (almost every line).
+bool hasResultEntry(const QString& listLine);
 
 // The record identity of a scrambled key: the ANSI code of each character, joined by "-".
 QString idCodeOf(const QString& scrambledKey);

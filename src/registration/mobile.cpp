@@ -314,7 +314,7 @@ void Mobile::RX_Click() {
 
 void Mobile::Timer1_Timer() {
   Meldung->clear();
-  const QListWidget* results = cMain::instance().Ergebnisse;
+  const QWidget* results = cMain::instance().Ergebnisse;
   if (!results || !results->isVisible()) return;
   Timer1->stop();
   Meldung->setText(QStringLiteral("Es wurden mehrere Spieler gefunden"));

@@ -30,6 +30,7 @@
 #include "guest/guest_list.h"
 #include "guest/guest_record.h"
 #include "guest/record_settling.h"
+#include "guest/result_list.h"
 #include "platform/camera_viewer.h"
 #include "platform/fingerprint.h"
 #include "registration/document_handoff.h"
@@ -350,8 +351,8 @@ class cMain : public forms::Form {
 
   QStringList List1;                          // raw lines of the guest data file read last
   int ListLoading = 0;                        // 1 while FillGuestLists runs
-  QStringList suchenergebnis;                 // the hit lines of the last word search
-  QListWidget* Ergebnisse = nullptr;          // the result list of several hits
+  guest::HitLines suchenergebnis;             // the hit lines of the last word search
+  guest::ResultList* Ergebnisse = nullptr;    // the result list of several hits
   QPushButton* sendmess = nullptr;            // message to the head office about the guest
   QPushButton* cUni2 = nullptr;               // special-character pad of the search boxes
   QPushButton* FPenroll = nullptr;            // enrol a fingerprint
@@ -887,7 +888,6 @@ class cMain : public forms::Form {
   void SearchGuest(int n);
   // The line of the result entry being picked, for the search the pick runs.
   std::optional<QString> pickedLine_;
-  QStringList resultLines_;  // the hit line of each entry of Ergebnisse, row by row
   void listSeveralHits();
   // Loads entry 0 of suchenergebnis; false when the search ends there.
   bool loadFoundGuest();

@@ -80,11 +80,11 @@ void search(const QString& family, const QString& first) {
   QTest::keyClick(c.suchfeld, Qt::Key_Return);
   QCoreApplication::processEvents();
   if (c.Ergebnisse->isVisible()) {
-    for (int r = 0; r < c.Ergebnisse->count(); ++r) {
-      if (!c.Ergebnisse->item(r)->text().contains(first, Qt::CaseInsensitive)) continue;
-      QListWidget* list = c.Ergebnisse;
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                        list->visualItemRect(list->item(r)).center());
+    guest::ResultList* list = c.Ergebnisse;
+    for (int r = 0; r < list->count(); ++r) {
+      const QModelIndex entry = list->model()->index(r, 0);
+      if (!entry.data().toString().contains(first, Qt::CaseInsensitive)) continue;
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
       QCoreApplication::processEvents();
       break;
     }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QListWidget>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstring>
@@ -288,19 +287,18 @@ TEST(GeneratedCustomer, LoadsAndFindsWhatThePlainPathDoes) {
   // The result list of the widest search: one entry per line that has one, in order,
   // each with its line.
   const QStringList hits = list.linesAt(list.findAll({QStringLiteral("e")}));
-  QListWidget results;
-  const QStringList listed = guest::fillResultList(results, hits);
-  ASSERT_EQ(listed.size(), results.count());
+  guest::ResultModel results;
+  results.setLines(list.hitLinesAt(list.findAll({QStringLiteral("e")})));
   int row = 0;
   for (const QString& line : hits) {
     const QString entry = guest::resultEntry(line);
     if (entry.isEmpty()) continue;
-    ASSERT_LT(row, results.count());
-    EXPECT_EQ(results.item(row)->text(), entry);
-    EXPECT_EQ(listed[row], line);
+    ASSERT_LT(row, results.rowCount());
+    EXPECT_EQ(results.index(row, 0).data().toString(), entry);
+    EXPECT_EQ(results.lineAt(row), line);
     ++row;
   }
-  EXPECT_EQ(row, results.count());
+  EXPECT_EQ(row, results.rowCount());
   EXPECT_GT(row, 10000);
 }
 

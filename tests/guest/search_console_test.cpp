@@ -3,6 +3,8 @@
 // hides.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +28,11 @@ QString listLine(const QString& key, const QString& family, const QString& first
                  const QString& town) {
   return key + "---" + family + "---" + first + "---xy---xy---01.02.1980---Berlin---10115---" +
          town + "---Hauptstr.---030123---5---Personalausweis---xy---xy---0-01.01.2020---";
+}
+
+// What the list shows in a row: the text its view paints.
+QString shownText(const QAbstractItemView* list, int row) {
+  return list->model()->index(row, 0).data(Qt::DisplayRole).toString();
 }
 
 class ConsoleSearch : public ::testing::Test {
@@ -66,9 +73,9 @@ TEST_F(ConsoleSearch, SeveralHitsListEntriesWithKeyAfterFortyBlanks) {
   EXPECT_EQ(c.Meldung->text(),
             "Es wurden 2 gespeicherte Spieler gefunden. Geben Sie weitere Kriterien ein.");
   ASSERT_EQ(c.Ergebnisse->count(), 2);
-  EXPECT_EQ(c.Ergebnisse->item(0)->text(),
+  EXPECT_EQ(shownText(c.Ergebnisse, 0),
             "Schmidt Anna 01.02.1980 " + QString(40, u' ') + "SCANxy01021980");
-  EXPECT_EQ(c.Ergebnisse->item(1)->text(),
+  EXPECT_EQ(shownText(c.Ergebnisse, 1),
             "Schmidt Peter 01.02.1980 Hamburg" + QString(40, u' ') + "SCPExy01021980");
   EXPECT_EQ(c.suchfeld->text(), "schmidt ");
   EXPECT_EQ(c.suchenergebnis.size(), 2);
@@ -126,6 +133,60 @@ TEST_F(ConsoleSearch, FortyThousandGuestsInOneBranchAreAllSearchable) {
   }
 }
 
+// Heap in use: the blocks of the main thread's heap and those mapped on their own.
+std::size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+TEST_F(ConsoleSearch, AHundredThousandHitsAreListedInOrderAndReachedByKeyboard) {
+  cMain& c = cMain::instance();
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  const int guests = 100000;
+  c.spielerdata[0].clear();
+  QStringList lines;
+  for (int i = 0; i < guests; ++i)
+    lines << listLine(QStringLiteral("G%1Z").arg(i, 6, 10, QLatin1Char('0')),
+                      QStringLiteral("Gast%1").arg(i), "Anna", i % 2 ? "Ort" : "xy");
+  // A line whose display text is too short for an entry: not listed.
+  lines[10] = "SHORTKEY---A---B---xy---xy---1---x---x---xy---x---x---x---x---xy---xy---0---";
+  c.spielerdata[0].append(lines);
+  auto entry = [&](int line) {
+    return QStringLiteral("Gast%1 Anna 01.02.1980 %2").arg(line).arg(line % 2 ? "Ort" : "") +
+           QString(40, u' ') + QStringLiteral("G%1Z").arg(line, 6, 10, QLatin1Char('0'));
+  };
+
+  const std::size_t before = heapInUse();
+  search("a");
+  QApplication::processEvents();  // laid out and painted
+  ASSERT_EQ(c.suchenergebnis.size(), guests);
+  ASSERT_EQ(c.Ergebnisse->count(), guests - 1);
+  ASSERT_TRUE(c.Ergebnisse->isVisible());
+#if !defined(__SANITIZE_ADDRESS__)
+  // What is listed is made when it is shown: a text or an item kept per hit would take well
+  // over a hundred bytes a hit.
+  const std::size_t held = heapInUse() - std::min(before, heapInUse());
+  EXPECT_LT(held / guests, 48u) << held << " bytes held for " << guests << " hits";
+#endif
+  for (const int row : {0, 9, 10, 50000, guests - 2})
+    EXPECT_EQ(shownText(c.Ergebnisse, row), entry(row < 10 ? row : row + 1)) << row;
+
+  // The keyboard: down from the first entry, to the last, Enter picks it.
+  c.Ergebnisse->setFocus();
+  QTest::keyClick(c.Ergebnisse, Qt::Key_Home);
+  QTest::keyClick(c.Ergebnisse, Qt::Key_Down);
+  EXPECT_EQ(c.Ergebnisse->currentIndex().row(), 1);
+  EXPECT_EQ(c.Ergebnisse->currentIndex().data().toString(), entry(1));
+  QTest::keyClick(c.Ergebnisse, Qt::Key_End);
+  EXPECT_EQ(c.Ergebnisse->currentIndex().row(), guests - 2);
+  QTest::keyClick(c.Ergebnisse, Qt::Key_Return);
+  EXPECT_EQ(c.datarecord[0]->text(),
+            QStringLiteral("G%1Z").arg(guests - 1, 6, 10, QLatin1Char('0')));
+  EXPECT_EQ(c.suchenergebnis.size(), 1);
+  EXPECT_FALSE(c.Ergebnisse->isVisible());
+}
+
 TEST_F(ConsoleSearch, ASearchPutsTheSpecialCharacterPadAway) {
   cMain& c = cMain::instance();
   // No pad yet: the search creates none.
@@ -157,24 +218,24 @@ class ResultPicks : public ConsoleSearch {
   }
   static int runs() { return (9000 - cMain::instance().LabelRestart->text().toInt()) / 120; }
   static QPoint centreOf(int row) {
-    QListWidget* list = cMain::instance().Ergebnisse;
-    return list->visualItemRect(list->item(row)).center();
+    const guest::ResultList* list = cMain::instance().Ergebnisse;
+    return list->visualRect(list->model()->index(row, 0)).center();
   }
 };
 
 TEST_F(ResultPicks, EachUserPickRunsTheHandlerOnce) {
   struct Case {
     const char* name;
-    std::function<void(QListWidget*)> pick;
+    std::function<void(guest::ResultList*)> pick;
   };
   const Case cases[] = {
       {"click",
-       [](QListWidget* list) {
+       [](guest::ResultList* list) {
          QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(1));
        }},
       {"double click",  // as the window system delivers it: a click, then press, double click,
                         // release
-       [](QListWidget* list) {
+       [](guest::ResultList* list) {
          const QPoint at = centreOf(1);
          QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
          QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
@@ -182,13 +243,13 @@ TEST_F(ResultPicks, EachUserPickRunsTheHandlerOnce) {
          QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
        }},
       {"Enter",
-       [](QListWidget* list) {
+       [](guest::ResultList* list) {
          list->setFocus();
          list->setCurrentRow(1);
          QTest::keyClick(list, Qt::Key_Return);
        }},
       {"keypad Enter",
-       [](QListWidget* list) {
+       [](guest::ResultList* list) {
          list->setFocus();
          list->setCurrentRow(1);
          QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
@@ -215,7 +276,7 @@ TEST_F(ResultPicks, FillingClearingOrSelectingByCodePicksNothing) {
   c.Ergebnisse->setCurrentRow(1);
   c.Ergebnisse->clearSelection();
   c.Ergebnisse->clear();
-  c.Ergebnisse->addItems({"Schmidt Anna", "Schmidt Peter"});
+  c.Ergebnisse->setLines(c.spielerdata[0].hitLinesAt({1, 2}));
   c.Ergebnisse->setCurrentRow(0);
   // A search that lists again fills the list: only its own search lowers the count.
   search("schmidt");

@@ -4,6 +4,7 @@
 // through the search command and the clicks into the search boxes.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -85,6 +86,13 @@ class FoundGuest : public ::testing::Test {
   }
   static std::optional<QByteArray> ldat() {
     return platform::readFileBytes(DataFolder::file(QStringLiteral("ldat.ini")));
+  }
+  // A console of its own for the next case, and the guest picture folder empty.
+  static void afreshWithPictureFolder(const QString& folder) {
+    forms::unloadAll();
+    start::instance().quendalID = LoginId;
+    platform::deleteFilesIn(folder);
+    ASSERT_TRUE(platform::makeFolder(folder));
   }
 };
 
@@ -522,10 +530,7 @@ TEST_F(FoundGuest, PicturePlacementFollowsTheFilesOfTheGuest) {
   const QString folder = QStringLiteral("c:\\Gastbilder");
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    forms::unloadAll();
-    start::instance().quendalID = LoginId;
-    platform::deleteFilesIn(folder);
-    ASSERT_TRUE(platform::makeFolder(folder));
+    afreshWithPictureFolder(folder);
     auto put = [&](const char* suffix, const QByteArray& bytes) {
       ASSERT_TRUE(platform::writeFileAtomic(folder + "\\PICT0001" + suffix, bytes));
     };
@@ -560,6 +565,57 @@ TEST_F(FoundGuest, PicturePlacementFollowsTheFilesOfTheGuest) {
     } else {
       EXPECT_TRUE(c.GBild->pixmap().isNull());
     }
+  }
+}
+
+TEST_F(FoundGuest, APictureIsDecodedAtTheSizeItIsShown) {
+  // A camera's photo is far larger than the box: it is read at the box's size, not whole.
+  // A small picture comes to the box's size as well; either way the box shows it whole.
+  struct Case {
+    const char* name;
+    const char* suffix;
+    QSize size;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"large webcam photo", ".jpg", QSize(2400, 1800), "JPG"},
+      {"large face photo", "FR.jpg", QSize(1800, 2400), "JPG"},
+      {"small picture", "VIZ.jpg", QSize(40, 30), "PNG"},
+  };
+  const QString folder = QStringLiteral("c:\\Gastbilder");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    afreshWithPictureFolder(folder);
+    // Green on the left half, red on the right: the picture comes whole, not cut.
+    QImage picture(k.size, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = picture.width() / 2; x < picture.width(); ++x)
+        picture.setPixelColor(x, y, Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, k.format, 90));
+    ASSERT_TRUE(platform::writeFileAtomic(folder + "\\PICT0001" + k.suffix, bytes));
+    Settings& settings = Settings::instance();
+    setSwitch(settings.Gpic, true);
+    ASSERT_TRUE(settings.GpicP->setPath(folder));
+    cMain& c = cMain::instance();
+    addGuest(guestFields("PICT0001"));
+    search("PICT0001");
+    ASSERT_EQ(c.datarecord[0]->text(), "PICT0001");
+
+    ASSERT_TRUE(shown(c.GBild));
+    EXPECT_EQ(c.GBildorg->pixmap().size(), c.GBild->size());  // as decoded
+    EXPECT_EQ(c.GBild->pixmap().size(), c.GBild->size());     // as shown
+    const QImage shownPicture = c.GBild->pixmap().toImage();
+    auto near = [](QColor a, QColor b) {
+      return std::abs(a.red() - b.red()) < 48 && std::abs(a.green() - b.green()) < 48 &&
+             std::abs(a.blue() - b.blue()) < 48;
+    };
+    const int y = shownPicture.height() / 2;
+    EXPECT_TRUE(near(shownPicture.pixelColor(2, y), Qt::green));
+    EXPECT_TRUE(near(shownPicture.pixelColor(shownPicture.width() - 3, y), Qt::red));
   }
 }
 

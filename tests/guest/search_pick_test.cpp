@@ -65,13 +65,14 @@ class ResultPick : public ::testing::Test {
     c.suchfeld2->clear();
     c.suchen_Click();
     ASSERT_TRUE(c.Ergebnisse->isVisible());
+    guest::ResultList* list = c.Ergebnisse;
     int row = -1;
-    for (int r = 0, seen = 0; r < c.Ergebnisse->count() && row < 0; ++r)
-      if (c.Ergebnisse->item(r)->text().startsWith(entryStart) && seen++ == nth) row = r;
+    for (int r = 0, seen = 0; r < list->count() && row < 0; ++r)
+      if (list->model()->index(r, 0).data().toString().startsWith(entryStart) && seen++ == nth)
+        row = r;
     ASSERT_GE(row, 0) << entryStart.toStdString();
-    QListWidget* list = c.Ergebnisse;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(row)).center());
+                      list->visualRect(list->model()->index(row, 0)).center());
   }
 };
 
@@ -127,9 +128,9 @@ TEST_F(ResultPick, AnEntryWhoseLineIsGoneSearchesItsText) {
   const QString line = c.spielerdata[0].at(0);
   c.spielerdata[0].removeAt(0);
   c.spielerdata[0].append(QString(line).replace("030111", "030555"));
-  QListWidget* list = c.Ergebnisse;
+  guest::ResultList* list = c.Ergebnisse;
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualItemRect(list->item(0)).center());
+                    list->visualRect(list->model()->index(0, 0)).center());
   EXPECT_EQ(c.datarecord[0]->text(), "SCPExy01021980");
   EXPECT_EQ(c.datarecord[10]->text(), "030555");
 }

@@ -116,8 +116,8 @@ TEST_F(TouchFrontEnd, ItsSearchAndResultsGoToTheConsoleWhichMirrorsBack) {
 
   // A result entry chosen here searches with its whole text, the key after the blanks
   // included: exactly that guest.
-  const QString entry = c.Ergebnisse->item(1)->text();
-  form.Ergebnisse->addItems({c.Ergebnisse->item(0)->text(), entry});
+  const QString entry = c.Ergebnisse->model()->index(1, 0).data().toString();
+  form.Ergebnisse->addItems({c.Ergebnisse->model()->index(0, 0).data().toString(), entry});
   form.Ergebnisse->setCurrentRow(1);
   form.Ergebnisse_Click();
   ASSERT_EQ(c.suchenergebnis.size(), 1);

@@ -187,6 +187,71 @@ TEST_F(CentralServerTest, EntranceLogLinesAreCollected) {
   EXPECT_TRUE(file(QStringLiteral("customers.ini")).contains("folder=kunde1"));
 }
 
+TEST_F(CentralServerTest, LinesGoOntoTheEndOfTheFileThatStands) {
+  // A reader that follows the file, as tail -f does, sees each new line on the file it has
+  // open: the line is appended, the file is not written anew. A last line without its line
+  // end gets one first.
+  struct Case {
+    const char* name;
+    QString file;
+    QString request;
+    QByteArray line;
+  };
+  const QByteArray record = wireRecord("9-9", 9);
+  const Case cases[] = {
+      {"entrance log", QStringLiteral("DATA/kunde1/log/2024_3_20001.ini"),
+       QStringLiteral("DATA/kunde1/writelog.cgi?2024_3_20001.ini---K_1"), "K_1"},
+      {"guest data", QStringLiteral("DATA/kunde1/data/20001.ini"),
+       "DATA/addclientF.cgi?K123;20001;" + QString::fromLatin1(record), record},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(server().writeFile(k.file, "FIRST"));
+    QFile follower(serverDir() + "/" + k.file);
+    ASSERT_TRUE(follower.open(QIODevice::ReadOnly));
+    EXPECT_EQ(follower.readAll(), "FIRST");
+    for (int n = 1; n <= 2; ++n) {
+      EXPECT_EQ(get(k.request), QStringLiteral("OK"));
+      EXPECT_EQ(follower.readAll(), (n == 1 ? "\r\n" : "") + k.line + "\r\n") << n;
+    }
+    EXPECT_EQ(file(k.file), "FIRST\r\n" + k.line + "\r\n" + k.line + "\r\n");
+  }
+}
+
+TEST_F(CentralServerTest, ALongRunKeepsOnlyTheNewestRequests) {
+  // Told to, the server lets go of older requests as new ones come: its lists stay within
+  // twice what it keeps, and the newest requests are always there, in their order. What it
+  // carried out stands in its files all the same.
+  const std::size_t keep = 4;
+  server().keepLastRequests(keep);
+  const QString log = QStringLiteral("DATA/kunde1/log/2024_3_20001.ini");
+  auto sent = [](int n) { return "2024_3_20001.ini---K_" + QByteArray::number(n); };
+  const int requests = 25;
+  for (int n = 1; n <= requests; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(get("DATA/kunde1/writelog.cgi?" + QString::fromLatin1(sent(n))),
+              QStringLiteral("OK"));
+    for (const std::vector<sim::RecordedRequest>& list :
+         {server().requests(), server().carriedOut()}) {
+      ASSERT_LE(list.size(), 2 * keep);
+      ASSERT_GE(list.size(), std::min(std::size_t(n), keep));
+      for (std::size_t back = 0; back < list.size(); ++back)
+        EXPECT_EQ(list[list.size() - 1 - back].rawQuery, sent(n - int(back)));
+    }
+  }
+  EXPECT_EQ(file(log).count("\r\n"), requests);
+  EXPECT_EQ(server().requestPaths().size(), qsizetype(server().requests().size()));
+
+  // Keeping every request again: none is let go from then on.
+  server().keepLastRequests(0);
+  const std::size_t before = server().requests().size();
+  for (int n = requests + 1; n <= requests + 3 * int(keep); ++n)
+    ASSERT_EQ(get("DATA/kunde1/writelog.cgi?" + QString::fromLatin1(sent(n))),
+              QStringLiteral("OK"));
+  EXPECT_EQ(server().requests().size(), before + 3 * keep);
+  EXPECT_EQ(server().carriedOut().size(), before + 3 * keep);
+}
+
 TEST_F(CentralServerTest, MessagesAreListedFetchedMarkedReadAndPosted) {
   const QString toBranch = QStringLiteral("2024_9_30_9:5_20001_0_");
   const QString older = QStringLiteral("2024_10_1_17:45_20001_0_");

@@ -102,6 +102,17 @@ PacedOutcome PacedPeer::outcome(const QString& path) const {
   return it == outcomes_.end() ? PacedOutcome{} : it->second;
 }
 
+void PacedPeer::silenceFrom(const QString& path) {
+  std::lock_guard lock(mutex_);
+  silenceFrom_ = path;
+}
+
+int PacedPeer::unanswered(const QString& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = unanswered_.find(path);
+  return it == unanswered_.end() ? 0 : it->second;
+}
+
 bool PacedPeer::ended(const QString& path) const {
   std::lock_guard lock(mutex_);
   const auto it = outcomes_.find(path);
@@ -126,10 +137,15 @@ void PacedPeer::serve(int client) {
   const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
   QByteArray target = requestLine.size() >= 2 ? requestLine.at(1) : QByteArray("/");
   const QString path = QString::fromLatin1(target.mid(1));
+  const QString plainPath = path.section(QLatin1Char('?'), 0, 0);
   std::optional<PacedReply> paced;
+  bool silent = false;
   {
     std::lock_guard lock(mutex_);
-    if (const auto it = replies_.find(path); it != replies_.end()) {
+    silent = silent_ = silent_ || (!silenceFrom_.isEmpty() && plainPath == silenceFrom_);
+    if (silent) {
+      ++unanswered_[plainPath];
+    } else if (const auto it = replies_.find(path); it != replies_.end()) {
       paced = it->second;
       PacedOutcome& o = outcomes_[path];
       ++o.requests;
@@ -139,10 +155,15 @@ void PacedPeer::serve(int client) {
       running_[path] = true;
     }
   }
-  if (paced)
+  if (silent) {
+    // A GET sends nothing after its head: what comes now is the client's close.
+    while (!stopping_ && !clientClosed(client, 200)) {
+    }
+  } else if (paced) {
     sendPaced(client, path, *paced);
-  else
+  } else {
     forward(client, target);
+  }
   std::lock_guard lock(mutex_);
   if (paced) running_[path] = false;
   openClients_.erase(std::remove(openClients_.begin(), openClients_.end(), client),

@@ -56,6 +56,12 @@ class PacedPeer {
   // every request for that path.
   void pace(const QString& path, PacedReply reply);
   PacedOutcome outcome(const QString& path) const;
+  // From the first request for `path` (below the server root, its query left out) on, the
+  // peer is a server that takes every request and never answers: each is held until the
+  // client gives up and closes it.
+  void silenceFrom(const QString& path);
+  // How many requests for the path (its query left out) were taken so, unanswered.
+  int unanswered(const QString& path) const;
   // True once the last request for the path has ended, one way or the other.
   bool ended(const QString& path) const;
 
@@ -76,6 +82,9 @@ class PacedPeer {
   std::map<QString, PacedReply> replies_;
   std::map<QString, PacedOutcome> outcomes_;
   std::map<QString, bool> running_;
+  QString silenceFrom_;
+  bool silent_ = false;
+  std::map<QString, int> unanswered_;
 };
 
 }  // namespace testsupport

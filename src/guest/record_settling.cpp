@@ -293,7 +293,9 @@ void RecordSettling::settleDue(const QString& idCode) {
 
 void RecordSettling::settleNext() {
   while (!round_.isEmpty()) {
-    const auto [branch, idCode] = round_.takeFirst();
+    const std::pair<QString, QString> due = round_.takeFirst();
+    const QString& branch = due.first;
+    const QString& idCode = due.second;
     const auto at = std::find_if(records_.cbegin(), records_.cend(), [&](const UnsettledRecord& r) {
       return r.branch == branch && r.idCode == idCode;
     });

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,14 @@ inline void useTemporaryRoot(const char* target) {
 
 inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size) {
   return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// Writes the fuzz bytes as the file a target reads; a file that cannot be written stops the
+// run (the target would test nothing).
+inline void writeInput(const QString& nativePath, const QByteArray& content) {
+  QFile f(nativePath);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+    std::abort();
 }
 
 // The bytes as the client reads a file or a reply: Windows-1252, one character per byte.

@@ -173,11 +173,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray content = fuzz::bytesOf(data, size);
-  {
-    QFile f(platform::mapPath(kFile));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
-      std::abort();
-  }
+  fuzz::writeInput(platform::mapPath(kFile), content);
 
   // Reads of the keys the file holds, and of [start] Server, held or not.
   const std::vector<Entry> entries = plainEntries(content);

@@ -198,11 +198,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray content = fuzz::bytesOf(data, size);
-  {
-    QFile f(storeFile());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
-      std::abort();
-  }
+  fuzz::writeInput(storeFile(), content);
 
   // Reads of the values the file holds below the root, and of one it may not hold.
   const std::vector<Entry> entries = plainEntries(content);

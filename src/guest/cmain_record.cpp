@@ -614,7 +614,11 @@ std::optional<QStringList> cMain::serverBranchLines(const QString& branch) {
 }
 
 void cMain::recordRequestGoing(const QString& branch) {
+  // Both written down before the request goes: a station ended anywhere between the change
+  // and its stamp downloads the branch at its next start and sends the stamp then, so the
+  // other stations learn of the change too.
   startup::OweDownload(branch);
+  oweStamp(branch);
   branchReads_.remove(branch);
 }
 
@@ -925,8 +929,7 @@ std::optional<guest::WrittenRoad> cMain::writeDownRoad(const QString& branch, co
   return std::optional<guest::WrittenRoad>(std::in_place, settling(), record);
 }
 
-cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch,
-                                 const QString& idCode, int timeoutMs) {
+cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch, int timeoutMs) {
   recordRequestGoing(branch);
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
   if (platform::replyIs(reply, u"ok")) return Outcome::Done;
@@ -1047,7 +1050,7 @@ void cMain::DeleteGuestOnServer() {
   lastDelete_ =
       sendDelete(guest::ClientDeleteRequest(startup::CentralServerURL(),
                                             start::instance().quendalID, flictemp, IDCode),
-                 flictemp, IDCode, RecordTimeoutMs);
+                 flictemp, RecordTimeoutMs);
   if (lastDelete_ == Outcome::Done)
     RemoveGuestFromLists();
   else if (lastDelete_ == Outcome::Refused)
@@ -1191,9 +1194,8 @@ void cMain::changedata_Click() {
   // What became of the new record itself (the roads below may leave the guest to the
   // settling, which they tell as unknown).
   const Outcome newRecord = lastStore_;
-  // The record left its branch's file for another: that file changed too.
-  if (deleted && lastStore_ == Outcome::Done && deletedBranch != storeBranch_)
-    sendChangeStamps({deletedBranch});
+  // The record left its branch's file for another: that file changed too. Its stamp, owed
+  // since the delete went out, went with the store's.
 
   if ((deleted || deleteMayCome) && lastStore_ == Outcome::Unknown) {
     // The store may still be carried out: putting the previous record back now could leave

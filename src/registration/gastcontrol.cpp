@@ -327,7 +327,7 @@ bool GastControl::DelGastServer() {
   const cMain::Outcome deleted =
       console.sendDelete(guest::ClientDeleteRequest(startup::CentralServerURL(),
                                                     start::instance().quendalID, flictemp, idCode),
-                         flictemp, idCode, RequestTimeoutMs);
+                         flictemp, RequestTimeoutMs);
   lastUnknown_ = deleted == cMain::Outcome::Unknown;
   if (deleted != cMain::Outcome::Done) {
     Meldung->setText(DeleteFailedMessage);

@@ -240,9 +240,8 @@ class cMain : public forms::Form {
   // Sends a store request for `wireLine` into `branch`'s file.
   Outcome sendStore(const QString& request, const QString& branch, const QString& wireLine,
                     int timeoutMs = 0);
-  // Sends a delete request for the record `idCode` in `branch`'s file.
-  Outcome sendDelete(const QString& request, const QString& branch, const QString& idCode,
-                     int timeoutMs = 0);
+  // Sends a delete request of a record in `branch`'s file.
+  Outcome sendDelete(const QString& request, const QString& branch, int timeoutMs = 0);
   // Sends the change stamps of `branches` and of the stamps still pending; remembers those
   // without a reply "OK" (cl.ini [temp] StampPending) for the next start or store.
   void sendChangeStamps(const QStringList& branches);

@@ -432,6 +432,27 @@ class Scenario {
     return names;
   }
 
+  // The guests whose last banned form the server stored before `mark` with a change stamp
+  // carried out after it: what a station whose copy is older learns of at its start. (A ban
+  // whose station was killed before its stamp shows in no stamp until that station starts
+  // again and sends the stamp it owes; no other station can tell it from the stamp.)
+  std::set<QString> publishedBefore(std::size_t mark) const {
+    const auto carried = server_->carriedOut();
+    std::map<QString, bool> stamped;  // each guest's last banned store: stamped since
+    for (std::size_t i = 0; i < mark && i < carried.size(); ++i) {
+      if (carried[i].path == QLatin1String("DATA/timestampF.cgi")) {
+        for (auto& [first, since] : stamped) since = true;
+      } else if (carried[i].path == QLatin1String("DATA/addclientF.cgi")) {
+        const auto [first, state] = decodeLine(carried[i].query().section(';', 2));
+        if (state.banned) stamped[first] = false;
+      }
+    }
+    std::set<QString> names;
+    for (const auto& [first, since] : stamped)
+      if (since) names.insert(first);
+    return names;
+  }
+
   bool startStation(Station& st) {
     faultsOn_ = false;
     killNow_ = false;
@@ -461,9 +482,9 @@ class Scenario {
     }
     st.bannedAtStart.clear();
     const std::set<QString> bannedNow = bannedOnServer();
-    std::set_intersection(bannedBefore.begin(), bannedBefore.end(), bannedNow.begin(),
-                          bannedNow.end(),
-                          std::inserter(st.bannedAtStart, st.bannedAtStart.begin()));
+    const std::set<QString> published = publishedBefore(st.startMark);
+    for (const QString& first : bannedBefore)
+      if (bannedNow.count(first) && published.count(first)) st.bannedAtStart.insert(first);
     st.startRoad = roads_;
     st.liftedHere.clear();
     faultsOn_ = true;
@@ -632,7 +653,12 @@ class Scenario {
     // and those another station sent a form of since then (its list holds an older one).
     std::vector<Guest*> lacking, older;
     for (Guest& other : guests_) {
-      if (other.registeredOn != st.index && other.registeredRoad > st.startRoad)
+      // Found or changed here since (a road of this station on him) puts him in its list.
+      const bool listedHere =
+          std::any_of(other.touches.begin(), other.touches.end(), [&st](const auto& touch) {
+            return touch.first == st.index && touch.second > st.startRoad;
+          });
+      if (other.registeredOn != st.index && other.registeredRoad > st.startRoad && !listedHere)
         lacking.push_back(&other);
       for (const auto& [station, road] : other.touches)
         if (station != st.index && road > st.startRoad) {

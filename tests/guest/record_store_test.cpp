@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <span>
 
 #include "admission/oasis_state.h"
@@ -1838,21 +1839,34 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   server().writeFile(StampFile, "15.01.2026%2008:00:00");
   copyTakenNow();
   std::atomic<bool> owedBeforeTheStore{false};
+  std::atomic<bool> stampOwedBeforeTheStore{false};
+  std::mutex atTheKillMutex;
+  QString pendingAtTheKill;
   server().setFailureChooser([&](const sim::RecordedRequest& request) {
-    if (request.path == AddPath)
+    if (request.path == AddPath) {
       owedBeforeTheStore =
           GetINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"), "-").isEmpty();
-    return sim::Failure::none();
+      stampOwedBeforeTheStore =
+          GetINISetting(startup::clIni(), "temp", "StampPending", "") == "10002";
+    }
+    // The station is killed as its stamp request arrives: the stamp is never carried out,
+    // and its cl.ini stays as it is then.
+    if (request.path != StampPath) return sim::Failure::none();
+    const std::lock_guard<std::mutex> lock(atTheKillMutex);
+    pendingAtTheKill = GetINISetting(startup::clIni(), "temp", "StampPending", "");
+    return sim::Failure::refuse();
   });
-  server().failNext(StampPath, sim::Failure::refuse());
   typeGuest();
   console().datarecord[15]->setText("01.01.2026 09:00:00;10002;2;31.12.2027");
   console().SaveDatensatz_Click();
   ASSERT_EQ(console().Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_TRUE(owedBeforeTheStore);
+  EXPECT_TRUE(stampOwedBeforeTheStore);
   server().clearFailures();
-  // Killed before the stamp's failure was written down: nothing but the owed download.
-  SaveINISetting(startup::clIni(), "temp", "StampPending", "");
+  {
+    const std::lock_guard<std::mutex> lock(atTheKillMutex);
+    SaveINISetting(startup::clIni(), "temp", "StampPending", pendingAtTheKill);
+  }
   SaveINISetting(startup::clIni(), "temp", "timestamp10002", "15.01.2026 10:00:00");
   forms::unloadAll();
   clock_.setNow(QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0)));
@@ -1870,6 +1884,12 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   next.LoadGuestLists({"10002"});
   ASSERT_EQ(next.spielerdata[0].size(), 1);
   EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(";10002;2;31.12.2027---"));
+  // The stamp the store owed goes at this start: the other stations of the hall, whose
+  // copies the server's old stamp speaks for, download the ban at their next look.
+  next.Read_Settings();
+  QTRY_COMPARE(next.stampsOnTheirWay(), 0);
+  EXPECT_EQ(server().readFile(StampFile), "15.01.2026%2010:30:00");
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
 }
 
 // A guest moved from another branch's file into ours, whose two deletes there both fail:

@@ -550,13 +550,13 @@ void RecordSettling::storeWanted(UnsettledRecord record, Settled done) {
   peers_.send(branch, request,
               [this, record = std::move(record),
                done = std::move(done)](const std::optional<QString>& reply) mutable {
-                if (platform::replyIs(reply, u"OK")) {
-                  peers_.settled(record, record.wire);
-                  done(std::move(record), true);
-                  return;
-                }
-                if (reply) record.looks = 0;     // refused: nothing is on its way, it goes again
-                done(std::move(record), false);  // looked at again after another window
+                // Stored, it ends only at a look that shows it as the guest's only line:
+                // another station's road may have deleted the guest just before this
+                // station's look and stored its own form just after, and the two then
+                // stand side by side until a look sorts them out.
+                // Refused, nothing is on its way: it goes again after another window.
+                if (reply) record.looks = 0;
+                done(std::move(record), false);
               });
 }
 

@@ -214,10 +214,44 @@ TEST_F(RecordSettlingModule, NothingGoesOutBeforeTheWindowAndTheLooksAreWrittenD
   }
   EXPECT_FALSE(server().requestPaths().contains("DATA/addclientF.cgi"));
   nextWindow();
-  EXPECT_EQ(settling_->size(), 0);
   EXPECT_EQ(serverLines(), (QStringList{another, wire}));
+  // Stored, it ends at the next look that shows it as the guest's only line.
+  EXPECT_EQ(settling_->size(), 1);
+  EXPECT_TRUE(settledTo.isEmpty());
+  nextWindow();
+  EXPECT_EQ(settling_->size(), 0);
   EXPECT_EQ(settledTo, QStringList{wire});
   EXPECT_FALSE(platform::pathExists(File));
+}
+
+// Another station's road on the guest deletes him just before this station's look and stores
+// its own form just after: the wanted record, put back because nothing of the guest stood, lands
+// beside that form. The look after the store sees both, and the other station's form, carried
+// out, stays alone.
+TEST_F(RecordSettlingModule, AFormStoredJustAfterTheLookThatFoundNothingStaysAlone) {
+  const QString before = wireOf("49-50", "52");
+  const QString wanted = wireOf("49-50", "53");
+  const QString others = wireOf("49-50", "54");  // the other station's form, same identity
+  const QString another = wireOf("51");
+  formOf_ = [](const QString& wire) { return wire; };
+  makeSettling();
+  guest::UnsettledRecord owed{"10002", "49-50", wanted,
+                              *guest::ClientRecordRequest(url("DATA/addclientF.cgi?"), "hall7",
+                                                          "10002", {wanted, "49-50", {}}),
+                              true};
+  owed.before = before;
+  server().writeFile(Branch, (another + "\r\n").toLatin1());  // deleted by the other station
+  settling_->add(owed);
+  for (int look = 0; look <= guest::SettleLooks && serverLines().size() < 2; ++look) nextWindow();
+  ASSERT_EQ(serverLines(), (QStringList{another, wanted}));
+  // The other station's store lands right after this station's own.
+  server().writeFile(Branch,
+                     (QStringList{another, wanted, others}.join("\r\n") + "\r\n").toLatin1());
+  EXPECT_TRUE(settledTo.isEmpty());
+  for (int look = 0; look < 3 && settling_->size() > 0; ++look) nextWindow();
+  EXPECT_EQ(settling_->size(), 0);
+  EXPECT_EQ(serverLines(), (QStringList{another, others}));
+  EXPECT_EQ(settledTo, QStringList{others});
 }
 
 TEST_F(RecordSettlingModule, ARestoredRecordOwesTheLooksItHadAndDoublesAreCleaned) {
@@ -232,8 +266,9 @@ TEST_F(RecordSettlingModule, ARestoredRecordOwesTheLooksItHadAndDoublesAreCleane
   EXPECT_EQ(loaded.records[0].looks, 2);
   EXPECT_EQ(loaded.damaged, 0);
   nextWindow();
-  EXPECT_EQ(settling_->size(), 0);
   EXPECT_EQ(serverLines(), QStringList{wire});
+  nextWindow();  // the look that shows it alone
+  EXPECT_EQ(settling_->size(), 0);
   // A single other form after the looks is taken as it stands.
   server().writeFile(Branch, other.toLatin1());
   ASSERT_TRUE(platform::writeFileAtomic(File, ("10002;1;0;" + wire + ";1\r\n").toLatin1()));
@@ -278,10 +313,13 @@ TEST_F(RecordSettlingModule, ABranchFileThatStaysEmptyNeverLeavesTheGuestTwice) 
   // wanted one stands alone.
   server().setFailure(Branch, sim::Failure::empty());
   settling_->add({"10002", "51-52", wanted, request, true});
-  for (int look = 0; look < 6 && settling_->size() > 0; ++look) nextWindow();
-  EXPECT_EQ(settling_->size(), 0);
+  for (int look = 0; look < 6 && !server().requestPaths().contains("DATA/addclientF.cgi"); ++look)
+    nextWindow();
   server().setFailure(Branch, sim::Failure::none());
   EXPECT_EQ(serverLines(), QStringList{wanted});
+  // It ends on the file answered again, showing it alone.
+  nextWindow();
+  EXPECT_EQ(settling_->size(), 0);
 }
 
 // The delete of a record owed in another branch's file than the one the guest now stands in:
@@ -405,7 +443,7 @@ TEST_F(RecordSettlingModule, AnotherStationsRoadOnTheGuestEndsWhatThisOneBegan) 
        {banned},
        false},
       {"only the road's own delete went through: put back",
-       {{old, stranger}, {stranger}, {stranger}, {stranger}},
+       {{old, stranger}, {stranger}, {stranger}, {stranger}, {}},
        true,
        {stranger, wanted},
        {wanted},

@@ -711,13 +711,14 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
   EXPECT_EQ(c.unsettledRecords(), 1);
 
   server().clearRequests();
-  for (int window = 0; window <= guest::SettleLooks; ++window) {
+  // The looks, the store, and the look that shows it alone.
+  for (int window = 0; window <= guest::SettleLooks + 1; ++window) {
     clock_.advance(60000);
     c.SettleRecords();
     QTRY_VERIFY(!c.settling().settling());
   }
-  EXPECT_EQ(server().requestPaths(),
-            (QStringList{BranchGet, BranchGet, BranchGet, BranchGet, AddPath, StampPath}));
+  EXPECT_EQ(server().requestPaths(), (QStringList{BranchGet, BranchGet, BranchGet, BranchGet,
+                                                  AddPath, BranchGet, StampPath}));
   EXPECT_EQ(c.unsettledRecords(), 0);
   ASSERT_EQ(serverGuests().size(), 2u);
   EXPECT_EQ(serverGuests().back()[1], "Schulz");

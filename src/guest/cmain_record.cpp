@@ -1001,16 +1001,31 @@ void cMain::sendChangeStampsBeside(const QStringList& branches) {
     oweStamp(branch);
     const int owed = stampsOwed_.value(branch);
     ++stampsOnTheirWay_;
-    platform::httpGetAsync(
-        changeStampRequest(branch), RecordTimeoutMs, this,
-        [this, branch, owed](const std::optional<QString>& reply) {
-          --stampsOnTheirWay_;
-          // A change owed since then is the next stamp's.
-          if (!platform::replyIs(reply, u"OK") || stampsOwed_.value(branch) != owed) return;
-          QStringList pending = pendingStamps();
-          if (pending.removeAll(branch) > 0) savePendingStamps(pending);
-        });
+    platform::httpGetAsync(changeStampRequest(branch), RecordTimeoutMs, this,
+                           [this, branch, owed](const std::optional<QString>& reply) {
+                             --stampsOnTheirWay_;
+                             if (!platform::replyIs(reply, u"OK")) {
+                               stampAgainLater();
+                               return;
+                             }
+                             // A change owed since then is the next stamp's.
+                             if (stampsOwed_.value(branch) != owed) return;
+                             QStringList pending = pendingStamps();
+                             if (pending.removeAll(branch) > 0) savePendingStamps(pending);
+                             if (pending.isEmpty()) stampFailuresInARow_ = 0;
+                           });
   }
+}
+
+void cMain::stampAgainLater() {
+  if (stampAgainDue()) return;
+  if (!stampAgainTimer_) {
+    stampAgainTimer_ = new QTimer(this);
+    stampAgainTimer_->setSingleShot(true);
+    connect(stampAgainTimer_, &QTimer::timeout, this, &cMain::SendPendingStamps);
+  }
+  stampAgainTimer_->start(StampAgainMs << std::min(stampFailuresInARow_, 6));
+  ++stampFailuresInARow_;
 }
 
 void cMain::sendChangeStamps(const QStringList& branches) {
@@ -1028,6 +1043,10 @@ void cMain::sendChangeStamps(const QStringList& branches) {
     if (!platform::replyIs(reply, u"OK")) failed << branch;
   }
   if (failed != before) savePendingStamps(failed);
+  if (!failed.isEmpty())
+    stampAgainLater();
+  else
+    stampFailuresInARow_ = 0;
 }
 
 void cMain::SendPendingStamps() {

@@ -422,6 +422,14 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
         if (form != wanted && sameGuestRekeyed(form, record.before)) rekeyed = line;
       }
     if (rekeyed) record.otherSeen = true;
+  } else if (peers_.formOf && ofGuest.isEmpty()) {
+    // A new guest's store: carried out, and then given a new key by another station that
+    // found him, he stands under that key with the registration the store gave him.
+    const QString wanted = peers_.formOf(record.wire);
+    for (const QString& line : lines) {
+      const QString form = peers_.formOf(line);
+      if (form != wanted && sameGuestRekeyed(form, wanted)) rekeyed = line;
+    }
   }
   const bool onlyTheOldBeside =
       id != record.idCode && ofGuest.count(record.wire) == 1 &&

@@ -254,6 +254,14 @@ class cMain : public forms::Form {
   void oweStamp(const QString& branch);
   QHash<QString, int> stampsOwed_;  // how often each branch's stamp was owed in this run
   int stampsOnTheirWay_ = 0;
+  // A stamp the server did not confirm goes again beside the console soon, not only with the
+  // next store or start: until it does, the other stations take their copies as current. The
+  // wait starts at StampAgainMs and doubles with each failure in a row (at most 64 times).
+  void stampAgainLater();
+  bool stampAgainDue() const { return stampAgainTimer_ && stampAgainTimer_->isActive(); }
+  int StampAgainMs = 1000;
+  int stampFailuresInARow_ = 0;
+  QTimer* stampAgainTimer_ = nullptr;
   // Time-out of the record requests (store, delete, stamp) and of the entrance log request;
   // 0 is the HTTP layer's default.
   int RecordTimeoutMs = 0;

@@ -417,6 +417,7 @@ TEST_F(RecordSettlingModule, AnotherStationsRoadOnTheGuestEndsWhatThisOneBegan) 
     QStringList end;           // the file at the end
     QStringList settled;       // what the lists took
     bool gone;                 // the lists let go of the guest
+    bool newGuest = false;     // the road registered the guest: no form before it
   } cases[] = {
       {"seen banned, then gone: nothing put back",
        {{banned, stranger}, {stranger}, {stranger}, {stranger}},
@@ -442,6 +443,13 @@ TEST_F(RecordSettlingModule, AnotherStationsRoadOnTheGuestEndsWhatThisOneBegan) 
        {banned},
        {banned},
        false},
+      {"a new guest's store, carried out and given a new key elsewhere: taken under it",
+       {{stranger, rekeyed}, {stranger, rekeyed}, {stranger, rekeyed}, {stranger, rekeyed}},
+       false,
+       {stranger, rekeyed},
+       {rekeyed},
+       false,
+       true},
       {"only the road's own delete went through: put back",
        {{old, stranger}, {stranger}, {stranger}, {stranger}, {}},
        true,
@@ -455,7 +463,7 @@ TEST_F(RecordSettlingModule, AnotherStationsRoadOnTheGuestEndsWhatThisOneBegan) 
     settledTo.clear();
     goneFor_.clear();
     guest::UnsettledRecord owed{"10002", "49-50", wanted, request, true};
-    owed.before = forms.value(old);
+    if (!k.newGuest) owed.before = forms.value(old);
     settling_->add(owed);
     for (qsizetype look = 0; look < k.looks.size() && settling_->size() > 0; ++look) {
       if (!k.looks[look].isEmpty())
@@ -464,7 +472,7 @@ TEST_F(RecordSettlingModule, AnotherStationsRoadOnTheGuestEndsWhatThisOneBegan) 
       if (look == 0 && k.restart) {
         makeSettling();
         ASSERT_EQ(settling_->load().records.size(), 1);
-        EXPECT_EQ(settling_->records().front().before, forms.value(old));
+        EXPECT_EQ(settling_->records().front().before, k.newGuest ? QString() : forms.value(old));
       }
     }
     EXPECT_EQ(settling_->size(), 0);

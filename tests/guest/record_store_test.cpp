@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -579,6 +580,31 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
 }
 
+TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
+  // Until the stamp moves, the other stations of the hall take their copies as current and
+  // would register the guest once more: a refused stamp goes again beside the console, the
+  // wait doubling, without waiting for the next store or start.
+  cMain& c = console();
+  c.StampAgainMs = 100;
+  typeGuest();
+  server().failNext(StampPath, sim::Failure::htmlErrorUpper());
+  server().failNext(StampPath, sim::Failure::refuse());
+  server().failNext(StampPath, sim::Failure::replyWith("ERROR"));
+  QElapsedTimer took;
+  took.start();
+  c.SaveDatensatz_Click();
+  ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  QTRY_COMPARE_WITH_TIMEOUT(GetINISetting(startup::clIni(), "temp", "StampPending", ""), QString(),
+                            10000);
+  EXPECT_EQ(server().requestPaths().count(StampPath), 4);
+  EXPECT_GE(took.elapsed(), 100 + 200 + 400);
+  EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:00:00");
+  EXPECT_FALSE(c.stampAgainDue());
+  // Confirmed: the wait starts short again.
+  EXPECT_EQ(c.stampFailuresInARow_, 0);
+}
+
 TEST_F(RecordStore, TimedOutStoreThatTheServerCarriedOutCountsAsStoredOnce) {
   cMain& c = console();
   // Carried out before the client looks: the branch file, read beside the console at once,
@@ -664,6 +690,7 @@ TEST_F(RecordStore, AStampConfirmedLateSpeaksNotForAChangeOwedSinceIt) {
   // The settling stamps the store it found beside the console; that stamp's OK comes late,
   // after another store whose own stamp was refused: the branch's stamp stays owed.
   cMain& c = console();
+  c.StampAgainMs = 600000;  // the refused stamp does not go again within this test
   typeGuest("Schulz");
   server().failNext(AddPath, sim::Failure::timeoutLate());
   server().failNext(StampPath, sim::Failure::delay(3000));
@@ -693,6 +720,7 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
   SaveINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"),
                  QString::fromLatin1(server().readFile(StampGet).value_or("")));
   server().clearRequests();
+  clock_.advance(20000);  // the next guest at the desk
   typeGuest("Schulz");
   server().failNext(AddPath, sim::Failure::refuse());  // no reply, nothing carried out
   server().failNext(BranchGet, sim::Failure::holdLate());

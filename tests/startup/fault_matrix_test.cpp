@@ -238,6 +238,7 @@ class FaultMatrixConsole : public FaultMatrix {
     cMain::instance().flic = Branch;
     cMain::instance().RecordTimeoutMs = TimeoutMs;
     cMain::instance().LateWindowMs = WindowMs;
+    cMain::instance().StampAgainMs = WindowMs;
     GastControl::RequestTimeoutMs = TimeoutMs;
     server().writeFile("DATA/kunde7/data/10002.ini", "");
   }
@@ -344,8 +345,16 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
         const bool stamped = server().readFile(stampFile) != "01.01.2026%2008:00:00";
         const bool pending = GetINISetting(startup::clIni(), "temp", "StampPending", "") == Branch;
         EXPECT_TRUE(stamped || pending) << what;
-        // A stamp without reply or refused is kept for the next start and store.
-        if (path == stamp) EXPECT_TRUE(pending) << what;
+        // A stamp without reply or refused is kept, and goes again beside the console until
+        // the server confirms it.
+        if (path == stamp)
+          EXPECT_TRUE(QTest::qWaitFor(
+              [&] {
+                return server().readFile(stampFile) != "01.01.2026%2008:00:00" &&
+                       GetINISetting(startup::clIni(), "temp", "StampPending", "").isEmpty();
+              },
+              30000))
+              << what;
       }
       SaveINISetting(startup::clIni(), "temp", "StampPending", "");
       server().clearFailures();

@@ -409,27 +409,25 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
   // Another station's form of the guest: under the identities the road knows, or under a
   // key that station gave him (the last such line).
   std::optional<QString> rekeyed;
-  if (!record.before.isEmpty() && peers_.formOf) {
+  if (peers_.formOf) {
     const QString wanted = peers_.formOf(record.wire);
-    record.otherSeen =
-        record.otherSeen || std::any_of(ofGuest.cbegin(), ofGuest.cend(), [&](const QString& line) {
-          const QString form = peers_.formOf(line);
-          return line != record.wire && form != wanted && form != record.before;
-        });
+    if (!record.before.isEmpty())
+      record.otherSeen = record.otherSeen ||
+                         std::any_of(ofGuest.cbegin(), ofGuest.cend(), [&](const QString& line) {
+                           const QString form = peers_.formOf(line);
+                           return line != record.wire && form != wanted && form != record.before;
+                         });
+    // Given a new key from the form the road was made on, or from the wanted one (the road's
+    // store was carried out, and another station found him and changed him; a new guest as
+    // well, who keeps the registration the store gave him).
     if (ofGuest.isEmpty())
       for (const QString& line : lines) {
         const QString form = peers_.formOf(line);
-        if (form != wanted && sameGuestRekeyed(form, record.before)) rekeyed = line;
+        if (form != wanted &&
+            (sameGuestRekeyed(form, record.before) || sameGuestRekeyed(form, wanted)))
+          rekeyed = line;
       }
     if (rekeyed) record.otherSeen = true;
-  } else if (peers_.formOf && ofGuest.isEmpty()) {
-    // A new guest's store: carried out, and then given a new key by another station that
-    // found him, he stands under that key with the registration the store gave him.
-    const QString wanted = peers_.formOf(record.wire);
-    for (const QString& line : lines) {
-      const QString form = peers_.formOf(line);
-      if (form != wanted && sameGuestRekeyed(form, wanted)) rekeyed = line;
-    }
   }
   const bool onlyTheOldBeside =
       id != record.idCode && ofGuest.count(record.wire) == 1 &&

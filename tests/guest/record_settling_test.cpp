@@ -390,6 +390,35 @@ QString listLineOf(const QString& family, const QString& first, const QString& b
   return fields.join(QStringLiteral("---")) + "---";
 }
 
+// This station's change (a new family name) was carried out without reply; another station
+// found the guest in that form and gave him a new birth date, so a new key. Neither his
+// family name nor his birth date is the one the road was made on: the settling knows him by
+// the wanted form and takes him as he stands, storing nothing.
+TEST_F(RecordSettlingModule, AGuestChangedAgainFromTheWantedFormIsTakenUnderHisNewKey) {
+  const QString old = wireOf("49-50", "50");
+  const QString wanted = wireOf("51-52", "51");
+  const QString changedAgain = wireOf("53-54", "52");
+  const QHash<QString, QString> forms{
+      {old, listLineOf("Schulz", "Anna", "12.11.1975")},
+      {wanted, listLineOf("Hoffmann", "Anna", "12.11.1975")},
+      {changedAgain, listLineOf("Hoffmann", "Anna", "01.02.1980")},
+  };
+  formOf_ = [&forms](const QString& wire) { return forms.value(wire, wire); };
+  makeSettling();
+  guest::UnsettledRecord owed{"10002", "49-50", wanted,
+                              *guest::ClientRecordRequest(url("DATA/addclientF.cgi?"), "hall7",
+                                                          "10002", {wanted, "51-52", {}}),
+                              true};
+  owed.before = forms.value(old);
+  settling_->add(owed);
+  server().writeFile(Branch, (changedAgain + "\r\n").toLatin1());
+  for (int look = 0; look <= guest::SettleLooks + 1 && settling_->size() > 0; ++look) nextWindow();
+  EXPECT_EQ(settling_->size(), 0);
+  EXPECT_EQ(serverLines(), QStringList{changedAgain});
+  EXPECT_EQ(settledTo, QStringList{changedAgain});
+  EXPECT_FALSE(server().requestPaths().contains("DATA/addclientF.cgi"));
+}
+
 // Another station took up the guest while this station's road on him was unsettled: it
 // stored its own form of him (a ban), changed his key, or both. This station's road gives
 // way: nothing it still owes is put back over that station's end, across a restart too. Only

@@ -43,6 +43,9 @@ const QString StoredMessage = QStringLiteral("Datensatz am Server angelegt.");
 const QString DuplicateMessage = QStringLiteral("Daten bereits vorhanden.");
 const QString MissingInputMessage = QStringLiteral("Es fehlen Eingaben. Bitte überprüfen !");
 const QString DeleteFailedMessage = QStringLiteral("Fehler beim löschen !");
+
+// cl.ini [temp] StampPending, read (defined with the stamps below).
+QStringList pendingStamps();
 const QString LocalStampValue = QStringLiteral("01.01.2013 01:00:00");
 
 // A control of a form by its name; nullptr when the form has none (yet).
@@ -577,7 +580,24 @@ void cMain::Upload_Datensatz() {
     Meldung->show();
     return;
   }
+  const UnpublishedStore stored{
+      {storeBranch_, storeWire_.section(QStringLiteral("---"), 0, 0), storeWire_, scontact},
+      guest::RestoreGermanLetters(spielerdatahelper)};
   storeSucceeded(spielerdatahelper);
+  if (!roadAskedServer_ && pendingStamps().contains(stored.record.branch))
+    unpublished_.append(stored);
+}
+
+void cMain::storesPublished(const QString& branch) {
+  for (qsizetype i = unpublished_.size() - 1; i >= 0; --i) {
+    if (unpublished_.at(i).record.branch != branch) continue;
+    UnpublishedStore stored = unpublished_.takeAt(i);
+    // A road of the station's own on the guest since then looks at the file itself.
+    if (settling().contains(stored.record.idCode) || !spielerdata[0].contains(stored.listLine))
+      continue;
+    stored.record.firstLook = guest::FirstLook::Store;
+    settling().add(stored.record);
+  }
 }
 
 void cMain::storeSucceeded(const QString& listLine) {
@@ -1013,6 +1033,7 @@ void cMain::sendChangeStampsBeside(const QStringList& branches) {
                              QStringList pending = pendingStamps();
                              if (pending.removeAll(branch) > 0) savePendingStamps(pending);
                              if (pending.isEmpty()) stampFailuresInARow_ = 0;
+                             storesPublished(branch);
                            });
   }
 }
@@ -1047,6 +1068,8 @@ void cMain::sendChangeStamps(const QStringList& branches) {
     stampAgainLater();
   else
     stampFailuresInARow_ = 0;
+  for (const QString& branch : std::as_const(toSend))
+    if (!failed.contains(branch)) storesPublished(branch);
 }
 
 void cMain::SendPendingStamps() {

@@ -837,6 +837,16 @@ class cMain : public forms::Form {
   bool roadAskedServer_ = false;
   // The success road of a store, with the list line to add (token text).
   void storeSucceeded(const QString& listLine);
+  // New guests stored while their branch's stamp is not confirmed: until it is, the other
+  // stations take their copies as current and may register the guest once more. Once the
+  // stamp is confirmed, the settling looks at each of them (a guest found twice is put right
+  // as a store without reply is).
+  struct UnpublishedStore {
+    guest::UnsettledRecord record;
+    QString listLine;
+  };
+  QList<UnpublishedStore> unpublished_;
+  void storesPublished(const QString& branch);
   QString recordRefusal_;                 // why the last BuildGuestRecord left no request to send
   QString storeBranch_;                   // owning branch of the last built record
   QString storeWire_;                     // its wire record, the line the server's branch file gets

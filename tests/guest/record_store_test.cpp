@@ -605,6 +605,35 @@ TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
   EXPECT_EQ(c.stampFailuresInARow_, 0);
 }
 
+TEST_F(RecordStore, ANewGuestRegisteredAgainElsewhereBeforeHisStampWentStandsOnceAfterIt) {
+  // The new guest's stamp is refused: until it goes again, another station, whose copy the
+  // server's stamp still speaks for, registers him once more. Once the stamp is confirmed,
+  // the station looks at the file and the guest stands there once.
+  cMain& c = console();
+  c.StampAgainMs = 600000;  // the stamp goes again when the test says
+  typeGuest("Schulz");
+  server().failNext(StampPath, sim::Failure::htmlErrorUpper());
+  c.SaveDatensatz_Click();
+  ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  ASSERT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  const QByteArray line = server().readFile(BranchGet).value_or("").trimmed();
+  server().writeFile(BranchGet, line + "\r\n" + line + "\r\n");  // registered again
+  EXPECT_EQ(c.unsettledRecords(), 0);                            // nothing of him is held meanwhile
+  c.SendPendingStamps();
+  QTRY_COMPARE(c.stampsOnTheirWay(), 0);
+  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+  for (int window = 0; window < 6 && c.unsettledRecords() > 0; ++window) {
+    QTRY_VERIFY(!c.settling().settling());
+    clock_.advance(c.LateWindowMs);
+    c.SettleRecords();
+    QTRY_VERIFY(!c.settling().settling());
+  }
+  EXPECT_EQ(c.unsettledRecords(), 0);
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[1], "Schulz");
+  EXPECT_EQ(c.spielerdata[0].size(), 1);
+}
+
 TEST_F(RecordStore, TimedOutStoreThatTheServerCarriedOutCountsAsStoredOnce) {
   cMain& c = console();
   // Carried out before the client looks: the branch file, read beside the console at once,

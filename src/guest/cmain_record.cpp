@@ -589,15 +589,35 @@ void cMain::Upload_Datensatz() {
 }
 
 void cMain::storesPublished(const QString& branch) {
-  for (qsizetype i = unpublished_.size() - 1; i >= 0; --i) {
-    if (unpublished_.at(i).record.branch != branch) continue;
-    UnpublishedStore stored = unpublished_.takeAt(i);
-    // A road of the station's own on the guest since then looks at the file itself.
-    if (settling().contains(stored.record.idCode) || !spielerdata[0].contains(stored.listLine))
-      continue;
-    stored.record.firstLook = guest::FirstLook::Store;
-    settling().add(stored.record);
-  }
+  QList<guest::UnsettledRecord> stores;
+  for (qsizetype i = unpublished_.size() - 1; i >= 0; --i)
+    if (unpublished_.at(i).record.branch == branch) {
+      const UnpublishedStore stored = unpublished_.takeAt(i);
+      // A road of the station's own on the guest since then looks at the file itself.
+      if (!settling().contains(stored.record.idCode) && spielerdata[0].contains(stored.listLine))
+        stores << stored.record;
+    }
+  if (stores.isEmpty()) return;
+  // One look at the file, beside the console: only a guest who stands there more than once
+  // goes to the settling, which puts that right. The store was carried out; a guest gone
+  // since was taken away by another station and is not put back.
+  const QString url =
+      guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch);
+  platform::runBesideConsole<std::optional<QStringList>>(
+      [url, timeoutMs = RecordTimeoutMs] {
+        return guest::BranchFileLinesOfBytes(platform::httpGetBytes(url, timeoutMs));
+      },
+      this,
+      [this, stores](const std::optional<QStringList>& lines) {
+        if (!lines) return;
+        for (guest::UnsettledRecord record : stores) {
+          const auto count = std::count_if(lines->cbegin(), lines->cend(), [&](const QString& l) {
+            return guest::LineHasKey(l, record.idCode);
+          });
+          if (count < 2 || settling().contains(record.idCode)) continue;
+          settling().add(record);
+        }
+      });
 }
 
 void cMain::storeSucceeded(const QString& listLine) {

@@ -601,23 +601,16 @@ void cMain::storesPublished(const QString& branch) {
   // One look at the file, beside the console: only a guest who stands there more than once
   // goes to the settling, which puts that right. The store was carried out; a guest gone
   // since was taken away by another station and is not put back.
-  const QString url =
-      guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch);
-  platform::runBesideConsole<std::optional<QStringList>>(
-      [url, timeoutMs = RecordTimeoutMs] {
-        return guest::BranchFileLinesOfBytes(platform::httpGetBytes(url, timeoutMs));
-      },
-      this,
-      [this, stores](const std::optional<QStringList>& lines) {
-        if (!lines) return;
-        for (guest::UnsettledRecord record : stores) {
-          const auto count = std::count_if(lines->cbegin(), lines->cend(), [&](const QString& l) {
-            return guest::LineHasKey(l, record.idCode);
-          });
-          if (count < 2 || settling().contains(record.idCode)) continue;
-          settling().add(record);
-        }
+  branchLinesBeside(branch, [this, stores](const std::optional<QStringList>& lines) {
+    if (!lines) return;
+    for (guest::UnsettledRecord record : stores) {
+      const auto count = std::count_if(lines->cbegin(), lines->cend(), [&](const QString& l) {
+        return guest::LineHasKey(l, record.idCode);
       });
+      if (count < 2 || settling().contains(record.idCode)) continue;
+      settling().add(record);
+    }
+  });
 }
 
 void cMain::storeSucceeded(const QString& listLine) {
@@ -651,6 +644,17 @@ std::optional<QStringList> cMain::serverBranchLines(const QString& branch) {
   return guest::BranchFileLinesOfBytes(platform::httpGetBytes(
       guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch),
       RecordTimeoutMs));
+}
+
+void cMain::branchLinesBeside(const QString& branch,
+                              std::function<void(const std::optional<QStringList>&)> done) {
+  const QString url =
+      guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch);
+  platform::runBesideConsole<std::optional<QStringList>>(
+      [url, timeoutMs = RecordTimeoutMs] {
+        return guest::BranchFileLinesOfBytes(platform::httpGetBytes(url, timeoutMs));
+      },
+      this, std::move(done));
 }
 
 void cMain::recordRequestGoing(const QString& branch) {
@@ -727,13 +731,7 @@ guest::RecordSettling& cMain::settling() {
     guest::SettlingPeers peers;
     // The settling's reads and requests run beside the console.
     peers.branchLines = [this](const QString& branch, guest::SettlingPeers::LinesHandler done) {
-      const QString url =
-          guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch);
-      platform::runBesideConsole<std::optional<QStringList>>(
-          [url, timeoutMs = RecordTimeoutMs] {
-            return guest::BranchFileLinesOfBytes(platform::httpGetBytes(url, timeoutMs));
-          },
-          this, std::move(done));
+      branchLinesBeside(branch, std::move(done));
     };
     peers.send = [this](const QString& branch, const QString& request,
                         guest::SettlingPeers::ReplyHandler done) {

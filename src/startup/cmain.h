@@ -820,6 +820,9 @@ class cMain : public forms::Form {
   // server holds (a download is owed from now, also across a kill), and what was read of
   // the file is stale.
   void recordRequestGoing(const QString& branch);
+  // The branch file's lines, read and split on a request worker; `done` on the console's thread.
+  void branchLinesBeside(const QString& branch,
+                         std::function<void(const std::optional<QStringList>&)> done);
   // The branch file as last read with its stamp, while no request of the station's own has
   // changed it since.
   struct BranchRead {

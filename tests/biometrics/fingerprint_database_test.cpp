@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/fingerprint.h"
 #include "platform/paths.h"
+#include "support/build_paths.h"
 #include "support/data_root.h"
 
 namespace {
@@ -270,7 +271,7 @@ namespace {
 
 // The empty databases a station's installation brings take records as the client writes them.
 TEST(FingerprintDatabaseFiles, TheShippedDatabasesAreEmptyTemplateDatabases) {
-  const QString dist = QStringLiteral(QUENDAL_SOURCE_DIR "/dist/");
+  const QString dist = testsupport::sourcePath(QStringLiteral("dist/"));
   for (const char* name : {"FP00000.mdb", "FPData.mdb"}) {
     SCOPED_TRACE(name);
     const QString copy = QString(DataFolder::Data) + QString::fromLatin1(name);

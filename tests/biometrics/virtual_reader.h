@@ -23,6 +23,7 @@
 #include <future>
 
 #include "platform/paths.h"
+#include "support/build_paths.h"
 #include "support/data_root.h"
 
 namespace testsupport {
@@ -97,7 +98,7 @@ inline void installCompanion(const char* readerVariable, const QByteArray& socke
   testsupport::putFile(DataFolder::file("Tessivo.exe"),
                        QStringLiteral("#!/bin/sh\n%1='%2' %3exec '%4' \"$@\"\n")
                            .arg(QLatin1String(readerVariable), QString::fromLocal8Bit(socket),
-                                tellAsks, QStringLiteral(TESSIVO_EXE))
+                                tellAsks, testsupport::builtProgram(QStringLiteral(TESSIVO_EXE)))
                            .toUtf8());
 }
 #endif

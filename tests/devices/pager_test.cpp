@@ -13,6 +13,7 @@
 #include "platform/msgbox.h"
 #include "platform/sound.h"
 #include "startup/cmain.h"
+#include "support/build_paths.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -163,7 +164,7 @@ TEST(AlarmSoundFiles, TheShippedFilesLoad) {
   for (const char* name :
        {"Ring01", "S_Morse", "S_Sirene", "S_Telefon", "S_Wecker", "S_Glocken", "ALERT"}) {
     SCOPED_TRACE(name);
-    const QString file = QStringLiteral(QUENDAL_DIST_DIR "/%1.wav").arg(name);
+    const QString file = testsupport::sourcePath(QStringLiteral("dist/%1.wav")).arg(name);
     ASSERT_TRUE(QFileInfo(file).isFile());
     QSoundEffect effect;
     effect.setSource(QUrl::fromLocalFile(file));

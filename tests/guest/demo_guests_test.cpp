@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "startup/branch_settings.h"
+#include "support/build_paths.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST(DemoGuests, TheDemoStationAsksTheRegisterFromEighteen) {
 TEST(DemoGuests, TheDemoServersBranchFilesHoldNoGuestTwice) {
   QTemporaryDir dir;
   QProcess sim;
-  sim.start(QStringLiteral(QUENDAL_SIM_EXE),
+  sim.start(testsupport::builtProgram(QStringLiteral(QUENDAL_SIM_EXE)),
             {"--host", "127.0.0.1", "--port", "0", "--data", dir.path(), "--seed-demo"});
   ASSERT_TRUE(sim.waitForStarted(30000));
   // It seeds before it listens.

@@ -11,6 +11,7 @@
 
 #include "guest/char_token_code.h"
 #include "platform/files.h"
+#include "support/build_paths.h"
 
 namespace {
 
@@ -324,7 +325,7 @@ TEST(TokenTable, AllViewsAreOrderFree) {
 
 // The page for other stations lists exactly the rows of the table, in order.
 TEST(TokenTable, DocumentationListsEveryRow) {
-  const QString doc = QStringLiteral(QUENDAL_SOURCE_DIR "/docs/token-table.md");
+  const QString doc = testsupport::sourcePath(QStringLiteral("docs/token-table.md"));
   const auto bytes = platform::readFileBytes(doc);
   ASSERT_TRUE(bytes.has_value()) << doc.toStdString();
   const QString text = QString::fromUtf8(*bytes);

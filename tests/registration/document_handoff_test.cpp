@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "registration/document_handoff.h"
 #include "registration/mrz_samples.h"
+#include "support/build_paths.h"
 #include "support/qt_print.h"
 
 namespace {
@@ -278,7 +279,7 @@ TEST(VizTokenTable, TheRecordCodeWithTheReadersEightTokensAfterTheGermanLetters)
 
 // The page for the reader program lists exactly the eight tokens.
 TEST(VizTokenTable, DocumentationListsTheEightTokens) {
-  const QString doc = QStringLiteral(QUENDAL_SOURCE_DIR "/docs/token-table.md");
+  const QString doc = testsupport::sourcePath(QStringLiteral("docs/token-table.md"));
   const auto bytes = platform::readFileBytes(doc);
   ASSERT_TRUE(bytes.has_value()) << doc.toStdString();
   const QRegularExpression row(

@@ -24,6 +24,7 @@
 #include "registration/registration_fixture.h"
 #include "startup/branch_settings.h"
 #include "startup/twips.h"
+#include "support/build_paths.h"
 #include "support/data_root.h"
 
 namespace {
@@ -523,7 +524,7 @@ TEST_F(DocumentReader, TheDemosTwoSidedCardIsReadInTwoPasses) {
   platform::FolderDocumentScanner demoScanner(folder.path());
   platform::installDocumentScanner(&demoScanner);
   MRZ_Main& reader = started();
-  const QDir samples(QStringLiteral(QUENDAL_DIST_DIR "/demo-scanner"));
+  const QDir samples(testsupport::sourcePath(QStringLiteral("dist/demo-scanner")));
   auto layOn = [&](const char* side) {
     ASSERT_TRUE(QFile::copy(samples.filePath(QLatin1String(side)),
                             QDir(folder.path()).filePath(QLatin1String(side))));

@@ -34,6 +34,7 @@
 #include "registration/mrz_main.h"
 #include "registration/mrz_samples.h"
 #include "registration/registration_fixture.h"
+#include "support/build_paths.h"
 #include "support/data_root.h"
 
 namespace {
@@ -711,7 +712,7 @@ class ScannedDocuments : public StaffRoads {
     ASSERT_TRUE(file.commit());
   }
   static QByteArray shippedSide(const char* name) {
-    return platform::readFileBytes(QStringLiteral(QUENDAL_DIST_DIR "/demo-scanner/") +
+    return platform::readFileBytes(testsupport::sourcePath(QStringLiteral("dist/demo-scanner/")) +
                                    QLatin1String(name))
         .value_or(QByteArray());
   }

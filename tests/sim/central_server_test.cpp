@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include "platform/http.h"
+#include "support/build_paths.h"
 #include "support/central_server_fixture.h"
 
 namespace {
@@ -591,7 +592,7 @@ TEST(CentralServerSeed, DemoCustomerLogsInWithThreeEmptyBranches) {
 TEST(QuendalSimProgram, AnswersOnLoopbackUntilTerminated) {
   QTemporaryDir dir;
   QProcess sim;
-  sim.setProgram(QStringLiteral(QUENDAL_SIM_EXE));
+  sim.setProgram(testsupport::builtProgram(QStringLiteral(QUENDAL_SIM_EXE)));
   sim.setArguments({"--host", "127.0.0.1", "--port", "0", "--data", dir.path(), "--seed-demo"});
   sim.start();
   ASSERT_TRUE(sim.waitForStarted(30000));
@@ -640,7 +641,7 @@ TEST(QuendalSimProgram, RefusesHostsOutsideLoopback) {
   QTemporaryDir dir;
   for (const char* host : {"192.168.1.10", "0.0.0.0"}) {
     QProcess sim;
-    sim.start(QStringLiteral(QUENDAL_SIM_EXE),
+    sim.start(testsupport::builtProgram(QStringLiteral(QUENDAL_SIM_EXE)),
               {"--host", host, "--port", "0", "--data", dir.path()});
     ASSERT_TRUE(sim.waitForFinished(30000)) << host;
     EXPECT_EQ(sim.exitCode(), 2) << host;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QString>
+#include "support/build_paths.h"
 
 namespace testsupport {
 
@@ -11,7 +12,7 @@ namespace testsupport {
 // test's build folder.
 inline QString registerStandInExecutable() {
 #ifdef PELLVARN_SIM_EXE
-  return QStringLiteral(PELLVARN_SIM_EXE);
+  return testsupport::builtProgram(QStringLiteral(PELLVARN_SIM_EXE));
 #else
   return QDir(QCoreApplication::applicationDirPath()).filePath("../sim/pellvarn-sim");
 #endif

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "support/build_paths.h"
 #include "update_files.h"
 #include "updater_fixture.h"
 
@@ -99,7 +100,8 @@ TEST(RequiredFiles, MatchWhatTheBuiltClientNeeds) {
   GTEST_SKIP() << "the sanitized client is not the shipped one";
 #endif
   QProcess objdump;
-  objdump.start(QStringLiteral("objdump"), {QStringLiteral("-p"), QStringLiteral(QUENDAL_CL_EXE)});
+  objdump.start(QStringLiteral("objdump"),
+                {QStringLiteral("-p"), testsupport::builtProgram(QStringLiteral(QUENDAL_CL_EXE))});
   ASSERT_TRUE(objdump.waitForFinished(30000));
   ASSERT_EQ(objdump.exitCode(), 0);
   static const QRegularExpression needed(QStringLiteral("^\\s*NEEDED\\s+(\\S+)\\s*$"),

@@ -21,6 +21,7 @@
 
 // Brings Xlib in: after every Qt header.
 #include "platform/x11_test_server.h"
+#include "support/build_paths.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void startUpdater(QProcess& updater, const QByteArray& display = QByteArray(),
   updater.setProcessEnvironment(env);
   updater.setProcessChannelMode(QProcess::ForwardedChannels);
   if (inChild) updater.setChildProcessModifier(inChild);
-  updater.start(QStringLiteral(MERVANE_EXE), {});
+  updater.start(testsupport::builtProgram(QStringLiteral(MERVANE_EXE)), {});
   ASSERT_TRUE(updater.waitForStarted(30000));
 }
 
@@ -84,7 +85,8 @@ TEST_P(UpdaterProgram, InstallsAndStartsTheBuiltClient) {
   iniDateien::SaveINISetting(kData + QStringLiteral("cl.ini"), "OFFLINE", "A", "1");
   platform::makeFolder(kTemp);
   const QString update = kTemp + QStringLiteral("quendal_cl.exe");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(QUENDAL_CL_EXE), platform::mapPath(update)));
+  ASSERT_TRUE(QFile::copy(testsupport::builtProgram(QStringLiteral(QUENDAL_CL_EXE)),
+                          platform::mapPath(update)));
   setMode(update, mode);
   put(kTemp + QStringLiteral("liesmich.txt"), "neu", mode & 0666);
   put(kTemp + QStringLiteral("mervane.exe"), "updater new", mode);
@@ -97,7 +99,8 @@ TEST_P(UpdaterProgram, InstallsAndStartsTheBuiltClient) {
   EXPECT_EQ(updater.exitCode(), 0);
 
   // The client was installed (not the stand-in), and it is the one that came up.
-  EXPECT_EQ(contentOf(kClient), contentOf(QStringLiteral(QUENDAL_CL_EXE)));
+  EXPECT_EQ(contentOf(kClient),
+            contentOf(testsupport::builtProgram(QStringLiteral(QUENDAL_CL_EXE))));
   EXPECT_TRUE(platform::listFiles(kTemp).isEmpty());
   ASSERT_TRUE(waitUntil([] { return guardOwner() > 0; }, 30000)) << "the client did not come up";
   EXPECT_TRUE(platform::SingleInstance(QStringLiteral("quendal_cl")).isAnotherRunning());

@@ -10,6 +10,7 @@
 #include "admission/owed_log.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "support/full_disk.h"
 
 namespace {
 
@@ -49,6 +50,21 @@ QStringList namesAndLines(const QList<OwedLogLine>& lines) {
   QStringList taken;
   for (const OwedLogLine& l : lines) taken << l.logName + " " + l.line;
   return taken;
+}
+
+// Lines as a failure shows them: the end of each, one a line.
+std::string shown(const QStringList& lines) {
+  QStringList ends;
+  for (const QString& line : lines) ends << line.right(30);
+  return ends.join(u'\n').toStdString();
+}
+// The same with each line's sent mark.
+std::string shown(const QList<OwedLogLine>& lines) {
+  QStringList marked;
+  for (const OwedLogLine& l : lines)
+    marked << (l.sentAt.isValid() ? l.sentAt.toString(Qt::ISODate) : QStringLiteral("-")) + u' ' +
+                  l.line.right(30);
+  return marked.join(u'\n').toStdString();
 }
 
 OwedLogLine owedLine(int n, int seconds = 0) {
@@ -168,6 +184,51 @@ TEST(OwedLogFile, ChangesTheDiskCannotTakeAreWrittenOnceItCan) {
   EXPECT_TRUE(log.append(owedLine(3)));
   EXPECT_EQ(admission::readOwedLog(onDisk()).lines, log.lines());
   EXPECT_EQ(namesAndLines(log.lines()), olderReading(onDisk()));
+}
+
+TEST(OwedLogFile, ALineAFullDiskRefusedKeepsItsPlaceBeforeTheNextOne) {
+  // A long outage fills the disk: the file's first page takes rows while it has room, then
+  // the next line does not go in. Once there is room again the next line is written behind
+  // it, not in its place: the file holds every line in order, and the marks that follow
+  // (the refused line settled, a later one sent) land on their own rows.
+  testsupport::FullDisk disk(DataFolder::Path);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (not root): not tried";
+  constexpr qint64 Page = 4096;
+  OwedLog log(owedPath());
+  log.open();
+  int n = 0;
+  while (onDisk().size() + admission::owedLogRow(owedLine(n)).size() <= Page) {
+    ASSERT_TRUE(log.append(owedLine(n, n)));
+    ++n;
+  }
+  ASSERT_TRUE(disk.fill());
+  const OwedLogLine refused = owedLine(n, n);
+  EXPECT_FALSE(log.append(refused));
+  const QByteArray before = onDisk();
+  EXPECT_EQ(admission::readOwedLog(before).lines.size(), n);
+  disk.makeRoom();
+
+  const OwedLogLine next = owedLine(n + 1, n + 1);
+  ASSERT_TRUE(log.append(next));
+  QList<OwedLogLine> model = admission::readOwedLog(before).lines;
+  model << refused << next;
+  const auto expectOnDisk = [&model] {
+    EXPECT_EQ(shown(admission::readOwedLog(onDisk()).lines), shown(model));
+    EXPECT_EQ(shown(olderReading(onDisk())), shown(namesAndLines(model)));
+  };
+  EXPECT_EQ(shown(log.lines()), shown(model));
+  expectOnDisk();
+
+  // The server has the refused line; the next one goes out.
+  ASSERT_TRUE(log.remove(n));
+  model.removeAt(n);
+  const QDateTime sent(QDate(2026, 1, 15), QTime(9, 30, 0));
+  ASSERT_TRUE(log.setSent(n, sent));
+  model[n].sentAt = sent;
+  expectOnDisk();
+  OwedLog nextRun(owedPath());
+  nextRun.open();
+  EXPECT_EQ(shown(nextRun.lines()), shown(model));
 }
 
 }  // namespace

@@ -1361,4 +1361,34 @@ TEST_F(DamagedFiles, ADamagedClIniIsSaidAtOnceAndPutAside) {
   EXPECT_TRUE(forms::exists<cMain>() && cMain::instance().isVisible());
 }
 
+TEST_F(DamagedFiles, ACopyPutAsideEarlierStaysWhenClIniIsDamagedAgain) {
+  // Start after start finds a damaged cl.ini again (set up anew in between, damaged anew):
+  // each damaged file is put aside under a name of its own, which its box says, and no copy
+  // put aside earlier is overwritten: each keeps the bytes it was put aside with.
+  const QByteArray whole = clIniText();
+  const struct {
+    QByteArray bytes;
+    QString aside;
+  } damages[] = {
+      {cutInHalf(whole), startup::clIni() + ".beschaedigt"},
+      {randomBytes(whole), startup::clIni() + ".beschaedigt2"},
+      {"   \r\n", startup::clIni() + ".beschaedigt3"},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.aside.toStdString());
+    platform::MsgBoxScript::clear();
+    putFile(startup::clIni(), damage.bytes);
+
+    runStart();
+
+    ASSERT_EQ(platform::MsgBoxScript::shown().size(), 1);
+    const QString text = platform::MsgBoxScript::last().text;
+    EXPECT_TRUE(text.contains("Sie wurde als " + damage.aside + " beiseitegelegt"))
+        << text.toStdString();
+    forms::unloadAll();
+  }
+  for (const auto& damage : damages)
+    EXPECT_EQ(platform::readFileBytes(damage.aside), damage.bytes) << damage.aside.toStdString();
+}
+
 }  // namespace

@@ -352,6 +352,86 @@ TEST_F(OwnedFolders, NoFolderIsEmptiedThroughALink) {
   }
 }
 
+// ---- Folders open to their group ----
+
+// Write access for a folder's group is write access for other accounts, and so is write
+// access for others alone: with each such mode, a folder on the way to the data folder stops
+// the start as one open to everybody does, the data folder and its sub-folders are closed to
+// the account, and the other folders the start reads or empties are said in a box and left
+// as they are.
+TEST_F(OwnedFolders, AFolderItsGroupMayWriteInIsNoMoreTheStationsThanOneOpenToAll) {
+  const EnvironmentGuard user("USER", "kasse1");
+  const QString root = QStringLiteral("<root>");
+  const QString store = startup::virtualStoreFolders(QStringLiteral("kasse1"))[1];
+  enum class Outcome { NoStart, Closed, Said };
+  struct Case {
+    QStringList folders;  // given the mode; `root` is the data root
+    Outcome outcome;
+    QString name;  // as a box names the first folder
+  };
+  QStringList dataFolders{DataFolder::Path};
+  for (const QLatin1String sub : DataFolder::SubFolders) dataFolders << sub;
+  const Case cases[] = {
+      {{root}, Outcome::NoStart, platform::rootFolder()},
+      {{QStringLiteral("c:\\")}, Outcome::NoStart, QStringLiteral("c:")},
+      {{QStringLiteral("c:\\ProgramData")}, Outcome::NoStart, QStringLiteral("c:\\ProgramData")},
+      {{DataFolder::MakerFolder}, Outcome::NoStart, QStringLiteral("c:\\ProgramData\\Qor")},
+      {dataFolders, Outcome::Closed, {}},
+      {{QStringLiteral("C:\\QUENDAL")}, Outcome::Said, QStringLiteral("c:\\QUENDAL")},
+      {{QStringLiteral("c:\\Users\\kasse1")}, Outcome::Said, QStringLiteral("c:\\Users\\kasse1")},
+      {{store + QStringLiteral("\\data")}, Outcome::Said, store + QStringLiteral("\\data")},
+  };
+  const auto native = [&root](const QString& folder) {
+    return folder == root ? platform::rootFolder() : QDir::cleanPath(nativePath(folder));
+  };
+  const QString fault = QStringLiteral(" (ist für andere Benutzerkonten beschreibbar)");
+  for (const mode_t mode : {0775, 0770, 0757, 0703}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(QString::number(mode, 8).toStdString() + " " + c.folders.first().toStdString());
+      QDir(platform::rootFolder()).removeRecursively();
+      ASSERT_TRUE(QDir().mkpath(platform::rootFolder()));
+      testsupport::putFile(startup::clIni(), stationIni());
+      for (const QString& folder : c.folders) ASSERT_TRUE(QDir().mkpath(native(folder)));
+      const QString kept = native(c.folders.first()) + "/keep.ini";
+      ASSERT_TRUE(testsupport::putNativeFile(kept, "kept", 0600));
+      for (const QString& folder : c.folders)
+        ASSERT_EQ(::chmod(QFile::encodeName(native(folder)).constData(), mode), 0);
+      MsgBoxScript::clear();
+      ProcessRecorder::clear();
+      server().clearRequests();
+
+      runStart();
+
+      const auto boxes = boxesTitled("QUENDAL - Fehler");
+      const QString said = boxes.isEmpty() ? QString() : boxes[0].text;
+      switch (c.outcome) {
+        case Outcome::NoStart:
+          EXPECT_EQ(boxes.size(), 1);
+          EXPECT_TRUE(said.contains(c.name + fault)) << said.toStdString();
+          EXPECT_EQ(ProcessRecorder::exits(),
+                    (QList<platform::ExitCall>{{platform::ExitKind::End, 1}}));
+          EXPECT_TRUE(server().requests().empty());
+          EXPECT_EQ(testsupport::modeAt(native(c.folders.first())), int(mode));
+          break;
+        case Outcome::Closed:
+          EXPECT_TRUE(boxes.isEmpty()) << said.toStdString();
+          for (const QString& folder : c.folders)
+            EXPECT_EQ(testsupport::modeAt(native(folder)), 0700) << folder.toStdString();
+          EXPECT_TRUE(forms::exists<cMain>() && cMain::instance().isVisible());
+          break;
+        case Outcome::Said:
+          EXPECT_EQ(boxes.size(), 1);
+          EXPECT_TRUE(said.contains(c.name + fault)) << said.toStdString();
+          EXPECT_TRUE(QFile::exists(kept));
+          EXPECT_EQ(testsupport::modeAt(native(c.folders.first())), int(mode));
+          EXPECT_TRUE(forms::exists<cMain>() && cMain::instance().isVisible());
+          break;
+      }
+      forms::unloadAll();
+    }
+  }
+}
+
 // ---- Named pipes ----
 
 // A named pipe where a station file belongs holds nobody: the start reads it as a file it

@@ -176,6 +176,48 @@ TEST(UpdaterRun, InstallsTheUpdateAndStartsTheClientAtTheSixthTick) {
   EXPECT_EQ(clientRan(), "new 0");
 }
 
+// A download that left the update writable by everybody, installed by an updater with no
+// umask to narrow what it writes: each installed file may be written by its owner alone,
+// whatever mode the download or the file it replaces had, and a program stays a program.
+TEST(UpdaterRun, InstalledFilesAreWrittenByTheirOwnerAloneUnderAnyUmask) {
+  platform::ManualClock clock;
+  platform::ClockGuard clockGuard(&clock);
+  put(kClient, standInClient("old"), 0777);
+  put(kReader, "reader old", 0666);
+  for (const QString& name : kTemplates) put(kData + name, "template " + name.toLatin1(), 0666);
+  put(kTemp + QStringLiteral("quendal_cl.exe"), standInClient("new"), 0777);
+  put(kTemp + QStringLiteral("liesmich.txt"), "neu", 0666);
+  put(kTemp + QStringLiteral("mervane.exe"), "updater new", 0777);
+  put(kTemp + QStringLiteral("Vossum.exe"), "reader new", 0776);
+  put(kTemp + QStringLiteral("Kiosk.exe"), "kiosk new", 0666);
+  put(kTemp + QStringLiteral("daten.bin"), "daten", 0662);
+
+  const mode_t mask = ::umask(0);
+  cl_up form;
+  form.Load();
+  ::umask(mask);
+
+  struct Installed {
+    QString file;
+    int mode;
+  };
+  QList<Installed> installed = {
+      {kClient, 0755},
+      {kData + QStringLiteral("liesmich.txt"), 0644},
+      {kData + QStringLiteral("Kiosk.exe"), 0755},
+      {kData + QStringLiteral("daten.bin"), 0640},
+      {kReader, 0755},
+      {kData + QStringLiteral("Vossum.exe"), 0755},
+  };
+  for (const QString& name : kTemplates) installed.append({kTemplateFolder + name, 0644});
+  for (const Installed& file : installed) {
+    SCOPED_TRACE(file.file.toStdString());
+    EXPECT_NE(contentOf(file.file), "<missing>");
+    EXPECT_EQ(QString::number(modeOf(file.file), 8).toStdString(),
+              QString::number(file.mode, 8).toStdString());
+  }
+}
+
 // The window: the system's logo in the middle of the screen, the two lines below it.
 TEST(UpdaterRun, ShowsTheSystemLogoInTheMiddle) {
   installStation();

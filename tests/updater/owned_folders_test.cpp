@@ -124,6 +124,65 @@ TEST(UpdaterOwnedFolders, TheWayToTheDataFolderIsTheStationsOwnOrNothingRuns) {
   }
 }
 
+// Write access for a folder's group is write access for other accounts, and so is write
+// access for others alone: with each such mode a folder on the way to the data folder stops
+// the updater as one open to everybody does; the data folder, its update folder and
+// C:\QUENDAL are closed to the account, and the update goes in.
+TEST(UpdaterOwnedFolders, AFolderItsGroupMayWriteInIsNoMoreTheStationsThanOneOpenToAll) {
+  platform::ManualClock clock;
+  platform::ClockGuard clockGuard(&clock);
+  const QString root = QStringLiteral("<root>");
+  struct Case {
+    QStringList folders;  // given the mode; `root` is the data root
+    QString refused;      // as the box names the folder; empty: none is refused
+  };
+  const Case cases[] = {
+      {{root}, platform::rootFolder()},
+      {{QStringLiteral("c:\\")}, QStringLiteral("c:")},
+      {{QStringLiteral("c:\\ProgramData")}, QStringLiteral("c:\\ProgramData")},
+      {{QStringLiteral("c:\\ProgramData\\Qor")}, QStringLiteral("c:\\ProgramData\\Qor")},
+      {{kData, kTemp, kTemplateFolder}, {}},
+  };
+  const auto folderAt = [&root](const QString& folder) {
+    return folder == root ? platform::rootFolder() : QDir::cleanPath(native(folder));
+  };
+  for (const mode_t mode : {0775, 0770, 0757, 0703}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(QString::number(mode, 8).toStdString() + " " + c.folders.first().toStdString());
+      freshRoot();
+      layOutStation(native(kData));
+      ASSERT_TRUE(QDir().mkpath(native(kTemplateFolder)));
+      for (const QString& folder : c.folders)
+        ASSERT_EQ(::chmod(QFile::encodeName(folderAt(folder)).constData(), mode), 0);
+      const auto before = testsupport::snapshotOf(native("c:\\"));
+
+      cl_up form;
+      form.Load();
+      for (int tick = 0; tick < 6 && !form.ended(); ++tick) form.Timer1_Timer();
+
+      const QString said = MsgBoxScript::shown().isEmpty() ? QString() : MsgBoxScript::last().text;
+      if (!c.refused.isEmpty()) {
+        EXPECT_EQ(MsgBoxScript::shown().size(), 1);
+        EXPECT_TRUE(said.contains(c.refused + " (ist für andere Benutzerkonten beschreibbar)"))
+            << said.toStdString();
+        EXPECT_TRUE(ProcessRecorder::starts().isEmpty());
+        EXPECT_EQ(ProcessRecorder::exits(),
+                  (QList<platform::ExitCall>{{platform::ExitKind::End, 1}}));
+        EXPECT_EQ(testsupport::snapshotOf(native("c:\\")), before);
+        EXPECT_EQ(testsupport::modeAt(folderAt(c.folders.first())), int(mode));
+      } else {
+        EXPECT_TRUE(MsgBoxScript::shown().isEmpty()) << said.toStdString();
+        for (const QString& folder : c.folders)
+          EXPECT_EQ(testsupport::modeAt(folderAt(folder)), 0700) << folder.toStdString();
+        EXPECT_EQ(contentOf(kClient), standInClient("new"));
+        for (const QString& name : kTemplates)
+          EXPECT_EQ(contentOf(kTemplateFolder + name), "template");
+        EXPECT_EQ(clientRan(), "new 0");
+      }
+    }
+  }
+}
+
 // C:\QUENDAL that is a link or another account's folder is refused: the update log says so,
 // no template goes into it, and the rest of the update is installed as ever.
 TEST(UpdaterOwnedFolders, ATemplateFolderNotTheStationsGetsNoTemplate) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -15,6 +16,7 @@
 #include <functional>
 
 #include "platform/ini.h"
+#include "platform/registry.h"
 #include "platform/singleinstance.h"
 #include "platform/x11_windows.h"
 #include "updater_fixture.h"
@@ -115,6 +117,52 @@ INSTANTIATE_TEST_SUITE_P(Modes, UpdaterProgram, ::testing::Values(mode_t(0755), 
                            return info.param == 0755 ? std::string("AsBuilt")
                                                      : std::string("AsDownloaded");
                          });
+
+// Every file and folder below the native folder, the folder included, whose group or
+// others may write it: "<relative path> <mode>", one a line.
+std::string openToOthers(const QString& native) {
+  QStringList open;
+  const auto look = [&](const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+        (st.st_mode & 0022))
+      open << QDir(native).relativeFilePath(path) + ' ' + QString::number(st.st_mode & 0777, 8);
+  };
+  look(native);
+  for (QDirIterator it(native,
+                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+       it.hasNext();)
+    look(it.next());
+  return open.join(u'\n').toStdString();
+}
+
+// A download that left its files writable by everybody, and an updater started with no
+// umask at all: nothing the updater installs or writes (the client, the update log's and
+// the registry's files, the folders it makes) may be written by another account.
+TEST(UpdaterProgramModes, NothingItWritesIsOpenToOtherAccountsUnderAnyUmask) {
+  // The station's own folders as an installation leaves them: root's alone to write in.
+  const mode_t mask = ::umask(022);
+  put(kClient, standInClient("old"), 0755);
+  put(kTemp + QStringLiteral("quendal_cl.exe"), standInClient("new"), 0777);
+  put(kTemp + QStringLiteral("liesmich.txt"), "neu", 0666);
+  put(kTemp + QStringLiteral("Kiosk.exe"), "kiosk", 0666);
+  put(kTemp + QStringLiteral("mervane.exe"), "updater new", 0777);
+  // Hidden: no update file; the update log says it was refused.
+  put(kTemp + QStringLiteral(".versteckt"), "hidden", 0600);
+  ::umask(mask);
+
+  QProcess updater;
+  startUpdater(updater, QByteArray(), [] { ::umask(0); });
+  ASSERT_TRUE(updater.waitForFinished(60000)) << "the updater did not end";
+  EXPECT_EQ(updater.exitCode(), 0);
+  EXPECT_EQ(clientRan(), "new 0");
+
+  EXPECT_EQ(contentOf(kData + QStringLiteral("Kiosk.exe")), "kiosk");
+  EXPECT_TRUE(platform::pathExists(kLog));
+  EXPECT_TRUE(QFile::exists(Registry::storeFile(Registry::Root::HKEY_LOCAL_MACHINE)));
+  EXPECT_EQ(openToOthers(platform::rootFolder()), "");
+}
 
 // A sparse file of the size (no disk is used for its holes) with `head` at its start and
 // `tail` at its end.

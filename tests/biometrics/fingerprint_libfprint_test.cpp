@@ -286,7 +286,7 @@ TEST(LibfprintEventLoop, AProgramThatDidNotPrepareItStopsWithTheReason) {
   environment.remove(QStringLiteral("FP_VIRTUAL_IMAGE"));
   environment.remove(QStringLiteral("FP_VIRTUAL_DEVICE_STORAGE"));
   program.setProcessEnvironment(environment);
-  program.start(testsupport::builtProgram(QStringLiteral(QUENDAL_UNPREPARED_LOOP_EXE)), {});
+  program.start(testsupport::builtFile(QStringLiteral(QUENDAL_UNPREPARED_LOOP_EXE)), {});
   ASSERT_TRUE(program.waitForStarted());
   const bool ended = program.waitForFinished(20000);
   if (!ended) program.kill();

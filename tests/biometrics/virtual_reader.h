@@ -98,7 +98,7 @@ inline void installCompanion(const char* readerVariable, const QByteArray& socke
   testsupport::putFile(DataFolder::file("Tessivo.exe"),
                        QStringLiteral("#!/bin/sh\n%1='%2' %3exec '%4' \"$@\"\n")
                            .arg(QLatin1String(readerVariable), QString::fromLocal8Bit(socket),
-                                tellAsks, testsupport::builtProgram(QStringLiteral(TESSIVO_EXE)))
+                                tellAsks, testsupport::builtFile(QStringLiteral(TESSIVO_EXE)))
                            .toUtf8());
 }
 #endif

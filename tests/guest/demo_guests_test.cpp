@@ -119,7 +119,7 @@ TEST(DemoGuests, TheDemoStationAsksTheRegisterFromEighteen) {
 TEST(DemoGuests, TheDemoServersBranchFilesHoldNoGuestTwice) {
   QTemporaryDir dir;
   QProcess sim;
-  sim.start(testsupport::builtProgram(QStringLiteral(QUENDAL_SIM_EXE)),
+  sim.start(testsupport::builtFile(QStringLiteral(QUENDAL_SIM_EXE)),
             {"--host", "127.0.0.1", "--port", "0", "--data", dir.path(), "--seed-demo"});
   ASSERT_TRUE(sim.waitForStarted(30000));
   // It seeds before it listens.

@@ -20,6 +20,7 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "support/build_paths.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(AtomicWriteSync, EveryReplacedFileIsOnTheDiskBeforeItTakesItsPlace) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QUENDAL_TEST_SYNC_ROOT", root);
   env.insert("TMPDIR", childTemp);
-  env.insert("LD_PRELOAD", QStringLiteral(SYNC_RECORD_LIBRARY));
+  env.insert("LD_PRELOAD", testsupport::builtFile(QStringLiteral(SYNC_RECORD_LIBRARY)));
   env.insert("QUENDAL_SYNC_RECORD", record);
   // A sanitized child would refuse a library loaded before its runtime.
   const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));

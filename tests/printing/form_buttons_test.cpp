@@ -209,7 +209,7 @@ TEST_F(PrintButtons, TheCompanionGetsTheIndexOfTheChosenTemplate) {
   templates({"1_Gast_erfassen.docx", "2_Spielersperre.docx", "3_Hausverbot.docx"});
   const QString installed = testsupport::nativePath(DataFolder::file("Lurado.exe"));
   ASSERT_TRUE(QDir().mkpath(QFileInfo(installed).absolutePath()));
-  ASSERT_TRUE(QFile::copy(testsupport::builtProgram(QStringLiteral(LURADO_SIM_EXE)), installed));
+  ASSERT_TRUE(QFile::copy(testsupport::builtFile(QStringLiteral(LURADO_SIM_EXE)), installed));
   QFile::setPermissions(installed, QFile::permissions(installed) | QFile::ExeOwner);
   cMain& c = cMain::instance();
   c.ListLurado->setCurrentRow(2);

@@ -592,7 +592,7 @@ TEST(CentralServerSeed, DemoCustomerLogsInWithThreeEmptyBranches) {
 TEST(QuendalSimProgram, AnswersOnLoopbackUntilTerminated) {
   QTemporaryDir dir;
   QProcess sim;
-  sim.setProgram(testsupport::builtProgram(QStringLiteral(QUENDAL_SIM_EXE)));
+  sim.setProgram(testsupport::builtFile(QStringLiteral(QUENDAL_SIM_EXE)));
   sim.setArguments({"--host", "127.0.0.1", "--port", "0", "--data", dir.path(), "--seed-demo"});
   sim.start();
   ASSERT_TRUE(sim.waitForStarted(30000));
@@ -641,7 +641,7 @@ TEST(QuendalSimProgram, RefusesHostsOutsideLoopback) {
   QTemporaryDir dir;
   for (const char* host : {"192.168.1.10", "0.0.0.0"}) {
     QProcess sim;
-    sim.start(testsupport::builtProgram(QStringLiteral(QUENDAL_SIM_EXE)),
+    sim.start(testsupport::builtFile(QStringLiteral(QUENDAL_SIM_EXE)),
               {"--host", host, "--port", "0", "--data", dir.path()});
     ASSERT_TRUE(sim.waitForFinished(30000)) << host;
     EXPECT_EQ(sim.exitCode(), 2) << host;

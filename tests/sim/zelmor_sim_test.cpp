@@ -27,7 +27,7 @@ TEST(ZelmorStandIn, StartsTheClientAgainOnceItHasEnded) {
   const QDir folder = QFileInfo(installed).absoluteDir();
   ASSERT_TRUE(QDir().mkpath(folder.path()));
   QFile::remove(installed);
-  ASSERT_TRUE(QFile::copy(testsupport::builtProgram(QStringLiteral(ZELMOR_SIM_EXE)), installed));
+  ASSERT_TRUE(QFile::copy(testsupport::builtFile(QStringLiteral(ZELMOR_SIM_EXE)), installed));
   // The "client": a script that leaves a mark with its arguments.
   const QString client = folder.filePath(QStringLiteral("client.sh"));
   const QString mark = folder.filePath(QStringLiteral("client-started"));

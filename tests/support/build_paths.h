@@ -17,9 +17,9 @@ QString buildDir();
 inline QString sourcePath(const QString& relative) {
   return sourceDir() + QLatin1Char('/') + relative;
 }
-// A program the build made, by its path inside the build folder (what the tests' *_EXE
-// definitions hold).
-inline QString builtProgram(const QString& relative) {
+// A program or library the build made, by its path inside the build folder (what the tests'
+// *_EXE definitions hold).
+inline QString builtFile(const QString& relative) {
   return buildDir() + QLatin1Char('/') + relative;
 }
 

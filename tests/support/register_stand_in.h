@@ -12,7 +12,7 @@ namespace testsupport {
 // test's build folder.
 inline QString registerStandInExecutable() {
 #ifdef PELLVARN_SIM_EXE
-  return testsupport::builtProgram(QStringLiteral(PELLVARN_SIM_EXE));
+  return testsupport::builtFile(QStringLiteral(PELLVARN_SIM_EXE));
 #else
   return QDir(QCoreApplication::applicationDirPath()).filePath("../sim/pellvarn-sim");
 #endif

@@ -101,7 +101,7 @@ TEST(RequiredFiles, MatchWhatTheBuiltClientNeeds) {
 #endif
   QProcess objdump;
   objdump.start(QStringLiteral("objdump"),
-                {QStringLiteral("-p"), testsupport::builtProgram(QStringLiteral(QUENDAL_CL_EXE))});
+                {QStringLiteral("-p"), testsupport::builtFile(QStringLiteral(QUENDAL_CL_EXE))});
   ASSERT_TRUE(objdump.waitForFinished(30000));
   ASSERT_EQ(objdump.exitCode(), 0);
   static const QRegularExpression needed(QStringLiteral("^\\s*NEEDED\\s+(\\S+)\\s*$"),

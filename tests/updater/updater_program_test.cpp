@@ -72,7 +72,7 @@ void startUpdater(QProcess& updater, const QByteArray& display = QByteArray(),
   updater.setProcessEnvironment(env);
   updater.setProcessChannelMode(QProcess::ForwardedChannels);
   if (inChild) updater.setChildProcessModifier(inChild);
-  updater.start(testsupport::builtProgram(QStringLiteral(MERVANE_EXE)), {});
+  updater.start(testsupport::builtFile(QStringLiteral(MERVANE_EXE)), {});
   ASSERT_TRUE(updater.waitForStarted(30000));
 }
 
@@ -87,7 +87,7 @@ TEST_P(UpdaterProgram, InstallsAndStartsTheBuiltClient) {
   iniDateien::SaveINISetting(kData + QStringLiteral("cl.ini"), "OFFLINE", "A", "1");
   platform::makeFolder(kTemp);
   const QString update = kTemp + QStringLiteral("quendal_cl.exe");
-  ASSERT_TRUE(QFile::copy(testsupport::builtProgram(QStringLiteral(QUENDAL_CL_EXE)),
+  ASSERT_TRUE(QFile::copy(testsupport::builtFile(QStringLiteral(QUENDAL_CL_EXE)),
                           platform::mapPath(update)));
   setMode(update, mode);
   put(kTemp + QStringLiteral("liesmich.txt"), "neu", mode & 0666);
@@ -101,8 +101,7 @@ TEST_P(UpdaterProgram, InstallsAndStartsTheBuiltClient) {
   EXPECT_EQ(updater.exitCode(), 0);
 
   // The client was installed (not the stand-in), and it is the one that came up.
-  EXPECT_EQ(contentOf(kClient),
-            contentOf(testsupport::builtProgram(QStringLiteral(QUENDAL_CL_EXE))));
+  EXPECT_EQ(contentOf(kClient), contentOf(testsupport::builtFile(QStringLiteral(QUENDAL_CL_EXE))));
   EXPECT_TRUE(platform::listFiles(kTemp).isEmpty());
   ASSERT_TRUE(waitUntil([] { return guardOwner() > 0; }, 30000)) << "the client did not come up";
   EXPECT_TRUE(platform::SingleInstance(QStringLiteral("quendal_cl")).isAnotherRunning());

@@ -358,6 +358,48 @@ TEST_F(EntranceLog, OwedLinesOutliveTheEndOfTheRun) {
   }
 }
 
+TEST_F(EntranceLog, ALineTheServerCarriesOutLateIsLookedForNotSentAgain) {
+  // The server holds the log request past the console's time-out and carries it out only
+  // after as many more requests as a late request may take to land. Meanwhile the console
+  // looks into the server's log window after window, finds the line missing each time, and
+  // sends nothing: a line sent again after a look would stand twice once the held request
+  // lands. The look after the landing finds it, and the server holds it once.
+  const QString look = QStringLiteral("DATA/kunde7/log/") + LogName;
+  const QString earlier = "AAxy01021980_15.01.2026_08:00:00_1_10003";
+  const struct {
+    const char* what;
+    QByteArray logBefore;  // empty: the server has no log of the month yet
+  } cases[] = {
+      {"no log of the month on the server yet", {}},
+      {"a log of the month without the line", earlier.toLatin1() + "\r\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    QFile::remove(serverDir() + "/" + ServerLog);
+    QFile::remove(platform::mapPath(logPath()));
+    if (!k.logBefore.isEmpty()) ASSERT_TRUE(server().writeFile(ServerLog, k.logBefore));
+    server().clearRequests();
+    server().failNext(WriteLog, sim::Failure::holdLate(cMain::SettleLooks));
+    cMain& c = cMain::instance();
+    admit("Meier");
+    const QStringList local = lines(localLog());
+    ASSERT_EQ(local.size(), 1);
+    // Each window over at once: the console looks, and looks again after each miss.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          if (c.EntranceLogTimer->isActive()) c.EntranceLogTimer_Timer();
+          return c.entranceLogsWaiting() == 0;
+        },
+        120000));
+    QStringList looks;
+    for (int i = 0; i <= cMain::SettleLooks; ++i) looks << look;
+    EXPECT_EQ(server().requestPaths(), QStringList{WriteLog} + looks);
+    EXPECT_EQ(server().lateCount(), 0);  // the held request has landed
+    EXPECT_EQ(serverLog(), (k.logBefore.isEmpty() ? QStringList() : QStringList{earlier}) + local);
+    EXPECT_FALSE(platform::pathExists(cMain::owedLogFile()));
+  }
+}
+
 // The lines the owed file holds, as a station reads it at its start.
 qsizetype owedOnDisk() {
   return admission::parseOwedLog(platform::readFileBytes(cMain::owedLogFile()).value_or("")).size();

@@ -4,9 +4,14 @@
 // start sends that save to the central server; the last-admissions list stands whole.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,9 +23,12 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -194,6 +202,27 @@ TEST(SaveKillChild, DISABLED_SavesSettingsUntilKilled) {
   QTest::qWait(600000);
 }
 
+// Run in a child process by the first-save test below: the console starts with the marks of
+// save QUENDAL_TEST_SAVE in its controls, says "ready", and at the parent's word saves its
+// settings through the shown button, until it is killed.
+TEST(SaveKillChild, DISABLED_SavesOnceUntilKilled) {
+  if (!onParentsRoot()) GTEST_SKIP();
+  cMain& c = startConsole();
+  platform::MsgBoxScript::uninstall();
+  BoxAnswers answers;
+  c.RecordTimeoutMs = 600000;  // a held upload is still on its way at the kill
+  c.show();
+  c.setuppic->show();
+  ASSERT_TRUE(c.overwsave->isVisible());
+  ASSERT_NO_FATAL_FAILURE(markControls(qEnvironmentVariableIntValue("QUENDAL_TEST_SAVE")));
+  Settings::instance().Dir1->setPath(FingerprintFolder);
+  std::cout << "ready" << std::endl;
+  awaitParent();
+  QTest::mouseClick(c.overwsave, Qt::LeftButton);
+  std::cout << "saved" << std::endl;
+  QTest::qWait(600000);
+}
+
 // Run in a child process by the list test below: the console starts, says "ready", and at
 // the parent's word admits the guest QUENDAL_TEST_FAMILY, until it is killed.
 TEST(SaveKillChild, DISABLED_AdmitsUntilKilled) {
@@ -252,9 +281,13 @@ class Child {
     process_.write("go\n");
     process_.waitForBytesWritten(30000);
   }
+  // Kills the child, unless it is dead already; true when it ended by a kill.
   bool kill() {
-    process_.kill();
-    return process_.waitForFinished(30000) && process_.exitStatus() == QProcess::CrashExit;
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      if (!process_.waitForFinished(30000)) return false;
+    }
+    return process_.exitStatus() == QProcess::CrashExit;
   }
   QProcess& process() { return process_; }
   std::string errors() { return process_.readAllStandardError().toStdString(); }
@@ -299,22 +332,107 @@ class Replacements {
   bool watching_ = false;
 };
 
+// Kills a child station right after it replaced a file of its data folder, before it does
+// anything more there: the first file the child opens in that folder once the file was
+// replaced waits in the kernel (a fanotify permission event) until the child is dead. Needs
+// the right to watch a file system (root): armed() tells whether it could be set up.
+class KillAfterReplacement {
+ public:
+  KillAfterReplacement(const QString& systemFile, qint64 child)
+      : native_(QFile::encodeName(platform::mapPath(systemFile))), child_(pid_t(child)) {
+    struct stat st {};
+    if (::stat(native_.constData(), &st) != 0) return;
+    before_ = st.st_ino;
+    fd_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    const QByteArray folder = QFile::encodeName(QFileInfo(platform::mapPath(systemFile)).path());
+    if (::fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                        folder.constData()) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    thread_ = std::thread([this] { answer(); });
+  }
+  ~KillAfterReplacement() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);  // lets any open still waiting go on
+  }
+  KillAfterReplacement(const KillAfterReplacement&) = delete;
+  KillAfterReplacement& operator=(const KillAfterReplacement&) = delete;
+
+  bool armed() const { return fd_ >= 0; }
+  // Waits until the child was killed so; false when it was not in time.
+  bool killed(int ms = 120000) const {
+    return QTest::qWaitFor([this] { return killed_.load(); }, ms);
+  }
+
+ private:
+  bool replaced() const {
+    struct stat st {};
+    return ::stat(native_.constData(), &st) == 0 && st.st_ino != before_;
+  }
+  // Answers every open in the folder: the child's from the replacement on are refused, the
+  // child killed before the first answer; every other one is let through.
+  void answer() {
+    alignas(fanotify_event_metadata) char buffer[8192];
+    while (!stop_) {
+      pollfd events{fd_, POLLIN, 0};
+      if (::poll(&events, 1, 100) <= 0) continue;
+      ssize_t left = ::read(fd_, buffer, sizeof buffer);
+      for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+           left > 0 && FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+        if (event->fd < 0) continue;
+        fanotify_response response{event->fd, FAN_ALLOW};
+        if (event->pid == child_ && (killed_ || replaced())) {
+          if (!killed_) ::kill(child_, SIGKILL);
+          killed_ = true;
+          response.response = FAN_DENY;
+        }
+        [[maybe_unused]] const ssize_t written = ::write(fd_, &response, sizeof response);
+        ::close(event->fd);
+      }
+    }
+  }
+
+  const QByteArray native_;
+  const pid_t child_;
+  ino_t before_ = 0;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> killed_{false};
+  std::thread thread_;
+};
+
 class SaveKill : public testsupport::CentralServerFixture {
  protected:
   void SetUp() override {
     CentralServerFixture::SetUp();
     startup::OfflineMode = 0;
     ASSERT_TRUE(sim::addCustomer(serverDir(), {"k1", Folder, "Halle", Customer, {}}));
+    ASSERT_NO_FATAL_FAILURE(neverSaved());
+  }
+  void TearDown() override {
+    forms::unloadAll();
+    CentralServerFixture::TearDown();
+  }
+
+  // The fingerprint folders a save may name: one with its database file, one without.
+  static void fingerprintFolders() {
+    ASSERT_TRUE(platform::makeFolder(FingerprintFolder));
+    testsupport::putFile(FingerprintFolder + QStringLiteral("\\FPData.mdb"), "db");
+    ASSERT_TRUE(platform::makeFolder(EmptyFolder));
+  }
+  // A station that never saved its settings: cl.ini names the server and the branch, no
+  // upload is owed, and the server holds its first copy of the branch's settings.
+  void neverSaved() {
     testsupport::putFile(startup::clIni(),
                          QStringLiteral("[start]\r\nServer=127.0.0.1:%1\r\nFL=%2\r\n")
                              .arg(server().port())
                              .arg(Branch)
                              .toLatin1());
     ASSERT_TRUE(server().writeFile(ServerCopy, "[settings],SKIP=127.0.0.1"));
-  }
-  void TearDown() override {
-    forms::unloadAll();
-    CentralServerFixture::TearDown();
   }
 
   static QByteArray stationFile() {
@@ -347,19 +465,19 @@ enum class KillAt {
   StationFile,     // the station file is first replaced in the save
   HeldUpload,      // the server holds the save's upload
 };
+// A case of the kill tests: where the child is killed.
+struct Kill {
+  const char* what;
+  KillAt at;
+};
 
 TEST_F(SaveKill, AKillInsideASettingsSaveLeavesOneWholeSaveToUpload) {
   // Every upload is refused, so each save is owed. A child console saves (save a, whole),
   // then saves again (save b) and is killed inside that save. The station file then holds
   // every marked key of one of the two saves, and the next start sends that save: the
   // server's copy holds it whole.
-  ASSERT_TRUE(platform::makeFolder(FingerprintFolder));
-  testsupport::putFile(FingerprintFolder + QStringLiteral("\\FPData.mdb"), "db");
-  ASSERT_TRUE(platform::makeFolder(EmptyFolder));
-  const struct {
-    const char* what;
-    KillAt at;
-  } kills[] = {
+  ASSERT_NO_FATAL_FAILURE(fingerprintFolders());
+  const Kill kills[] = {
       {"while the fingerprint box is open", KillAt::FingerprintBox},
       {"at the first replacement of the station file", KillAt::StationFile},
       {"at the first replacement of the station file, again", KillAt::StationFile},
@@ -410,6 +528,60 @@ TEST_F(SaveKill, AKillInsideASettingsSaveLeavesOneWholeSaveToUpload) {
     EXPECT_EQ(pending(), "0");
     forms::unloadAll();
     saveA += 2;
+  }
+}
+
+TEST_F(SaveKill, AFirstSaveKilledBeforeTheServerTookItOutlivesTheNextStart) {
+  // A station that never saved: no upload is owed. Staff save the settings through the
+  // form, and the station is killed before the server took them: right after the save
+  // replaced the station file, or while the server holds the upload (and carries it out
+  // only after the next start). The next start must not download the server's older copy
+  // over the save: it sends the save, the server's copy ends as the save, and the station
+  // file keeps it.
+  ASSERT_NO_FATAL_FAILURE(fingerprintFolders());
+  const Kill kills[] = {
+      {"right after the save replaced the station file", KillAt::StationFile},
+      {"while the server holds the upload", KillAt::HeldUpload},
+  };
+  int save = 1;
+  for (const auto& k : kills) {
+    SCOPED_TRACE(k.what);
+    ASSERT_NO_FATAL_FAILURE(neverSaved());
+    server().clearFailures();
+    Child child("DISABLED_SavesOnceUntilKilled", {{"QUENDAL_TEST_SAVE", QString::number(save)}});
+    ASSERT_TRUE(child.said("ready")) << child.errors();
+    ASSERT_EQ(pending(), "0");
+    ASSERT_EQ(wholeSave(stationFile()), 0) << describe(savesIn(stationFile()));
+
+    std::optional<KillAfterReplacement> killer;
+    if (k.at == KillAt::StationFile) {
+      killer.emplace(startup::branchSettingsPath(Branch), child.process().processId());
+      if (!killer->armed()) {
+        std::cout << k.what << ": the file system cannot be watched here" << std::endl;
+        continue;
+      }
+    } else {
+      // Carried out once the server has served this many more requests (or is read).
+      server().failNext(Upload, sim::Failure::holdLate(1000));
+    }
+    child.tell();
+    if (killer) {
+      ASSERT_TRUE(killer->killed()) << child.errors();
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return server().lateCount() == 1; }, 120000))
+          << child.errors();
+    }
+    ASSERT_TRUE(child.kill());
+    killer.reset();
+    ASSERT_EQ(wholeSave(stationFile()), save) << describe(savesIn(stationFile()));
+
+    startConsole();
+    EXPECT_EQ(wholeSave(stationFile()), save) << describe(savesIn(stationFile()));
+    server().carryOutLate();  // the held upload lands after the start
+    EXPECT_EQ(wholeSave(serverSettings()), save) << describe(savesIn(serverSettings()));
+    EXPECT_EQ(pending(), "0");
+    forms::unloadAll();
+    ++save;
   }
 }
 

@@ -4,7 +4,10 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <functional>
+#include <iostream>
 #include <map>
+#include <memory>
 
 #include "admission/oasis_login.h"
 #include "guest/field_scramble.h"
@@ -24,6 +27,7 @@
 #include "startup/system_log.h"
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
+#include "support/full_disk.h"
 #include "support/message_centre.h"
 #include "support/paced_peer.h"
 #include "support/qt_print.h"
@@ -305,6 +309,68 @@ TEST_F(StartTest, FailingGuestFileDownloadsKeepTheStationCopyAndStamp) {
     EXPECT_TRUE(cMain::instance().isVisible());
     forms::unloadAll();
     server().clearFailures();
+  }
+}
+
+TEST_F(StartTest, ACopyThatCouldNotBeWrittenIsDownloadedAtTheNextStart) {
+  // Another station stored into 10002: the server shows a new stamp and a new guest. The
+  // station's copy cannot take the download (a full disk, or the copy set read-only), so
+  // the station still holds the old guests and must not take the server's stamp as seen.
+  // The next start, the server's stamp unchanged and the copy writable again, downloads the
+  // file, and the station works on the server's guests.
+  autoLogin("hall7");
+  const QString copy = DataFolder::Data + QStringLiteral("10002.ini");
+  const QByteArray changed = kGuestLine + "-77";
+  std::unique_ptr<testsupport::FullDisk> disk;
+  const struct {
+    const char* what;
+    std::function<bool()> block;  // false: the case cannot be made here
+    std::function<void()> free;
+  } cases[] = {
+      {"a full disk",
+       [&] {
+         disk = std::make_unique<testsupport::FullDisk>(QString(DataFolder::Data));
+         return disk->mounted() && disk->fill();
+       },
+       [&] { disk.reset(); }},
+      {"a read-only copy",
+       [&] {
+         return QFile::setPermissions(platform::mapPath(copy),
+                                      QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+       },
+       [&] {
+         ASSERT_TRUE(QFile::setPermissions(platform::mapPath(copy),
+                                           QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+       }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const char* id : {"10001", "10002", "10003"}) {
+      ASSERT_TRUE(platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy));
+      SaveINISetting(cl_, "temp", QString("timestamp") + id, "12.01.2026 09:00:00");
+      SaveINISetting(cl_, "temp", QString("seenstamp") + id, "10.01.2026%2008:00:00");
+    }
+    server().writeFile("DATA/kunde7/data/10002.ini", changed);
+    server().writeFile("DATA/kunde7/timestamp/10002.ini", "15.01.2026%2009:56:02");
+    if (!k.block()) {
+      std::cout << k.what << ": cannot be made here" << std::endl;
+      disk.reset();
+      continue;
+    }
+    server().clearRequests();
+    start& s = runStart();
+    EXPECT_EQ(s.flicsalltoload, QStringList{"10002"});
+    EXPECT_EQ(server().requestPaths().count("DATA/kunde7/data/10002.ini"), 1);
+    EXPECT_EQ(stationFile("10002"), kOldCopy);  // the download did not go in
+    forms::unloadAll();
+
+    k.free();
+    server().clearRequests();
+    runStart();
+    EXPECT_EQ(server().requestPaths().count("DATA/kunde7/data/10002.ini"), 1);
+    EXPECT_EQ(stationFile("10002"), changed + "\r\n");
+    EXPECT_EQ(GetINISetting(cl_, "temp", "seenstamp10002", ""), "15.01.2026%2009:56:02");
+    forms::unloadAll();
   }
 }
 

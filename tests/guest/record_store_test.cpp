@@ -44,6 +44,21 @@
 using iniDateien::GetINISetting;
 using iniDateien::SaveINISetting;
 
+// Waits for an event, the event loop running meanwhile, and fails the test when it has not
+// come in time. (Qt's QTRY_ macros tell their failure to QTest alone and return: a GoogleTest
+// run never hears of it, and the test ends there as passed.)
+constexpr int WaitMs = 30000;
+#define WAIT_EQ(actual, expected)                                          \
+  do {                                                                     \
+    (void)QTest::qWaitFor([&] { return (actual) == (expected); }, WaitMs); \
+    ASSERT_EQ(actual, expected) << "not within " << WaitMs << " ms";       \
+  } while (false)
+#define WAIT_TRUE(condition)                                              \
+  do {                                                                    \
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, WaitMs)) \
+        << #condition << " not within " << WaitMs << " ms";               \
+  } while (false)
+
 namespace {
 
 const QString Key = QStringLiteral("AMMrAaxy01021980Bnxyxyxy");
@@ -240,7 +255,7 @@ TEST_F(RecordStore, RepliesOtherThanOKLeaveEverythingAsItWas) {
     EXPECT_EQ(c.Meldung->text(), noReply ? StoreFailed + guest::UnsettledNote() : StoreFailed)
         << k.what;
     if (noReply)
-      QTRY_COMPARE(sentPaths(), (QStringList{AddPath, "DATA/kunde7/data/10002.ini"}));
+      WAIT_EQ(sentPaths(), (QStringList{AddPath, "DATA/kunde7/data/10002.ini"}));
     else
       EXPECT_EQ(sentPaths(), QStringList{AddPath}) << k.what;
     EXPECT_EQ(c.spielerdata[0].size(), 0) << k.what;
@@ -546,7 +561,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   server().clearRequests();
   server().failNext(StampPath, sim::Failure::replyWith("ERROR bad date"));
   c.SendPendingStamps();  // beside the console
-  QTRY_COMPARE(c.stampsOnTheirWay(), 0);
+  WAIT_EQ(c.stampsOnTheirWay(), 0);
   EXPECT_EQ(server().requestPaths(), QStringList{StampPath});
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
   // The console of the next start sends it as it loads the branches.
@@ -555,7 +570,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   forms::unloadAll();
   stationSetUp();
   console().Read_Settings();
-  QTRY_COMPARE(console().stampsOnTheirWay(), 0);
+  WAIT_EQ(console().stampsOnTheirWay(), 0);
   EXPECT_EQ(server().requestPaths().count(StampPath), 1) << server().requestPaths().join(",");
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:30:00");
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
@@ -595,8 +610,7 @@ TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
   c.SaveDatensatz_Click();
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
-  QTRY_COMPARE_WITH_TIMEOUT(GetINISetting(startup::clIni(), "temp", "StampPending", ""), QString(),
-                            10000);
+  WAIT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), QString());
   EXPECT_EQ(server().requestPaths().count(StampPath), 4);
   EXPECT_GE(took.elapsed(), 100 + 200 + 400);
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:00:00");
@@ -620,13 +634,13 @@ TEST_F(RecordStore, ANewGuestRegisteredAgainElsewhereBeforeHisStampWentStandsOnc
   server().writeFile(BranchGet, line + "\r\n" + line + "\r\n");  // registered again
   EXPECT_EQ(c.unsettledRecords(), 0);                            // nothing of him is held meanwhile
   c.SendPendingStamps();
-  QTRY_COMPARE(c.stampsOnTheirWay(), 0);
+  WAIT_EQ(c.stampsOnTheirWay(), 0);
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
   for (int window = 0; window < 6 && c.unsettledRecords() > 0; ++window) {
-    QTRY_VERIFY(!c.settling().settling());
+    WAIT_TRUE(!c.settling().settling());
     clock_.advance(c.LateWindowMs);
     c.SettleRecords();
-    QTRY_VERIFY(!c.settling().settling());
+    WAIT_TRUE(!c.settling().settling());
   }
   EXPECT_EQ(c.unsettledRecords(), 0);
   ASSERT_EQ(serverGuests().size(), 1u);
@@ -642,7 +656,7 @@ TEST_F(RecordStore, TimedOutStoreThatTheServerCarriedOutCountsAsStoredOnce) {
   server().failNext(AddPath, sim::Failure::timeoutLate());
   c.SaveDatensatz_Click();
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
-  QTRY_COMPARE(c.Meldung->text(), "Datensatz am Server angelegt.");
+  WAIT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(c.unsettledRecords(), 0);
   EXPECT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(c.spielerdata[0].size(), 1);
@@ -724,14 +738,14 @@ TEST_F(RecordStore, AStampConfirmedLateSpeaksNotForAChangeOwedSinceIt) {
   server().failNext(AddPath, sim::Failure::timeoutLate());
   server().failNext(StampPath, sim::Failure::delay(3000));
   c.SaveDatensatz_Click();
-  QTRY_COMPARE(c.Meldung->text(), "Datensatz am Server angelegt.");
+  WAIT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   ASSERT_EQ(c.stampsOnTheirWay(), 1);
   typeGuest("Weber");
   server().failNext(StampPath, sim::Failure::refuse());
   c.SaveDatensatz_Click();
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
-  QTRY_COMPARE(c.stampsOnTheirWay(), 0);
+  WAIT_EQ(c.stampsOnTheirWay(), 0);
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
 }
 
@@ -755,7 +769,7 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
   server().failNext(BranchGet, sim::Failure::holdLate());
   c.SaveDatensatz_Click();
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
-  QTRY_COMPARE(server().lateCount(), 1);
+  WAIT_EQ(server().lateCount(), 1);
   EXPECT_TRUE(c.settling().settling());
   // Meanwhile the guest's store is pressed again: held, nothing goes out.
   typeGuest("Schulz");
@@ -764,7 +778,7 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
   EXPECT_EQ(server().requestPaths().count(AddPath), 1);
   // Let go without a reply: that look told nothing, and spent none of the window's looks.
   server().carryOutLate();
-  QTRY_VERIFY(!c.settling().settling());
+  WAIT_TRUE(!c.settling().settling());
   EXPECT_EQ(c.unsettledRecords(), 1);
 
   server().clearRequests();
@@ -772,7 +786,7 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
   for (int window = 0; window <= guest::SettleLooks + 1; ++window) {
     clock_.advance(60000);
     c.SettleRecords();
-    QTRY_VERIFY(!c.settling().settling());
+    WAIT_TRUE(!c.settling().settling());
   }
   EXPECT_EQ(server().requestPaths(), (QStringList{BranchGet, BranchGet, BranchGet, BranchGet,
                                                   AddPath, BranchGet, StampPath}));
@@ -1214,7 +1228,7 @@ class ChangeAfterLateBan : public RecordChange {
     if (!roundAfterSearch) {
       // The change is held while its guest is settled beside the console.
       EXPECT_EQ(c.Meldung->text(), "Fehler beim löschen !" + guest::UnsettledNote());
-      QTRY_COMPARE(c.Meldung->text(), guest::SettledMeanwhileText());
+      WAIT_EQ(c.Meldung->text(), guest::SettledMeanwhileText());
     }
     // Settled to the ban: shown, and nothing was deleted or stored over it.
     EXPECT_FALSE(server().requestPaths().contains(DeletePath));
@@ -1945,7 +1959,7 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   // The stamp the store owed goes at this start: the other stations of the hall, whose
   // copies the server's old stamp speaks for, download the ban at their next look.
   next.Read_Settings();
-  QTRY_COMPARE(next.stampsOnTheirWay(), 0);
+  WAIT_EQ(next.stampsOnTheirWay(), 0);
   EXPECT_EQ(server().readFile(StampFile), "15.01.2026%2010:30:00");
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
 }

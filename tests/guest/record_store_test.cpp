@@ -159,6 +159,41 @@ class RecordStore : public testsupport::CentralServerFixture {
     return out;
   }
 
+  // The new guest's stamp is refused: until it goes again, another station, whose copy the
+  // server's stamp still speaks for, registers him once more. Once the stamp is confirmed,
+  // the station looks at the file beside the console (the look gets `look`, nullopt: the
+  // file as it is), and the guest ends there once.
+  void newGuestRegisteredAgainBeforeHisStamp(const std::optional<sim::Failure>& look) {
+    cMain& c = console();
+    c.StampAgainMs = 600000;  // the stamp goes again when the test says
+    typeGuest("Schulz");
+    server().failNext(StampPath, sim::Failure::htmlErrorUpper());
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    ASSERT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+    const QByteArray line = server().readFile(BranchGet).value_or("").trimmed();
+    server().writeFile(BranchGet, line + "\r\n" + line + "\r\n");  // registered again
+    EXPECT_EQ(c.unsettledRecords(), 0);  // nothing of him is held meanwhile
+    server().clearRequests();
+    if (look) server().failNext(BranchGet, *look);
+    c.SendPendingStamps();
+    WAIT_EQ(c.stampsOnTheirWay(), 0);
+    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+    // The look's answer, or its lack, hands him to the settling.
+    WAIT_EQ(c.unsettledRecords(), 1);
+    EXPECT_EQ(server().requestPaths().count(BranchGet), 1);
+    for (int window = 0; window < 6 && c.unsettledRecords() > 0; ++window) {
+      WAIT_TRUE(!c.settling().settling());
+      clock_.advance(c.LateWindowMs);
+      c.SettleRecords();
+      WAIT_TRUE(!c.settling().settling());
+    }
+    EXPECT_EQ(c.unsettledRecords(), 0);
+    ASSERT_EQ(serverGuests().size(), 1u);
+    EXPECT_EQ(serverGuests().front()[1], "Schulz");
+    EXPECT_EQ(c.spielerdata[0].size(), 1);
+  }
+
   testsupport::RunningClock clock_{QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0))};
 };
 
@@ -620,32 +655,13 @@ TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
 }
 
 TEST_F(RecordStore, ANewGuestRegisteredAgainElsewhereBeforeHisStampWentStandsOnceAfterIt) {
-  // The new guest's stamp is refused: until it goes again, another station, whose copy the
-  // server's stamp still speaks for, registers him once more. Once the stamp is confirmed,
-  // the station looks at the file and the guest stands there once.
-  cMain& c = console();
-  c.StampAgainMs = 600000;  // the stamp goes again when the test says
-  typeGuest("Schulz");
-  server().failNext(StampPath, sim::Failure::htmlErrorUpper());
-  c.SaveDatensatz_Click();
-  ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  ASSERT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
-  const QByteArray line = server().readFile(BranchGet).value_or("").trimmed();
-  server().writeFile(BranchGet, line + "\r\n" + line + "\r\n");  // registered again
-  EXPECT_EQ(c.unsettledRecords(), 0);                            // nothing of him is held meanwhile
-  c.SendPendingStamps();
-  WAIT_EQ(c.stampsOnTheirWay(), 0);
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
-  for (int window = 0; window < 6 && c.unsettledRecords() > 0; ++window) {
-    WAIT_TRUE(!c.settling().settling());
-    clock_.advance(c.LateWindowMs);
-    c.SettleRecords();
-    WAIT_TRUE(!c.settling().settling());
-  }
-  EXPECT_EQ(c.unsettledRecords(), 0);
-  ASSERT_EQ(serverGuests().size(), 1u);
-  EXPECT_EQ(serverGuests().front()[1], "Schulz");
-  EXPECT_EQ(c.spielerdata[0].size(), 1);
+  // Once the stamp is confirmed, the station looks at the file: the guest stands there twice.
+  newGuestRegisteredAgainBeforeHisStamp(std::nullopt);
+}
+
+TEST_F(RecordStore, ANewGuestRegisteredAgainWhoseLookGotNoReplyStandsOnceAfterIt) {
+  // The look after the stamp gets no reply: it tells nothing, and the settling looks again.
+  newGuestRegisteredAgainBeforeHisStamp(sim::Failure::refuse());
 }
 
 TEST_F(RecordStore, TimedOutStoreThatTheServerCarriedOutCountsAsStoredOnce) {

@@ -654,6 +654,80 @@ TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
   EXPECT_EQ(c.stampFailuresInARow_, 0);
 }
 
+TEST_F(RecordStore, TheStampOwedIsTheOneRefusedNotOneAsManyAsBefore) {
+  // A stamp of branch 10001 is still owed from before. A guest of 10002 is stored: both
+  // stamps go, the server refuses 10002's and takes 10001's. Then 10002's stamp is owed, and
+  // not 10001's, or no other station would ever download the new guest; it goes again beside
+  // the console until the server takes it. So also when the data disk was full as the store
+  // went, so that 10002's stamp could not be written down as owed before it, and had room
+  // again before the stamp: as many stamps are owed as before, but another one.
+  const struct {
+    const char* what;
+    bool fullDisk;
+    QString family;
+    QTime at;
+    QString owedAsTheStoreWent;
+  } cases[] = {
+      {"the stamp written down as owed before the store", false, "Meier", QTime(10, 0, 0),
+       "10001,10002"},
+      {"the disk full as the store went, with room again before its stamp", true, "Schulz",
+       QTime(10, 10, 0), "10001"},
+  };
+  cMain& c = console();
+  c.StampAgainMs = 100;
+  std::unique_ptr<testsupport::FullDisk> disk;
+  // The server's choice, which may free the disk, goes before the disk does.
+  const auto chooserGone = qScopeGuard([&] { server().clearFailures(); });
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    clock_.setNow(QDateTime(QDate(2026, 1, 15), k.at));
+    const QByteArray stamp = "15.01.2026%20" + k.at.toString("HH:mm:ss").toLatin1();
+    SaveINISetting(startup::clIni(), "temp", "StampPending", "10001");
+    server().writeFile(StampGet, "15.01.2026%2008:00:00");
+    if (k.fullDisk) {
+      disk = std::make_unique<testsupport::FullDisk>(DataFolder::Path, std::nullopt, "512k");
+      if (!disk->mounted() || !disk->fill()) {
+        std::cout << k.what << ": cannot be made here" << std::endl;
+        continue;
+      }
+    }
+    // The server refuses 10002's first stamp, and frees the disk as the store arrives.
+    struct Seen {
+      std::atomic<bool> refused = false;
+      std::mutex mutex;
+      QString owedAsTheStoreWent;
+    };
+    const auto seen = std::make_shared<Seen>();
+    server().setFailureChooser([seen, room = disk.get()](const sim::RecordedRequest& r) {
+      if (r.path == AddPath) {
+        const std::lock_guard lock(seen->mutex);
+        seen->owedAsTheStoreWent = GetINISetting(startup::clIni(), "temp", "StampPending", "");
+        if (room) room->makeRoom();
+      }
+      if (r.path == StampPath && r.query().startsWith("hall7---10002---") &&
+          !seen->refused.exchange(true))
+        return sim::Failure::refuse();
+      return sim::Failure::none();
+    });
+    typeGuest(k.family);
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    ASSERT_TRUE(seen->refused.load());
+    {
+      const std::lock_guard lock(seen->mutex);
+      ASSERT_EQ(seen->owedAsTheStoreWent, k.owedAsTheStoreWent);
+    }
+    EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10001.ini"), stamp);
+    EXPECT_EQ(server().readFile(StampGet), "15.01.2026%2008:00:00");  // not yet
+    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+    // Sent again beside the console, and confirmed: nothing is owed.
+    WAIT_EQ(server().readFile(StampGet), stamp);
+    WAIT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), QString());
+    WAIT_EQ(c.stampsOnTheirWay(), 0);
+    server().clearFailures();
+  }
+}
+
 TEST_F(RecordStore, ANewGuestRegisteredAgainElsewhereBeforeHisStampWentStandsOnceAfterIt) {
   // Once the stamp is confirmed, the station looks at the file: the guest stands there twice.
   newGuestRegisteredAgainBeforeHisStamp(std::nullopt);
@@ -1542,6 +1616,77 @@ TEST_F(RecordSettlingRestart, APutBackSentWhenTheStationWasKilledIsNotStoredTwic
   EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(Ban + "---"));
 }
 
+// Run in a child process by the test below: the station stores a new guest, its requests
+// waiting as long as it takes, and settles what got no reply, until it is killed.
+TEST(RecordSettlingChild, DISABLED_StoresUntilKilled) {
+  cMain* station = stationInChild();
+  if (!station) GTEST_SKIP();
+  cMain& c = *station;
+  c.LateWindowMs = 100;
+  typeGuestInto(c, "Schulz", "5");
+  c.SaveDatensatz_Click();
+  QTest::qWait(600000);
+}
+
+TEST_F(RecordSettlingRestart, AStoreHeldWhenTheStationWasKilledIsLookedForNotSentAgain) {
+  // A new guest's store gets no reply and is never carried out; after its looks the
+  // settling sends the record once more, the slow server holds that store, and the station
+  // is killed. The held store lands late: after the next start's first look, or within its
+  // window before that look. The next start sends nothing about the guest before its window
+  // has passed, then looks first, and finds him stored: he stands once, beside the guest who
+  // stood there before, and nothing is stored again.
+  typeGuest("Weber");
+  console().SaveDatensatz_Click();
+  ASSERT_EQ(console().Meldung->text(), "Datensatz am Server angelegt.");
+  const QByteArray before = server().readFile(BranchPath).value_or("").trimmed();
+  constexpr int Window = 3000;
+  const struct {
+    const char* what;
+    bool afterTheFirstLook;
+  } cases[] = {
+      {"the held store lands after the next start's first look", true},
+      {"the held store lands within the next start's window", false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    afresh();
+    server().writeFile(BranchPath, before + "\r\n");
+    server().failNext(AddPath, sim::Failure::refuse());        // no reply, nothing carried out
+    server().failNext(AddPath, sim::Failure::holdLate(1000));  // the settling's, held
+    ASSERT_NO_FATAL_FAILURE(
+        killWhileARequestIsHeld("RecordSettlingChild.DISABLED_StoresUntilKilled"));
+    ASSERT_EQ(server().requestPaths().count(AddPath), 2);
+    server().clearRequests();
+    // When the next start's first look arrives at the server, counted from before the start.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const auto firstLookAt = std::make_shared<std::atomic<qint64>>(-1);
+    server().setFailureChooser([firstLookAt, sinceStart](const sim::RecordedRequest& r) {
+      qint64 none = -1;
+      if (r.path == BranchPath) firstLookAt->compare_exchange_strong(none, sinceStart.elapsed());
+      return sim::Failure::none();
+    });
+    cMain& next = restart(Window);
+    if (k.afterTheFirstLook) {
+      ASSERT_NO_FATAL_FAILURE(waitForALook());
+    }
+    server().carryOutLate();
+    WAIT_TRUE(next.unsettledRecords() == 0 && server().inHand() == 0);
+    QStringList about;  // the next start's requests about the guest, in order
+    for (const QString& path : server().requestPaths())
+      if (path == BranchPath || path == AddPath || path == DeletePath) about << path;
+    ASSERT_FALSE(about.isEmpty());
+    EXPECT_EQ(about.first(), BranchPath);
+    EXPECT_EQ(about.count(BranchPath), about.size()) << about.join(",").toStdString();
+    EXPECT_GE(firstLookAt->load(), Window);
+    const auto guests = serverGuests();
+    ASSERT_EQ(guests.size(), 2u);
+    EXPECT_EQ(guests.at(0)[1], "Weber");
+    EXPECT_EQ(guests.at(1)[1], "Schulz");
+    EXPECT_EQ(next.spielerdata[0].lines().filter("---Schulz---").size(), 1);
+  }
+}
+
 TEST_F(RecordSettlingRestart, WhatCannotBeWrittenDownIsSaidAndKeptToWriteAgain) {
   const QString file = platform::mapPath(DataFolder::file("unsettled.ini"));
   // The data folder on a small disk of its own, filled up.
@@ -2013,6 +2158,36 @@ TEST_F(HallStations, AMoveWhoseOldDeletesFailOwesTheDeleteInTheOldBranchsFile) {
     EXPECT_EQ(serverGuests("10002").front()[15], "01.01.2026 09:00:00;10002;2;31.12.2027");
     EXPECT_EQ(c.spielerdata[0].size(), 1);
   }
+}
+
+// The move's old deletes got no reply and were never carried out: the delete is owed in the
+// old branch's file. The settling's first read of that file answers with an empty body. That
+// is no proof that the delete was carried out: the delete still goes, and the old record does
+// not stand beside the new one.
+TEST_F(HallStations, AnEmptyReadOfTheOldBranchsFileEndsNoOwedDelete) {
+  const QString OldFile = QStringLiteral("DATA/kunde7/data/77777.ini");
+  server().writeFile(OldFile, "");
+  cMain& c = console();
+  c.flic = "77777";
+  storedGuest("01.01.2026 09:00:00;77777;0");
+  c.flic = "10002";
+  server().failNext(DeletePath, sim::Failure::refuse());
+  server().failNext(DeletePath, sim::Failure::refuse());
+  c.datarecord[1]->setText("Meiers");  // a new key, and a ban with it
+  c.datarecord[15]->setText("01.01.2026 09:00:00;77777;2;31.12.2027");
+  c.changedata_Click();
+  ASSERT_EQ(c.unsettledRecords(), 1);
+  ASSERT_EQ(serverGuests("10002").size(), 1u);
+  ASSERT_EQ(serverGuests("77777").size(), 1u);  // the old record, still there
+  server().clearRequests();
+  server().failNext(OldFile, sim::Failure::empty());
+  WAIT_EQ(c.unsettledRecords(), 0);
+  EXPECT_EQ(server().requestPaths().count(OldFile), 1);
+  EXPECT_EQ(server().requestPaths().count(DeletePath), 1);
+  EXPECT_TRUE(serverGuests("77777").empty());
+  ASSERT_EQ(serverGuests("10002").size(), 1u);
+  EXPECT_EQ(serverGuests("10002").front()[1], "Meiers");
+  EXPECT_EQ(c.spielerdata[0].size(), 1);
 }
 
 }  // namespace

@@ -624,7 +624,9 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   typeGuest("Weber");
   next.datarecord[15]->setText("01.01.2026 09:00:00;10001;0");
   next.SaveDatensatz_Click();
-  EXPECT_EQ(sentPaths(), (QStringList{AddPath, StampPath, StampPath}));
+  // 10002's stamp confirmed, the station looks at its file beside the console for the guest
+  // stored while it was owed.
+  WAIT_EQ(sentPaths(), (QStringList{AddPath, StampPath, StampPath, BranchGet}));
   EXPECT_TRUE(sentRequests().at(1).query().startsWith("hall7---10001---"));
   EXPECT_TRUE(sentRequests().at(2).query().startsWith("hall7---10002---"));
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
@@ -878,6 +880,8 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
     c.SettleRecords();
     WAIT_TRUE(!c.settling().settling());
   }
+  // The stamp of the settled store goes beside the console.
+  WAIT_EQ(c.stampsOnTheirWay(), 0);
   EXPECT_EQ(server().requestPaths(), (QStringList{BranchGet, BranchGet, BranchGet, BranchGet,
                                                   AddPath, BranchGet, StampPath}));
   EXPECT_EQ(c.unsettledRecords(), 0);

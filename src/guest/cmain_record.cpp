@@ -600,14 +600,15 @@ void cMain::storesPublished(const QString& branch) {
   if (stores.isEmpty()) return;
   // One look at the file, beside the console: only a guest who stands there more than once
   // goes to the settling, which puts that right. The store was carried out; a guest gone
-  // since was taken away by another station and is not put back.
+  // since was taken away by another station and is not put back. A look without any reply
+  // tells nothing: every guest of it goes to the settling, whose looks tell what stands.
   branchLinesBeside(branch, [this, stores](const std::optional<QStringList>& lines) {
-    if (!lines) return;
-    for (guest::UnsettledRecord record : stores) {
-      const auto count = std::count_if(lines->cbegin(), lines->cend(), [&](const QString& l) {
-        return guest::LineHasKey(l, record.idCode);
-      });
-      if (count < 2 || settling().contains(record.idCode)) continue;
+    for (const guest::UnsettledRecord& record : stores) {
+      const bool twice =
+          !lines || std::count_if(lines->cbegin(), lines->cend(), [&](const QString& l) {
+                      return guest::LineHasKey(l, record.idCode);
+                    }) >= 2;
+      if (!twice || settling().contains(record.idCode)) continue;
       settling().add(record);
     }
   });

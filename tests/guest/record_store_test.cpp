@@ -44,6 +44,21 @@
 using iniDateien::GetINISetting;
 using iniDateien::SaveINISetting;
 
+// Waits for an event, the event loop running meanwhile, and fails the test when it has not
+// come in time. (Qt's QTRY_ macros tell their failure to QTest alone and return: a GoogleTest
+// run never hears of it, and the test ends there as passed.)
+constexpr int WaitMs = 30000;
+#define WAIT_EQ(actual, expected)                                          \
+  do {                                                                     \
+    (void)QTest::qWaitFor([&] { return (actual) == (expected); }, WaitMs); \
+    ASSERT_EQ(actual, expected) << "not within " << WaitMs << " ms";       \
+  } while (false)
+#define WAIT_TRUE(condition)                                              \
+  do {                                                                    \
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, WaitMs)) \
+        << #condition << " not within " << WaitMs << " ms";               \
+  } while (false)
+
 namespace {
 
 const QString Key = QStringLiteral("AMMrAaxy01021980Bnxyxyxy");
@@ -144,6 +159,41 @@ class RecordStore : public testsupport::CentralServerFixture {
     return out;
   }
 
+  // The new guest's stamp is refused: until it goes again, another station, whose copy the
+  // server's stamp still speaks for, registers him once more. Once the stamp is confirmed,
+  // the station looks at the file beside the console (the look gets `look`, nullopt: the
+  // file as it is), and the guest ends there once.
+  void newGuestRegisteredAgainBeforeHisStamp(const std::optional<sim::Failure>& look) {
+    cMain& c = console();
+    c.StampAgainMs = 600000;  // the stamp goes again when the test says
+    typeGuest("Schulz");
+    server().failNext(StampPath, sim::Failure::htmlErrorUpper());
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    ASSERT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+    const QByteArray line = server().readFile(BranchGet).value_or("").trimmed();
+    server().writeFile(BranchGet, line + "\r\n" + line + "\r\n");  // registered again
+    EXPECT_EQ(c.unsettledRecords(), 0);  // nothing of him is held meanwhile
+    server().clearRequests();
+    if (look) server().failNext(BranchGet, *look);
+    c.SendPendingStamps();
+    WAIT_EQ(c.stampsOnTheirWay(), 0);
+    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+    // The look's answer, or its lack, hands him to the settling.
+    WAIT_EQ(c.unsettledRecords(), 1);
+    EXPECT_EQ(server().requestPaths().count(BranchGet), 1);
+    for (int window = 0; window < 6 && c.unsettledRecords() > 0; ++window) {
+      WAIT_TRUE(!c.settling().settling());
+      clock_.advance(c.LateWindowMs);
+      c.SettleRecords();
+      WAIT_TRUE(!c.settling().settling());
+    }
+    EXPECT_EQ(c.unsettledRecords(), 0);
+    ASSERT_EQ(serverGuests().size(), 1u);
+    EXPECT_EQ(serverGuests().front()[1], "Schulz");
+    EXPECT_EQ(c.spielerdata[0].size(), 1);
+  }
+
   testsupport::RunningClock clock_{QDateTime(QDate(2026, 1, 15), QTime(10, 0, 0))};
 };
 
@@ -240,7 +290,7 @@ TEST_F(RecordStore, RepliesOtherThanOKLeaveEverythingAsItWas) {
     EXPECT_EQ(c.Meldung->text(), noReply ? StoreFailed + guest::UnsettledNote() : StoreFailed)
         << k.what;
     if (noReply)
-      QTRY_COMPARE(sentPaths(), (QStringList{AddPath, "DATA/kunde7/data/10002.ini"}));
+      WAIT_EQ(sentPaths(), (QStringList{AddPath, "DATA/kunde7/data/10002.ini"}));
     else
       EXPECT_EQ(sentPaths(), QStringList{AddPath}) << k.what;
     EXPECT_EQ(c.spielerdata[0].size(), 0) << k.what;
@@ -546,7 +596,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   server().clearRequests();
   server().failNext(StampPath, sim::Failure::replyWith("ERROR bad date"));
   c.SendPendingStamps();  // beside the console
-  QTRY_COMPARE(c.stampsOnTheirWay(), 0);
+  WAIT_EQ(c.stampsOnTheirWay(), 0);
   EXPECT_EQ(server().requestPaths(), QStringList{StampPath});
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
   // The console of the next start sends it as it loads the branches.
@@ -555,7 +605,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   forms::unloadAll();
   stationSetUp();
   console().Read_Settings();
-  QTRY_COMPARE(console().stampsOnTheirWay(), 0);
+  WAIT_EQ(console().stampsOnTheirWay(), 0);
   EXPECT_EQ(server().requestPaths().count(StampPath), 1) << server().requestPaths().join(",");
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:30:00");
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
@@ -574,7 +624,9 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   typeGuest("Weber");
   next.datarecord[15]->setText("01.01.2026 09:00:00;10001;0");
   next.SaveDatensatz_Click();
-  EXPECT_EQ(sentPaths(), (QStringList{AddPath, StampPath, StampPath}));
+  // 10002's stamp confirmed, the station looks at its file beside the console for the guest
+  // stored while it was owed.
+  WAIT_EQ(sentPaths(), (QStringList{AddPath, StampPath, StampPath, BranchGet}));
   EXPECT_TRUE(sentRequests().at(1).query().startsWith("hall7---10001---"));
   EXPECT_TRUE(sentRequests().at(2).query().startsWith("hall7---10002---"));
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
@@ -595,8 +647,7 @@ TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
   c.SaveDatensatz_Click();
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
-  QTRY_COMPARE_WITH_TIMEOUT(GetINISetting(startup::clIni(), "temp", "StampPending", ""), QString(),
-                            10000);
+  WAIT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), QString());
   EXPECT_EQ(server().requestPaths().count(StampPath), 4);
   EXPECT_GE(took.elapsed(), 100 + 200 + 400);
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:00:00");
@@ -605,33 +656,88 @@ TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
   EXPECT_EQ(c.stampFailuresInARow_, 0);
 }
 
-TEST_F(RecordStore, ANewGuestRegisteredAgainElsewhereBeforeHisStampWentStandsOnceAfterIt) {
-  // The new guest's stamp is refused: until it goes again, another station, whose copy the
-  // server's stamp still speaks for, registers him once more. Once the stamp is confirmed,
-  // the station looks at the file and the guest stands there once.
+TEST_F(RecordStore, TheStampOwedIsTheOneRefusedNotOneAsManyAsBefore) {
+  // A stamp of branch 10001 is still owed from before. A guest of 10002 is stored: both
+  // stamps go, the server refuses 10002's and takes 10001's. Then 10002's stamp is owed, and
+  // not 10001's, or no other station would ever download the new guest; it goes again beside
+  // the console until the server takes it. So also when the data disk was full as the store
+  // went, so that 10002's stamp could not be written down as owed before it, and had room
+  // again before the stamp: as many stamps are owed as before, but another one.
+  const struct {
+    const char* what;
+    bool fullDisk;
+    QString family;
+    QTime at;
+    QString owedAsTheStoreWent;
+  } cases[] = {
+      {"the stamp written down as owed before the store", false, "Meier", QTime(10, 0, 0),
+       "10001,10002"},
+      {"the disk full as the store went, with room again before its stamp", true, "Schulz",
+       QTime(10, 10, 0), "10001"},
+  };
   cMain& c = console();
-  c.StampAgainMs = 600000;  // the stamp goes again when the test says
-  typeGuest("Schulz");
-  server().failNext(StampPath, sim::Failure::htmlErrorUpper());
-  c.SaveDatensatz_Click();
-  ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  ASSERT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
-  const QByteArray line = server().readFile(BranchGet).value_or("").trimmed();
-  server().writeFile(BranchGet, line + "\r\n" + line + "\r\n");  // registered again
-  EXPECT_EQ(c.unsettledRecords(), 0);                            // nothing of him is held meanwhile
-  c.SendPendingStamps();
-  QTRY_COMPARE(c.stampsOnTheirWay(), 0);
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
-  for (int window = 0; window < 6 && c.unsettledRecords() > 0; ++window) {
-    QTRY_VERIFY(!c.settling().settling());
-    clock_.advance(c.LateWindowMs);
-    c.SettleRecords();
-    QTRY_VERIFY(!c.settling().settling());
+  c.StampAgainMs = 100;
+  std::unique_ptr<testsupport::FullDisk> disk;
+  // The server's choice, which may free the disk, goes before the disk does.
+  const auto chooserGone = qScopeGuard([&] { server().clearFailures(); });
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    clock_.setNow(QDateTime(QDate(2026, 1, 15), k.at));
+    const QByteArray stamp = "15.01.2026%20" + k.at.toString("HH:mm:ss").toLatin1();
+    SaveINISetting(startup::clIni(), "temp", "StampPending", "10001");
+    server().writeFile(StampGet, "15.01.2026%2008:00:00");
+    if (k.fullDisk) {
+      disk = std::make_unique<testsupport::FullDisk>(DataFolder::Path, std::nullopt, "512k");
+      if (!disk->mounted() || !disk->fill()) {
+        std::cout << k.what << ": cannot be made here" << std::endl;
+        continue;
+      }
+    }
+    // The server refuses 10002's first stamp, and frees the disk as the store arrives.
+    struct Seen {
+      std::atomic<bool> refused = false;
+      std::mutex mutex;
+      QString owedAsTheStoreWent;
+    };
+    const auto seen = std::make_shared<Seen>();
+    server().setFailureChooser([seen, room = disk.get()](const sim::RecordedRequest& r) {
+      if (r.path == AddPath) {
+        const std::lock_guard lock(seen->mutex);
+        seen->owedAsTheStoreWent = GetINISetting(startup::clIni(), "temp", "StampPending", "");
+        if (room) room->makeRoom();
+      }
+      if (r.path == StampPath && r.query().startsWith("hall7---10002---") &&
+          !seen->refused.exchange(true))
+        return sim::Failure::refuse();
+      return sim::Failure::none();
+    });
+    typeGuest(k.family);
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    ASSERT_TRUE(seen->refused.load());
+    {
+      const std::lock_guard lock(seen->mutex);
+      ASSERT_EQ(seen->owedAsTheStoreWent, k.owedAsTheStoreWent);
+    }
+    EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10001.ini"), stamp);
+    EXPECT_EQ(server().readFile(StampGet), "15.01.2026%2008:00:00");  // not yet
+    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+    // Sent again beside the console, and confirmed: nothing is owed.
+    WAIT_EQ(server().readFile(StampGet), stamp);
+    WAIT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), QString());
+    WAIT_EQ(c.stampsOnTheirWay(), 0);
+    server().clearFailures();
   }
-  EXPECT_EQ(c.unsettledRecords(), 0);
-  ASSERT_EQ(serverGuests().size(), 1u);
-  EXPECT_EQ(serverGuests().front()[1], "Schulz");
-  EXPECT_EQ(c.spielerdata[0].size(), 1);
+}
+
+TEST_F(RecordStore, ANewGuestRegisteredAgainElsewhereBeforeHisStampWentStandsOnceAfterIt) {
+  // Once the stamp is confirmed, the station looks at the file: the guest stands there twice.
+  newGuestRegisteredAgainBeforeHisStamp(std::nullopt);
+}
+
+TEST_F(RecordStore, ANewGuestRegisteredAgainWhoseLookGotNoReplyStandsOnceAfterIt) {
+  // The look after the stamp gets no reply: it tells nothing, and the settling looks again.
+  newGuestRegisteredAgainBeforeHisStamp(sim::Failure::refuse());
 }
 
 TEST_F(RecordStore, TimedOutStoreThatTheServerCarriedOutCountsAsStoredOnce) {
@@ -642,7 +748,7 @@ TEST_F(RecordStore, TimedOutStoreThatTheServerCarriedOutCountsAsStoredOnce) {
   server().failNext(AddPath, sim::Failure::timeoutLate());
   c.SaveDatensatz_Click();
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
-  QTRY_COMPARE(c.Meldung->text(), "Datensatz am Server angelegt.");
+  WAIT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(c.unsettledRecords(), 0);
   EXPECT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(c.spielerdata[0].size(), 1);
@@ -724,14 +830,14 @@ TEST_F(RecordStore, AStampConfirmedLateSpeaksNotForAChangeOwedSinceIt) {
   server().failNext(AddPath, sim::Failure::timeoutLate());
   server().failNext(StampPath, sim::Failure::delay(3000));
   c.SaveDatensatz_Click();
-  QTRY_COMPARE(c.Meldung->text(), "Datensatz am Server angelegt.");
+  WAIT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   ASSERT_EQ(c.stampsOnTheirWay(), 1);
   typeGuest("Weber");
   server().failNext(StampPath, sim::Failure::refuse());
   c.SaveDatensatz_Click();
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
-  QTRY_COMPARE(c.stampsOnTheirWay(), 0);
+  WAIT_EQ(c.stampsOnTheirWay(), 0);
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
 }
 
@@ -755,7 +861,7 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
   server().failNext(BranchGet, sim::Failure::holdLate());
   c.SaveDatensatz_Click();
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
-  QTRY_COMPARE(server().lateCount(), 1);
+  WAIT_EQ(server().lateCount(), 1);
   EXPECT_TRUE(c.settling().settling());
   // Meanwhile the guest's store is pressed again: held, nothing goes out.
   typeGuest("Schulz");
@@ -764,7 +870,7 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
   EXPECT_EQ(server().requestPaths().count(AddPath), 1);
   // Let go without a reply: that look told nothing, and spent none of the window's looks.
   server().carryOutLate();
-  QTRY_VERIFY(!c.settling().settling());
+  WAIT_TRUE(!c.settling().settling());
   EXPECT_EQ(c.unsettledRecords(), 1);
 
   server().clearRequests();
@@ -772,8 +878,10 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
   for (int window = 0; window <= guest::SettleLooks + 1; ++window) {
     clock_.advance(60000);
     c.SettleRecords();
-    QTRY_VERIFY(!c.settling().settling());
+    WAIT_TRUE(!c.settling().settling());
   }
+  // The stamp of the settled store goes beside the console.
+  WAIT_EQ(c.stampsOnTheirWay(), 0);
   EXPECT_EQ(server().requestPaths(), (QStringList{BranchGet, BranchGet, BranchGet, BranchGet,
                                                   AddPath, BranchGet, StampPath}));
   EXPECT_EQ(c.unsettledRecords(), 0);
@@ -1214,7 +1322,7 @@ class ChangeAfterLateBan : public RecordChange {
     if (!roundAfterSearch) {
       // The change is held while its guest is settled beside the console.
       EXPECT_EQ(c.Meldung->text(), "Fehler beim löschen !" + guest::UnsettledNote());
-      QTRY_COMPARE(c.Meldung->text(), guest::SettledMeanwhileText());
+      WAIT_EQ(c.Meldung->text(), guest::SettledMeanwhileText());
     }
     // Settled to the ban: shown, and nothing was deleted or stored over it.
     EXPECT_FALSE(server().requestPaths().contains(DeletePath));
@@ -1510,6 +1618,77 @@ TEST_F(RecordSettlingRestart, APutBackSentWhenTheStationWasKilledIsNotStoredTwic
   EXPECT_EQ(guests.front()[15], Ban);
   ASSERT_EQ(next.spielerdata[0].size(), 1);
   EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(Ban + "---"));
+}
+
+// Run in a child process by the test below: the station stores a new guest, its requests
+// waiting as long as it takes, and settles what got no reply, until it is killed.
+TEST(RecordSettlingChild, DISABLED_StoresUntilKilled) {
+  cMain* station = stationInChild();
+  if (!station) GTEST_SKIP();
+  cMain& c = *station;
+  c.LateWindowMs = 100;
+  typeGuestInto(c, "Schulz", "5");
+  c.SaveDatensatz_Click();
+  QTest::qWait(600000);
+}
+
+TEST_F(RecordSettlingRestart, AStoreHeldWhenTheStationWasKilledIsLookedForNotSentAgain) {
+  // A new guest's store gets no reply and is never carried out; after its looks the
+  // settling sends the record once more, the slow server holds that store, and the station
+  // is killed. The held store lands late: after the next start's first look, or within its
+  // window before that look. The next start sends nothing about the guest before its window
+  // has passed, then looks first, and finds him stored: he stands once, beside the guest who
+  // stood there before, and nothing is stored again.
+  typeGuest("Weber");
+  console().SaveDatensatz_Click();
+  ASSERT_EQ(console().Meldung->text(), "Datensatz am Server angelegt.");
+  const QByteArray before = server().readFile(BranchPath).value_or("").trimmed();
+  constexpr int Window = 3000;
+  const struct {
+    const char* what;
+    bool afterTheFirstLook;
+  } cases[] = {
+      {"the held store lands after the next start's first look", true},
+      {"the held store lands within the next start's window", false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    afresh();
+    server().writeFile(BranchPath, before + "\r\n");
+    server().failNext(AddPath, sim::Failure::refuse());        // no reply, nothing carried out
+    server().failNext(AddPath, sim::Failure::holdLate(1000));  // the settling's, held
+    ASSERT_NO_FATAL_FAILURE(
+        killWhileARequestIsHeld("RecordSettlingChild.DISABLED_StoresUntilKilled"));
+    ASSERT_EQ(server().requestPaths().count(AddPath), 2);
+    server().clearRequests();
+    // When the next start's first look arrives at the server, counted from before the start.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const auto firstLookAt = std::make_shared<std::atomic<qint64>>(-1);
+    server().setFailureChooser([firstLookAt, sinceStart](const sim::RecordedRequest& r) {
+      qint64 none = -1;
+      if (r.path == BranchPath) firstLookAt->compare_exchange_strong(none, sinceStart.elapsed());
+      return sim::Failure::none();
+    });
+    cMain& next = restart(Window);
+    if (k.afterTheFirstLook) {
+      ASSERT_NO_FATAL_FAILURE(waitForALook());
+    }
+    server().carryOutLate();
+    WAIT_TRUE(next.unsettledRecords() == 0 && server().inHand() == 0);
+    QStringList about;  // the next start's requests about the guest, in order
+    for (const QString& path : server().requestPaths())
+      if (path == BranchPath || path == AddPath || path == DeletePath) about << path;
+    ASSERT_FALSE(about.isEmpty());
+    EXPECT_EQ(about.first(), BranchPath);
+    EXPECT_EQ(about.count(BranchPath), about.size()) << about.join(",").toStdString();
+    EXPECT_GE(firstLookAt->load(), Window);
+    const auto guests = serverGuests();
+    ASSERT_EQ(guests.size(), 2u);
+    EXPECT_EQ(guests.at(0)[1], "Weber");
+    EXPECT_EQ(guests.at(1)[1], "Schulz");
+    EXPECT_EQ(next.spielerdata[0].lines().filter("---Schulz---").size(), 1);
+  }
 }
 
 TEST_F(RecordSettlingRestart, WhatCannotBeWrittenDownIsSaidAndKeptToWriteAgain) {
@@ -1945,7 +2124,7 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   // The stamp the store owed goes at this start: the other stations of the hall, whose
   // copies the server's old stamp speaks for, download the ban at their next look.
   next.Read_Settings();
-  QTRY_COMPARE(next.stampsOnTheirWay(), 0);
+  WAIT_EQ(next.stampsOnTheirWay(), 0);
   EXPECT_EQ(server().readFile(StampFile), "15.01.2026%2010:30:00");
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
 }
@@ -1983,6 +2162,36 @@ TEST_F(HallStations, AMoveWhoseOldDeletesFailOwesTheDeleteInTheOldBranchsFile) {
     EXPECT_EQ(serverGuests("10002").front()[15], "01.01.2026 09:00:00;10002;2;31.12.2027");
     EXPECT_EQ(c.spielerdata[0].size(), 1);
   }
+}
+
+// The move's old deletes got no reply and were never carried out: the delete is owed in the
+// old branch's file. The settling's first read of that file answers with an empty body. That
+// is no proof that the delete was carried out: the delete still goes, and the old record does
+// not stand beside the new one.
+TEST_F(HallStations, AnEmptyReadOfTheOldBranchsFileEndsNoOwedDelete) {
+  const QString OldFile = QStringLiteral("DATA/kunde7/data/77777.ini");
+  server().writeFile(OldFile, "");
+  cMain& c = console();
+  c.flic = "77777";
+  storedGuest("01.01.2026 09:00:00;77777;0");
+  c.flic = "10002";
+  server().failNext(DeletePath, sim::Failure::refuse());
+  server().failNext(DeletePath, sim::Failure::refuse());
+  c.datarecord[1]->setText("Meiers");  // a new key, and a ban with it
+  c.datarecord[15]->setText("01.01.2026 09:00:00;77777;2;31.12.2027");
+  c.changedata_Click();
+  ASSERT_EQ(c.unsettledRecords(), 1);
+  ASSERT_EQ(serverGuests("10002").size(), 1u);
+  ASSERT_EQ(serverGuests("77777").size(), 1u);  // the old record, still there
+  server().clearRequests();
+  server().failNext(OldFile, sim::Failure::empty());
+  WAIT_EQ(c.unsettledRecords(), 0);
+  EXPECT_EQ(server().requestPaths().count(OldFile), 1);
+  EXPECT_EQ(server().requestPaths().count(DeletePath), 1);
+  EXPECT_TRUE(serverGuests("77777").empty());
+  ASSERT_EQ(serverGuests("10002").size(), 1u);
+  EXPECT_EQ(serverGuests("10002").front()[1], "Meiers");
+  EXPECT_EQ(c.spielerdata[0].size(), 1);
 }
 
 }  // namespace

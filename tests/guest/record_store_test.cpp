@@ -40,24 +40,10 @@
 #include "support/full_disk.h"
 #include "support/qt_print.h"
 #include "support/running_clock.h"
+#include "support/wait.h"
 
 using iniDateien::GetINISetting;
 using iniDateien::SaveINISetting;
-
-// Waits for an event, the event loop running meanwhile, and fails the test when it has not
-// come in time. (Qt's QTRY_ macros tell their failure to QTest alone and return: a GoogleTest
-// run never hears of it, and the test ends there as passed.)
-constexpr int WaitMs = 30000;
-#define WAIT_EQ(actual, expected)                                          \
-  do {                                                                     \
-    (void)QTest::qWaitFor([&] { return (actual) == (expected); }, WaitMs); \
-    ASSERT_EQ(actual, expected) << "not within " << WaitMs << " ms";       \
-  } while (false)
-#define WAIT_TRUE(condition)                                              \
-  do {                                                                    \
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, WaitMs)) \
-        << #condition << " not within " << WaitMs << " ms";               \
-  } while (false)
 
 namespace {
 

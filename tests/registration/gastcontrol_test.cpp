@@ -9,6 +9,7 @@
 #include "guest/guest_record.h"
 #include "registration/gastcontrol.h"
 #include "registration/registration_fixture.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -329,7 +330,7 @@ class SaveAfterLateBan : public DocumentCheckForm {
       // The save is held while its guest is settled beside the console.
       EXPECT_EQ(form.Meldung->text(),
                 "Fehler beim löschen ! Internetverbindung ?" + guest::UnsettledNote());
-      QTRY_COMPARE(form.Meldung->text(), guest::SettledMeanwhileText());
+      WAIT_EQ(form.Meldung->text(), guest::SettledMeanwhileText());
     }
     // Settled to the ban: shown, and nothing was deleted or stored over it.
     EXPECT_FALSE(server().requestPaths().contains(DeletePath));

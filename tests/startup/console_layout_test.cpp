@@ -30,6 +30,7 @@
 #include "startup/twips.h"
 #include "support/data_root.h"
 #include "support/message_centre.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -506,14 +507,14 @@ TEST_F(ConsoleLayout, NoWindowLiesOverTheOpenAdministratorPanel) {
   MessCenterF::instance();
   ASSERT_TRUE(testsupport::messagesSettled());
   MessCenterF::instance().showOverConsole();
-  QTRY_VERIFY_WITH_TIMEOUT(proof.isVisible(), 20000);
+  WAIT_TRUE_WITHIN(proof.isVisible(), 20000);
   const QList<QWidget*> forms{&proof, &GastDaListe::instance(), &MessCenterF::instance()};
   for (QWidget* form : forms) ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
 
   QTest::mouseDClick(c.versinfo, Qt::LeftButton);
   ASSERT_TRUE(c.setuppic->isVisible());
   QSignalSpy comings(proof.Timer1, &QTimer::timeout);
-  QTRY_VERIFY_WITH_TIMEOUT(comings.count() >= 3, 20000);
+  WAIT_TRUE_WITHIN(comings.count() >= 3, 20000);
 
   int controls = 0;
   for (const QWidget* control : c.setuppic->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

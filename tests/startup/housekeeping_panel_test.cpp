@@ -26,6 +26,7 @@
 #include "support/data_root.h"
 #include "support/message_centre.h"
 #include "support/qt_print.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ TEST_F(ConsoleButtons, TheOpenPanelHoldsTheWaiting3GFormBack) {
   const QString password = QStringLiteral("Geheim");
   for (const bool withPassword : {false, true}) {
     SCOPED_TRACE(withPassword ? "password" : "no password");
-    QTRY_VERIFY_WITH_TIMEOUT(proof.isVisible(), 20000);
+    WAIT_TRUE_WITHIN(proof.isVisible(), 20000);
     c.pwdn1->setText(withPassword ? password : QString());
     QTest::mouseDClick(c.versinfo, Qt::LeftButton);
     if (withPassword) {
@@ -181,7 +182,7 @@ TEST_F(ConsoleButtons, TheOpenPanelHoldsTheWaiting3GFormBack) {
     ASSERT_TRUE(panelOpen());
 
     QSignalSpy comings(proof.Timer1, &QTimer::timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(comings.count() >= 3, 20000);
+    WAIT_TRUE_WITHIN(comings.count() >= 3, 20000);
     EXPECT_FALSE(proof.isVisible());
     for (const QWidget* button :
          std::initializer_list<const QWidget*>{c.ende, c.Command3, c.CovidListe, c.setend})
@@ -189,7 +190,7 @@ TEST_F(ConsoleButtons, TheOpenPanelHoldsTheWaiting3GFormBack) {
 
     QTest::mouseClick(c.setend, Qt::LeftButton);
     ASSERT_FALSE(panelOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(proof.isVisible(), 20000);
+    WAIT_TRUE_WITHIN(proof.isVisible(), 20000);
   }
   // The guest still waits for the proof.
   EXPECT_EQ(proof.GastDa->count(), 1);

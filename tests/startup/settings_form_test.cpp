@@ -16,6 +16,7 @@
 #include "support/data_root.h"
 #include "support/fingerprint_double.h"
 #include "support/qt_print.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ TEST_F(StationLoad, EntriesFillTheStationControls) {
   c.OperationEntered = [&polls](const char* operation) {
     if (QLatin1String(operation) == QLatin1String("CheckGateInputs")) ++polls;
   };
-  QTRY_VERIFY(polls >= 2);
+  WAIT_TRUE(polls >= 2);
   c.OperationEntered = nullptr;
 
   // Default entry, octet 254 and a scanner stored with its blank: nothing ticked, no door.

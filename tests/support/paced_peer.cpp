@@ -94,6 +94,10 @@ void PacedPeer::stop() {
 void PacedPeer::pace(const QString& path, PacedReply reply) {
   std::lock_guard lock(mutex_);
   replies_[path] = std::move(reply);
+  // A new reply starts its own count: what the requests before it did is not taken for the
+  // next one's (on a loaded machine the next request may be served long after it was sent).
+  outcomes_[path] = PacedOutcome{};
+  running_[path] = false;
 }
 
 PacedOutcome PacedPeer::outcome(const QString& path) const {

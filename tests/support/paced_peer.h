@@ -53,7 +53,7 @@ class PacedPeer {
   int port() const { return port_; }
 
   // The reply for a path below the server root ("quendal/DATA/k/data/1.ini"); it serves
-  // every request for that path.
+  // every request for that path. Its outcome counts from here.
   void pace(const QString& path, PacedReply reply);
   PacedOutcome outcome(const QString& path) const;
   // From the first request for `path` (below the server root, its query left out) on, the

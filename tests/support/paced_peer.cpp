@@ -94,10 +94,10 @@ void PacedPeer::stop() {
 void PacedPeer::pace(const QString& path, PacedReply reply) {
   std::lock_guard lock(mutex_);
   replies_[path] = std::move(reply);
-  // A new reply starts its own count: what the requests before it did is not taken for the
-  // next one's (on a loaded machine the next request may be served long after it was sent).
+  // A new reply starts its own outcome: a request of the one before it that is still being
+  // served (a loaded machine serves it late) neither ends nor writes the new one's.
   outcomes_[path] = PacedOutcome{};
-  running_[path] = false;
+  ++pacing_[path];
 }
 
 PacedOutcome PacedPeer::outcome(const QString& path) const {
@@ -120,7 +120,7 @@ int PacedPeer::unanswered(const QString& path) const {
 bool PacedPeer::ended(const QString& path) const {
   std::lock_guard lock(mutex_);
   const auto it = outcomes_.find(path);
-  return it != outcomes_.end() && it->second.requests > 0 && !running_.at(path);
+  return it != outcomes_.end() && it->second.requests > 0 && running_.at(path) == 0;
 }
 
 void PacedPeer::acceptLoop() {
@@ -143,6 +143,7 @@ void PacedPeer::serve(int client) {
   const QString path = QString::fromLatin1(target.mid(1));
   const QString plainPath = path.section(QLatin1Char('?'), 0, 0);
   std::optional<PacedReply> paced;
+  int pacing = 0;  // which reply of the path serves this request
   bool silent = false;
   {
     std::lock_guard lock(mutex_);
@@ -156,7 +157,8 @@ void PacedPeer::serve(int client) {
       o.bytesSent = 0;
       o.complete = false;
       o.clientClosed = false;
-      running_[path] = true;
+      pacing = pacing_[path];
+      ++running_[path];
     }
   }
   if (silent) {
@@ -164,22 +166,23 @@ void PacedPeer::serve(int client) {
     while (!stopping_ && !clientClosed(client, 200)) {
     }
   } else if (paced) {
-    sendPaced(client, path, *paced);
+    sendPaced(client, path, pacing, *paced);
   } else {
     forward(client, target);
   }
   std::lock_guard lock(mutex_);
-  if (paced) running_[path] = false;
+  if (paced) --running_[path];
   openClients_.erase(std::remove(openClients_.begin(), openClients_.end(), client),
                      openClients_.end());
   ::close(client);
 }
 
-void PacedPeer::sendPaced(int client, const QString& path, const PacedReply& reply) {
+void PacedPeer::sendPaced(int client, const QString& path, int pacing, const PacedReply& reply) {
   const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
                           QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
   auto record = [&](qsizetype sent, bool complete, bool closed) {
     std::lock_guard lock(mutex_);
+    if (pacing_[path] != pacing) return;  // a newer reply's outcome is not this one's
     PacedOutcome& o = outcomes_[path];
     o.bytesSent = sent;
     o.complete = complete;

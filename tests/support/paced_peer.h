@@ -69,7 +69,7 @@ class PacedPeer {
   void acceptLoop();
   void serve(int client);
   void forward(int client, const QByteArray& path);
-  void sendPaced(int client, const QString& path, const PacedReply& reply);
+  void sendPaced(int client, const QString& path, int pacing, const PacedReply& reply);
 
   int listener_ = -1;
   int port_ = 0;
@@ -81,7 +81,8 @@ class PacedPeer {
   std::vector<int> openClients_;
   std::map<QString, PacedReply> replies_;
   std::map<QString, PacedOutcome> outcomes_;
-  std::map<QString, bool> running_;
+  std::map<QString, int> running_;  // requests of the path being served
+  std::map<QString, int> pacing_;   // how many replies the path was given
   QString silenceFrom_;
   bool silent_ = false;
   std::map<QString, int> unanswered_;

@@ -580,38 +580,31 @@ void cMain::Upload_Datensatz() {
     Meldung->show();
     return;
   }
-  const UnpublishedStore stored{
-      {storeBranch_, storeWire_.section(QStringLiteral("---"), 0, 0), storeWire_, scontact},
-      guest::RestoreGermanLetters(spielerdatahelper)};
   storeSucceeded(spielerdatahelper);
-  if (!roadAskedServer_ && pendingStamps().contains(stored.record.branch))
-    unpublished_.append(stored);
+}
+
+guest::OwedLooks& cMain::owedLooks() {
+  if (!owedLooks_)
+    owedLooks_ =
+        std::make_unique<guest::OwedLooks>(DataFolder::file(QStringLiteral("lookpending.ini")));
+  owedLooks_->open();
+  return *owedLooks_;
 }
 
 void cMain::storesPublished(const QString& branch) {
-  QList<guest::UnsettledRecord> stores;
-  for (qsizetype i = unpublished_.size() - 1; i >= 0; --i)
-    if (unpublished_.at(i).record.branch == branch) {
-      const UnpublishedStore stored = unpublished_.takeAt(i);
-      // A road of the station's own on the guest since then looks at the file itself.
-      if (!settling().contains(stored.record.idCode) && spielerdata[0].contains(stored.listLine))
-        stores << stored.record;
-    }
-  if (stores.isEmpty()) return;
-  // One look at the file, beside the console: only a guest who stands there more than once
-  // goes to the settling, which puts that right. The store was carried out; a guest gone
-  // since was taken away by another station and is not put back. A look without any reply
-  // tells nothing: every guest of it goes to the settling, whose looks tell what stands.
-  branchLinesBeside(branch, [this, stores](const std::optional<QStringList>& lines) {
-    for (const guest::UnsettledRecord& record : stores) {
-      const bool twice =
-          !lines || std::count_if(lines->cbegin(), lines->cend(), [&](const QString& l) {
-                      return guest::LineHasKey(l, record.idCode);
-                    }) >= 2;
-      if (!twice || settling().contains(record.idCode)) continue;
-      settling().add(record);
-    }
-  });
+  // A road of the station's own on the guest since then looks at the file itself; every
+  // other store goes to the settling, which looks at the file at once, beside the console.
+  bool added = false;
+  for (const guest::OwedLook& look : owedLooks().confirmed(branch)) {
+    const QString id = look.wire.section(QStringLiteral("---"), 0, 0);
+    const std::optional<QString> request = storeRequestOf(branch, look.wire);
+    if (settling().contains(id) || !request) continue;
+    guest::UnsettledRecord record{branch, id, look.wire, *request};
+    record.firstLook = guest::FirstLook::Published;
+    settling().add(record);
+    added = true;
+  }
+  if (added) SettleRecords();
 }
 
 void cMain::storeSucceeded(const QString& listLine) {
@@ -670,8 +663,10 @@ void cMain::recordRequestGoing(const QString& branch) {
 cMain::ServerGuest cMain::serverGuest(const QString& branch, const QString& idCode,
                                       bool emptyIsAnswer) {
   ServerGuest out;
-  const std::optional<QString> stamp = startup::StampOfReply(platform::httpGet(
-      startup::BranchStampUrl(start::instance().quendalverz, branch), RecordTimeoutMs));
+  const QString stampUrl = startup::BranchStampUrl(start::instance().quendalverz, branch);
+  const std::optional<QString> stamp =
+      startup::StampOfReply(platform::httpGet(stampUrl, RecordTimeoutMs));
+  if (stamp) startup::NoteStampOnServer(stampUrl, *stamp);
   // The stamp compared as the server showed it, never with this station's clock.
   if (stamp && *stamp == startup::SeenStamp(branch)) {
     out.known = out.unchanged = true;
@@ -727,6 +722,12 @@ void cMain::takeServerForm(const QString& key, const QString& listLine) {
   if (inSecond) spielerdata[1].append(listLine);
 }
 
+std::optional<QString> cMain::storeRequestOf(const QString& branch, const QString& wire) {
+  if (ssave.isEmpty()) ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
+  return guest::ClientRecordRequest(ssave, start::instance().quendalID, branch,
+                                    {wire, wire.section(QStringLiteral("---"), 0, 0), {}});
+}
+
 guest::RecordSettling& cMain::settling() {
   if (!settling_) {
     guest::SettlingPeers peers;
@@ -744,10 +745,14 @@ guest::RecordSettling& cMain::settling() {
                                         branch, idCode);
     };
     peers.storeRequest = [this](const QString& branch, const QString& wire) {
-      if (ssave.isEmpty())
-        ssave = startup::CentralServerURL() + QStringLiteral("DATA/addclientF.cgi?");
-      return guest::ClientRecordRequest(ssave, start::instance().quendalID, branch,
-                                        {wire, wire.section(QStringLiteral("---"), 0, 0), {}});
+      return storeRequestOf(branch, wire);
+    };
+    peers.storeOfForm = [this](
+                            const QString& branch,
+                            const QString& listLine) -> std::optional<std::pair<QString, QString>> {
+      const std::pair<QString, QString> store = restoreRequest(listLine, branch);
+      if (store.first.isEmpty() || store.second.isEmpty()) return std::nullopt;
+      return store;
     };
     peers.settled = [this](const guest::UnsettledRecord& record, const QString& wireLine) {
       settledTo(record, wireLine);
@@ -779,7 +784,10 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
   if (reply) {
     settling().answered(branch, wireId);
-    return platform::replyIs(reply, u"OK") ? Outcome::Done : Outcome::Refused;
+    if (!platform::replyIs(reply, u"OK")) return Outcome::Refused;
+    // Carried out: looked for in the branch file unless its stamp is confirmed at once.
+    owedLooks().add(branch, wireLine);
+    return Outcome::Done;
   }
   // It may still be carried out: settled later (a look at the branch file at once tells
   // whether it already was; the random key digits make the line sent one of its kind), and
@@ -794,6 +802,12 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
 void cMain::LoadUnsettledRecords() {
   const guest::RecordSettling::Loaded loaded = settling().load();
   for (const guest::UnsettledRecord& record : loaded.records) keepOwedRecord(record);
+  // Stores whose stamp was confirmed before the last run ended, but not looked for.
+  QStringList branches;
+  for (const guest::OwedLook& look : owedLooks().looks())
+    if (!branches.contains(look.branch)) branches << look.branch;
+  for (const QString& branch : std::as_const(branches))
+    if (!pendingStamps().contains(branch)) storesPublished(branch);
   if (loaded.damaged > 0)
     platform::MsgBox(
         guest::UnsettledDamagedText(loaded.keptAside ? settling().damagedCopy() : QString()),
@@ -963,6 +977,8 @@ std::optional<guest::WrittenRoad> cMain::writeDownRoad(const QString& branch, co
                                                        const QString& wire, const QString& request,
                                                        const QString& before) {
   if (idCode.isEmpty()) return std::nullopt;
+  // What the road stores is looked for, not what an earlier store of the guest left.
+  owedLooks().forget(idCode);
   guest::UnsettledRecord record{branch, idCode, wire, request, true};
   record.before = before;
   return std::optional<guest::WrittenRoad>(std::in_place, settling(), record);
@@ -1006,6 +1022,10 @@ void cMain::settleLater(const QString& branch, const QString& idCode, const QStr
 // has not confirmed; they are sent again at the next start and with the next store.
 namespace {
 
+QString stampUrlOf(const QString& branch) {
+  return startup::BranchStampUrl(start::instance().quendalverz, branch);
+}
+
 QStringList pendingStamps() {
   return iniDateien::GetINISetting(startup::clIni(), QStringLiteral("temp"),
                                    QStringLiteral("StampPending"), QString())
@@ -1017,10 +1037,21 @@ void savePendingStamps(const QStringList& pending) {
                              QStringLiteral("StampPending"), pending.join(QLatin1Char(',')));
 }
 
-QString changeStampRequest(const QString& branch) {
-  return guest::ClientTimestampRequest(
-      startup::CentralServerURL(), start::instance().quendalID, branch,
-      platform::nowDate() + QLatin1Char(' ') + platform::nowTime());
+// The change stamp request of a branch, and the stamp text it sends.
+std::pair<QString, QString> changeStampRequest(const QString& branch) {
+  const QString stamp =
+      startup::NextStampText(platform::nowDate() + QLatin1Char(' ') + platform::nowTime(),
+                             startup::StampsOnServer(stampUrlOf(branch)));
+  return {guest::ClientTimestampRequest(startup::CentralServerURL(), start::instance().quendalID,
+                                        branch, stamp),
+          stamp};
+}
+
+// A stamp the server confirmed stands on the server: the next one is another text even within
+// the second. (One sent again for the same change may repeat its text: a station that saw it
+// took its copy after that change.)
+void stampSent(const QString& branch, const QString& stamp, const std::optional<QString>& reply) {
+  if (platform::replyIs(reply, u"OK")) startup::NoteStampOnServer(stampUrlOf(branch), stamp);
 }
 
 }  // namespace
@@ -1040,10 +1071,13 @@ void cMain::sendChangeStampsBeside(const QStringList& branches) {
     oweStamp(branch);
     const int owed = stampsOwed_.value(branch);
     ++stampsOnTheirWay_;
-    platform::httpGetAsync(changeStampRequest(branch), RecordTimeoutMs, this,
-                           [this, branch, owed](const std::optional<QString>& reply) {
+    const auto [request, stamp] = changeStampRequest(branch);
+    platform::httpGetAsync(request, RecordTimeoutMs, this,
+                           [this, branch, owed, stamp](const std::optional<QString>& reply) {
                              --stampsOnTheirWay_;
+                             stampSent(branch, stamp, reply);
                              if (!platform::replyIs(reply, u"OK")) {
+                               owedLooks().delay(branch);
                                stampAgainLater();
                                return;
                              }
@@ -1078,9 +1112,13 @@ void cMain::sendChangeStamps(const QStringList& branches) {
     if (branch.isEmpty()) continue;
     // A stamp sent beside the console before this one speaks no more for the branch.
     ++stampsOwed_[branch];
-    const std::optional<QString> reply =
-        platform::httpGet(changeStampRequest(branch), RecordTimeoutMs);
-    if (!platform::replyIs(reply, u"OK")) failed << branch;
+    const auto [request, stamp] = changeStampRequest(branch);
+    const std::optional<QString> reply = platform::httpGet(request, RecordTimeoutMs);
+    stampSent(branch, stamp, reply);
+    if (!platform::replyIs(reply, u"OK")) {
+      failed << branch;
+      owedLooks().delay(branch);
+    }
   }
   if (failed != before) savePendingStamps(failed);
   if (!failed.isEmpty())

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "guest/guest_record.h"
+#include "guest/hall_station.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -350,14 +351,14 @@ void RecordSettling::settleRecord(UnsettledRecord record, Settled done) {
         plan.end = Plan::End::Finished;
       }
     } else if (lines) {
-      plan = record.firstLook != FirstLook::None ? planForFirstLook(record, *lines)
+      plan = record.firstLook != FirstLook::None ? planForFirstLook(changed, *lines)
                                                  : planFor(changed, *lines);
     }
     carryOut(std::move(changed), std::make_shared<const Plan>(std::move(plan)), 0, done);
   });
 }
 
-RecordSettling::Plan RecordSettling::planForFirstLook(const UnsettledRecord& record,
+RecordSettling::Plan RecordSettling::planForFirstLook(UnsettledRecord& record,
                                                       const QStringList& lines) {
   // Only what the look shows is taken; what it lacks proves nothing yet, and no look of the
   // window is spent on it.
@@ -367,11 +368,60 @@ RecordSettling::Plan RecordSettling::planForFirstLook(const UnsettledRecord& rec
   QStringList ofGuest;
   for (const QString& line : lines)
     if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
-  if (record.firstLook == FirstLook::Store && ofGuest == QStringList{record.wire}) {
-    plan.end = Plan::End::SettledTo;
+  if (ofGuest == QStringList{record.wire}) {
+    // A store looked for after its stamp is in the lists already: nothing is to be done.
+    plan.end =
+        record.firstLook == FirstLook::Published ? Plan::End::Finished : Plan::End::SettledTo;
     plan.line = record.wire;
+    return plan;
   }
+  if (record.firstLook != FirstLook::Published) return plan;
+  // The store was carried out: the guest standing more than once is put right as after a
+  // request without reply, and a form another station stored over it keeps its ban.
+  if (ofGuest.size() > 1) return planFor(record, lines);
+  if (ofGuest.size() == 1) {
+    if (!keepBansIn(record, ofGuest.front(), ofGuest, plan)) {
+      plan.end = Plan::End::SettledTo;
+      plan.line = ofGuest.front();
+    }
+    return plan;
+  }
+  // Nothing of him stands there under his identities: given a new key by another station
+  // (the status keeps his registration), or taken away. The first keeps the ban as well; the
+  // second is the settling's to tell, after its windows.
+  if (peers_.formOf)
+    for (const QString& line : lines)
+      if (sameGuestRekeyed(peers_.formOf(line), peers_.formOf(record.wire))) {
+        if (!keepBansIn(record, line, {line}, plan)) {
+          plan.end = Plan::End::Finished;
+        }
+        return plan;
+      }
   return plan;
+}
+
+bool RecordSettling::keepBansIn(UnsettledRecord& record, const QString& line,
+                                const QStringList& ofGuest, Plan& plan) {
+  if (!peers_.formOf || !peers_.storeOfForm) return false;
+  const std::optional<QString> kept =
+      FormKeepingBans(peers_.formOf(line), peers_.formOf(record.wire));
+  if (!kept) return false;
+  const std::optional<std::pair<QString, QString>> store = peers_.storeOfForm(record.branch, *kept);
+  if (!store) return false;
+  // Every record of the guest goes, and the kept form alone comes back.
+  QStringList ids{record.idCode, wireId(record.wire), wireId(line)};
+  ids.removeDuplicates();
+  for (const QString& each : std::as_const(ids))
+    if (!each.isEmpty() && std::any_of(ofGuest.cbegin(), ofGuest.cend(),
+                                       [&](const QString& l) { return LineHasKey(l, each); }))
+      plan.deletes << peers_.deleteRequest(record.branch, each);
+  record.wire = store->first;
+  record.request = store->second;
+  record.previousForm = false;
+  record.otherSeen = false;
+  plan.putBack = true;
+  plan.end = Plan::End::Store;
+  return true;
 }
 
 RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStringList& lines) {
@@ -452,7 +502,17 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
       for (auto line = ofGuest.crbegin(); line != ofGuest.crend(); ++line) {
         const QString form = peers_.formOf(*line);
         if (*line == record.wire || form == wanted || form == record.before) continue;
-        if (const std::optional<QString> request = peers_.storeRequest(record.branch, *line)) {
+        // With the ban and the card the wanted form carries, when it lacks them.
+        const std::optional<QString> kept = FormKeepingBans(form, wanted);
+        const std::optional<std::pair<QString, QString>> keptStore =
+            kept && peers_.storeOfForm ? peers_.storeOfForm(record.branch, *kept) : std::nullopt;
+        if (keptStore) {
+          record.wire = keptStore->first;
+          record.request = keptStore->second;
+          record.previousForm = false;
+          record.otherSeen = false;
+        } else if (const std::optional<QString> request =
+                       peers_.storeRequest(record.branch, *line)) {
           record.wire = *line;
           record.request = *request;
           record.previousForm = true;
@@ -475,14 +535,19 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
   } else if (record.looks > 0) {
     --record.looks;  // a request may still come: looked at again after a window
   } else if (!ofGuest.isEmpty()) {
-    // Another form of the guest stands there (the delete never took effect): the server
-    // holds the guest, and the station takes it as it is.
-    plan.end = End::SettledTo;
-    plan.line = ofGuest.front();
+    // Another form of the guest stands there (the delete never took effect, or another
+    // station stored its own): the server holds the guest, and the station takes it as it
+    // is, with the ban and the card of the wanted form.
+    if (!keepBansIn(record, ofGuest.front(), ofGuest, plan)) {
+      plan.end = End::SettledTo;
+      plan.line = ofGuest.front();
+    }
   } else if (rekeyed) {
     // Another station gave the guest a new key: he stands there under it.
-    plan.end = End::SettledTo;
-    plan.line = *rekeyed;
+    if (!keepBansIn(record, *rekeyed, {*rekeyed}, plan)) {
+      plan.end = End::SettledTo;
+      plan.line = *rekeyed;
+    }
   } else if (record.otherSeen && peers_.gone) {
     // Another station's form of the guest stood there, and now none does: that station
     // changed his key or took him away. Its road ends what this one began.

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QTimer;
 
@@ -38,6 +39,11 @@ enum class FirstLook {
   // (A delete found carried out ends nothing at once: another station's store that its kill
   // left unstamped may stand meanwhile, and the settling's looks give it its time.)
   Store,
+  // A store that was carried out, looked for once its branch's stamp is confirmed (another
+  // station may have replaced it meanwhile on a list the stamp still spoke for): the wanted
+  // line standing as the guest's only one ends it; another form of him ends it as well,
+  // with what the wanted one carries of a ban and a card kept in it.
+  Published,
 };
 
 // A record request without reply, and what the server must end up holding for the guest.
@@ -129,6 +135,11 @@ struct SettlingPeers {
   std::function<void(const UnsettledRecord& record, const QString& wireLine)> settled;
   // A wire line as the lists hold it (decoded); unset: the forms are not compared.
   std::function<QString(const QString& wireLine)> formOf;
+  // The wire line and store request of a list line into `branch`; nullopt when it cannot be
+  // built. Unset: no form of the settling's own making goes in (no ban is kept that way).
+  std::function<std::optional<std::pair<QString, QString>>(const QString& branch,
+                                                           const QString& listLine)>
+      storeOfForm;
   // The guest stands nowhere in the file after another station's form of him was seen:
   // the lists let go of him, and the next download brings what that station stored.
   std::function<void(const UnsettledRecord& record)> gone;
@@ -209,7 +220,11 @@ class RecordSettling : public QObject {
   void settleRecord(UnsettledRecord record, Settled done);
   // What the branch file's lines call for.
   Plan planFor(UnsettledRecord& record, const QStringList& lines);
-  Plan planForFirstLook(const UnsettledRecord& record, const QStringList& lines);
+  Plan planForFirstLook(UnsettledRecord& record, const QStringList& lines);
+  // The guest ends in `line`, another station's form of him; when it lacks the ban or the
+  // card of the wanted form, the plan puts `line` with them in its place (true).
+  bool keepBansIn(UnsettledRecord& record, const QString& line, const QStringList& ofGuest,
+                  Plan& plan);
   void carryOut(UnsettledRecord record, std::shared_ptr<const Plan> plan, qsizetype step,
                 Settled done);
   void storeWanted(UnsettledRecord record, Settled done);

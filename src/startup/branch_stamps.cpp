@@ -1,5 +1,8 @@
 #include "startup/branch_stamps.h"
 
+#include <QDateTime>
+#include <QHash>
+
 #include "platform/clock.h"
 #include "platform/ini.h"
 #include "startup/start.h"
@@ -25,9 +28,50 @@ std::optional<QString> StampOfReply(const std::optional<QString>& reply) {
 }
 
 bool StampCallsForDownload(const std::optional<QString>& reply, const QString& seen) {
-  if (!reply || seen.isEmpty()) return true;
+  if (seen.isEmpty()) return true;
   const std::optional<QString> stamp = StampOfReply(reply);
-  return stamp && *stamp != seen;
+  return !stamp || *stamp != seen;
+}
+
+namespace {
+// The stamp texts the station saw at each stamp address in this run (the newest last; a few
+// dozen are kept).
+constexpr qsizetype StampsKept = 64;
+QHash<QString, QStringList>& stampsSeen() {
+  static QHash<QString, QStringList> seen;
+  return seen;
+}
+QString readableStamp(const QString& stamp) {
+  QString readable = stamp.trimmed();
+  readable.replace(QStringLiteral("%20"), QStringLiteral(" "));
+  return readable;
+}
+}  // namespace
+
+void NoteStampOnServer(const QString& stampUrl, const QString& stamp) {
+  if (stamp.isEmpty()) return;
+  QStringList& seen = stampsSeen()[stampUrl];
+  seen.removeAll(stamp);
+  seen.append(stamp);
+  if (seen.size() > StampsKept) seen.removeFirst();
+}
+
+QStringList StampsOnServer(const QString& stampUrl) {
+  return stampsSeen().value(stampUrl);
+}
+
+QString NextStampText(const QString& now, const QStringList& seen) {
+  QStringList texts;
+  for (const QString& s : seen) texts << readableStamp(s);
+  if (!texts.contains(readableStamp(now))) return now;
+  QDateTime at = platform::parseDateTime(readableStamp(now));
+  if (!at.isValid()) return now;
+  QString text;
+  do {
+    at = at.addSecs(1);
+    text = at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+  } while (texts.contains(text));
+  return text;
 }
 
 QString BranchStampUrl(const QString& customerFolder, const QString& branchId) {

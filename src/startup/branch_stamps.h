@@ -26,10 +26,21 @@ QString SeenStampKey(const QString& branchId);
 std::optional<QString> StampOfReply(const std::optional<QString>& reply);
 
 // Whether the branch's guest file is to be downloaded, from the reply to its stamp request
-// and the stamp as last seen (empty: none, or a download is owed). A request without any
-// reply counts as a change; an error page or a text that is no date leaves the branch alone,
-// unless a download is owed.
+// and the stamp as last seen (empty: none, or a download is owed). A stamp that cannot be
+// read (no reply, an error page, an empty reply, a text that is no date) calls for one as
+// well: a ban stored since must not wait for a stamp the station could read.
 bool StampCallsForDownload(const std::optional<QString>& reply, const QString& seen);
+
+// The stamp texts the station saw on the server at a stamp's address (BranchStampUrl) in this
+// run, read there or confirmed as its own, the last one last.
+void NoteStampOnServer(const QString& stampUrl, const QString& stamp);
+QStringList StampsOnServer(const QString& stampUrl);
+// The text of a change stamp the station sends at `now` ("dd.MM.yyyy hh:mm:ss"): never one of
+// the texts it saw on the server (`seen`, the blank as "%20" or not), at which another
+// station's copy may have been taken. The stations' clocks stand apart, and one stamp text
+// from two clocks, or from two changes within a second, would hide a change: such a text
+// becomes the next second that is none of them.
+QString NextStampText(const QString& now, const QStringList& seen);
 
 // The address of a branch's change stamp on the server.
 QString BranchStampUrl(const QString& customerFolder, const QString& branchId);

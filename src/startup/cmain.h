@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -29,6 +30,7 @@
 #include "devices/relays.h"
 #include "guest/guest_list.h"
 #include "guest/guest_record.h"
+#include "guest/hall_station.h"
 #include "guest/record_settling.h"
 #include "guest/result_list.h"
 #include "platform/camera_viewer.h"
@@ -333,6 +335,8 @@ class cMain : public forms::Form {
   // first use with the console's peers: the server, the lists, unsettled.ini. A road held for
   // it waits for its `roundEnded`.
   guest::RecordSettling& settling();
+  // The store request of a wire line into `branch`; nullopt when it cannot be built.
+  std::optional<QString> storeRequestOf(const QString& branch, const QString& wire);
   // The list line the settling last gave the guest of `key`; none when it gave him none.
   std::optional<QString> settledLine(const QString& key) const;
   // The note that follows a message on a record request without reply: that it will be
@@ -840,15 +844,14 @@ class cMain : public forms::Form {
   bool roadAskedServer_ = false;
   // The success road of a store, with the list line to add (token text).
   void storeSucceeded(const QString& listLine);
-  // New guests stored while their branch's stamp is not confirmed: until it is, the other
-  // stations take their copies as current and may register the guest once more. Once the
-  // stamp is confirmed, the settling looks at each of them (a guest found twice is put right
-  // as a store without reply is).
-  struct UnpublishedStore {
-    guest::UnsettledRecord record;
-    QString listLine;
-  };
-  QList<UnpublishedStore> unpublished_;
+  // Stores carried out whose branch stamp is not confirmed yet (guest/hall_station.h): until
+  // it is, the other stations take their copies as current, and may register the guest
+  // once more or store a form of him over this one. Kept in the data folder
+  // (lookpending.ini); created at first use.
+  guest::OwedLooks& owedLooks();
+  std::unique_ptr<guest::OwedLooks> owedLooks_;
+  // The stamp of `branch` was confirmed: the stores whose stamp was not confirmed at once are
+  // looked for in the branch file by the settling, beside the console.
   void storesPublished(const QString& branch);
   QString recordRefusal_;                 // why the last BuildGuestRecord left no request to send
   QString storeBranch_;                   // owning branch of the last built record

@@ -574,6 +574,7 @@ void start::Check_Timestamps() {
     // The stamp the copy is taken at, read before the file: a store of another station
     // after this request shows as a change at the next start.
     stampsRead_.insert(id, startup::StampOfReply(reply).value_or(QString()));
+    startup::NoteStampOnServer(startup::BranchStampUrl(quendalverz, id), stampsRead_.value(id));
     // The stamp is compared as the server showed it last, never with this station's clock:
     // another station's clock may stand behind it. A branch already queued (its file is
     // missing) is downloaded once all the same.

@@ -165,9 +165,11 @@ class RecordStore : public testsupport::CentralServerFixture {
     c.SendPendingStamps();
     WAIT_EQ(c.stampsOnTheirWay(), 0);
     EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
-    // The look's answer, or its lack, hands him to the settling.
-    WAIT_EQ(c.unsettledRecords(), 1);
-    EXPECT_EQ(server().requestPaths().count(BranchGet), 1);
+    // The settling looks for him at once, and keeps him while the file shows him twice, or
+    // while the look gets no answer.
+    WAIT_EQ(server().requestPaths().count(BranchGet), 1);
+    WAIT_TRUE(!c.settling().settling());
+    EXPECT_EQ(c.unsettledRecords(), 1);
     for (int window = 0; window < 6 && c.unsettledRecords() > 0; ++window) {
       WAIT_TRUE(!c.settling().settling());
       clock_.advance(c.LateWindowMs);
@@ -893,7 +895,9 @@ TEST_F(RecordChange, GuestOfAnotherBranchBecomesOursAndKeepsItsBan) {
   EXPECT_TRUE(sentRequests().at(3).query().startsWith("hall7---10002---"));
   EXPECT_TRUE(sentRequests().at(4).query().startsWith("hall7---77777---"));
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:00:00");
-  EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/77777.ini"), "15.01.2026%2010:00:00");
+  // The guest was stored into 77777 within the same second: its stamp is a second later, so
+  // that a station whose copy was taken at the first one sees the change.
+  EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/77777.ini"), "15.01.2026%2010:00:01");
 }
 
 TEST_F(RecordChange, GuestOfAnotherBranchWhoseDeleteComesLateIsNotLostToARefusedStore) {
@@ -1807,6 +1811,44 @@ TEST_F(RecordSettlingRestart, AStationKilledInsideAChangeKeepsTheGuestAndHisBan)
   }
 }
 
+TEST_F(RecordSettlingRestart, AGuestRegisteredAnewWhileAKilledChangeWasOwedKeepsHisBanAndCard) {
+  // The station gives the banned guest a card and is killed while its delete is held; the
+  // delete lands while it is down. Another station, whose list lacks the guest now, registers
+  // him anew (another phone, no ban, no card). The killed station's next start finds his new
+  // form in the file: it stays, and it takes the ban and the card staff were told of.
+  afresh();
+  server().failNext(DeletePath, sim::Failure::holdLate(1000));
+  ASSERT_NO_FATAL_FAILURE(
+      killWhileARequestIsHeld("RecordChangeChild.DISABLED_ChangesUntilKilled", "13=" + Card));
+  server().carryOutLate();
+  ASSERT_TRUE(serverGuests().empty());
+  // The guest as the killed station wanted him, read from what it wrote down.
+  const guest::UnsettledFile owed = guest::ParseUnsettledFile(
+      platform::readTextFile(DataFolder::file("unsettled.ini")).value_or(QString()));
+  ASSERT_EQ(owed.lines.size(), 1);
+  guest::GuestFields anew = guest::DecodeRecordFields(owed.lines[0].wire, u"hall7").fields;
+  ASSERT_EQ(anew[13], Card);
+  anew[10] = "0221777";
+  anew[13] = "xy";
+  anew[15] = "15.01.2026 11:30:00;10002;0";
+  QRandomGenerator random(7);
+  const guest::WireRecord wire = guest::BuildWireRecord(anew, u"hall7", random);
+  ASSERT_TRUE(wire.ok());
+  server().writeFile(BranchPath, (wire.text + "\r\n").toLatin1());
+  server().clearRequests();
+
+  cMain& next = restart(300);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return next.unsettledRecords() == 0 && server().inHand() == 0; }, 60000));
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[10], anew[10]);
+  EXPECT_EQ(guests.front()[13], Card);
+  EXPECT_EQ(guests.front()[15], "15.01.2026 11:30:00;10002;2;31.12.2026");
+  ASSERT_EQ(next.spielerdata[0].size(), 1);
+  EXPECT_TRUE(next.spielerdata[0].at(0).endsWith(";10002;2;31.12.2026---"));
+}
+
 // Run in a child process by the test below: the station stores the banned guest, its
 // search opens the document check, and staff complete the contact data and save, the
 // requests waiting as long as it takes, until it is killed.
@@ -2113,6 +2155,80 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   WAIT_EQ(next.stampsOnTheirWay(), 0);
   EXPECT_EQ(server().readFile(StampFile), "15.01.2026%2010:30:00");
   EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+}
+
+// This station bans the guest: the server carries out the store, but the stamp is refused, or
+// the station is ended as the stamp arrives. Another station, whose copy the server's unmoved
+// stamp still speaks for, gives him a card on its older list: its form without the ban takes
+// the place of this one's, and its own stamp goes. Once this station's stamp is confirmed
+// (beside the console, or at its next start), it looks for what it stored: the guest stands
+// there once, with the card and the ban.
+TEST_F(HallStations, ABanWhoseStampWasNotConfirmedOutlivesAChangeMadeOnAnOlderList) {
+  const struct {
+    const char* what;
+    bool ended;
+  } cases[] = {{"the stamp refused, then confirmed", false},
+               {"the station ended as its stamp arrives", true}};
+  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2027";
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    server().writeFile(BranchFile, "");
+    console().spielerdata[0].clear();
+    storedGuest("01.01.2026 09:00:00;10002;0");
+    copyTakenNow();
+    guest::GuestFields older = serverGuests().front();
+    cMain& c = console();
+    c.StampAgainMs = 600000;  // the stamp goes again when the test says
+    server().failNext(StampPath, sim::Failure::refuse());
+    c.datarecord[15]->setText(ban);
+    c.changedata_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    ASSERT_EQ(serverGuests().size(), 1u);
+    ASSERT_EQ(serverGuests().front()[15], ban);
+    ASSERT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+    older[13] = Card;
+    anotherStationStores(older, "15.01.2026%2009:56:02");
+    server().clearRequests();
+
+    cMain* station = &c;
+    if (k.ended) {
+      forms::unloadAll();
+      stationSetUp();
+      start& s = start::instance();
+      s.flicsall = QStringList{"10002"};
+      s.Load_Clientdata("10002");
+      station = &console();
+      station->LateWindowMs = 300;
+      station->Read_Settings();
+    } else {
+      c.SendPendingStamps();
+    }
+    cMain& after = *station;
+    WAIT_TRUE(after.stampsOnTheirWay() == 0 && after.unsettledRecords() == 0 &&
+              !after.settling().settling() && server().inHand() == 0 &&
+              serverGuests().size() == 1u && serverGuests().front()[15] == ban);
+    EXPECT_EQ(serverGuests().front()[13], Card);
+    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+    EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
+    ASSERT_EQ(after.spielerdata[0].size(), 1);
+    EXPECT_TRUE(after.spielerdata[0].at(0).contains("---" + Card + "---"));
+    EXPECT_TRUE(after.spielerdata[0].at(0).endsWith(ban + "---"));
+  }
+}
+
+// A stamp confirmed at once owes no look: a store costs no read of the branch file.
+TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsNoFileAfterIt) {
+  storedGuest("01.01.2026 09:00:00;10002;0");
+  copyTakenNow();
+  server().clearRequests();
+  cMain& c = console();
+  c.datarecord[13]->setText(Card);
+  c.changedata_Click();
+  ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  WAIT_TRUE(!c.settling().settling() && c.stampsOnTheirWay() == 0);
+  EXPECT_EQ(server().requestPaths().count(BranchFile), 0);
+  EXPECT_EQ(c.unsettledRecords(), 0);
+  EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
 }
 
 // A guest moved from another branch's file into ours, whose two deletes there both fail:

@@ -16,7 +16,6 @@ namespace {
 const QString Key = QStringLiteral("AMMrAaxy01021980Bnxyxyxy");
 const QString Status = QStringLiteral("01.01.2026 09:00:00;10002;2");
 const QString Missing = QStringLiteral("Es fehlen Eingaben. Bitte überprüfen !");
-const QString Stamp = QStringLiteral("hall7---10002---15.01.2026%2010:00:00");
 
 class DocumentCheckForm : public testsupport::RegistrationFixture {
  protected:
@@ -84,9 +83,11 @@ TEST_F(DocumentCheckForm, SaveReplacesTheRecordWithItsOwnRequests) {
             (QStringList{StampGet, BranchFile, DeletePath, StampPath, AddPath, StampPath}));
   requests.erase(requests.begin(), requests.begin() + 2);
   EXPECT_EQ(requests[0].rawQuery, "hall7---10002---" + idCode.toLatin1());
-  EXPECT_EQ(requests[1].rawQuery, Stamp.toLatin1());
+  // The server showed this second's stamp as the branch was asked: each stamp of the station
+  // is a text the server has not shown yet.
+  EXPECT_EQ(requests[1].rawQuery, "hall7---10002---15.01.2026%2010:00:01");
   ASSERT_TRUE(requests[2].rawQuery.startsWith("hall7;10002;"));
-  EXPECT_EQ(requests[3].rawQuery, Stamp.toLatin1());
+  EXPECT_EQ(requests[3].rawQuery, "hall7---10002---15.01.2026%2010:00:02");
 
   guest::GuestFields expected = before_;
   expected[1] = "Meier-Schulz";

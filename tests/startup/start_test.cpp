@@ -208,7 +208,7 @@ TEST_F(StartTest, ABranchWhoseChangeStampIsStillOwedIsDownloaded) {
   EXPECT_EQ(stationFile("10003"), kGuestLine + "-10003\r\n");
 }
 
-TEST_F(StartTest, StampRepliesThatAreNoDateLeaveTheBranchAlone) {
+TEST_F(StartTest, AStampThatCannotBeReadDownloadsTheBranch) {
   autoLogin("hall7");
   for (const char* id : {"10001", "10002", "10003"}) {
     platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy);
@@ -219,10 +219,11 @@ TEST_F(StartTest, StampRepliesThatAreNoDateLeaveTheBranchAlone) {
   server().failNext("DATA/kunde7/timestamp/10002.ini", sim::Failure::empty());
   server().failNext("DATA/kunde7/timestamp/10003.ini", sim::Failure::refuse());
   start& s = runStart();
-  // An error page and an empty reply leave the branch; a failed request queues it.
-  EXPECT_EQ(s.flicsalltoload, QStringList{"10003"});
-  EXPECT_EQ(stationFile("10001"), kOldCopy);
-  EXPECT_EQ(stationFile("10003"), kGuestLine + "-10003\r\n");
+  // An error page, an empty reply and a failed request tell nothing of a ban stored since:
+  // each branch is downloaded.
+  EXPECT_EQ(s.flicsalltoload, (QStringList{"10001", "10002", "10003"}));
+  for (const char* id : {"10001", "10002", "10003"})
+    EXPECT_EQ(stationFile(id), kGuestLine + "-" + id + "\r\n");
 }
 
 TEST(BranchStamps, AStampCallsForADownloadWhenItIsNotTheOneLastSeen) {
@@ -238,9 +239,10 @@ TEST(BranchStamps, AStampCallsForADownloadWhenItIsNotTheOneLastSeen) {
       {"15.01.2026%2009:56:02", seen, true},
       {"15.01.2026%2010:04:00", seen, true},
       {std::nullopt, seen, true},  // no reply at all: counted as changed
-      {"<html>500</html>", seen, false},
-      {"", seen, false},
-      {"gestern", seen, false},
+      // A stamp that cannot be read tells nothing of a change: downloaded all the same.
+      {"<html>500</html>", seen, true},
+      {"", seen, true},
+      {"gestern", seen, true},
       // Nothing seen yet, or a download owed by a request of the station's own.
       {"15.01.2026%2010:00:00", "", true},
       {"<html>500</html>", "", true},
@@ -252,6 +254,34 @@ TEST(BranchStamps, AStampCallsForADownloadWhenItIsNotTheOneLastSeen) {
   }
   EXPECT_EQ(startup::StampOfReply(QString(" 15.01.2026%2010:00:00\r\n")),
             QString("15.01.2026%2010:00:00"));
+}
+
+// Two stations whose clocks stand hours apart may stamp the same text: the station's stamp is
+// never the text it last saw on the server, or a station whose copy was taken at that text
+// would keep it.
+TEST(BranchStamps, AStampNeverRepeatsATextSeenOnTheServer) {
+  const QStringList sameSecond{"15.01.2026%2011:00:00"};
+  const struct {
+    QString now;
+    QStringList seen;
+    QString sent;
+  } cases[] = {
+      {"15.01.2026 11:00:00", sameSecond, "15.01.2026 11:00:01"},
+      {"15.01.2026 11:00:00", {"15.01.2026 11:00:00"}, "15.01.2026 11:00:01"},
+      {"31.12.2026 23:59:59", {"31.12.2026%2023:59:59"}, "01.01.2027 00:00:00"},
+      // Its own stamp of a second later confirmed meanwhile: neither text again.
+      {"15.01.2026 11:00:00",
+       {"15.01.2026%2011:00:00", "15.01.2026%2011:00:01"},
+       "15.01.2026 11:00:02"},
+      // Another text, earlier or later by this clock: sent as it is.
+      {"15.01.2026 11:00:00", {"15.01.2026%2013:04:00"}, "15.01.2026 11:00:00"},
+      {"15.01.2026 11:00:00", {"15.01.2026%2010:59:59"}, "15.01.2026 11:00:00"},
+      {"15.01.2026 11:00:00", {}, "15.01.2026 11:00:00"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE((k.now + " / " + k.seen.join(",")).toStdString());
+    EXPECT_EQ(startup::NextStampText(k.now, k.seen), k.sent);
+  }
 }
 
 // Two stations of one hall, their clocks minutes apart: a ban another station stored while

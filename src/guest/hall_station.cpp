@@ -1,0 +1,147 @@
+#include "guest/hall_station.h"
+
+#include <QStringList>
+
+#include "guest/record_codec.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace guest {
+
+namespace {
+
+constexpr int CardField = 13;
+constexpr int StatusField = 15;
+
+bool noValue(const QString& field) {
+  return field.isEmpty() || field == EmptyFieldMark;
+}
+
+// The block type of a status (element 2) names a ban unless it is 0 or missing.
+bool banned(const QString& status) {
+  const QString type = status.section(QLatin1Char(';'), 2, 2).trimmed();
+  return !type.isEmpty() && type != QLatin1String("0");
+}
+
+// `status` with the ban (block type and until date) of `from`.
+QString withBanOf(const QString& status, const QString& from) {
+  QStringList parts = status.split(QLatin1Char(';'));
+  const QStringList ban = from.split(QLatin1Char(';')).mid(2);
+  while (parts.size() < 2) parts << QString();
+  return (parts.mid(0, 2) + ban).join(QLatin1Char(';'));
+}
+
+// The status without its ban: the created moment and the owning branch.
+QString statusOwner(const QString& status) {
+  return status.section(QLatin1Char(';'), 0, 1);
+}
+
+QByteArray rowOf(const OwedLook& look) {
+  return platform::toAnsi(look.branch + QLatin1Char(';') + look.wire) + "\r\n";
+}
+
+QByteArray textOf(const QList<OwedLook>& looks) {
+  QByteArray text;
+  for (const OwedLook& look : looks) text += rowOf(look);
+  return text;
+}
+
+QString wireIdentity(const QString& wire) {
+  return wire.section(QStringLiteral("---"), 0, 0);
+}
+
+}  // namespace
+
+std::optional<QString> FormKeepingBans(const QString& staying, const QString& other) {
+  QStringList kept = staying.split(QStringLiteral("---"));
+  const QStringList theirs = other.split(QStringLiteral("---"));
+  if (kept.size() <= StatusField || theirs.size() <= StatusField) return std::nullopt;
+  const bool keepBan = banned(theirs[StatusField]) && !banned(kept[StatusField]);
+  const bool keepCard = !noValue(theirs[CardField]) && noValue(kept[CardField]);
+  if (!keepBan && !keepCard) return std::nullopt;
+  // The other form with nothing but the ban or the card taken off: staff lifted them,
+  // seeing them. (Any other difference is a form made without them.)
+  bool madeOnOther = statusOwner(kept[StatusField]) == statusOwner(theirs[StatusField]) &&
+                     kept.size() == theirs.size();
+  for (qsizetype i = 0; madeOnOther && i < kept.size(); ++i) {
+    if (i == StatusField)
+      madeOnOther = kept[i] == theirs[i] || !banned(kept[i]);
+    else if (i == CardField)
+      madeOnOther = kept[i] == theirs[i] || noValue(kept[i]);
+    else
+      madeOnOther = kept[i] == theirs[i];
+  }
+  if (madeOnOther) return std::nullopt;
+  if (keepBan) kept[StatusField] = withBanOf(kept[StatusField], theirs[StatusField]);
+  if (keepCard) kept[CardField] = theirs[CardField];
+  return kept.join(QStringLiteral("---"));
+}
+
+void OwedLooks::open() {
+  if (open_) return;
+  open_ = true;
+  const std::optional<QByteArray> bytes = platform::readFileBytes(path_);
+  if (!bytes) return;
+  for (const QByteArray& row : bytes->split('\n')) {
+    const QString text = platform::fromAnsi(row).trimmed();
+    const qsizetype at = text.indexOf(QLatin1Char(';'));
+    if (at <= 0 || !text.mid(at + 1).contains(QStringLiteral("---"))) continue;
+    looks_.append({text.left(at), text.mid(at + 1), true});
+  }
+  // What could not be read goes: the file holds the looks as they are read.
+  if (textOf(looks_) != *bytes) save();
+}
+
+void OwedLooks::add(const QString& branch, const QString& wire) {
+  open();
+  const QString id = wireIdentity(wire);
+  const qsizetype before = looks_.size();
+  looks_.removeIf(
+      [&](const OwedLook& look) { return look.branch == branch && wireIdentity(look.wire) == id; });
+  OwedLook look{branch, wire, false};
+  const QByteArray row = rowOf(look);
+  looks_.append(look);
+  // A new look is on the disk before the stamp goes: a station killed after the store
+  // looks for it at its next start.
+  if (saved_ && looks_.size() == before + 1)
+    saved_ = platform::writeFileTail(path_, textOf(looks_).size() - row.size(), row);
+  else
+    save();
+}
+
+void OwedLooks::forget(const QString& identity) {
+  open();
+  if (looks_.removeIf([&](const OwedLook& look) { return wireIdentity(look.wire) == identity; }) >
+      0)
+    save();
+}
+
+void OwedLooks::delay(const QString& branch) {
+  open();
+  for (OwedLook& look : looks_)
+    if (look.branch == branch) look.delayed = true;
+}
+
+QList<OwedLook> OwedLooks::confirmed(const QString& branch) {
+  open();
+  QList<OwedLook> out;
+  const qsizetype before = looks_.size();
+  looks_.removeIf([&](const OwedLook& look) {
+    if (look.branch != branch) return false;
+    if (look.delayed) out.append(look);
+    return true;
+  });
+  if (looks_.size() != before || !saved_) save();
+  return out;
+}
+
+void OwedLooks::save() {
+  if (looks_.isEmpty()) {
+    saved_ = !platform::pathExists(path_) || platform::deleteFile(path_);
+    return;
+  }
+  saved_ = platform::writeFileAtomic(path_, textOf(looks_));
+}
+
+}  // namespace guest

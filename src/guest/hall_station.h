@@ -1,0 +1,68 @@
+#pragma once
+// The station's part in a hall of stations that store into the same branch files.
+//
+// Every station keeps its own copy of a branch file and learns of another station's change
+// only by the branch's change stamp. Between a store the server carried out and the stamp
+// that tells of it, another station that trusts its copy may replace the guest's record by
+// a form of its own, made on an older list: without a ban or a card that staff were told is
+// stored. Two rules keep what was stored:
+// - where two forms of one guest meet (the settling, the look after a stamp), the ban and
+//   the card one of them carries stay in the form that stays, unless that form was made on
+//   the other with only them taken off (a lift staff made seeing the ban);
+// - a store whose stamp the server did not confirm at once is looked for in the branch file
+//   once the stamp is confirmed, also after a restart: the stores owed that look are kept in
+//   the data folder (lookpending.ini) from their reply until the look.
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace guest {
+
+// `staying` (a list line) with the ban (status block type and until date) and the chip card
+// of `other` where `staying` lacks them; nullopt when it lacks nothing of them, or when it is
+// `other` with only those taken off.
+std::optional<QString> FormKeepingBans(const QString& staying, const QString& other);
+
+// A store the server carried out whose stamp is not confirmed yet: the branch and the wire
+// line stored.
+struct OwedLook {
+  QString branch;
+  QString wire;
+  // Its stamp went without an "OK", or the station ended before it: the branch file is to
+  // be looked at once a stamp is confirmed. (A stamp confirmed at once owes no look.)
+  bool delayed = false;
+};
+
+// lookpending.ini: one line a store, "<branch>;<wire line>", ANSI, CR LF. A line is added
+// (and on the disk) before the store's stamp goes; the file is written anew when looks end.
+// What cannot be written stays in memory and is written with the next change.
+class OwedLooks {
+ public:
+  explicit OwedLooks(QString systemPath) : path_(std::move(systemPath)) {}
+  // Reads the file at the first call: every look read is delayed (the station ended before
+  // it). Lines that are not "<branch>;<wire>" are left out.
+  void open();
+  const QList<OwedLook>& looks() const { return looks_; }
+  // A store carried out: owed its look until its stamp is confirmed. An older look of the
+  // same record in the branch ends with it (the newer store is what the server holds).
+  void add(const QString& branch, const QString& wire);
+  // A road of the station's own on the record `identity` begins: it stores what the guest is
+  // to be, and that store owes its own look.
+  void forget(const QString& identity);
+  // The stamp of `branch` went without an "OK": its looks are delayed.
+  void delay(const QString& branch);
+  // The stamp of `branch` was confirmed: its looks end; those delayed are returned, to be
+  // looked at.
+  QList<OwedLook> confirmed(const QString& branch);
+  bool saved() const { return saved_; }
+
+ private:
+  void save();
+  QString path_;
+  QList<OwedLook> looks_;
+  bool open_ = false;
+  bool saved_ = true;
+};
+
+}  // namespace guest

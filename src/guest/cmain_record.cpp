@@ -1071,8 +1071,9 @@ void cMain::sendChangeStampsBeside(const QStringList& branches) {
     oweStamp(branch);
     const int owed = stampsOwed_.value(branch);
     ++stampsOnTheirWay_;
-    const auto [request, stamp] = changeStampRequest(branch);
-    platform::httpGetAsync(request, RecordTimeoutMs, this,
+    const std::pair<QString, QString> stampRequest = changeStampRequest(branch);
+    const QString& stamp = stampRequest.second;
+    platform::httpGetAsync(stampRequest.first, RecordTimeoutMs, this,
                            [this, branch, owed, stamp](const std::optional<QString>& reply) {
                              --stampsOnTheirWay_;
                              stampSent(branch, stamp, reply);

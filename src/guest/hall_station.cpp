@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "guest/guest_record.h"
 #include "guest/record_codec.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -26,10 +27,8 @@ bool banned(const QString& status) {
 
 // `status` with the ban (block type and until date) of `from`.
 QString withBanOf(const QString& status, const QString& from) {
-  QStringList parts = status.split(QLatin1Char(';'));
-  const QStringList ban = from.split(QLatin1Char(';')).mid(2);
-  while (parts.size() < 2) parts << QString();
-  return (parts.mid(0, 2) + ban).join(QLatin1Char(';'));
+  return (status.split(QLatin1Char(';')).mid(0, 2) + from.split(QLatin1Char(';')).mid(2))
+      .join(QLatin1Char(';'));
 }
 
 // The status without its ban: the created moment and the owning branch.
@@ -39,12 +38,6 @@ QString statusOwner(const QString& status) {
 
 QByteArray rowOf(const OwedLook& look) {
   return platform::toAnsi(look.branch + QLatin1Char(';') + look.wire) + "\r\n";
-}
-
-QByteArray textOf(const QList<OwedLook>& looks) {
-  QByteArray text;
-  for (const OwedLook& look : looks) text += rowOf(look);
-  return text;
 }
 
 QString wireIdentity(const QString& wire) {
@@ -57,7 +50,9 @@ std::optional<QString> FormKeepingBans(const QString& staying, const QString& ot
   QStringList kept = staying.split(QStringLiteral("---"));
   const QStringList theirs = other.split(QStringLiteral("---"));
   if (kept.size() <= StatusField || theirs.size() <= StatusField) return std::nullopt;
-  const bool keepBan = banned(theirs[StatusField]) && !banned(kept[StatusField]);
+  // A status that names no owner (fewer than three elements) is taken as it is.
+  const bool keepBan = banned(theirs[StatusField]) && !banned(kept[StatusField]) &&
+                       kept[StatusField].count(QLatin1Char(';')) >= 2;
   const bool keepCard = !noValue(theirs[CardField]) && noValue(kept[CardField]);
   if (!keepBan && !keepCard) return std::nullopt;
   // The other form with nothing but the ban or the card taken off: staff lifted them,
@@ -75,7 +70,29 @@ std::optional<QString> FormKeepingBans(const QString& staying, const QString& ot
   if (madeOnOther) return std::nullopt;
   if (keepBan) kept[StatusField] = withBanOf(kept[StatusField], theirs[StatusField]);
   if (keepCard) kept[CardField] = theirs[CardField];
-  return kept.join(QStringLiteral("---"));
+  // A field that would run into its neighbour's separator ("-" at its end) is not taken.
+  QString line = kept.join(QStringLiteral("---"));
+  if (line.split(QStringLiteral("---")) != kept) return std::nullopt;
+  return line;
+}
+
+QList<OwedLook> ParseOwedLooks(const QByteArray& bytes) {
+  QList<OwedLook> looks;
+  for (const QByteArray& row : bytes.split('\n')) {
+    const QString text = platform::fromAnsi(row).trimmed();
+    const qsizetype at = text.indexOf(QLatin1Char(';'));
+    const QString branch = text.left(at);
+    const QString wire = text.mid(at + 1);
+    if (at <= 0 || branch.contains(QLatin1Char(' ')) || !IsWireRecordLine(wire)) continue;
+    looks.append({branch, wire, true});
+  }
+  return looks;
+}
+
+QByteArray OwedLooksText(const QList<OwedLook>& looks) {
+  QByteArray text;
+  for (const OwedLook& look : looks) text += rowOf(look);
+  return text;
 }
 
 void OwedLooks::open() {
@@ -83,14 +100,9 @@ void OwedLooks::open() {
   open_ = true;
   const std::optional<QByteArray> bytes = platform::readFileBytes(path_);
   if (!bytes) return;
-  for (const QByteArray& row : bytes->split('\n')) {
-    const QString text = platform::fromAnsi(row).trimmed();
-    const qsizetype at = text.indexOf(QLatin1Char(';'));
-    if (at <= 0 || !text.mid(at + 1).contains(QStringLiteral("---"))) continue;
-    looks_.append({text.left(at), text.mid(at + 1), true});
-  }
+  looks_ = ParseOwedLooks(*bytes);
   // What could not be read goes: the file holds the looks as they are read.
-  if (textOf(looks_) != *bytes) save();
+  if (OwedLooksText(looks_) != *bytes) save();
 }
 
 void OwedLooks::add(const QString& branch, const QString& wire) {
@@ -105,7 +117,7 @@ void OwedLooks::add(const QString& branch, const QString& wire) {
   // A new look is on the disk before the stamp goes: a station killed after the store
   // looks for it at its next start.
   if (saved_ && looks_.size() == before + 1)
-    saved_ = platform::writeFileTail(path_, textOf(looks_).size() - row.size(), row);
+    saved_ = platform::writeFileTail(path_, OwedLooksText(looks_).size() - row.size(), row);
   else
     save();
 }
@@ -141,7 +153,7 @@ void OwedLooks::save() {
     saved_ = !platform::pathExists(path_) || platform::deleteFile(path_);
     return;
   }
-  saved_ = platform::writeFileAtomic(path_, textOf(looks_));
+  saved_ = platform::writeFileAtomic(path_, OwedLooksText(looks_));
 }
 
 }  // namespace guest

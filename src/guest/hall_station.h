@@ -34,6 +34,12 @@ struct OwedLook {
   bool delayed = false;
 };
 
+// The looks lookpending.ini holds (each delayed: the station ended before it), and the file
+// of looks. A line is read when it is a branch id without blanks, ";" and a wire record;
+// every other line is left out.
+QList<OwedLook> ParseOwedLooks(const QByteArray& bytes);
+QByteArray OwedLooksText(const QList<OwedLook>& looks);
+
 // lookpending.ini: one line a store, "<branch>;<wire line>", ANSI, CR LF. A line is added
 // (and on the disk) before the store's stamp goes; the file is written anew when looks end.
 // What cannot be written stays in memory and is written with the next change.

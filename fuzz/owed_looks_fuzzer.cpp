@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QList<guest::OwedLook> again = guest::ParseOwedLooks(guest::OwedLooksText(looks));
   FUZZ_CHECK(again.size() == looks.size(), "written back whole");
   for (qsizetype i = 0; i < again.size(); ++i)
-    FUZZ_CHECK(again[i].branch == looks[i].branch && again[i].wire == looks[i].wire,
+    FUZZ_CHECK(again[i].branch == looks[i].branch && again[i].wire == looks[i].wire &&
+                   again[i].replaced == looks[i].replaced,
                "read back as written");
 
   const QStringList lines = fuzz::plainLines(platform::fromAnsi(bytes));

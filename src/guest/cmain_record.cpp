@@ -598,8 +598,11 @@ void cMain::storesPublished(const QString& branch) {
   for (const guest::OwedLook& look : owedLooks().confirmed(branch)) {
     const QString id = look.wire.section(QStringLiteral("---"), 0, 0);
     const std::optional<QString> request = storeRequestOf(branch, look.wire);
-    if (settling().contains(id) || !request) continue;
-    guest::UnsettledRecord record{branch, id, look.wire, *request};
+    if (settling().contains(id) ||
+        (!look.replaced.isEmpty() && settling().contains(look.replaced)) || !request)
+      continue;
+    guest::UnsettledRecord record{branch, look.replaced.isEmpty() ? id : look.replaced, look.wire,
+                                  *request};
     record.firstLook = guest::FirstLook::Published;
     settling().add(record);
     added = true;
@@ -785,8 +788,12 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
   if (reply) {
     settling().answered(branch, wireId);
     if (!platform::replyIs(reply, u"OK")) return Outcome::Refused;
-    // Carried out: looked for in the branch file unless its stamp is confirmed at once.
-    owedLooks().add(branch, wireLine);
+    // Carried out: looked for in the branch file unless its stamp is confirmed at once. A
+    // road that changed the guest's key names the record it replaced in that file.
+    QString replaced;
+    for (const guest::UnsettledRecord& r : settling().records())
+      if (r.road && r.branch == branch && r.wire == wireLine) replaced = r.idCode;
+    owedLooks().add(branch, wireLine, replaced);
     return Outcome::Done;
   }
   // It may still be carried out: settled later (a look at the branch file at once tells

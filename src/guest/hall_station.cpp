@@ -37,7 +37,9 @@ QString statusOwner(const QString& status) {
 }
 
 QByteArray rowOf(const OwedLook& look) {
-  return platform::toAnsi(look.branch + QLatin1Char(';') + look.wire) + "\r\n";
+  QString row = look.branch + QLatin1Char(';') + look.wire;
+  if (!look.replaced.isEmpty()) row += QLatin1Char(';') + look.replaced;
+  return platform::toAnsi(row) + "\r\n";
 }
 
 QString wireIdentity(const QString& wire) {
@@ -79,12 +81,17 @@ std::optional<QString> FormKeepingBans(const QString& staying, const QString& ot
 QList<OwedLook> ParseOwedLooks(const QByteArray& bytes) {
   QList<OwedLook> looks;
   for (const QByteArray& row : bytes.split('\n')) {
-    const QString text = platform::fromAnsi(row).trimmed();
-    const qsizetype at = text.indexOf(QLatin1Char(';'));
-    const QString branch = text.left(at);
-    const QString wire = text.mid(at + 1);
-    if (at <= 0 || branch.contains(QLatin1Char(' ')) || !IsWireRecordLine(wire)) continue;
-    looks.append({branch, wire, true});
+    const QStringList fields = platform::fromAnsi(row).trimmed().split(QLatin1Char(';'));
+    if (fields.size() < 2 || fields.size() > 3) continue;
+    const QString& branch = fields[0];
+    const QString& wire = fields[1];
+    const QString replaced = fields.value(2);
+    if (branch.isEmpty() || branch.contains(QLatin1Char(' ')) || !IsWireRecordLine(wire) ||
+        (fields.size() == 3 &&
+         (replaced.isEmpty() || replaced == wireIdentity(wire) ||
+          !IsWireRecordLine(QStringList(16, replaced).join(QStringLiteral("---"))))))
+      continue;
+    looks.append({branch, wire, replaced, true});
   }
   return looks;
 }
@@ -105,13 +112,13 @@ void OwedLooks::open() {
   if (OwedLooksText(looks_) != *bytes) save();
 }
 
-void OwedLooks::add(const QString& branch, const QString& wire) {
+void OwedLooks::add(const QString& branch, const QString& wire, const QString& replaced) {
   open();
   const QString id = wireIdentity(wire);
   const qsizetype before = looks_.size();
   looks_.removeIf(
       [&](const OwedLook& look) { return look.branch == branch && wireIdentity(look.wire) == id; });
-  OwedLook look{branch, wire, false};
+  OwedLook look{branch, wire, replaced == id ? QString() : replaced, false};
   const QByteArray row = rowOf(look);
   looks_.append(look);
   // A new look is on the disk before the stamp goes: a station killed after the store
@@ -124,8 +131,9 @@ void OwedLooks::add(const QString& branch, const QString& wire) {
 
 void OwedLooks::forget(const QString& identity) {
   open();
-  if (looks_.removeIf([&](const OwedLook& look) { return wireIdentity(look.wire) == identity; }) >
-      0)
+  if (looks_.removeIf([&](const OwedLook& look) {
+        return wireIdentity(look.wire) == identity || look.replaced == identity;
+      }) > 0)
     save();
 }
 

@@ -25,34 +25,38 @@ namespace guest {
 std::optional<QString> FormKeepingBans(const QString& staying, const QString& other);
 
 // A store the server carried out whose stamp is not confirmed yet: the branch and the wire
-// line stored.
+// line stored, and the record of the guest it replaced when that had another identity (a
+// change of his key); another station that changed him on an older list stored its form
+// under that one.
 struct OwedLook {
   QString branch;
   QString wire;
+  QString replaced = {};
   // Its stamp went without an "OK", or the station ended before it: the branch file is to
   // be looked at once a stamp is confirmed. (A stamp confirmed at once owes no look.)
   bool delayed = false;
 };
 
 // The looks lookpending.ini holds (each delayed: the station ended before it), and the file
-// of looks. A line is read when it is a branch id without blanks, ";" and a wire record;
-// every other line is left out.
+// of looks. A line is read when it is a branch id without blanks, ";" and a wire record, and
+// then perhaps ";" and the identity replaced; every other line is left out.
 QList<OwedLook> ParseOwedLooks(const QByteArray& bytes);
 QByteArray OwedLooksText(const QList<OwedLook>& looks);
 
-// lookpending.ini: one line a store, "<branch>;<wire line>", ANSI, CR LF. A line is added
+// lookpending.ini: one line a store, "<branch>;<wire line>[;<identity replaced>]", ANSI,
+// CR LF. A line is added
 // (and on the disk) before the store's stamp goes; the file is written anew when looks end.
 // What cannot be written stays in memory and is written with the next change.
 class OwedLooks {
  public:
   explicit OwedLooks(QString systemPath) : path_(std::move(systemPath)) {}
   // Reads the file at the first call: every look read is delayed (the station ended before
-  // it). Lines that are not "<branch>;<wire>" are left out.
+  // it). Lines that cannot be read are left out.
   void open();
   const QList<OwedLook>& looks() const { return looks_; }
   // A store carried out: owed its look until its stamp is confirmed. An older look of the
   // same record in the branch ends with it (the newer store is what the server holds).
-  void add(const QString& branch, const QString& wire);
+  void add(const QString& branch, const QString& wire, const QString& replaced = {});
   // A road of the station's own on the record `identity` begins: it stores what the guest is
   // to be, and that store owes its own look.
   void forget(const QString& identity);

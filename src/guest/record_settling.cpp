@@ -484,6 +484,15 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
       std::none_of(ofGuest.cbegin(), ofGuest.cend(), [&](const QString& line) {
         return line != record.wire && LineHasKey(line, id);
       });
+  if (ofGuest.size() > 1 && onlyTheOldBeside && keepOthersBansInWanted(record, ofGuest)) {
+    // Beside the wanted line stands another station's form under the old key, with a ban or
+    // a card the wanted one lacks: both go, and the wanted one comes back with them.
+    for (const QString& each : std::as_const(ids))
+      plan.deletes << peers_.deleteRequest(record.branch, each);
+    plan.putBack = true;
+    plan.end = End::Store;
+    return plan;
+  }
   if (ofGuest.size() > 1 && onlyTheOldBeside) {
     // The wanted line stands once, beside the record the road meant to delete (a changed
     // key): only that one goes.
@@ -521,6 +530,8 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
         break;
       }
     }
+    // The wanted line comes back, with what another station's form beside it carries.
+    if (!record.otherSeen) keepOthersBansInWanted(record, ofGuest);
     for (const QString& each : std::as_const(ids))
       if (std::any_of(ofGuest.cbegin(), ofGuest.cend(),
                       [&each](const QString& line) { return LineHasKey(line, each); }))
@@ -558,6 +569,24 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
     plan.end = End::Store;
   }
   return plan;
+}
+
+bool RecordSettling::keepOthersBansInWanted(UnsettledRecord& record, const QStringList& ofGuest) {
+  if (!peers_.formOf || !peers_.storeOfForm) return false;
+  const QString wanted = peers_.formOf(record.wire);
+  QString kept = wanted;
+  for (const QString& line : ofGuest) {
+    const QString form = peers_.formOf(line);
+    if (line == record.wire || form == wanted || form == record.before) continue;
+    kept = FormKeepingBans(kept, form).value_or(kept);
+  }
+  if (kept == wanted) return false;
+  const std::optional<std::pair<QString, QString>> store = peers_.storeOfForm(record.branch, kept);
+  if (!store) return false;
+  record.wire = store->first;
+  record.request = store->second;
+  record.previousForm = false;
+  return true;
 }
 
 void RecordSettling::carryOut(UnsettledRecord record, std::shared_ptr<const Plan> plan,

@@ -225,6 +225,10 @@ class RecordSettling : public QObject {
   // card of the wanted form, the plan puts `line` with them in its place (true).
   bool keepBansIn(UnsettledRecord& record, const QString& line, const QStringList& ofGuest,
                   Plan& plan);
+  // The wanted form with the ban and the card another station's form of the guest among
+  // `ofGuest` carries and it lacks (not the form the road was made on: what the road took
+  // off stays off); true when the record now wants that form.
+  bool keepOthersBansInWanted(UnsettledRecord& record, const QStringList& ofGuest);
   void carryOut(UnsettledRecord record, std::shared_ptr<const Plan> plan, qsizetype step,
                 Settled done);
   void storeWanted(UnsettledRecord record, Settled done);

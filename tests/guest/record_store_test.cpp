@@ -2216,6 +2216,44 @@ TEST_F(HallStations, ABanWhoseStampWasNotConfirmedOutlivesAChangeMadeOnAnOlderLi
   }
 }
 
+// This station corrects the guest's family name (a new key); the server carries out the
+// change, but its stamp is refused. Another station, on its older list, bans him under his old
+// name: staff there are told the ban is stored. Once this station's stamp is confirmed, it
+// looks for what it stored and finds the guest twice: he stays once, under the new name, with
+// the ban.
+TEST_F(HallStations, AKeyChangeWhoseStampWasNotConfirmedKeepsABanStoredUnderTheOldKey) {
+  storedGuest("01.01.2026 09:00:00;10002;0");
+  copyTakenNow();
+  guest::GuestFields older = serverGuests().front();
+  cMain& c = console();
+  c.StampAgainMs = 600000;
+  server().failNext(StampPath, sim::Failure::refuse());
+  c.datarecord[1]->setText("Schulz");
+  c.changedata_Click();
+  ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  ASSERT_EQ(serverGuests().size(), 1u);
+  ASSERT_EQ(serverGuests().front()[1], "Schulz");
+  // The other station's ban, stored beside the new name.
+  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2027";
+  older[15] = ban;
+  QRandomGenerator random(7);
+  const guest::WireRecord banned = guest::BuildWireRecord(older, u"hall7", random);
+  ASSERT_TRUE(banned.ok());
+  server().writeFile(BranchFile, server().readFile(BranchFile).value_or("").trimmed() + "\r\n" +
+                                     banned.text.toLatin1() + "\r\n");
+  server().writeFile(StampFile, "15.01.2026%2009:56:02");
+  server().clearRequests();
+
+  c.SendPendingStamps();
+  WAIT_TRUE(c.stampsOnTheirWay() == 0 && c.unsettledRecords() == 0 && !c.settling().settling() &&
+            server().inHand() == 0 && serverGuests().size() == 1u &&
+            serverGuests().front()[15] == ban);
+  EXPECT_EQ(serverGuests().front()[1], "Schulz");
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Schulz---"));
+  EXPECT_TRUE(c.spielerdata[0].at(0).endsWith(ban + "---"));
+}
+
 // A stamp confirmed at once owes no look: a store costs no read of the branch file.
 TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsNoFileAfterIt) {
   storedGuest("01.01.2026 09:00:00;10002;0");

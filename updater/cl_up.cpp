@@ -93,20 +93,26 @@ void cl_up::Form_Load() {
     refuseFolder(*refused);
     return;
   }
+  // The station's folders are closed to other accounts, and what one left in them (links,
+  // its folders, its files and programs) is put aside before anything is written: the data
+  // folder, where the update log lies, first, then the registry's store folder. A store
+  // folder that is not the station's own is written down, and nothing is written into it.
+  if (const auto refused = updater::closeFolder(DataFolderPath, DataFolderPath)) {
+    refuseFolder(*refused);
+    return;
+  }
+  if (const auto refused = updater::closeFolder(DataFolderPath, Registry::storeFolder()))
+    updater::logUpdate(DataFolderPath, updater::FolderRefused, platform::refusalText(*refused));
   // From here on a failing step is skipped.
   Registry::SaveRegString(Registry::Root::HKEY_LOCAL_MACHINE, updater::VirtualisationKey,
                           updater::VirtualisationValue, updater::VirtualisationText);
   // Not while the client runs. Its guard stays with the updater until the client is
   // started, so no client comes up on a half-installed update meanwhile.
   clientGuard_ = std::make_unique<platform::SingleInstance>(updater::ClientGuard);
+  if (!clientGuard_->putAside().isEmpty())
+    updater::logUpdate(DataFolderPath, updater::LockRefused, clientGuard_->putAside());
   if (clientGuard_->isAnotherRunning()) {
     refuse(kClientRunning, platform::MsgTitle::Note);
-    return;
-  }
-  // The station's folders are closed to other accounts, and what one left in them (links,
-  // its folders) is put aside before anything is written.
-  if (const auto refused = updater::closeFolder(DataFolderPath, DataFolderPath)) {
-    refuseFolder(*refused);
     return;
   }
   // A template folder that is not the station account's own gets no template.

@@ -69,8 +69,11 @@ std::optional<platform::RefusedFolder> closeFolder(const QString& dataFolder,
   for (const QString& link : closed.links) links << platform::setAsideSaid(link);
   QStringList folders;
   for (const QString& folder : closed.othersFolders) folders << platform::setAsideSaid(folder);
+  QStringList files;
+  for (const QString& file : closed.othersFiles) files << platform::setAsideSaid(file);
   for (const QString& line : links) logUpdate(dataFolder, LinkRefused, line);
   for (const QString& line : folders) logUpdate(dataFolder, OthersFolderRefused, line);
+  for (const QString& line : files) logUpdate(dataFolder, OthersFileRefused, line);
   return closed.refused;
 }
 

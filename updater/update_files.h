@@ -134,7 +134,9 @@ inline constexpr QLatin1String ClientNotStarted{"Client nicht gestartet: "};
 inline constexpr QLatin1String LinkRefused{"Verkn\xfcpfung abgelehnt: "};
 inline constexpr QLatin1String OthersFolderRefused{
     "Ordner eines anderen Benutzerkontos abgelehnt: "};
+inline constexpr QLatin1String OthersFileRefused{"Datei eines anderen Benutzerkontos abgelehnt: "};
 inline constexpr QLatin1String FolderRefused{"Ordner abgelehnt: "};
+inline constexpr QLatin1String LockRefused{"Sperrdatei abgelehnt: "};
 
 // Writes one line into the update log of the data folder: date, time and the words with
 // their subject, joined by "_". Control characters of the subject are written as "?", so
@@ -143,9 +145,10 @@ void logUpdate(const QString& dataFolder, QLatin1String words, const QString& su
 
 // Closes a folder of the station to other accounts (platform::markPrivateFolder) and puts
 // aside what another account left in it (platform::setAside): the links, for no station
-// file is a link and the updater writes through none, and the folders that account owns,
-// for what lies in them may be theirs. Each is written into the update log with where it
-// now lies. When the folder, or one on the way to it, is not the station account's own,
+// file is a link and the updater writes through none, the folders that account owns, for
+// what lies in them may be theirs, and everything else it owns (files, programs, pipes),
+// which the updater neither installs nor starts. Each is written into the update log with
+// where it now lies. When the folder, or one on the way to it, is not the station account's own,
 // nothing is changed and that folder comes back: nothing in it may be used.
 std::optional<platform::RefusedFolder> closeFolder(const QString& dataFolder,
                                                    const QString& systemFolder);

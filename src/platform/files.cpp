@@ -309,15 +309,22 @@ bool copyBytes(int from, int to, off_t size) {
   return ::ftruncate(to, size) == 0;
 }
 
+// Whose source a copy takes: anybody's, or only the account's own (see ownedByAccount).
+enum class Source { Any, Own };
+
 // Copies the source over the target through the atomic writer; the copy gets the mode
 // `modeFor` gives for the target's native path and the source's permission bits. A link in
 // the source's place is not followed, and anything but a plain file is not read: no station
-// file is one.
+// file is one. The owner is looked at on the file opened, not by its name.
 bool copyAtomic(const QString& fromSystemPath, const QString& toSystemPath,
-                mode_t (*modeFor)(const QString& target, mode_t mode)) {
+                mode_t (*modeFor)(const QString& target, mode_t mode), Source source) {
   struct stat st {};
   const int from = openStationFile(mapPath(fromSystemPath), st);
   if (from < 0) return false;
+  if (source == Source::Own && !ownedByAccount(st)) {
+    ::close(from);
+    return false;
+  }
   const QString to = mapPath(toSystemPath);
   const bool ok = writeAtomic(
       to, [from, &st](int fd) { return copyBytes(from, fd, st.st_size); },
@@ -344,11 +351,11 @@ mode_t installedMode(const QString& target, mode_t mode) {
 }  // namespace
 
 bool copyFileAtomic(const QString& fromSystemPath, const QString& toSystemPath) {
-  return copyAtomic(fromSystemPath, toSystemPath, sameMode);
+  return copyAtomic(fromSystemPath, toSystemPath, sameMode, Source::Any);
 }
 
 bool installFileAtomic(const QString& fromSystemPath, const QString& toSystemPath) {
-  return copyAtomic(fromSystemPath, toSystemPath, installedMode);
+  return copyAtomic(fromSystemPath, toSystemPath, installedMode, Source::Own);
 }
 
 bool setNormalAttributes(const QString& systemPath) {
@@ -368,9 +375,10 @@ bool caseBlindLess(const QString& a, const QString& b) {
   return a.compare(b, Qt::CaseInsensitive) < 0;
 }
 
-// Searches the folder `dirfd` (closed here): the links and the folders of another account
-// that lie beneath it go into `found`, as system paths below `systemFolder`; the account's
-// own sub-folders are closed and searched in turn. No link is followed.
+// Searches the folder `dirfd` (closed here): the links, the folders of another account and
+// whatever else another account owns that lie beneath it go into `found`, as system paths
+// below `systemFolder`; the account's own sub-folders are closed and searched in turn. No
+// link is followed.
 void searchBeneath(int dirfd, const QString& systemFolder, ClosedFolder& found) {
   DIR* dir = ::fdopendir(dirfd);
   if (!dir) {
@@ -382,11 +390,15 @@ void searchBeneath(int dirfd, const QString& systemFolder, ClosedFolder& found) 
     if (name == "." || name == "..") continue;
     struct stat st {};
     if (::fstatat(::dirfd(dir), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    const QString systemPath = systemFolder + u'\\' + QFile::decodeName(name);
+    // A native folder (the registry's) keeps native separators.
+    const QChar separator = systemFolder.startsWith(u'/') ? u'/' : u'\\';
+    const QString systemPath = systemFolder + separator + QFile::decodeName(name);
     if (S_ISLNK(st.st_mode)) {
       found.links << systemPath;
     } else if (S_ISDIR(st.st_mode) && !ownedByAccount(st)) {
       found.othersFolders << systemPath;
+    } else if (!ownedByAccount(st)) {
+      found.othersFiles << systemPath;
     } else if (S_ISDIR(st.st_mode)) {
       const int sub =
           ::openat(::dirfd(dir), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -416,6 +428,7 @@ ClosedFolder markPrivateFolder(const QString& systemPath) {
   searchBeneath(fd, folder, found);
   std::sort(found.links.begin(), found.links.end(), caseBlindLess);
   std::sort(found.othersFolders.begin(), found.othersFolders.end(), caseBlindLess);
+  std::sort(found.othersFiles.begin(), found.othersFiles.end(), caseBlindLess);
   return found;
 }
 
@@ -446,11 +459,9 @@ int removeWriteLeftovers(const QString& systemPathPattern) {
       std::max(systemPathPattern.lastIndexOf(u'\\'), systemPathPattern.lastIndexOf(u'/'));
   if (slash < 0) return 0;
   const QString pattern = systemPathPattern.mid(slash + 1);
-  QDir dir(mapPath(systemPathPattern.left(slash + 1)));
-  int removed = 0;
-  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
-    if (isWriteLeftover(name, pattern) && dir.remove(name)) ++removed;
-  return removed;
+  return deleteFilesWhere(systemPathPattern.left(slash + 1), [&pattern](const QString& name) {
+    return isWriteLeftover(name, pattern);
+  });
 }
 
 QString setAside(const QString& systemPath) {
@@ -555,9 +566,9 @@ bool overwriteFileBytes(const QString& systemPath, qint64 at, const QByteArray& 
 
 namespace {
 
-// The names of the folder's entries whose mode (a link not followed) `take` takes, sorted
-// without regard to case. Read from the folder itself: Qt's listings pass over a name whose
-// bytes do not decode.
+// The names of the folder's entries of the account's own whose mode (a link not followed)
+// `take` takes, sorted without regard to case. Read from the folder itself: Qt's listings
+// pass over a name whose bytes do not decode.
 QStringList namesIn(const QString& systemFolder, bool (*take)(mode_t mode)) {
   QStringList names;
   const QByteArray folder = QFile::encodeName(mapPath(systemFolder));
@@ -568,7 +579,7 @@ QStringList namesIn(const QString& systemFolder, bool (*take)(mode_t mode)) {
     if (name == "." || name == "..") continue;
     struct stat info {};
     if (::fstatat(::dirfd(dir), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        take(info.st_mode))
+        ownedByAccount(info) && take(info.st_mode))
       names << QFile::decodeName(name);
   }
   ::closedir(dir);

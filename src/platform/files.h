@@ -69,7 +69,8 @@ bool copyFileAtomic(const QString& fromSystemPath, const QString& toSystemPath);
 // program wherever a program is expected: besides the source's permission bits it keeps
 // the execute bits of the file it replaces (a downloaded program often comes without them),
 // and a file named as a program (".exe") may be run by whoever may read it. Only its owner
-// may write it, whatever the download left: group and others lose their write bits.
+// may write it, whatever the download left: group and others lose their write bits. A
+// source that another account owns is not installed (false): it may be anything.
 bool installFileAtomic(const QString& fromSystemPath, const QString& toSystemPath);
 
 // Gives the file normal attributes: its read-only flag is cleared (its owner may write it).
@@ -91,11 +92,14 @@ struct ClosedFolder {
   // owned_folders.h): nothing was made, changed or searched.
   std::optional<RefusedFolder> refused;
   // What another account left beneath the folder while it was open, as system paths (the
-  // folder's path, "\" and the names), sorted without regard to case, for the caller to put
-  // aside and say: the symbolic links (no station file is one) and the folders another
-  // account owns (what lies in them may be theirs: they are not searched).
+  // folder's path, "\" and the names; "/" below a native path), sorted without regard to case, for
+  // the caller to put aside and say: the symbolic links (no station file is one), the folders
+  // another account owns (what lies in them may be theirs: they are not searched) and everything
+  // else another account owns: plain files (a program among them), named pipes, sockets,
+  // devices.
   QStringList links;
   QStringList othersFolders;
+  QStringList othersFiles;
 };
 
 // Closes a folder to everybody but its owner (mode 0700), creating it when missing: what
@@ -103,7 +107,8 @@ struct ClosedFolder {
 // The folders on the way to it must be the account's own, and so must the folder itself
 // (its own mode is what the closing mends). Its sub-folders of the account's own are closed
 // as well; what another account left in it stays, and is named (see ClosedFolder). No link
-// is followed.
+// is followed. Each folder is closed before it is searched, so nothing another account
+// leaves in it afterwards escapes the search.
 ClosedFolder markPrivateFolder(const QString& systemPath);
 
 // What an interrupted atomic write leaves beside its target: the temporary file
@@ -118,7 +123,8 @@ bool isWriteLeftover(QStringView fileName, QStringView targetPattern);
 // Deletes the leftovers of interrupted atomic writes of the files the path names: its
 // folder part is the folder, its file name part the target pattern ("c:\x\*.ini",
 // "c:\x\cl.ini"). Nothing else in the folder is touched, sub-folders are not searched.
-// Returns how many were deleted; a missing folder is no error.
+// Returns how many were deleted; a missing folder is no error. Nothing is deleted through a
+// link, nor in a folder that is not the account's own (see owned_folders.h).
 int removeWriteLeftovers(const QString& systemPathPattern);
 
 // Puts a damaged file (or whatever stands in its place) aside instead of overwriting it:
@@ -161,12 +167,14 @@ bool overwriteFileBytes(const QString& systemPath, qint64 at, const QByteArray& 
 // is missing.
 QStringList listFiles(const QString& systemFolder);
 // Every file of the folder (no folders, links or devices), hidden ones and owner files
-// included,
-// sorted the same way. A name whose bytes are no text holds the replacement character
-// U+FFFD where they did not decode.
+// included, sorted the same way. A name whose bytes are no text holds the replacement
+// character U+FFFD where they did not decode. Only the account's own files: what another
+// account owns is no file of the station's (closing the folder puts it aside and names it,
+// see markPrivateFolder).
 QStringList listEveryFile(const QString& systemFolder);
-// What else stands in the folder that is neither a file, a folder nor a link: named pipes,
-// sockets and devices, which no station file is. Named and sorted as listEveryFile does.
+// What else of the account's own stands in the folder that is neither a file, a folder nor
+// a link: named pipes, sockets and devices, which no station file is. Named and sorted as
+// listEveryFile does.
 QStringList listSpecialFiles(const QString& systemFolder);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <cerrno>
@@ -55,11 +56,19 @@ QString nameOf(const QString& root, const QStringList& parts, qsizetype count, b
   return root + QLatin1Char('/') + parts.first(count).join(QLatin1Char('/'));
 }
 
-std::optional<FolderFault> judge(const struct stat& st, bool judgeMode) {
+// How a folder's mode is judged: as a folder of the station's (nobody else may write in it),
+// as one above the data root (others may write in it when it is sticky: there they can
+// neither rename nor delete what is not theirs, and the next folder down is judged as the
+// account's own), or not at all (the caller is about to close it).
+enum class Mode { Own, Above, ClosedNext };
+
+std::optional<FolderFault> judge(const struct stat& st, Mode mode) {
   if (S_ISLNK(st.st_mode)) return FolderFault::Link;
   if (!S_ISDIR(st.st_mode)) return FolderFault::NotAFolder;
   if (!ownedByAccount(st)) return FolderFault::OtherAccount;
-  if (judgeMode && (st.st_mode & (S_IWGRP | S_IWOTH))) return FolderFault::OpenToOthers;
+  const bool open = st.st_mode & (S_IWGRP | S_IWOTH);
+  if (open && (mode == Mode::Own || (mode == Mode::Above && !(st.st_mode & S_ISVTX))))
+    return FolderFault::OpenToOthers;
   return std::nullopt;
 }
 
@@ -80,35 +89,55 @@ struct Way {
   std::optional<RefusedFolder> refused;
 };
 
-Way walk(const QString& systemFolder, LastFolder last) {
-  const QString root = rootFolder();
+// One folder of a way: its name in the folder above it, how it is judged, and how a refusal
+// names it.
+struct Step {
+  QByteArray name;
+  Mode mode;
+  QString shown;
+};
+
+// The folders from the file system's root down to the folder the system path names: the
+// folders above the data root, the data root, and those below it.
+QList<Step> stepsTo(const QString& systemFolder, LastFolder last) {
+  const QString root = QDir::cleanPath(QDir(rootFolder()).absolutePath());
   QString native = mapPath(systemFolder);
   while (native.size() > 1 && native.endsWith(QLatin1Char('/'))) native.chop(1);
   const bool belowRoot = native == root || native.startsWith(root + QLatin1Char('/'));
+  const QStringList above =
+      belowRoot ? root.split(QLatin1Char('/'), Qt::SkipEmptyParts) : QStringList();
   const QStringList parts =
       (belowRoot ? native.mid(root.size()) : native).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  int fd = -1;
-  // -1: the data root itself (or the file system's root for a folder outside it).
-  for (qsizetype i = -1; i < parts.size(); ++i) {
-    const QByteArray name = i >= 0      ? QFile::encodeName(parts.at(i))
-                            : belowRoot ? QFile::encodeName(root)
-                                        : "/";
-    const int dirfd = i >= 0 ? fd : AT_FDCWD;
+  QList<Step> steps{{"/", belowRoot && above.isEmpty() ? Mode::Own : Mode::Above, "/"}};
+  for (qsizetype i = 0; i < above.size(); ++i)
+    steps.append({QFile::encodeName(above.at(i)), i == above.size() - 1 ? Mode::Own : Mode::Above,
+                  QLatin1Char('/') + above.first(i + 1).join(QLatin1Char('/'))});
+  for (qsizetype i = 0; i < parts.size(); ++i)
+    steps.append({QFile::encodeName(parts.at(i)), belowRoot ? Mode::Own : Mode::Above,
+                  nameOf(root, parts, i + 1, belowRoot)});
+  if (steps.size() > 1 && last == LastFolder::ClosedNext) steps.last().mode = Mode::ClosedNext;
+  return steps;
+}
+
+// Walks the way down to the folder, each folder opened below the one before and no link
+// followed.
+Way walk(const QString& systemFolder, LastFolder last) {
+  int fd = AT_FDCWD;
+  for (const Step& step : stepsTo(systemFolder, last)) {
     const int next =
-        ::openat(dirfd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::openat(fd, step.name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     std::optional<FolderFault> fault;
     if (next < 0) {
-      if (errno != ENOENT) fault = whyNotAFolder(dirfd, name.constData());
+      if (errno != ENOENT) fault = whyNotAFolder(fd, step.name.constData());
     } else {
       struct stat st {};
-      const bool judged = i < parts.size() - 1 || last == LastFolder::Judged;
-      fault = ::fstat(next, &st) == 0 ? judge(st, judged) : FolderFault::Unreadable;
+      fault = ::fstat(next, &st) == 0 ? judge(st, step.mode) : FolderFault::Unreadable;
     }
     if (fd >= 0) ::close(fd);
     fd = next;
     if (fault) {
       if (fd >= 0) ::close(fd);
-      return {-1, RefusedFolder{nameOf(root, parts, i + 1, belowRoot), *fault}};
+      return {-1, RefusedFolder{step.shown, *fault}};
     }
     if (fd < 0) return {};  // missing from here on
   }

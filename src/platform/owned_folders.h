@@ -1,14 +1,19 @@
 #pragma once
-// Only what the station's account owns is trusted. The folders from the data root down to
-// a folder the programs use are checked as a careful log-in daemon checks a user's files
-// before it trusts them: each must be a real folder (no link), owned by the running account
-// or by root, and writable by nobody else (no write bit for group or others). A folder that
-// fails is refused, and nothing is read, written, started or deleted through it.
+// Only what the station's account owns is trusted. The folders from the file system's root
+// down to a folder the programs use are checked as a careful log-in daemon checks the way to
+// a user's files before it trusts them: each must be a real folder (no link), owned by the
+// running account or by root. From the data root down nobody else may write in them (no
+// write bit for group or others). Above the data root another account may write in a folder
+// only when it is sticky (as /tmp is): there it can neither rename nor delete what is not its
+// own, and the next folder down must be the account's own. A folder that fails is refused,
+// and nothing is read, written, started or deleted through it. So no other account can
+// rename a folder on the way and put one of its own in its place after the check.
 //
-// A folder that is not there yet is no fault: in a folder that the account owns and nobody
-// else may write in, only the account (or root) can make it. The folders are opened one by
-// one from the data root down, each below the one opened before and no link followed, so a
-// folder swapped for a link meanwhile is not followed either.
+// A folder that is not there yet is no fault: in a folder that nobody else may write in, only
+// the account (or root) can make it, and one another account made in a sticky folder is
+// refused as soon as it is looked at. The folders are opened one by one from the root down,
+// each below the one opened before and no link followed, so a folder swapped for a link
+// meanwhile is not followed either.
 
 #include <QString>
 #include <optional>
@@ -27,8 +32,8 @@ enum class FolderFault {
 
 // A folder that is not the account's own, and why.
 struct RefusedFolder {
-  // As the station names it ("c:\ProgramData\Qor", "c:\QUENDAL"); the data root itself by
-  // its native path.
+  // As the station names it ("c:\ProgramData\Qor", "c:\QUENDAL"); the data root and the
+  // folders above it by their native paths.
   QString folder;
   FolderFault fault;
   bool operator==(const RefusedFolder&) const = default;
@@ -47,8 +52,8 @@ bool ownedByAccount(const struct stat& st);
 // the caller is about to close to everybody but its owner.
 enum class LastFolder { Judged, ClosedNext };
 
-// The first folder from the data root down to the one the system path names (that one
-// included) that is not the account's own; nullopt when each of them that exists is.
+// The first folder from the file system's root down to the one the system path names (that
+// one included) that is not the account's own; nullopt when each of them that exists is.
 std::optional<RefusedFolder> refusedFolderOnWay(const QString& systemFolder,
                                                 LastFolder last = LastFolder::Judged);
 

@@ -87,21 +87,31 @@ bool pathExists(const QString& systemPath) {
   return QFileInfo::exists(mapPath(systemPath));
 }
 
-void deleteFilesIn(const QString& systemFolder) {
+int deleteFilesWhere(const QString& systemFolder,
+                     const std::function<bool(const QString& name)>& which) {
   const int fd = openOwnedFolder(systemFolder);
-  if (fd < 0) return;
+  if (fd < 0) return 0;
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
     ::close(fd);
-    return;
+    return 0;
   }
+  int deleted = 0;
   while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;  // hidden, and the folder's own entries
+    const QByteArray name(entry->d_name);
+    if (name == "." || name == "..") continue;
     struct stat st {};
-    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      ::unlinkat(fd, entry->d_name, 0);
+    if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        which(QFile::decodeName(name)) && ::unlinkat(fd, name.constData(), 0) == 0)
+      ++deleted;
   }
   ::closedir(dir);
+  return deleted;
+}
+
+void deleteFilesIn(const QString& systemFolder) {
+  // Hidden files stay.
+  deleteFilesWhere(systemFolder, [](const QString& name) { return !name.startsWith(u'.'); });
 }
 
 bool deleteFile(const QString& systemPath) {

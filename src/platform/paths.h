@@ -11,6 +11,7 @@
 #include <QLatin1String>
 #include <QString>
 #include <QStringView>
+#include <functional>
 
 namespace platform {
 
@@ -37,6 +38,11 @@ bool pathExists(const QString& systemPath);
 // missing folder is no error. Nothing is deleted through a link, nor in a folder that is not
 // the account's own or that lies below one (see owned_folders.h).
 void deleteFilesIn(const QString& systemFolder);
+// Deletes the plain files (hidden ones included) of the folder whose names `which` takes, as
+// deleteFilesIn does: none through a link, nor in a folder that is not the account's own.
+// How many were deleted.
+int deleteFilesWhere(const QString& systemFolder,
+                     const std::function<bool(const QString& name)>& which);
 
 // Deletes one file; a missing file is no error. True when the file is gone afterwards.
 bool deleteFile(const QString& systemPath);

@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/owned_folders.h"
 #include "platform/paths.h"
 #include "platform/singleinstance.h"
 
@@ -47,7 +49,19 @@ QStringList launcherFor(const QFileInfo& file) {
   return parts;
 }
 
+// Whether the file at the native path may run: a plain file (no link) that the account or
+// root owns and nobody else may write, in a folder whose way is the account's own (see
+// owned_folders.h). What another account made or can change is never started.
+bool isOwnProgram(const QString& native) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(native).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      !ownedByAccount(st) || (st.st_mode & (S_IWGRP | S_IWOTH)))
+    return false;
+  return !refusedFolderOnWay(QFileInfo(native).absolutePath());
+}
+
 bool startDetached(const QFileInfo& file, const QStringList& args, qint64* processId = nullptr) {
+  if (!isOwnProgram(file.absoluteFilePath())) return false;
   QStringList launcher = launcherFor(file);
   if (launcher.isEmpty()) return false;
   QProcess process;

@@ -6,7 +6,10 @@
 // client never waits for it and its standard channels go to the null device. On this
 // platform a ".exe" there is an executable or a script: an executable file is run as it
 // is; a file without the execute bit that begins with "#!" is run by the interpreter its
-// first line names; anything else cannot start. The window style is only recorded.
+// first line names; anything else cannot start. Nor does a program that another account
+// owns or may write, a link in a program's place, or one in a folder that is not the
+// account's own (platform::refusedFolderOnWay): the programs run as the station's account,
+// and as root. The window style is only recorded.
 //
 // Ending goes through a replaceable hook. The real end releases the single-instance
 // guards, flushes the standard streams and ends the process at once, like the station's

@@ -6,6 +6,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/owned_folders.h"
 #include "platform/paths.h"
 #include "platform/text_lines.h"
 
@@ -279,7 +280,15 @@ namespace Registry {
 
 namespace {
 
+// Whether the store's folder, and every folder on the way to it, is the account's own: a
+// store in a folder that is a link, another account's or open to others is neither read nor
+// written.
+bool storeTrusted() {
+  return !platform::refusedFolderOnWay(storeFolder());
+}
+
 void save(Root root, const QString& keyPath, const QString& valueName, const QVariant& data) {
+  if (!storeTrusted()) return;
   const QString file = storeFile(root);
   QByteArray content;
   if (QFileInfo::exists(file)) {
@@ -294,6 +303,7 @@ void save(Root root, const QString& keyPath, const QString& valueName, const QVa
 }
 
 QByteArray contentOf(Root root) {
+  if (!storeTrusted()) return QByteArray();
   return platform::readFileBytes(storeFile(root)).value_or(QByteArray());
 }
 
@@ -309,9 +319,12 @@ QString rootName(Root root) {
   return QStringLiteral("HKEY_CURRENT_USER");
 }
 
+QString storeFolder() {
+  return platform::rootFolder() + QStringLiteral("/registry");
+}
+
 QString storeFile(Root root) {
-  return platform::rootFolder() + QStringLiteral("/registry/") + rootName(root) +
-         QStringLiteral(".reg");
+  return storeFolder() + QLatin1Char('/') + rootName(root) + QStringLiteral(".reg");
 }
 
 void SaveRegString(Root root, const QString& keyPath, const QString& valueName,

@@ -30,6 +30,9 @@
 // Nothing reports a failure (no exception, no message): a value that cannot be written is
 // lost, a store file that cannot be read reads as empty. A store file that exists but
 // cannot be read is never overwritten. A key path with a NUL, CR or LF is not written.
+// A store whose folder (or one on the way to it) is a link, another account's or open to
+// others is neither read nor written (see owned_folders.h): the programs close the folder
+// at their start (platform::markPrivateFolder) and say what they found.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -60,7 +63,8 @@ bool RegKeyExists(Root root, const QString& keyPath);
 // "HKEY_CURRENT_USER" / "HKEY_LOCAL_MACHINE".
 QString rootName(Root root);
 
-// The native path of the root's store file.
+// The native path of the folder of the store files, and of the root's store file.
+QString storeFolder();
 QString storeFile(Root root);
 
 }  // namespace Registry

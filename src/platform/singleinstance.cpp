@@ -1,9 +1,14 @@
 #include "platform/singleinstance.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 #include <set>
 
+#include "platform/files.h"
+#include "platform/owned_folders.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -35,6 +40,13 @@ QString SingleInstance::lockPath(const QString& name) {
 SingleInstance::SingleInstance(const QString& name) {
   const QString path = lockPath(name);
   QDir().mkpath(rootFolder());
+  // A lock file is a plain file of the account's own. Anything else in its place (a link,
+  // a pipe, a file another account left while it could write in the root) proves nothing
+  // and is not read: it is put aside, and the guard is taken in a file of the account's own.
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+      (!S_ISREG(st.st_mode) || !ownedByAccount(st)))
+    putAside_ = setAsideSaid(path);
   lock_ = std::make_unique<QLockFile>(path);
   // A living owner keeps its lock however long it runs; only a dead owner's lock is stale.
   lock_->setStaleLockTime(0);

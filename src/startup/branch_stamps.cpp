@@ -21,6 +21,10 @@ std::optional<QString> StampOfReply(const std::optional<QString>& reply) {
   if (!reply) return std::nullopt;
   const QString stamp = reply->trimmed();
   if (stamp.isEmpty() || stamp.contains(QLatin1Char('<'))) return std::nullopt;
+  // A line break or another control character inside is no stamp of the server's: the
+  // date-time reading would pass it, and a setting keeps only its first line.
+  for (const QChar c : stamp)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return std::nullopt;
   QString readable = stamp;
   readable.replace(QStringLiteral("%20"), QStringLiteral(" "));
   if (!platform::parseDateTime(readable).isValid()) return std::nullopt;

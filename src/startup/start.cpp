@@ -85,20 +85,20 @@ bool setAsideDamagedClIni() {
   return true;
 }
 
-bool closeDataFolder() {
-  // The data folder as a whole: besides the credentials it holds the guest files (names,
-  // birth dates, bans), the fingerprint databases, the logs and the pictures, and a
-  // station is a PC that others log on to as well.
-  const platform::ClosedFolder closed = platform::markPrivateFolder(DataFolder::Path);
-  if (closed.refused) {
-    platform::MsgBox(QStringLiteral("Der Datenordner gehört nicht allein diesem Benutzerkonto: ") +
-                         platform::refusalText(*closed.refused) +
-                         QStringLiteral(".\nQUENDAL startet nicht. Bitte den Administrator "
-                                        "verständigen !"),
-                     platform::MsgButtons::OK, platform::MsgIcon::Critical,
-                     platform::MsgTitle::QuendalError);
-    return false;
-  }
+void sayDataFolderRefused(const platform::RefusedFolder& refused) {
+  platform::MsgBox(QStringLiteral("Der Datenordner gehört nicht allein diesem Benutzerkonto: ") +
+                       platform::refusalText(refused) +
+                       QStringLiteral(".\nQUENDAL startet nicht. Bitte den Administrator "
+                                      "verständigen !"),
+                   platform::MsgButtons::OK, platform::MsgIcon::Critical,
+                   platform::MsgTitle::QuendalError);
+}
+
+namespace {
+
+// What another account left in a closed folder, put aside and said in the words of a box;
+// `where` names the folder ("Im Datenordner").
+QString putAsideSaid(const QString& where, const platform::ClosedFolder& closed) {
   const auto putAside = [](const QStringList& items) {
     QString list;
     for (const QString& item : items) list += platform::setAsideSaid(item) + QLatin1Char('\n');
@@ -106,11 +106,37 @@ bool closeDataFolder() {
   };
   QString text;
   if (!closed.links.isEmpty())
-    text += QStringLiteral("Im Datenordner stehen Verknüpfungen an Stelle von Dateien:\n") +
+    text += where + QStringLiteral(" stehen Verknüpfungen an Stelle von Dateien:\n") +
             putAside(closed.links) + QStringLiteral("QUENDAL schreibt nicht durch sie. ");
   if (!closed.othersFolders.isEmpty())
-    text += QStringLiteral("Im Datenordner stehen Ordner eines anderen Benutzerkontos:\n") +
+    text += where + QStringLiteral(" stehen Ordner eines anderen Benutzerkontos:\n") +
             putAside(closed.othersFolders) + QStringLiteral("QUENDAL benutzt sie nicht. ");
+  if (!closed.othersFiles.isEmpty())
+    text += where + QStringLiteral(" stehen Dateien eines anderen Benutzerkontos:\n") +
+            putAside(closed.othersFiles) + QStringLiteral("QUENDAL liest und startet sie nicht. ");
+  return text;
+}
+
+}  // namespace
+
+bool closeDataFolder(const QString& lockPutAside) {
+  // The data folder as a whole: besides the credentials it holds the guest files (names,
+  // birth dates, bans), the fingerprint databases, the logs and the pictures, and a
+  // station is a PC that others log on to as well.
+  const platform::ClosedFolder closed = platform::markPrivateFolder(DataFolder::Path);
+  if (closed.refused) {
+    sayDataFolderRefused(*closed.refused);
+    return false;
+  }
+  // The registry's store as well. A store folder that is not the account's own is neither
+  // read nor written; sayRefusedFolders names it.
+  const QString registry = Registry::storeFolder();
+  QString text =
+      putAsideSaid(QStringLiteral("Im Datenordner"), closed) +
+      putAsideSaid(QStringLiteral("Im Ordner ") + registry, platform::markPrivateFolder(registry));
+  if (!lockPutAside.isEmpty())
+    text += QStringLiteral("Die Sperrdatei war keine Datei dieses Benutzerkontos:\n") +
+            lockPutAside + QStringLiteral("\n");
   if (!text.isEmpty())
     platform::MsgBox(text + QStringLiteral("Bitte den Administrator verständigen !"),
                      platform::MsgButtons::OK, platform::MsgIcon::Critical,
@@ -254,6 +280,17 @@ void start::FileList::setPath(const QString& folder) {
 void start::Form_Load() {
   const QString cl = startup::clIni();
 
+  // The way to the data folder, from the file system's root down, is judged before the
+  // guard is taken: its lock file lies in the data root, and a lock of another account's
+  // client in a root of its own would otherwise end this client silently. A way that is not
+  // the station account's own is said, and the client does not start.
+  platform::makeFolder(platform::rootFolder());
+  if (const auto refused =
+          platform::refusedFolderOnWay(DataFolder::Path, platform::LastFolder::ClosedNext)) {
+    startup::sayDataFolderRefused(*refused);
+    platform::endProgram(1);
+    return;
+  }
   // 1. Only one client runs; a second one ends silently.
   instanceGuard_ = std::make_unique<platform::SingleInstance>(QStringLiteral("quendal_cl"));
   if (instanceGuard_->isAnotherRunning()) {
@@ -264,11 +301,11 @@ void start::Form_Load() {
   // anything of it is read or emptied: nothing is deleted through a link. The client does
   // not start on a data folder that is not the station account's own. The other folders
   // the start reads or empties are checked as well.
-  if (!startup::closeDataFolder()) {
+  if (!startup::closeDataFolder(instanceGuard_->putAside())) {
     platform::endProgram(1);
     return;
   }
-  QStringList others{QStringLiteral("C:\\QUENDAL")};
+  QStringList others{QStringLiteral("C:\\QUENDAL"), Registry::storeFolder()};
   if (!getUserName().isEmpty()) others += startup::virtualStoreFolders(Username);
   startup::sayRefusedFolders(others);
   // 2. The update work folder.

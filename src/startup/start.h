@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 
+#include "platform/owned_folders.h"
 #include "platform/singleinstance.h"
 #include "startup/forms.h"
 
@@ -45,14 +46,21 @@ QString clIniDamage(const std::optional<QByteArray>& bytes);
 // runs as it does without the file. True when the file was damaged.
 bool setAsideDamagedClIni();
 
-// Closes the data folder to other accounts (platform::markPrivateFolder) before anything
-// of it is read. A symbolic link found in it, where a station file belongs, and a folder
-// another account made in it are put aside as a damaged file is (platform::setAside), and
-// staff are told at once which ones and where they now lie: the station never writes
-// through a link, nor uses another account's folder. False when the data folder, or a
-// folder on the way to it from the data root, is not the station account's own: staff are
-// told which one, and the client must not start, for nothing of it may be read.
-bool closeDataFolder();
+// Says that the data folder, or a folder on the way to it, is not the station account's
+// own (which one and why): the client does not start.
+void sayDataFolderRefused(const platform::RefusedFolder& refused);
+
+// Closes the data folder and the registry's store folder to other accounts
+// (platform::markPrivateFolder) before anything of them is read. A symbolic link found in
+// them, where a station file belongs, and a folder or anything else another account made
+// in them (a file, a program, a named pipe) are put aside as a damaged file is
+// (platform::setAside), and staff are told at once which ones and where they now lie, with
+// what the single-instance guard put aside in its lock file's place (`lockPutAside`, as
+// platform::SingleInstance::putAside says it): the station never writes through a link,
+// nor reads, starts or uses what another account made. False when the data folder, or a
+// folder on the way to it from the file system's root, is not the station account's own:
+// staff are told which one, and the client must not start, for nothing of it may be read.
+bool closeDataFolder(const QString& lockPutAside = QString());
 
 // The per-user VirtualStore copies of the data folder for the user: the copy of its data
 // folder, of the data folder itself and of its log folder, in the order the start empties

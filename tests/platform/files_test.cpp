@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "support/other_account.h"
 
 namespace {
 
@@ -148,6 +149,25 @@ TEST(WriteLeftover, RemovesOnlyTheLeftoversOfTheNamedFiles) {
   expected.sort();
   EXPECT_EQ(left, expected);
   EXPECT_EQ(platform::removeWriteLeftovers("c:\\missing\\*.ini"), 0);
+}
+
+// An update file another account owns may be anything: it is not installed, and the file it
+// would replace stays as it was. A plain copy (a shared fingerprint database) takes it.
+TEST(InstallFile, AnUpdateFileOfAnotherAccountIsNotInstalled) {
+  if (!testsupport::canChangeOwners())
+    GTEST_SKIP() << "files cannot be given to another account here: not tried";
+  const QString update = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\temp\\Zelmor.exe");
+  const QString target = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\Zelmor.exe");
+  ASSERT_TRUE(platform::writeFileAtomic(update, "#!/bin/sh\necho theirs\n"));
+  ASSERT_TRUE(platform::writeFileAtomic(target, "#!/bin/sh\necho ours\n"));
+  ASSERT_TRUE(testsupport::giveToOtherAccount(platform::mapPath(update)));
+
+  EXPECT_FALSE(platform::installFileAtomic(update, target));
+  EXPECT_EQ(platform::readFileBytes(target), "#!/bin/sh\necho ours\n");
+
+  const QString copy = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\data\\Zelmor.kopie");
+  EXPECT_TRUE(platform::copyFileAtomic(update, copy));
+  EXPECT_EQ(platform::readFileBytes(copy), "#!/bin/sh\necho theirs\n");
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <functional>
 
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/username.h"
+#include "support/other_account.h"
 
 namespace {
 
@@ -104,6 +106,49 @@ TEST(ProgramStart, MissingOrUnrunnableProgramsFailAndAreRecordedAsFailed) {
   EXPECT_FALSE(platform::programExists(DataFolder::Path));
   ASSERT_EQ(ProcessRecorder::starts().size(), 5);
   for (const auto& s : ProcessRecorder::starts()) EXPECT_FALSE(s.started);
+}
+
+// The programs run as the station's account, and the updater as root: a program another
+// account made or may change is never started, nor one a link stands for, nor one in a
+// folder another account may write in. The start fails and is recorded as failed.
+TEST(ProgramStart, WhatAnotherAccountOwnsOrMayChangeIsNeverStarted) {
+  const QString program = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\OASIS\\Pellvarn.exe");
+  const QString native = platform::mapPath(program);
+  const QString folder = QFileInfo(native).absolutePath();
+  struct Case {
+    const char* what;
+    bool needsOwners;
+    std::function<void()> prepare;  // on the station's own program in its own folder
+  };
+  const Case cases[] = {
+      {"the other account's program", true,
+       [&] { ASSERT_TRUE(testsupport::giveToOtherAccount(native)); }},
+      {"a program everybody may write", false,
+       [&] { ASSERT_EQ(::chmod(QFile::encodeName(native).constData(), 0777), 0); }},
+      {"a program its group may write", false,
+       [&] { ASSERT_EQ(::chmod(QFile::encodeName(native).constData(), 0775), 0); }},
+      {"a link in the program's place", false,
+       [&] {
+         ASSERT_TRUE(QFile::rename(native, folder + "/real.exe"));
+         ASSERT_TRUE(QFile::link(folder + "/real.exe", native));
+       }},
+      {"a program in a folder everybody may write in", false,
+       [&] { ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (testsupport::passedOverWithoutOwners(c.what, c.needsOwners)) continue;
+    QDir(platform::rootFolder()).removeRecursively();
+    placeProgram(program, companionScript("ran.txt").toUtf8(), true);
+    c.prepare();
+    ProcessRecorder::clear();
+
+    EXPECT_FALSE(platform::startProgram(program));
+    EXPECT_EQ(platform::startWatchedProgram(program), 0);
+
+    ASSERT_EQ(ProcessRecorder::starts().size(), 2);
+    for (const auto& s : ProcessRecorder::starts()) EXPECT_FALSE(s.started);
+  }
 }
 
 TEST(ShellCommandLine, SplitsLikeTheStation) {

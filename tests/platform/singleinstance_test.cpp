@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "platform/paths.h"
 #include "platform/singleinstance.h"
+#include "support/fifo_watch.h"
+#include "support/other_account.h"
 
 namespace {
 
@@ -70,11 +75,13 @@ TEST(SingleInstanceChild, DISABLED_HoldGuard) {
 }
 
 // Starts the child and waits until it holds the guard; false when it did not get there.
-bool startHolder(QProcess& child, const char* mode) {
+// `theirs`: the child runs as another account.
+bool startHolder(QProcess& child, const char* mode, bool theirs = false) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QUENDAL_TEST_GUARD_ROOT", platform::rootFolder());
   env.insert("QUENDAL_TEST_GUARD_MODE", mode);
   child.setProcessEnvironment(env);
+  if (theirs) child.setChildProcessModifier(testsupport::becomeOtherAccount);
   child.start(QCoreApplication::applicationFilePath(),
               {"--gtest_also_run_disabled_tests", "--gtest_filter=SingleInstanceChild.*"});
   QByteArray out;
@@ -105,6 +112,68 @@ TEST(SingleInstanceTest, TheLockOfADeadProcessCountsAsFree) {
   SingleInstance next("quendal_cl");
   EXPECT_FALSE(next.isAnotherRunning());
   EXPECT_TRUE(next.holds());
+}
+
+// A lock file that is no plain file of the account's own proves nothing, and is neither
+// obeyed nor read: the lock of another account's program that still runs (it took it while it
+// could write in the data root, which is closed to it since), a link in the lock's place to
+// that account's file, a named pipe it left there. Each is put aside and said, and the guard
+// is taken in a file of the account's own, at once.
+TEST(SingleInstanceTest, ALockFileNotTheAccountsOwnIsPutAsideNotObeyed) {
+  if (!testsupport::canChangeOwners())
+    GTEST_SKIP() << "files cannot be given to another account here: not tried";
+  const QString root = platform::rootFolder();
+  const QString lock = SingleInstance::lockPath("quendal_cl");
+  QProcess holder;
+  struct Case {
+    const char* what;
+    std::function<void(const QString& theirs)> prepare;
+  };
+  const Case cases[] = {
+      {"the lock of another account's running program",
+       [&](const QString&) {
+         ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0777), 0);
+         ASSERT_TRUE(startHolder(holder, "release", true));
+         ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+       }},
+      {"a link to another account's file",
+       [&](const QString& theirs) { ASSERT_TRUE(QFile::link(theirs + "/lock", lock)); }},
+      {"a named pipe of another account's",
+       [&](const QString&) {
+         ASSERT_TRUE(testsupport::makeFifo(lock));
+         ASSERT_TRUE(testsupport::giveToOtherAccount(lock));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(root).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(root));
+    const testsupport::OthersFolder others;
+    ASSERT_TRUE(testsupport::putNativeFile(others.path + "/lock", "theirs"));
+    ASSERT_TRUE(others.giveAway());
+    c.prepare(others.path);
+    const auto theirs = testsupport::snapshotOf(others.path);
+
+    std::optional<SingleInstance> guard;
+    {
+      const testsupport::FifoWatch watch({lock});
+      guard.emplace("quendal_cl");
+      EXPECT_TRUE(watch.held().isEmpty()) << "the guard waited on the pipe";
+    }
+
+    EXPECT_FALSE(guard->isAnotherRunning());
+    EXPECT_TRUE(guard->holds());
+    EXPECT_EQ(guard->putAside().toStdString(),
+              (lock + " (beiseitegelegt als " + lock + ".beschaedigt)").toStdString());
+    EXPECT_EQ(testsupport::ownerAt(lock), long(::geteuid()));
+    EXPECT_EQ(testsupport::snapshotOf(others.path), theirs);
+    guard.reset();
+    if (holder.state() != QProcess::NotRunning) {
+      holder.write("\n");
+      holder.closeWriteChannel();
+      EXPECT_TRUE(holder.waitForFinished(20000));
+    }
+  }
 }
 
 }  // namespace

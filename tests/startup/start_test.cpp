@@ -243,6 +243,11 @@ TEST(BranchStamps, AStampCallsForADownloadWhenItIsNotTheOneLastSeen) {
       {"<html>500</html>", seen, true},
       {"", seen, true},
       {"gestern", seen, true},
+      // A line break or another control character inside: no stamp, though a lenient
+      // date-time reading passes it (and a setting keeps only its first line).
+      {"14.12.2026\r\n10:00:00", "14.12.2026", true},
+      {"14.12.2026\n10:00:00", "14.12.2026", true},
+      {"14.12.2026\t10:00:00", seen, true},
       // Nothing seen yet, or a download owed by a request of the station's own.
       {"15.01.2026%2010:00:00", "", true},
       {"<html>500</html>", "", true},
@@ -254,6 +259,7 @@ TEST(BranchStamps, AStampCallsForADownloadWhenItIsNotTheOneLastSeen) {
   }
   EXPECT_EQ(startup::StampOfReply(QString(" 15.01.2026%2010:00:00\r\n")),
             QString("15.01.2026%2010:00:00"));
+  EXPECT_EQ(startup::StampOfReply(QString("14.12.2026\r\n10:00:00")), std::nullopt);
 }
 
 // Two stations whose clocks stand hours apart may stamp the same text: the station's stamp is

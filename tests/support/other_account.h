@@ -4,9 +4,13 @@
 // than its own account is skipped where it cannot change owners.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QByteArray>
 #include <QDir>
@@ -22,6 +26,9 @@ namespace testsupport {
 
 // The other account: "nobody".
 inline constexpr uid_t OtherAccount = 65534;
+
+// The other account's group ("nogroup"): a folder open to its group is open to it.
+inline constexpr gid_t OtherAccountGroup = 65534;
 
 // Whether this test program can give files to another account.
 inline bool canChangeOwners() {
@@ -123,6 +130,66 @@ inline QMap<QString, QByteArray> snapshotOf(const QString& native) {
                                           QByteArray::number(modeAt(native), 8));
   return entries;
 }
+
+// Makes the process the other account, with its group as its only group: for a child
+// between fork and exec (only plain system calls). A child that cannot become it ends.
+inline void becomeOtherAccount() {
+  const gid_t group = OtherAccountGroup;
+  if (::setgroups(1, &group) != 0 || ::setresgid(group, group, group) != 0 ||
+      ::setresuid(OtherAccount, OtherAccount, OtherAccount) != 0)
+    ::_exit(126);
+}
+
+// Runs the shell commands as the other account, in a process of its own, and waits for it:
+// the exit code; -1 when it did not run to its end. May be called from any thread.
+inline int runAsOtherAccount(const QByteArray& commands) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    becomeOtherAccount();
+    ::execl("/bin/sh", "sh", "-c", commands.constData(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A native path quoted for the shell.
+inline QByteArray shellQuoted(const QString& native) {
+  return '\'' + QFile::encodeName(native).replace('\'', "'\\''") + '\'';
+}
+
+// The shell commands with which the other account renames the native folder away (to
+// "<folder>-away") and puts the folder `theirs` in its place; they fail where it may not.
+inline QByteArray swapCommands(const QString& folder, const QString& theirs) {
+  return "{ mv " + shellQuoted(folder) + ' ' + shellQuoted(folder + "-away") + " && mv " +
+         shellQuoted(theirs) + ' ' + shellQuoted(folder) + "; } 2>/dev/null";
+}
+
+// Gives the native folder or file the owner, group and mode.
+inline ::testing::AssertionResult setOwnerAndMode(const QString& native, uid_t owner, gid_t group,
+                                                  mode_t mode) {
+  const QByteArray path = QFile::encodeName(native);
+  if (::chown(path.constData(), owner, group) == 0 && ::chmod(path.constData(), mode) == 0)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "cannot set owner and mode of " << path.constData();
+}
+
+// Points the data root (QUENDAL_ROOT) at another native folder while it lives.
+class RootAt {
+ public:
+  explicit RootAt(const QString& native) : old_(qgetenv("QUENDAL_ROOT")) {
+    qputenv("QUENDAL_ROOT", QFile::encodeName(native));
+  }
+  ~RootAt() { qputenv("QUENDAL_ROOT", old_); }
+  RootAt(const RootAt&) = delete;
+  RootAt& operator=(const RootAt&) = delete;
+
+ private:
+  QByteArray old_;
+};
 
 // Makes a named pipe (FIFO) at the native path, in place of what stood there.
 inline ::testing::AssertionResult makeFifo(const QString& native) {

@@ -1,18 +1,24 @@
 // Guest records, admissions and the entrance log under chaos, found by seed: a hall of two
-// or three stations of one branch, each a child process of this test program on a data root
-// of its own, its clock minutes from the server's time, driven through its own forms along
-// random staff roads against one loopback central server, which answers each request with a
-// fault the seed chooses; the stations are killed at random moments, a request held at the
-// server among them, and started again. The roads hurt a hall as staff do: a change made on
-// a station whose list is older than what another station stored, a guest registered again
-// on a station whose list lacks him, admissions everywhere. Each admission's verdict is
-// judged against what the server held when the station downloaded its list. Then the faults
-// stop, every station starts once more and its settling is given its windows, and what must
-// hold is checked once the settling has ended: every guest the server ever took is there
-// once, with fields staff gave him last; no ban is dropped; every station's list is the
-// server's file; every entrance-log line, and the line of every admission a station
-// answered, is on the server once; no station crashed or reported a sanitizer's finding. A
-// failing run prints its seed, the stations' clocks and its roads.
+// or three stations of a customer's two branches, each a child process of this test program
+// on a data root of its own, its clock hours and minutes from the server's time (staff may
+// set it back), driven through its own forms along random staff roads against one loopback
+// central server, which answers each request with a fault the seed chooses (calm runs more
+// seldom), refuses every change stamp for minutes in most runs, and meets starts with faults
+// as well; the stations are killed at random moments, a request held at the server among
+// them, and started again. The roads hurt a hall as staff do: a change made on a station
+// whose list is older than what another station stored (often at once after a store whose
+// stamp did not go), two stations changing one guest at the same moment, a guest moved to the
+// other branch, a guest registered again on a station whose list lacks him, admissions
+// everywhere. Each admission's verdict is judged against what the server held when the
+// station downloaded its list; each store told stored sends its branch's stamp, and a stamp
+// the server did not confirm goes again once its wait has passed. Then the faults stop,
+// every station starts once more and its settling is given its windows, and what must hold
+// is checked once the settling has ended: every guest the server ever took is there once,
+// with fields staff gave him last; every ban and card staff were told is stored stands
+// unless staff undid it since; every station's list is the server's files; every
+// entrance-log line, and the line of every admission a station answered, is on the server
+// once; no station crashed or reported a sanitizer's finding. A failing run prints its seed,
+// the stations' branches and clocks, its faults and its roads.
 //
 // QUENDAL_CHAOS_SEEDS ("7", "1-200" or "3,9,12") runs those seeds in place of the fixed set
 // (scripts/chaos runs ranges side by side).
@@ -61,6 +67,8 @@ QString stampFile(const QString& branch) {
 }
 const QString LogFolder = QStringLiteral("DATA/kunde7/log/");
 const QString StoredMessage = QStringLiteral("Datensatz am Server angelegt.");
+// What a road tells when it leaves the guest to the settling.
+const QString SettledLaterText = QStringLiteral("in Kürze abgeglichen");
 const QString FoundMessage = QStringLiteral(
     "Datensatz gefunden. Bitte vergleichen Sie die Daten mit dem Personalausweis und "
     "starten dann die Prüfung ?");
@@ -456,6 +464,13 @@ class Scenario {
     // A calmer run takes the faults more seldom: the first pick says whether a fault comes.
     int pick = std::uniform_int_distribution<int>(0, 999)(faultRng_);
     if (pick < calm_) pick = 0;
+    constexpr int CutPick = 700, HeldPick = 800;  // within the cut and the held ones below
+    // Two changes of one guest at once: a third of their record requests are held at the
+    // server, so that one station's look may fall between the other's requests.
+    if (atOnce_ && (request.path == QLatin1String("DATA/addclientF.cgi") ||
+                    request.path == QLatin1String("DATA/delclientF.cgi")))
+      if (std::uniform_int_distribution<int>(0, 2)(faultRng_) == 0)
+        pick = faultRng_() % 2 ? CutPick : HeldPick;
     Fault fault = Fault::None;
     for (const auto& [f, w] : weights) {
       if (pick < w) {
@@ -811,6 +826,12 @@ class Scenario {
   // One road of staff on a station the seed picks; false when the station is stuck.
   bool road() {
     roadTime_.start();
+    if (waitHere_) {
+      Station& st = *stations_[std::size_t(*waitHere_)];
+      waitHere_.reset();
+      if (!st.child && !restart(st)) return false;
+      return plainRoad(st, nullptr, 99, pickInt(int(LongestStampWaitMs), 2 * chaos::WindowMs));
+    }
     if (changeElsewhere_ && stations_.size() > 1) {
       const auto [first, from] = *changeElsewhere_;
       changeElsewhere_.reset();
@@ -912,9 +933,10 @@ class Scenario {
                     answer);
   }
 
-  bool plainRoad(Station& st, Guest* g, int pick) {
+  // `waitMs`: the wait of a wait road (otherwise chosen).
+  bool plainRoad(Station& st, Guest* g, int pick, int waitMs = -1) {
     QString line, answer;
-    if (pick < 18 || !g) {
+    if (pick < 18 || (!g && pick < 89)) {
       if (guests_.size() >= std::size_t(Firsts.size())) return true;
       Guest fresh;
       fresh.first = Firsts[int(guests_.size())];
@@ -947,12 +969,19 @@ class Scenario {
       }
       // A change whose store went while its stamp did not (refused, or the station killed),
       // is often followed at once by a change of the guest on another station, whose list
-      // has seen no stamp since.
+      // has seen no stamp since, or by a long wait of staff at the station; so is a change
+      // left to the settling: its first look may come before a request held at the server.
       if ((killed_ ||
            (answer == StoredMessage && countOf(stampCounts().second, change.next.branch) ==
                                            countOf(confirmed, change.next.branch))) &&
-          pickInt(0, 2) > 0)
-        changeElsewhere_ = {g->first, st.index};
+          pickInt(0, 3) > 0) {
+        if (!killed_ && pickInt(0, 2) == 0)
+          waitHere_ = st.index;
+        else
+          changeElsewhere_ = {g->first, st.index};
+      } else if (answer.contains(SettledLaterText) && pickInt(0, 1) == 0) {
+        waitHere_ = st.index;
+      }
       // A ban told as stored is, now and then, checked at once on another station that
       // starts after it (a new shift).
       if (change.next.banned && answer == StoredMessage && pickInt(0, 2) == 0)
@@ -1000,7 +1029,7 @@ class Scenario {
       trail(st.name + ": ended by staff");
       return restart(st);
     } else {
-      const int ms = pickInt(0, 2 * chaos::WindowMs);
+      const int ms = waitMs >= 0 ? waitMs : pickInt(0, 2 * chaos::WindowMs);
       const auto [sent, confirmed] = stampCounts();
       answer = send(st, "wait " + QString::number(ms));
       line = st.name + ": wait " + QString::number(ms) + " ms";
@@ -1177,6 +1206,7 @@ class Scenario {
     const int a = attemptOf(g, mine, st), b = attemptOf(g, theirs, other);
     g.partners[a] = b;
     g.partners[b] = a;
+    atOnce_ = true;
     put(st, mine.command);
     put(other, theirs.command, true);
     const QString first = reply(st);
@@ -1184,6 +1214,11 @@ class Scenario {
     killed_ = false;
     const QString second = other.child ? reply(other) : QString();
     const bool secondKilled = killed_ || !other.child;
+    atOnce_ = false;
+    // A station whose change was left to the settling often waits next: its first look may
+    // fall between the other station's requests still held.
+    for (const auto& [answer, station] : {std::pair{first, &st}, std::pair{second, &other}})
+      if (answer.contains(SettledLaterText) && pickInt(0, 1) == 0) waitHere_ = station->index;
     for (const auto& [attempt, answer, station] :
          {std::tuple{a, first, &st}, std::tuple{b, second, &other}})
       if (answer == StoredMessage) {
@@ -1509,6 +1544,7 @@ class Scenario {
   std::atomic<bool> faultsOn_{false}, killNow_{false};
   std::atomic<bool> downloadFailed_{false};  // a branch file got a fault during this start
   std::atomic<bool> starting_{false};        // a station is starting
+  std::atomic<bool> atOnce_{false};          // two stations change one guest at once
   // The stamp outage: the road it begins at and its length; once begun, its stretch of the
   // hall's time, which the server's threads read.
   int calm_ = 0;  // per thousand requests: no fault
@@ -1526,6 +1562,7 @@ class Scenario {
   std::optional<std::pair<QString, int>> banToCheck_;  // a guest, the station to check him on
   // a guest, and the station whose change of him went without its stamp
   std::optional<std::pair<QString, int>> changeElsewhere_;
+  std::optional<int> waitHere_;  // the station whose staff wait long next
   int bannedChecks_ = 0;  // admissions of a guest banned on the server at the station's start
   QElapsedTimer roadTime_, runTime_;
   // The server's time: every command a second, a wait or a settling its windows, every

@@ -496,7 +496,8 @@ class Scenario {
     const std::lock_guard lock(faultsMutex_);
     if (stamp) {
       ++stampsSent_[stampBranch];
-      if (fault == Fault::None) ++stampsConfirmed_[stampBranch];
+      // Answered as usual ("OK"), a kill asked for or not.
+      if (fault == Fault::None || fault == Fault::Kill) ++stampsConfirmed_[stampBranch];
     }
     // A branch file the station did not get whole: its copy stays as it was.
     if (request.path.contains(QLatin1String("/data/")) && fault != Fault::None &&
@@ -1581,19 +1582,18 @@ class Scenario {
   QString serverTrail_;  // the record requests the server carried out, for the reproduction
 };
 
-// The seeds CI runs, first to last until the time budget is spent; those whose roads judge
-// admissions of a banned guest first, then those that found a hall's faults before stations
-// asked the server ahead of their stores (1, 13, 25, 36: a guest registered again on a
-// station whose list lacked him stored twice, a station's list left behind the server's).
-// Each ran clean, again and again and on a loaded machine. Seeds outside the set may still
-// take the road of docs/chaos-runs.md's open case: two stations both changing one guest's
-// key while both changes are left to the settling.
+// The seeds CI runs, first to last until the time budget is spent, chosen by the roads they
+// take: 31 and 50 (a store whose stamp the server did not confirm, then a long wait at its
+// station: the stamp goes again), 26, 36 and 29 (a guest registered again on a station whose
+// list lacks him; stores told stored, each with its stamp), 113 (a ban told stored while
+// another station still owes a change of the guest from before it, killed at its stamp; two
+// key changes of him at once left to the settling), 6, 19, 12 and 21 (stores with their
+// stamps, starts with faults, a stamp outage, changes at once).
 #ifdef QUENDAL_SANITIZED_BUILD
 // The sanitized station, several times slower, runs fewer of them within the same budget.
-const std::vector<quint64> CiSeeds = {28, 52, 16, 40};
+const std::vector<quint64> CiSeeds = {31, 26, 113, 50};
 #else
-const std::vector<quint64> CiSeeds = {28, 52, 1,  13, 25, 36, 14, 54, 16,
-                                      18, 21, 40, 59, 60, 53, 8,  39, 7};
+const std::vector<quint64> CiSeeds = {31, 50, 26, 36, 29, 113, 6, 19, 12, 21};
 #endif
 
 std::vector<quint64> seedsOf(const QString& text) {

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPalette>
+#include <QScopeGuard>
 #include <algorithm>
 #include <span>
 #include <tuple>
@@ -1146,7 +1147,9 @@ void cMain::SendPendingStamps() {
 
 void cMain::DeleteGuestOnServer() {
   lastDelete_ = Outcome::Refused;
-  const std::optional<QString> branch = guest::StatusElement(datarecord[15]->text(), 1);
+  const std::optional<QString> branch = recordBranch_.isEmpty()
+                                            ? guest::StatusElement(datarecord[15]->text(), 1)
+                                            : std::optional<QString>(recordBranch_);
   if (!branch) return;  // no owning branch to name
   flictemp = *branch;
   if (IDCode.isEmpty()) {
@@ -1226,11 +1229,22 @@ void cMain::changedata_Click() {
       guest::ClientRecordRequest(ssave, startForm.quendalID, newBranch, record.wire)
           .value_or(QString());
 
+  // The record stands in the branch file its shown form names: a branch staff typed into the
+  // status is where it moves to, not where it is asked for and deleted.
+  const QString key = datarecord[0]->text();
+  QString listed = shownLine_.value_or(QString());
+  for (const guest::GuestList& list : spielerdata)
+    if (listed.isEmpty() && !key.isEmpty())
+      listed = list.linesAt(list.positionsOfKey(key)).value(0);
+  recordBranch_ = guest::StatusElement(guest::lineParts(listed).value(15), 1).value_or(QString());
+  const auto branchUsed = qScopeGuard([this] { recordBranch_.clear(); });
+  const QString shownBranch =
+      recordBranch_.isEmpty() ? guest::StatusElement(datarecord[15]->text(), 1).value_or(QString())
+                              : recordBranch_;
+
   // Whatever of the guest is still unsettled is settled first: nothing more is sent for him
   // before the branch file tells what became of it.
-  const QString key = datarecord[0]->text();
-  const SettledFirst first = settleBeforeRoad(
-      IDCode, key, shownLine_, guest::StatusElement(datarecord[15]->text(), 1).value_or(QString()));
+  const SettledFirst first = settleBeforeRoad(IDCode, key, shownLine_, shownBranch);
   if (first.held) {
     Meldung->setText(DeleteFailedMessage + unsettledNote());
     Meldung->show();
@@ -1256,7 +1270,7 @@ void cMain::changedata_Click() {
   // The end the change wants, written down for as long as the road runs.
   const QString oldId = IDCode;
   const std::optional<guest::WrittenRoad> road =
-      guest::StatusElement(datarecord[15]->text(), 1)
+      !shownBranch.isEmpty()
           ? writeDownRoad(newBranch, oldId, record.wire.text, newRequest,
                           shownLine_.value_or(previousLines[0].value(0, previousLines[1].value(0))))
           : std::nullopt;

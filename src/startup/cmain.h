@@ -222,6 +222,9 @@ class cMain : public forms::Form {
   void BuildGuestRecord();
   void CheckGuestExists();
   void DeleteGuestOnServer();
+  // The record's branch as it stands on the server, when a road knows it: the delete goes
+  // there, whatever branch staff typed into the status since (a move to another branch).
+  QString recordBranch_;
   void RemoveGuestFromLists();
   // Sends the change stamps left pending by stores whose stamp request got no "OK", beside
   // the console.

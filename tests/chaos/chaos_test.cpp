@@ -176,6 +176,9 @@ struct Guest {
   std::map<int, int> partners;   // an attempt sent at the same moment as another one
   std::vector<Promise> promises;
   int confirmed = -1;  // the last attempt a station told as stored
+  // Attempts a station told as not stored, with nothing left on its way (no settling): they
+  // undo no promise.
+  std::set<int> notStored;
   int lastBanOn = -1, lastLift = -1;
   std::size_t liftMark = 0;  // requests carried out when the last lift began
   int registeredOn = -1;     // the station whose new-guest form took him first
@@ -963,6 +966,7 @@ class Scenario {
       const int attempt = attemptOf(*g, change, st);
       const auto [sent, confirmed] = stampCounts();
       answer = send(st, change.command);
+      toldNotStored(*g, attempt, answer, killed_);
       if (answer == StoredMessage) {
         g->confirmed = attempt;
         promise(*g, attempt, st);
@@ -1103,6 +1107,12 @@ class Scenario {
     return int(g.attempts.size()) - 1;
   }
 
+  // A change that staff were told failed, with nothing of it left to settle, changed nothing.
+  static void toldNotStored(Guest& g, int attempt, const QString& answer, bool killed) {
+    if (!killed && answer != StoredMessage && !answer.contains(SettledLaterText))
+      g.notStored.insert(attempt);
+  }
+
   // Staff told that the attempt is stored: a ban it put on, or a card it gave, stands.
   void promise(Guest& g, int attempt, const Station& st) {
     const QString& kind = g.kinds[attempt];
@@ -1121,9 +1131,10 @@ class Scenario {
                    : kind->second.startsWith(QLatin1String("card"));
     };
     for (int j = p.attempt + 1; j < int(g.attempts.size()); ++j)
-      if (undoes(j)) return true;
+      if (!g.notStored.count(j) && undoes(j)) return true;
     const auto partner = g.partners.find(p.attempt);
-    return partner != g.partners.end() && undoes(partner->second);
+    return partner != g.partners.end() && !g.notStored.count(partner->second) &&
+           undoes(partner->second);
   }
 
   // The stamp requests per branch that came to the server so far, and those it confirmed.
@@ -1220,10 +1231,12 @@ class Scenario {
     // fall between the other station's requests still held.
     for (const auto& [answer, station] : {std::pair{first, &st}, std::pair{second, &other}})
       if (answer.contains(SettledLaterText) && pickInt(0, 1) == 0) waitHere_ = station->index;
+    toldNotStored(g, a, first, firstKilled);
+    toldNotStored(g, b, second, secondKilled);
     for (const auto& [attempt, answer, station] :
          {std::tuple{a, first, &st}, std::tuple{b, second, &other}})
       if (answer == StoredMessage) {
-        g.confirmed = std::max(g.confirmed, a);
+        g.confirmed = std::max(g.confirmed, attempt);
         promise(g, attempt, *station);
       }
     const qint64 ms = roadTime_.elapsed();

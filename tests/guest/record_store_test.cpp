@@ -900,6 +900,24 @@ TEST_F(RecordChange, GuestOfAnotherBranchBecomesOursAndKeepsItsBan) {
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/77777.ini"), "15.01.2026%2010:00:01");
 }
 
+TEST_F(RecordChange, AGuestStaffMoveToAnotherBranchLeavesTheOldBranchsFile) {
+  // Staff write another of the customer's branches into the status: the record is asked for
+  // and deleted where it stands, and stored once, in the new branch's file.
+  storedGuest("01.01.2026 09:00:00;10002;2;31.12.2027");
+  cMain& c = console();
+  c.datarecord[15]->setText("01.01.2026 09:00:00;10003;2;31.12.2027");
+  c.changedata_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_TRUE(serverGuests("10002").empty());
+  ASSERT_EQ(serverGuests("10003").size(), 1u);
+  EXPECT_EQ(serverGuests("10003").front()[15], "01.01.2026 09:00:00;10003;2;31.12.2027");
+  for (const sim::RecordedRequest& r : sentRequests())
+    if (r.path == DeletePath)
+      EXPECT_TRUE(r.query().startsWith("hall7---10002---")) << r.query().toStdString();
+  ASSERT_EQ(c.spielerdata[0].size(), 1);
+  EXPECT_TRUE(c.spielerdata[0].at(0).endsWith(";10003;2;31.12.2027---"));
+}
+
 TEST_F(RecordChange, GuestOfAnotherBranchWhoseDeleteComesLateIsNotLostToARefusedStore) {
   // The guest moves from a branch that is none of the customer's to ours. A delete of the
   // old file is carried out only after the client gave up on it, after the change is

@@ -3,6 +3,7 @@
 // fields on the administrator panel.
 #include <QMouseEvent>
 
+#include "devices/door_pictures.h"
 #include "devices/relays.h"
 #include "platform/http.h"
 #include "platform/http_async.h"
@@ -66,6 +67,8 @@ void cMain::setupRelaysUi() {
   InputMtxt->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   for (int i = 0; i < StationCount; ++i) {
+    devices::paintDoor(PicZu[i], false);
+    devices::paintDoor(PicAuf[i], true);
     forms::onClick(PicZu[i], [this, i] { PicZu_Click(i); });
     forms::onClick(PicAuf[i], [this, i] { PicAuf_Click(i); });
     connect(GI[i], &QCheckBox::clicked, this, [this, i] { GI_Click(i); });

@@ -20,6 +20,7 @@
 #include "startup/settings_form.h"
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
+#include "support/door_look.h"
 #include "support/qt_print.h"
 
 using sim::IoModule;
@@ -121,7 +122,8 @@ class Relays : public testsupport::CentralServerFixture {
     }
     configure();
   }
-  // Addresses every station's module, hold 3 s, all doors shown closed.
+  // Addresses every station's module, hold 3 s, the gate panel with all doors shown closed
+  // (as the station load shows it).
   void configure() {
     cMain& c = cMain::instance();
     c.RIP0->setText("127");
@@ -131,7 +133,10 @@ class Relays : public testsupport::CentralServerFixture {
     for (int i = 0; i < 6; ++i) {
       c.GIP[i]->setText(QString::number(20 + i));
       c.PicZu[i]->show();
+      c.Gnr[i]->show();
     }
+    c.Label37->show();
+    c.StatusEinlass->show();
     c.R1sec->setText("3");
     c.RelayTimeoutMs = AnswerMs;
   }
@@ -159,6 +164,18 @@ class Relays : public testsupport::CentralServerFixture {
   static bool shownOpen(int station) {
     const cMain& c = cMain::instance();
     return c.PicZu[station]->isHidden() && !c.PicAuf[station]->isHidden();
+  }
+  // The door picture is on the console where a click lands on it, drawn for its place.
+  static void expectDoorShown(QLabel* door, bool open) {
+    SCOPED_TRACE(door->objectName().toStdString());
+    const cMain& c = cMain::instance();
+    ASSERT_TRUE(door->isVisible());
+    EXPECT_EQ(c.childAt(door->geometry().center()), door) << "a click there lands elsewhere";
+    ASSERT_FALSE(door->pixmap().isNull());
+    EXPECT_EQ(door->pixmap().deviceIndependentSize().toSize(), door->size());
+    const testsupport::DoorLook look = testsupport::lookOf(door);
+    EXPECT_TRUE(open ? testsupport::looksOpen(look) : testsupport::looksClosed(look))
+        << "brown " << look.brown << ", green " << look.green;
   }
 
   platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 5, 30))};
@@ -406,15 +423,26 @@ TEST_F(Relays, ASwitchOnTakesThePlaceOfARetriedSwitchOff) {
   EXPECT_EQ(owedRelayOffs(), "");
 }
 
+// Every station's closed door shows its picture where a click lands on it, and the click
+// switches the module on; the open door, plainly another picture, then shows in its place,
+// and a click on it switches the module off at once.
 TEST_F(Relays, ClickingTheDoorPictureSwitchesItsRelay) {
   cMain& c = cMain::instance();
   c.show();  // the console's load runs first: the stations are set up after it
   configure();
-  QTest::mouseClick(c.PicZu[1], Qt::LeftButton);
-  EXPECT_EQ(module(1).requests(), QStringList{On});
-  EXPECT_TRUE(shownOpen(1));
-  QTest::mouseClick(c.PicAuf[1], Qt::LeftButton);
-  EXPECT_EQ(module(1).requests(), QStringList({On, Off}));
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    expectDoorShown(c.PicZu[i], false);
+    EXPECT_FALSE(c.PicAuf[i]->isVisible());
+    QTest::mouseClick(c.PicZu[i], Qt::LeftButton);
+    EXPECT_EQ(module(i).requests(), QStringList{On});
+    EXPECT_TRUE(shownOpen(i));
+    expectDoorShown(c.PicAuf[i], true);
+    QTest::mouseClick(c.PicAuf[i], Qt::LeftButton);
+    EXPECT_EQ(module(i).requests(), QStringList({On, Off}));
+    c.RTimer1_Timer();
+    EXPECT_FALSE(shownOpen(i));
+  }
 }
 
 TEST_F(Relays, StationFields) {

@@ -159,7 +159,7 @@ void cMain::RTimer1_Timer() {
   RTimer1->setInterval(0);
   if (station < 0) return;  // nothing pending
   releaseStation_ = -1;
-  if (devices::relaySwitched(sendRelayOff(station))) {
+  if (devices::relayOffTaken(sendRelayOff(station))) {
     settleRelayOff(station);
     return;
   }
@@ -174,7 +174,7 @@ void cMain::PicAuf_Click(int index) {
   const platform::HttpReply reply = sendRelayOff(index);
   // A pending release still follows its hold; a switch-off owed after it is done once the
   // module answers this one.
-  if (index != releaseStation_ && relayOff_[index].owed && devices::relaySwitched(reply))
+  if (index != releaseStation_ && relayOff_[index].owed && devices::relayOffTaken(reply))
     settleRelayOff(index);
 }
 
@@ -189,7 +189,7 @@ void cMain::RelayOffTimer_Timer(int station) {
     const OwedRelayOff& off = relayOff_[station];
     if (off.round != round) return;  // a switch-on or an answer came meanwhile
     if (reply.answered()) status1->setText(reply.body);
-    if (devices::relaySwitched(reply))
+    if (devices::relayOffTaken(reply))
       settleRelayOff(station);
     else
       retryRelayOff(station, off.failed + 1);

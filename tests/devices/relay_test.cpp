@@ -44,23 +44,27 @@ TEST(RelayRules, UrlsIntervalsAndReplies) {
   EXPECT_EQ(devices::releaseIntervalMs("99999999", 5), devices::MaxHoldSeconds * 1000 + 5);
 }
 
-TEST(RelayRules, TheStatusJudgesTheSwitchAndASentSwitchIsReleased) {
+// A switch-on is judged by its status and by whether the module said anything, never by
+// what it said; a switch-off by its status alone.
+TEST(RelayRules, TheReplyJudgesTheSwitchAndASentSwitchIsReleased) {
   struct Case {
     bool sent;
     int status;
     const char* body;
     bool switched;
     bool released;
+    bool offTaken;
   };
   const Case cases[] = {
-      {true, 200, "OK", true, true},
-      {true, 200, "State=ON", true, true},
-      {true, 200, "<html><body>Relais 1: EIN</body></html>", true, true},  // the body is not judged
-      {true, 200, "", true, true},
-      {true, 500, "ERROR", false, true},
-      {true, 404, "<HTML><BODY>404</BODY></HTML>", false, true},
-      {true, 0, "", false, true},    // sent, then no reply in time or cut
-      {false, 0, "", false, false},  // never went out (refused, not sendable)
+      {true, 200, "OK", true, true, true},
+      {true, 200, "State=ON", true, true, true},
+      {true, 200, "<html><body>Relais 1: EIN</body></html>", true, true, true},  // not judged
+      {true, 200, "", false, false, true},  // answered, and nothing switched
+      {true, 500, "ERROR", false, true, false},
+      {true, 500, "", false, true, false},
+      {true, 404, "<HTML><BODY>404</BODY></HTML>", false, true, false},
+      {true, 0, "", false, true, false},    // sent, then no reply in time or cut
+      {false, 0, "", false, false, false},  // never went out (refused, not sendable)
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(k.sent).arg(k.status).arg(k.body).toStdString());
@@ -70,6 +74,7 @@ TEST(RelayRules, TheStatusJudgesTheSwitchAndASentSwitchIsReleased) {
     reply.body = QString::fromUtf8(k.body);
     EXPECT_EQ(devices::relaySwitched(reply), k.switched);
     EXPECT_EQ(devices::relayReleaseDue(reply), k.released);
+    EXPECT_EQ(devices::relayOffTaken(reply), k.offTaken);
   }
 }
 
@@ -261,9 +266,11 @@ TEST_F(Relays, PendingReleaseDropsEverySwitchOnAndTheEarlyOffKeepsItPending) {
   EXPECT_EQ(module(0).requests(), QStringList{On});
 }
 
-// The module's answer is judged by its HTTP status, never by its body; a switch-on that went
-// out is released after the hold whatever came back, since the module may have switched.
-TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
+// Staff click the closed door. The module's answer is judged by its HTTP status and by
+// whether it said anything, never by what it said; a switch-on that went out is released
+// after the hold whatever came back, since the module may have switched, but for an empty
+// answer: the door stays shown closed with "Tür/Gate i Fehler !" and no release is armed.
+TEST_F(Relays, TheReplyDecidesTheDoorAndASwitchOnSentIsReleasedUnlessAnsweredEmpty) {
   struct Case {
     const char* name;
     std::function<void(IoModule&)> answer;
@@ -277,7 +284,7 @@ TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
       {"success with a page of HTML",
        [](IoModule& m) { m.scriptReply(200, "<html><body>Relais 1: EIN</body></html>"); }, true,
        "<html><body>Relais 1: EIN</body></html>", true},
-      {"success, empty body", [](IoModule& m) { m.scriptReply(200, ""); }, true, "", true},
+      {"success, empty body", [](IoModule& m) { m.scriptReply(200, ""); }, false, "", false},
       {"cut without a reply", [](IoModule& m) { m.script(IoModule::Answer::Silence); }, false, "",
        true},
       {"late answer",
@@ -290,6 +297,8 @@ TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
       {"refused", [](IoModule& m) { m.stop(); }, false, "", false},
   };
   cMain& c = cMain::instance();
+  c.show();
+  configure();
   c.R1sec->setText("0.3");
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -297,8 +306,9 @@ TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
     k.answer(module(3));
     c.InputM->show();
     c.StatusEinlass->setText("Status Einlass");
-    c.PicZu_Click(3);
+    QTest::mouseClick(c.PicZu[3], Qt::LeftButton);
     EXPECT_EQ(shownOpen(3), k.opened);
+    EXPECT_EQ(c.RTimer1->isActive(), k.released);
     EXPECT_EQ(c.StatusEinlass->text(), k.opened ? "OFFEN" : "Status Einlass");
     EXPECT_EQ(c.InputMtxt->text(), k.opened ? "" : "Tür/Gate 3 Fehler !");
     EXPECT_TRUE(c.InputM->isHidden());
@@ -310,12 +320,15 @@ TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
     // The release timer runs out by itself.
     EXPECT_TRUE(QTest::qWaitFor([&c] { return c.pendingRelease() < 0; }, 30000));
     EXPECT_EQ(c.pendingRelease(), -1);
-    EXPECT_EQ(module(3).requests(), k.released ? QStringList({On, Off}) : QStringList());
+    // Only the refused switch-on never reached the module.
+    const bool sent = QLatin1String(k.name) != QLatin1String("refused");
+    EXPECT_EQ(module(3).requests(), (sent ? QStringList{On} : QStringList()) +
+                                        (k.released ? QStringList{Off} : QStringList()));
     EXPECT_FALSE(shownOpen(3));
     EXPECT_EQ(owedRelayOffs(), "");
   }
   // The module answers again and the door opens.
-  c.PicZu_Click(3);
+  QTest::mouseClick(c.PicZu[3], Qt::LeftButton);
   EXPECT_TRUE(shownOpen(3));
   EXPECT_EQ(c.InputMtxt->text(), "");
 }

@@ -2,6 +2,7 @@
 // time, the early switch-off, the door pictures and the handlers of the station and address
 // fields on the administrator panel.
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "devices/door_pictures.h"
 #include "devices/relays.h"
@@ -18,6 +19,7 @@
 
 using startup::placed;
 using startup::twipsRect;
+using startup::twipsToPixels;
 
 namespace {
 
@@ -37,7 +39,7 @@ bool isStation(int index) {
 const QString OwedSection = QStringLiteral("temp");
 const QString OwedKey = QStringLiteral("RelayOffPending");
 
-// The input status line when a door's switch-off stayed unanswered.
+// The warning of a door whose switch-off stayed unanswered.
 QString notClosedText(int station) {
   return QStringLiteral("Tür/Gate %1 konnte nicht geschlossen werden ! Bitte prüfen !")
       .arg(station);
@@ -65,6 +67,14 @@ void cMain::setupRelaysUi() {
   InputMtxt->hide();  // shown with a door's failure
   // A text only: a click goes to what lies under it.
   InputMtxt->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  // Right under a door that did not close; the doors stay above it and take their clicks.
+  RelayOffWarning = placed(new QLabel(this), QStringLiteral("RelayOffWarning"), QRect());
+  RelayOffWarning->setWordWrap(true);
+  RelayOffWarning->setContentsMargins(twipsToPixels(45), twipsToPixels(15), twipsToPixels(45),
+                                      twipsToPixels(15));
+  paintNotice(RelayOffWarning);
+  RelayOffWarning->hide();
 
   for (int i = 0; i < StationCount; ++i) {
     devices::paintDoor(PicZu[i], false);
@@ -226,12 +236,14 @@ void cMain::retryRelayOff(int station, int failed) {
   ++off.round;  // the reply of a retry on its way is not taken
   off.failed = -1;
   if (failed < 0) return;
-  if (failed > devices::RelayOffRetries) {
-    // Spent: owed still, sent again with a click on the open door or at the next start.
-    InputMtxt->setText(notClosedText(station));
-    showInputText();
-    return;
+  if (failed > 0 && !off.unanswered) {
+    // Staff are told at the first switch-off the module left unanswered, while it goes
+    // again beside the console.
+    off.unanswered = true;
+    showRelayOffWarning();
   }
+  // Spent: owed still, sent again with a click on the open door or at the next start.
+  if (failed > devices::RelayOffRetries) return;
   off.failed = failed;
   RelayOffTimer[station]->start(failed == 0 ? 0 : devices::relayOffWaitMs(RelayOffWaitMs, failed));
 }
@@ -240,8 +252,35 @@ void cMain::settleRelayOff(int station) {
   retryRelayOff(station, -1);
   oweRelayOff(station, false);
   showDoor(station, false);
-  if (InputMtxt->text() == notClosedText(station)) InputMtxt->setText(QString());
+  relayOff_[station].unanswered = false;
+  showRelayOffWarning();
   showEntranceStatus();
+}
+
+void cMain::showRelayOffWarning() {
+  QStringList said;
+  int first = -1;
+  for (int i = 0; i < StationCount; ++i) {
+    if (!relayOff_[i].unanswered) continue;
+    said << notClosedText(i);
+    if (first < 0) first = i;
+  }
+  if (said.isEmpty()) {
+    RelayOffWarning->hide();
+    RelayOffWarning->clear();
+    return;
+  }
+  RelayOffWarning->setText(said.join(QLatin1Char('\n')));
+  // Across the gate panel as far as the window shows it, right under the first of the doors,
+  // the lines wrapped to that width.
+  const QRect panel = Label37->geometry();
+  const int inset = twipsToPixels(120);
+  const int left = panel.left() + inset;
+  const int right = std::min(panel.right(), slideR->x() - 1) - inset;
+  const int width = std::max(1, right - left + 1);
+  const int top = PicAuf[first]->geometry().bottom() + twipsToPixels(30);
+  RelayOffWarning->setGeometry(left, top, width, RelayOffWarning->heightForWidth(width));
+  RelayOffWarning->show();
 }
 
 void cMain::showDoor(int station, bool open) {

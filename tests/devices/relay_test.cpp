@@ -1,6 +1,7 @@
-// The console's door relays against relay modules on loopback: the switch-on a check sends,
-// the release after the hold, the one-release-at-a-time rule, failing modules, and the
-// station and address fields.
+// The console's door relays against relay modules on loopback: the door pictures staff click,
+// the switch-on a check sends, the release after the hold, the one-release-at-a-time rule,
+// failing and silent modules and the warning of a door that did not close, and the station
+// and address fields.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "admission/covid3g.h"
 #include "admission/oasis_state.h"
 #include "devices/relays.h"
 #include "io_module.h"
@@ -19,11 +21,15 @@
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/twips.h"
 #include "support/central_server_fixture.h"
 #include "support/door_look.h"
 #include "support/qt_print.h"
+#include "support/tick_watch.h"
+#include "support/wait.h"
 
 using sim::IoModule;
+using startup::twipsToPixels;
 
 namespace {
 
@@ -125,6 +131,7 @@ class Relays : public testsupport::CentralServerFixture {
       modules_[i] = std::make_unique<IoModule>();
       ASSERT_TRUE(modules_[i]->start(20 + i, i == 0 ? 0 : modules_[0]->port())) << "station " << i;
     }
+    consoleTimeoutMs_ = cMain::instance().RelayTimeoutMs;
     configure();
   }
   // Addresses every station's module, hold 3 s, the gate panel with all doors shown closed
@@ -170,6 +177,8 @@ class Relays : public testsupport::CentralServerFixture {
     const cMain& c = cMain::instance();
     return c.PicZu[station]->isHidden() && !c.PicAuf[station]->isHidden();
   }
+  static int switchOffs(IoModule& module) { return int(module.requests().count(Off)); }
+
   // The door picture is on the console where a click lands on it, drawn for its place.
   static void expectDoorShown(QLabel* door, bool open) {
     SCOPED_TRACE(door->objectName().toStdString());
@@ -182,6 +191,50 @@ class Relays : public testsupport::CentralServerFixture {
     EXPECT_TRUE(open ? testsupport::looksOpen(look) : testsupport::looksClosed(look))
         << "brown " << look.brown << ", green " << look.green;
   }
+
+  // The warning of a door that did not close, as staff see it: the whole text in the gate
+  // panel right under the open door, inside the window, in the console's warning colour, and
+  // clear of the 3G proof form.
+  static void expectWarnedBeside(int station) {
+    SCOPED_TRACE(QStringLiteral("warning of door %1").arg(station).toStdString());
+    const cMain& c = cMain::instance();
+    const QLabel* warning = c.RelayOffWarning;
+    ASSERT_TRUE(warning->isVisible());
+    const QRect place = warning->geometry();
+    const QRect door = c.PicAuf[station]->geometry();
+    // Inside the window, clear of the band at its right edge, inside the gate panel.
+    EXPECT_TRUE(c.rect().contains(place));
+    EXPECT_FALSE(place.intersects(c.slideR->geometry()));
+    EXPECT_TRUE(c.Label37->geometry().contains(place));
+    // Right under the open door, across its column, over no door picture shown.
+    EXPECT_GT(place.top(), door.bottom());
+    EXPECT_LE(place.top() - door.bottom(), twipsToPixels(120));
+    EXPECT_LE(place.left(), door.left());
+    EXPECT_GE(place.right(), door.right());
+    for (int i = 0; i < 6; ++i)
+      for (const QLabel* shown : {c.PicZu[i], c.PicAuf[i]})
+        if (shown->isVisible()) {
+          EXPECT_FALSE(place.intersects(shown->geometry())) << i;
+        }
+    // The whole text: what the label asks for fits where it stands.
+    EXPECT_LE(warning->sizeHint().width(), place.width());
+    EXPECT_LE(warning->sizeHint().height(), place.height());
+    EXPECT_LE(warning->heightForWidth(place.width()), place.height());
+    // The console's warning colour: the red of the gate-event overlay, white type on it.
+    const QImage seen = const_cast<QLabel*>(warning)->grab().toImage();
+    EXPECT_EQ(seen.pixelColor(1, 1), c.InputM->palette().color(QPalette::Window));
+    EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(Qt::white));
+    // The 3G proof form, which comes back every few seconds, stays clear of it: it opens
+    // below the warning, so it does not cover it on a narrower screen either.
+    if (forms::exists<covid3G>() && covid3G::instance().isVisible()) {
+      const QRect onScreen(warning->mapToGlobal(QPoint(0, 0)), place.size());
+      const QRect form = covid3G::instance().frameGeometry();
+      EXPECT_FALSE(form.intersects(onScreen));
+      EXPECT_LT(onScreen.bottom(), form.top());
+    }
+  }
+
+  int consoleTimeoutMs_ = 0;  // the console's own time-out of a relay request
 
   platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 5, 30))};
   std::array<std::unique_ptr<IoModule>, 6> modules_;
@@ -362,54 +415,128 @@ TEST_F(Relays, EditingTheHoldWhilePendingReleasesTheOpenedStation) {
 }
 
 // A release its module does not answer goes again, each wait twice the one before, until the
-// retries are spent; the door stays shown open and owed meanwhile and after, the other doors
-// open and close as ever, and the input status line says the door did not close. A click on
-// the open door sends the switch-off once more, and the module's answer closes it.
+// retries are spent; the door stays shown open and owed meanwhile and after, and the warning
+// that it did not close stands beside it from the first unanswered switch-off on, while the
+// other doors open and close as ever and the screen is cleared. A click on the open door
+// sends the switch-off once more, and the module's answer closes it.
 TEST_F(Relays, ASwitchOffNeverAnsweredIsSaidAndTheOpenDoorSendsItAgain) {
   cMain& c = cMain::instance();
   c.show();
   configure();
   c.RelayOffWaitMs = 20;
-  QTest::mouseClick(c.PicZu[2], Qt::LeftButton);
-  ASSERT_TRUE(shownOpen(2));
-  EXPECT_EQ(owedRelayOffs(), "2");
+  QTest::mouseClick(c.PicZu[5], Qt::LeftButton);
+  ASSERT_TRUE(shownOpen(5));
+  EXPECT_EQ(owedRelayOffs(), "5");
 
-  module(2).setDefault(IoModule::Answer::ErrorPage);
+  module(5).setDefault(IoModule::Answer::ErrorPage);
   QElapsedTimer retrying;
   retrying.start();
   c.RTimer1_Timer();
   EXPECT_EQ(c.pendingRelease(), -1);
-  EXPECT_TRUE(shownOpen(2));
+  EXPECT_TRUE(shownOpen(5));
   EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
+  const QString said =
+      QStringLiteral("Tür/Gate 5 konnte nicht geschlossen werden ! Bitte prüfen !");
+  EXPECT_EQ(c.RelayOffWarning->text(), said);
+  expectWarnedBeside(5);
 
-  // Meanwhile another door opens and closes; the entrance stays shown open for door 2.
-  c.PicZu_Click(3);
+  // Meanwhile another door opens and closes, and the screen is cleared; the entrance stays
+  // shown open for door 5, and its warning stays.
+  QTest::mouseClick(c.PicZu[3], Qt::LeftButton);
   EXPECT_TRUE(shownOpen(3));
   c.RTimer1_Timer();
   EXPECT_FALSE(shownOpen(3));
   EXPECT_EQ(module(3).requests(), QStringList({On, Off}));
   EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
+  c.clearfields();
+  EXPECT_EQ(c.RelayOffWarning->text(), said);
+  expectWarnedBeside(5);
 
-  const QString said =
-      QStringLiteral("Tür/Gate 2 konnte nicht geschlossen werden ! Bitte prüfen !");
-  ASSERT_TRUE(QTest::qWaitFor([&c, &said] { return c.InputMtxt->text() == said; }, 60000))
-      << c.InputMtxt->text();
+  WAIT_TRUE(switchOffs(module(5)) == 1 + devices::RelayOffRetries &&
+            !c.RelayOffTimer[5]->isActive());
   // 20 + 40 + 80 + 160 + 320 ms between the switch-offs at least.
   EXPECT_GE(retrying.elapsed(), 620);
-  EXPECT_EQ(module(2).requests(), QStringList{On} + QStringList(1 + devices::RelayOffRetries, Off));
-  EXPECT_FALSE(c.InputMtxt->isHidden());
-  EXPECT_FALSE(c.RelayOffTimer[2]->isActive());
-  EXPECT_TRUE(shownOpen(2));
+  EXPECT_EQ(module(5).requests(), QStringList{On} + QStringList(1 + devices::RelayOffRetries, Off));
+  EXPECT_EQ(c.RelayOffWarning->text(), said);
+  expectWarnedBeside(5);
+  EXPECT_TRUE(shownOpen(5));
   EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
-  EXPECT_EQ(owedRelayOffs(), "2");
+  EXPECT_EQ(owedRelayOffs(), "5");
 
-  module(2).setDefault(IoModule::Answer::Ok);
-  QTest::mouseClick(c.PicAuf[2], Qt::LeftButton);
-  EXPECT_EQ(module(2).requests().size(), 3 + devices::RelayOffRetries);
-  EXPECT_FALSE(shownOpen(2));
+  module(5).setDefault(IoModule::Answer::Ok);
+  QTest::mouseClick(c.PicAuf[5], Qt::LeftButton);
+  EXPECT_EQ(module(5).requests().size(), 3 + devices::RelayOffRetries);
+  EXPECT_FALSE(shownOpen(5));
   EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass");
-  EXPECT_EQ(c.InputMtxt->text(), "");
+  EXPECT_FALSE(c.RelayOffWarning->isVisible());
   EXPECT_EQ(owedRelayOffs(), "");
+}
+
+// A module that takes the door's switch-on and then answers nothing, with the console's own
+// time-out and waits and the hold a hall sets: staff are told within seconds of the first
+// switch-off, right under the open door; the warning stays through the retries while the
+// console is never held, and goes when the module takes the switch-off.
+TEST_F(Relays, ASilentModuleIsSaidAtOnceBesideItsOpenDoorUntilItTakesTheSwitchOff) {
+  cMain& c = cMain::instance();
+  c.show();
+  configure();
+  c.RelayTimeoutMs = consoleTimeoutMs_;
+  // A guest waits for his 3G proof: the form comes back every few seconds.
+  c.Covid19LogData = "15.01.2026;09:05:30;Meier;Anna;01.02.1980;;;;;;++EINLASS++";
+  c.Covid3GProof();
+  covid3G& proofs = covid3G::instance();
+  proofs.Timer1_Timer();
+  ASSERT_TRUE(proofs.isVisible());
+  const QString said =
+      QStringLiteral("Tür/Gate 1 konnte nicht geschlossen werden ! Bitte prüfen !");
+
+  QElapsedTimer sinceOpened;
+  QTest::mouseClick(c.PicZu[1], Qt::LeftButton);
+  sinceOpened.start();
+  ASSERT_TRUE(shownOpen(1));
+  module(1).setDefault(IoModule::Answer::Hold);
+
+  // The release goes after the hold and waits for the module to its time-out.
+  WAIT_TRUE(c.RelayOffWarning->isVisible());
+  const qint64 holdMs = devices::releaseIntervalMs(c.R1sec->text(), 0);
+  EXPECT_LT(sinceOpened.elapsed() - holdMs, 10000);
+  // Not before the console waited its own time-out for the module.
+  EXPECT_GE(sinceOpened.elapsed(), consoleTimeoutMs_);
+  EXPECT_EQ(module(1).requests().mid(0, 2), QStringList({On, Off}));
+  EXPECT_EQ(c.RelayOffWarning->text(), said);
+  expectWarnedBeside(1);
+  EXPECT_TRUE(shownOpen(1));
+  EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
+  EXPECT_EQ(owedRelayOffs(), "1");
+  c.clearfields();
+
+  // From here the console sends nothing that waits: it is never held, and the warning
+  // stands through the retry the module leaves unanswered too.
+  testsupport::TickWatch ticks;
+  bool stood = true;
+  auto standsUntil = [&](const std::function<bool()>& done) {
+    return QTest::qWaitFor(
+        [&] {
+          if (done()) return true;
+          stood = stood && c.RelayOffWarning->isVisible() && c.RelayOffWarning->text() == said;
+          return false;
+        },
+        testsupport::WaitMs);
+  };
+  ASSERT_TRUE(
+      standsUntil([&] { return switchOffs(module(1)) == 2 && c.RelayOffTimer[1]->isActive(); }));
+  EXPECT_TRUE(stood);
+  expectWarnedBeside(1);
+
+  // The module answers the next one: the door shows closed and the warning goes.
+  module(1).setDefault(IoModule::Answer::Ok);
+  ASSERT_TRUE(standsUntil([&] { return !c.RelayOffWarning->isVisible(); }));
+  EXPECT_TRUE(stood);
+  EXPECT_GE(switchOffs(module(1)), 3);
+  EXPECT_FALSE(shownOpen(1));
+  EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass");
+  EXPECT_EQ(owedRelayOffs(), "");
+  EXPECT_LT(ticks.longestHeld(), 100) << "longest gap " << ticks.longestGap() << " ms";
 }
 
 // A switch-on of a door whose switch-off is still retried goes out, and its own release takes

@@ -271,15 +271,23 @@ void cMain::showRelayOffWarning() {
     return;
   }
   RelayOffWarning->setText(said.join(QLatin1Char('\n')));
-  // Across the gate panel as far as the window shows it, right under the first of the doors,
-  // the lines wrapped to that width.
+  // Across the gate panel as far as the window shows it, the lines wrapped to that width,
+  // under the first of the doors: below its caption where that leaves every door shown
+  // clear, else right under the door, over the captions of its row.
   const QRect panel = Label37->geometry();
   const int inset = twipsToPixels(120);
   const int left = panel.left() + inset;
   const int right = std::min(panel.right(), slideR->x() - 1) - inset;
   const int width = std::max(1, right - left + 1);
-  const int top = PicAuf[first]->geometry().bottom() + twipsToPixels(30);
-  RelayOffWarning->setGeometry(left, top, width, RelayOffWarning->heightForWidth(width));
+  const int height = RelayOffWarning->heightForWidth(width);
+  const int gap = twipsToPixels(30);
+  QRect place(left, Gnr[first]->geometry().bottom() + gap, width, height);
+  bool clear = panel.contains(place);
+  for (int i = 0; i < StationCount; ++i)
+    for (const QLabel* door : {PicZu[i], PicAuf[i]})
+      clear = clear && (door->isHidden() || !door->geometry().intersects(place));
+  if (!clear) place.moveTop(PicAuf[first]->geometry().bottom() + gap);
+  RelayOffWarning->setGeometry(place);
   RelayOffWarning->show();
 }
 

@@ -193,9 +193,9 @@ class Relays : public testsupport::CentralServerFixture {
   }
 
   // The warning of a door that did not close, as staff see it: the whole text in the gate
-  // panel right under the open door, inside the window, in the console's warning colour, and
-  // clear of the 3G proof form.
-  static void expectWarnedBeside(int station) {
+  // panel right under the open door (and under the doors' captions, when asked), inside the
+  // window, in the console's warning colour, and clear of the 3G proof form.
+  static void expectWarnedBeside(int station, bool captionsClear = false) {
     SCOPED_TRACE(QStringLiteral("warning of door %1").arg(station).toStdString());
     const cMain& c = cMain::instance();
     const QLabel* warning = c.RelayOffWarning;
@@ -206,9 +206,10 @@ class Relays : public testsupport::CentralServerFixture {
     EXPECT_TRUE(c.rect().contains(place));
     EXPECT_FALSE(place.intersects(c.slideR->geometry()));
     EXPECT_TRUE(c.Label37->geometry().contains(place));
-    // Right under the open door, across its column, over no door picture shown.
+    // Under the open door, above the next row of doors, across its column, over no door
+    // picture shown; the captions stay readable where the panel leaves room.
     EXPECT_GT(place.top(), door.bottom());
-    EXPECT_LE(place.top() - door.bottom(), twipsToPixels(120));
+    EXPECT_LT(place.top(), door.top() + twipsToPixels(1200));
     EXPECT_LE(place.left(), door.left());
     EXPECT_GE(place.right(), door.right());
     for (int i = 0; i < 6; ++i)
@@ -216,6 +217,12 @@ class Relays : public testsupport::CentralServerFixture {
         if (shown->isVisible()) {
           EXPECT_FALSE(place.intersects(shown->geometry())) << i;
         }
+    if (captionsClear) {
+      for (int i = 0; i < 6; ++i)
+        if (c.Gnr[i]->isVisible()) {
+          EXPECT_FALSE(place.intersects(c.Gnr[i]->geometry())) << i;
+        }
+    }
     // The whole text: what the label asks for fits where it stands.
     EXPECT_LE(warning->sizeHint().width(), place.width());
     EXPECT_LE(warning->sizeHint().height(), place.height());
@@ -472,6 +479,36 @@ TEST_F(Relays, ASwitchOffNeverAnsweredIsSaidAndTheOpenDoorSendsItAgain) {
   EXPECT_EQ(owedRelayOffs(), "");
 }
 
+// Every door's warning stands under it in the gate panel, whole and over no door shown: under
+// the doors' captions where the panel leaves room (the second row empty), else right under
+// the door. It goes when the module takes the switch-off the open door sends.
+TEST_F(Relays, TheWarningStandsUnderItsDoorWhereverItIsOnThePanel) {
+  cMain& c = cMain::instance();
+  c.show();
+  c.RelayOffWaitMs = 60000;  // no retry comes within the test
+  for (const bool secondRow : {true, false}) {
+    configure();
+    for (int i = 3; i < 6; ++i) {
+      c.PicZu[i]->setVisible(secondRow);
+      c.Gnr[i]->setVisible(secondRow);
+    }
+    for (int station = 0; station < (secondRow ? 6 : 3); ++station) {
+      SCOPED_TRACE(QStringLiteral("door %1, %2")
+                       .arg(station)
+                       .arg(secondRow ? "full panel" : "one row")
+                       .toStdString());
+      QTest::mouseClick(c.PicZu[station], Qt::LeftButton);
+      ASSERT_TRUE(shownOpen(station));
+      module(station).script(IoModule::Answer::ErrorPage);
+      c.RTimer1_Timer();
+      expectWarnedBeside(station, !secondRow);
+      QTest::mouseClick(c.PicAuf[station], Qt::LeftButton);
+      EXPECT_FALSE(c.RelayOffWarning->isVisible());
+      EXPECT_FALSE(shownOpen(station));
+    }
+  }
+}
+
 // A module that takes the door's switch-on and then answers nothing, with the console's own
 // time-out and waits and the hold a hall sets: staff are told within seconds of the first
 // switch-off, right under the open door; the warning stays through the retries while the
@@ -481,6 +518,11 @@ TEST_F(Relays, ASilentModuleIsSaidAtOnceBesideItsOpenDoorUntilItTakesTheSwitchOf
   c.show();
   configure();
   c.RelayTimeoutMs = consoleTimeoutMs_;
+  // A hall with the counter and two gates: the panel's second row is empty.
+  for (int i = 3; i < 6; ++i) {
+    c.PicZu[i]->hide();
+    c.Gnr[i]->hide();
+  }
   // A guest waits for his 3G proof: the form comes back every few seconds.
   c.Covid19LogData = "15.01.2026;09:05:30;Meier;Anna;01.02.1980;;;;;;++EINLASS++";
   c.Covid3GProof();
@@ -504,7 +546,7 @@ TEST_F(Relays, ASilentModuleIsSaidAtOnceBesideItsOpenDoorUntilItTakesTheSwitchOf
   EXPECT_GE(sinceOpened.elapsed(), consoleTimeoutMs_);
   EXPECT_EQ(module(1).requests().mid(0, 2), QStringList({On, Off}));
   EXPECT_EQ(c.RelayOffWarning->text(), said);
-  expectWarnedBeside(1);
+  expectWarnedBeside(1, true);
   EXPECT_TRUE(shownOpen(1));
   EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
   EXPECT_EQ(owedRelayOffs(), "1");
@@ -526,7 +568,7 @@ TEST_F(Relays, ASilentModuleIsSaidAtOnceBesideItsOpenDoorUntilItTakesTheSwitchOf
   ASSERT_TRUE(
       standsUntil([&] { return switchOffs(module(1)) == 2 && c.RelayOffTimer[1]->isActive(); }));
   EXPECT_TRUE(stood);
-  expectWarnedBeside(1);
+  expectWarnedBeside(1, true);
 
   // The module answers the next one: the door shows closed and the warning goes.
   module(1).setDefault(IoModule::Answer::Ok);

@@ -131,7 +131,12 @@ void cMain::takeUpGateReplies() {
       }
       if (GI[g]->text() == QLatin1String("Fehler")) GI[g]->setText(QStringLiteral("OK-war Fehler"));
       const devices::IOStatusReply status = devices::readIOStatusReply(*reply);
-      if (const std::optional<bool> open = status.doorOpen()) PicAuf[g]->setVisible(*open);
+      if (const std::optional<bool> open = status.doorOpen()) {
+        PicAuf[g]->setVisible(*open);
+        // A door the switch-on showed open and whose contact reports it shut shows closed
+        // again: a station on the gate panel always shows a door staff can click.
+        if (!*open && PicZu[g]->isHidden() && !Gnr[g]->isHidden()) PicZu[g]->show();
+      }
       const devices::IoEvent event = status.event();
       if (event == devices::IoEvent::First && !bellReaction(g)) {
         // The gates after it wait for the next tick.

@@ -2,7 +2,9 @@
 // time, the early switch-off, the door pictures and the handlers of the station and address
 // fields on the administrator panel.
 #include <QMouseEvent>
+#include <algorithm>
 
+#include "devices/door_pictures.h"
 #include "devices/relays.h"
 #include "platform/http.h"
 #include "platform/http_async.h"
@@ -17,6 +19,7 @@
 
 using startup::placed;
 using startup::twipsRect;
+using startup::twipsToPixels;
 
 namespace {
 
@@ -36,7 +39,7 @@ bool isStation(int index) {
 const QString OwedSection = QStringLiteral("temp");
 const QString OwedKey = QStringLiteral("RelayOffPending");
 
-// The input status line when a door's switch-off stayed unanswered.
+// The warning of a door whose switch-off stayed unanswered.
 QString notClosedText(int station) {
   return QStringLiteral("Tür/Gate %1 konnte nicht geschlossen werden ! Bitte prüfen !")
       .arg(station);
@@ -65,7 +68,17 @@ void cMain::setupRelaysUi() {
   // A text only: a click goes to what lies under it.
   InputMtxt->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+  // Right under a door that did not close; the doors stay above it and take their clicks.
+  RelayOffWarning = placed(new QLabel(this), QStringLiteral("RelayOffWarning"), QRect());
+  RelayOffWarning->setWordWrap(true);
+  RelayOffWarning->setContentsMargins(twipsToPixels(45), twipsToPixels(15), twipsToPixels(45),
+                                      twipsToPixels(15));
+  paintNotice(RelayOffWarning);
+  RelayOffWarning->hide();
+
   for (int i = 0; i < StationCount; ++i) {
+    devices::paintDoor(PicZu[i], false);
+    devices::paintDoor(PicAuf[i], true);
     forms::onClick(PicZu[i], [this, i] { PicZu_Click(i); });
     forms::onClick(PicAuf[i], [this, i] { PicAuf_Click(i); });
     connect(GI[i], &QCheckBox::clicked, this, [this, i] { GI_Click(i); });
@@ -156,7 +169,7 @@ void cMain::RTimer1_Timer() {
   RTimer1->setInterval(0);
   if (station < 0) return;  // nothing pending
   releaseStation_ = -1;
-  if (devices::relaySwitched(sendRelayOff(station))) {
+  if (devices::relayOffTaken(sendRelayOff(station))) {
     settleRelayOff(station);
     return;
   }
@@ -171,7 +184,7 @@ void cMain::PicAuf_Click(int index) {
   const platform::HttpReply reply = sendRelayOff(index);
   // A pending release still follows its hold; a switch-off owed after it is done once the
   // module answers this one.
-  if (index != releaseStation_ && relayOff_[index].owed && devices::relaySwitched(reply))
+  if (index != releaseStation_ && relayOff_[index].owed && devices::relayOffTaken(reply))
     settleRelayOff(index);
 }
 
@@ -186,7 +199,7 @@ void cMain::RelayOffTimer_Timer(int station) {
     const OwedRelayOff& off = relayOff_[station];
     if (off.round != round) return;  // a switch-on or an answer came meanwhile
     if (reply.answered()) status1->setText(reply.body);
-    if (devices::relaySwitched(reply))
+    if (devices::relayOffTaken(reply))
       settleRelayOff(station);
     else
       retryRelayOff(station, off.failed + 1);
@@ -223,12 +236,14 @@ void cMain::retryRelayOff(int station, int failed) {
   ++off.round;  // the reply of a retry on its way is not taken
   off.failed = -1;
   if (failed < 0) return;
-  if (failed > devices::RelayOffRetries) {
-    // Spent: owed still, sent again with a click on the open door or at the next start.
-    InputMtxt->setText(notClosedText(station));
-    showInputText();
-    return;
+  if (failed > 0 && !off.unanswered) {
+    // Staff are told at the first switch-off the module left unanswered, while it goes
+    // again beside the console.
+    off.unanswered = true;
+    showRelayOffWarning();
   }
+  // Spent: owed still, sent again with a click on the open door or at the next start.
+  if (failed > devices::RelayOffRetries) return;
   off.failed = failed;
   RelayOffTimer[station]->start(failed == 0 ? 0 : devices::relayOffWaitMs(RelayOffWaitMs, failed));
 }
@@ -237,8 +252,43 @@ void cMain::settleRelayOff(int station) {
   retryRelayOff(station, -1);
   oweRelayOff(station, false);
   showDoor(station, false);
-  if (InputMtxt->text() == notClosedText(station)) InputMtxt->setText(QString());
+  relayOff_[station].unanswered = false;
+  showRelayOffWarning();
   showEntranceStatus();
+}
+
+void cMain::showRelayOffWarning() {
+  QStringList said;
+  int first = -1;
+  for (int i = 0; i < StationCount; ++i) {
+    if (!relayOff_[i].unanswered) continue;
+    said << notClosedText(i);
+    if (first < 0) first = i;
+  }
+  if (said.isEmpty()) {
+    RelayOffWarning->hide();
+    RelayOffWarning->clear();
+    return;
+  }
+  RelayOffWarning->setText(said.join(QLatin1Char('\n')));
+  // Across the gate panel as far as the window shows it, the lines wrapped to that width,
+  // under the first of the doors: below its caption where that leaves every door shown
+  // clear, else right under the door, over the captions of its row.
+  const QRect panel = Label37->geometry();
+  const int inset = twipsToPixels(120);
+  const int left = panel.left() + inset;
+  const int right = std::min(panel.right(), slideR->x() - 1) - inset;
+  const int width = std::max(1, right - left + 1);
+  const int height = RelayOffWarning->heightForWidth(width);
+  const int gap = twipsToPixels(30);
+  QRect place(left, Gnr[first]->geometry().bottom() + gap, width, height);
+  bool clear = panel.contains(place);
+  for (int i = 0; i < StationCount; ++i)
+    for (const QLabel* door : {PicZu[i], PicAuf[i]})
+      clear = clear && (door->isHidden() || !door->geometry().intersects(place));
+  if (!clear) place.moveTop(PicAuf[first]->geometry().bottom() + gap);
+  RelayOffWarning->setGeometry(place);
+  RelayOffWarning->show();
 }
 
 void cMain::showDoor(int station, bool open) {

@@ -26,11 +26,15 @@ int releaseIntervalMs(const QString& holdText, int station) {
 }
 
 bool relaySwitched(const platform::HttpReply& reply) {
+  return reply.succeeded() && !reply.body.isEmpty();
+}
+
+bool relayOffTaken(const platform::HttpReply& reply) {
   return reply.succeeded();
 }
 
 bool relayReleaseDue(const platform::HttpReply& reply) {
-  return reply.sent;
+  return reply.sent && !(reply.succeeded() && reply.body.isEmpty());
 }
 
 int relayOffWaitMs(int firstWaitMs, int failed) {

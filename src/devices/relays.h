@@ -32,20 +32,25 @@ inline constexpr int MaxHoldSeconds = 2'000'000;
 int releaseIntervalMs(const QString& holdText, int station);
 
 // Whether a switch-on reply means the module switched: a whole reply without an error
-// status. No reply (connection refused or cut, time-out) and an error status are failures;
-// the body is the module's own text and is not judged.
+// status and with a text. No reply (connection refused or cut, time-out), an error status
+// and an empty reply are failures; what the text says is the module's own and not judged.
 bool relaySwitched(const platform::HttpReply& reply);
+
+// Whether a module took a switch-off: a whole reply without an error status, whatever its
+// text (an empty one included).
+bool relayOffTaken(const platform::HttpReply& reply);
 
 // Whether a switch-on needs its release: whenever the request went out, also when its reply
 // failed or came too late (the module may well have switched; an OFF to a module that did
-// not is harmless).
+// not is harmless). Only an empty reply the module gave without an error arms none: it
+// answered, and answered that nothing was switched.
 bool relayReleaseDue(const platform::HttpReply& reply);
 
 // The stations: 0 the counter's input point, 1 to 5 the gates.
 inline constexpr int RelayStations = 6;
 
-// A release whose switch-off the module did not answer (judged as a switch-on is:
-// relaySwitched) sends it again, at most this many times, each wait twice the one before.
+// A release whose switch-off the module did not take (relayOffTaken) sends it again, at most this
+// many times, each wait twice the one before.
 inline constexpr int RelayOffRetries = 5;
 // The longest wait between two switch-offs of one release.
 inline constexpr int RelayOffLongestWaitMs = 60'000;

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "devices/door_pictures.h"
 #include "platform/ini.h"
 #include "platform/process.h"
 #include "startup/cmain.h"
@@ -103,7 +104,7 @@ Mobile::Mobile() : forms::Form(QStringLiteral("Mobile")) {
     Gnr[i]->hide();
     PicZu[i] = label(QStringLiteral("PicZu%1").arg(i).toLatin1().constData(), QString(),
                      twipsRect(left, 5700, 705, 960));
-    PicZu[i]->setFrameShape(QFrame::Box);
+    devices::paintDoor(PicZu[i], false);
     PicZu[i]->hide();
     forms::onClick(PicZu[i], [this, i] { PicZu_Click(i); });
   }

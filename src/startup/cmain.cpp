@@ -221,8 +221,7 @@ void cMain::setupUi() {
   LabelUp[1] = makeLabel(setuppic, QStringLiteral("LabelUp1"), twipsRect(240, 11040, 9120, 615),
                          updateNoteText());
   LabelUp[1]->setWordWrap(true);
-  paintBackground(LabelUp[1], NoticeRed);
-  setTextColour(LabelUp[1], Qt::white);
+  paintNotice(LabelUp[1]);
   LabelUp[1]->hide();
   ButtUp->raise();
   setuppic->hide();
@@ -233,6 +232,11 @@ void cMain::setupUi() {
   TimerWinBlock = new QTimer(this);
   TimerWinBlock->setInterval(300);
   connect(TimerWinBlock, &QTimer::timeout, this, &cMain::TimerWinBlock_Timer);
+}
+
+void cMain::paintNotice(QWidget* widget) {
+  paintBackground(widget, NoticeRed);
+  setTextColour(widget, Qt::white);
 }
 
 QString cMain::updateNoteText() {

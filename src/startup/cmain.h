@@ -719,10 +719,14 @@ class cMain : public forms::Form {
   // one (cl.ini [temp] RelayOffPending keeps the stations across the end of the run). A
   // release the module did not answer goes again on the station's RelayOffTimer, beside
   // the console, after RelayOffWaitMs and then twice the wait before, at most
-  // devices::RelayOffRetries times; its door stays shown open meanwhile, and one still
-  // unanswered then is said in the input status line. A click on the open door sends it
-  // once more; a new switch-on of the station takes its place.
+  // devices::RelayOffRetries times; its door stays shown open meanwhile. A click on the
+  // open door sends it once more; a new switch-on of the station takes its place.
   std::array<QTimer*, 6> RelayOffTimer{};
+  // From the first switch-off the module left unanswered until it takes one, the warning
+  // "Tür/Gate i konnte nicht geschlossen werden ! Bitte prüfen !" stands in the gate panel
+  // right under the open door (the texts of several doors one under the other), in the
+  // console's warning colour.
+  QLabel* RelayOffWarning = nullptr;
   int RelayOffWaitMs = 1000;
   void RelayOffTimer_Timer(int station);
   // The console's load: sends every switch-off the last run still owed.
@@ -781,6 +785,8 @@ class cMain : public forms::Form {
   void startDocumentInput();
   void showUpdateNotice();
   void openAdminPanel();
+  // A notice in the console's warning colour: white text on red.
+  static void paintNotice(QWidget* widget);
 
   // === private: Branch settings ===
   void setupSettingsUi();
@@ -1021,10 +1027,11 @@ class cMain : public forms::Form {
   platform::HttpReply sendRelayOff(int station);
   int releaseStation_ = -1;  // station of the pending release; -1: none
   struct OwedRelayOff {
-    bool owed = false;   // its switch-on went out and no switch-off was answered since
-    int failed = -1;     // unanswered switch-offs while retried; -1: not retried
-    bool onWay = false;  // a retry is on its way
-    int round = 0;       // counts the switch-ons: a retry's reply from before is dropped
+    bool owed = false;        // its switch-on went out and no switch-off was answered since
+    int failed = -1;          // unanswered switch-offs while retried; -1: not retried
+    bool onWay = false;       // a retry is on its way
+    int round = 0;            // counts the switch-ons: a retry's reply from before is dropped
+    bool unanswered = false;  // a switch-off went unanswered since it was owed: staff are told
   };
   std::array<OwedRelayOff, 6> relayOff_{};
   void oweRelayOff(int station, bool owed);
@@ -1032,6 +1039,7 @@ class cMain : public forms::Form {
   void settleRelayOff(int station);
   void showDoor(int station, bool open);
   void showEntranceStatus();
+  void showRelayOffWarning();
 
   // === private: Housekeeping, window blocker, console buttons ===
   void setupHousekeepingUi();

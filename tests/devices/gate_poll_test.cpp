@@ -138,6 +138,39 @@ TEST_F(GatePoll, DoorStateAndEventsAreReadFieldByField) {
   EXPECT_FALSE(c.PicAuf[2]->isHidden());
 }
 
+// The door contact a gate's module reports decides which of its doors shows, and a station
+// on the gate panel always shows one that staff can click: the open door while the contact
+// reads open, the closed one when it reads shut, the switch-on's open door included.
+TEST_F(GatePoll, TheDoorContactShowsOneDoorStaffCanClick) {
+  cMain& c = console();
+  c.show();
+  c.Gnr[2]->show();    // on the panel, as the station load shows it
+  c.PicZu[4]->hide();  // not on the panel
+  auto shows = [&c](int g) -> QLabel* {
+    QWidget* at = c.childAt(c.PicZu[g]->geometry().center());
+    for (QLabel* door : {c.PicZu[g], c.PicAuf[g]})
+      if (at == door && door->isVisible() && !door->pixmap().isNull()) return door;
+    return nullptr;
+  };
+  c.R1sec->setText("60");  // the release does not come within the test
+  QTest::mouseClick(c.PicZu[2], Qt::LeftButton);
+  EXPECT_EQ(shows(2), c.PicAuf[2]);
+  for (const char* reply : {"0;0;0;1", "0;0;0;0", "0;0;0;1", "0;0;0;0"}) {
+    SCOPED_TRACE(reply);
+    const bool open = QByteArray(reply).endsWith('1');
+    for (const int g : {2, 4}) gate(g).scriptStatus(reply);
+    tick();
+    EXPECT_EQ(shows(2), open ? c.PicAuf[2] : c.PicZu[2]);
+    EXPECT_TRUE(c.PicZu[4]->isHidden());
+  }
+  // The open door the contact reports takes the click and switches off at once.
+  gate(2).scriptStatus("0;0;0;1");
+  tick();
+  ASSERT_EQ(shows(2), c.PicAuf[2]);
+  QTest::mouseClick(c.PicAuf[2], Qt::LeftButton);
+  EXPECT_EQ(switches(), QStringList({"ON 2", "OFF 2"}));
+}
+
 // A module that does not answer holds up neither the other gates nor the console. With the
 // poll timer running as on the station, gate 1 holds its request; meanwhile gate 2 is asked
 // again and again, its bell opens its door at once, and the console takes a click. Cut off,

@@ -1,6 +1,7 @@
-// The console's door relays against relay modules on loopback: the switch-on a check sends,
-// the release after the hold, the one-release-at-a-time rule, failing modules, and the
-// station and address fields.
+// The console's door relays against relay modules on loopback: the door pictures staff click,
+// the switch-on a check sends, the release after the hold, the one-release-at-a-time rule,
+// failing and silent modules and the warning of a door that did not close, and the station
+// and address fields.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "admission/covid3g.h"
 #include "admission/oasis_state.h"
 #include "devices/relays.h"
 #include "io_module.h"
@@ -19,10 +21,15 @@
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/twips.h"
 #include "support/central_server_fixture.h"
+#include "support/door_look.h"
 #include "support/qt_print.h"
+#include "support/tick_watch.h"
+#include "support/wait.h"
 
 using sim::IoModule;
+using startup::twipsToPixels;
 
 namespace {
 
@@ -43,23 +50,27 @@ TEST(RelayRules, UrlsIntervalsAndReplies) {
   EXPECT_EQ(devices::releaseIntervalMs("99999999", 5), devices::MaxHoldSeconds * 1000 + 5);
 }
 
-TEST(RelayRules, TheStatusJudgesTheSwitchAndASentSwitchIsReleased) {
+// A switch-on is judged by its status and by whether the module said anything, never by
+// what it said; a switch-off by its status alone.
+TEST(RelayRules, TheReplyJudgesTheSwitchAndASentSwitchIsReleased) {
   struct Case {
     bool sent;
     int status;
     const char* body;
     bool switched;
     bool released;
+    bool offTaken;
   };
   const Case cases[] = {
-      {true, 200, "OK", true, true},
-      {true, 200, "State=ON", true, true},
-      {true, 200, "<html><body>Relais 1: EIN</body></html>", true, true},  // the body is not judged
-      {true, 200, "", true, true},
-      {true, 500, "ERROR", false, true},
-      {true, 404, "<HTML><BODY>404</BODY></HTML>", false, true},
-      {true, 0, "", false, true},    // sent, then no reply in time or cut
-      {false, 0, "", false, false},  // never went out (refused, not sendable)
+      {true, 200, "OK", true, true, true},
+      {true, 200, "State=ON", true, true, true},
+      {true, 200, "<html><body>Relais 1: EIN</body></html>", true, true, true},  // not judged
+      {true, 200, "", false, false, true},  // answered, and nothing switched
+      {true, 500, "ERROR", false, true, false},
+      {true, 500, "", false, true, false},
+      {true, 404, "<HTML><BODY>404</BODY></HTML>", false, true, false},
+      {true, 0, "", false, true, false},    // sent, then no reply in time or cut
+      {false, 0, "", false, false, false},  // never went out (refused, not sendable)
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(k.sent).arg(k.status).arg(k.body).toStdString());
@@ -69,6 +80,7 @@ TEST(RelayRules, TheStatusJudgesTheSwitchAndASentSwitchIsReleased) {
     reply.body = QString::fromUtf8(k.body);
     EXPECT_EQ(devices::relaySwitched(reply), k.switched);
     EXPECT_EQ(devices::relayReleaseDue(reply), k.released);
+    EXPECT_EQ(devices::relayOffTaken(reply), k.offTaken);
   }
 }
 
@@ -119,9 +131,11 @@ class Relays : public testsupport::CentralServerFixture {
       modules_[i] = std::make_unique<IoModule>();
       ASSERT_TRUE(modules_[i]->start(20 + i, i == 0 ? 0 : modules_[0]->port())) << "station " << i;
     }
+    consoleTimeoutMs_ = cMain::instance().RelayTimeoutMs;
     configure();
   }
-  // Addresses every station's module, hold 3 s, all doors shown closed.
+  // Addresses every station's module, hold 3 s, the gate panel with all doors shown closed
+  // (as the station load shows it).
   void configure() {
     cMain& c = cMain::instance();
     c.RIP0->setText("127");
@@ -131,7 +145,10 @@ class Relays : public testsupport::CentralServerFixture {
     for (int i = 0; i < 6; ++i) {
       c.GIP[i]->setText(QString::number(20 + i));
       c.PicZu[i]->show();
+      c.Gnr[i]->show();
     }
+    c.Label37->show();
+    c.StatusEinlass->show();
     c.R1sec->setText("3");
     c.RelayTimeoutMs = AnswerMs;
   }
@@ -160,6 +177,71 @@ class Relays : public testsupport::CentralServerFixture {
     const cMain& c = cMain::instance();
     return c.PicZu[station]->isHidden() && !c.PicAuf[station]->isHidden();
   }
+  static int switchOffs(IoModule& module) { return int(module.requests().count(Off)); }
+
+  // The door picture is on the console where a click lands on it, drawn for its place.
+  static void expectDoorShown(QLabel* door, bool open) {
+    SCOPED_TRACE(door->objectName().toStdString());
+    const cMain& c = cMain::instance();
+    ASSERT_TRUE(door->isVisible());
+    EXPECT_EQ(c.childAt(door->geometry().center()), door) << "a click there lands elsewhere";
+    ASSERT_FALSE(door->pixmap().isNull());
+    EXPECT_EQ(door->pixmap().deviceIndependentSize().toSize(), door->size());
+    const testsupport::DoorLook look = testsupport::lookOf(door);
+    EXPECT_TRUE(open ? testsupport::looksOpen(look) : testsupport::looksClosed(look))
+        << "brown " << look.brown << ", green " << look.green;
+  }
+
+  // The warning of a door that did not close, as staff see it: the whole text in the gate
+  // panel right under the open door (and under the doors' captions, when asked), inside the
+  // window, in the console's warning colour, and clear of the 3G proof form.
+  static void expectWarnedBeside(int station, bool captionsClear = false) {
+    SCOPED_TRACE(QStringLiteral("warning of door %1").arg(station).toStdString());
+    const cMain& c = cMain::instance();
+    const QLabel* warning = c.RelayOffWarning;
+    ASSERT_TRUE(warning->isVisible());
+    const QRect place = warning->geometry();
+    const QRect door = c.PicAuf[station]->geometry();
+    // Inside the window, clear of the band at its right edge, inside the gate panel.
+    EXPECT_TRUE(c.rect().contains(place));
+    EXPECT_FALSE(place.intersects(c.slideR->geometry()));
+    EXPECT_TRUE(c.Label37->geometry().contains(place));
+    // Under the open door, above the next row of doors, across its column, over no door
+    // picture shown; the captions stay readable where the panel leaves room.
+    EXPECT_GT(place.top(), door.bottom());
+    EXPECT_LT(place.top(), door.top() + twipsToPixels(1200));
+    EXPECT_LE(place.left(), door.left());
+    EXPECT_GE(place.right(), door.right());
+    for (int i = 0; i < 6; ++i)
+      for (const QLabel* shown : {c.PicZu[i], c.PicAuf[i]})
+        if (shown->isVisible()) {
+          EXPECT_FALSE(place.intersects(shown->geometry())) << i;
+        }
+    if (captionsClear) {
+      for (int i = 0; i < 6; ++i)
+        if (c.Gnr[i]->isVisible()) {
+          EXPECT_FALSE(place.intersects(c.Gnr[i]->geometry())) << i;
+        }
+    }
+    // The whole text: what the label asks for fits where it stands.
+    EXPECT_LE(warning->sizeHint().width(), place.width());
+    EXPECT_LE(warning->sizeHint().height(), place.height());
+    EXPECT_LE(warning->heightForWidth(place.width()), place.height());
+    // The console's warning colour: the red of the gate-event overlay, white type on it.
+    const QImage seen = const_cast<QLabel*>(warning)->grab().toImage();
+    EXPECT_EQ(seen.pixelColor(1, 1), c.InputM->palette().color(QPalette::Window));
+    EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(Qt::white));
+    // The 3G proof form, which comes back every few seconds, stays clear of it: it opens
+    // below the warning, so it does not cover it on a narrower screen either.
+    if (forms::exists<covid3G>() && covid3G::instance().isVisible()) {
+      const QRect onScreen(warning->mapToGlobal(QPoint(0, 0)), place.size());
+      const QRect form = covid3G::instance().frameGeometry();
+      EXPECT_FALSE(form.intersects(onScreen));
+      EXPECT_LT(onScreen.bottom(), form.top());
+    }
+  }
+
+  int consoleTimeoutMs_ = 0;  // the console's own time-out of a relay request
 
   platform::ManualClock clock_{QDateTime(QDate(2026, 1, 15), QTime(9, 5, 30))};
   std::array<std::unique_ptr<IoModule>, 6> modules_;
@@ -244,9 +326,11 @@ TEST_F(Relays, PendingReleaseDropsEverySwitchOnAndTheEarlyOffKeepsItPending) {
   EXPECT_EQ(module(0).requests(), QStringList{On});
 }
 
-// The module's answer is judged by its HTTP status, never by its body; a switch-on that went
-// out is released after the hold whatever came back, since the module may have switched.
-TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
+// Staff click the closed door. The module's answer is judged by its HTTP status and by
+// whether it said anything, never by what it said; a switch-on that went out is released
+// after the hold whatever came back, since the module may have switched, but for an empty
+// answer: the door stays shown closed with "Tür/Gate i Fehler !" and no release is armed.
+TEST_F(Relays, TheReplyDecidesTheDoorAndASwitchOnSentIsReleasedUnlessAnsweredEmpty) {
   struct Case {
     const char* name;
     std::function<void(IoModule&)> answer;
@@ -260,7 +344,7 @@ TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
       {"success with a page of HTML",
        [](IoModule& m) { m.scriptReply(200, "<html><body>Relais 1: EIN</body></html>"); }, true,
        "<html><body>Relais 1: EIN</body></html>", true},
-      {"success, empty body", [](IoModule& m) { m.scriptReply(200, ""); }, true, "", true},
+      {"success, empty body", [](IoModule& m) { m.scriptReply(200, ""); }, false, "", false},
       {"cut without a reply", [](IoModule& m) { m.script(IoModule::Answer::Silence); }, false, "",
        true},
       {"late answer",
@@ -273,6 +357,8 @@ TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
       {"refused", [](IoModule& m) { m.stop(); }, false, "", false},
   };
   cMain& c = cMain::instance();
+  c.show();
+  configure();
   c.R1sec->setText("0.3");
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -280,8 +366,9 @@ TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
     k.answer(module(3));
     c.InputM->show();
     c.StatusEinlass->setText("Status Einlass");
-    c.PicZu_Click(3);
+    QTest::mouseClick(c.PicZu[3], Qt::LeftButton);
     EXPECT_EQ(shownOpen(3), k.opened);
+    EXPECT_EQ(c.RTimer1->isActive(), k.released);
     EXPECT_EQ(c.StatusEinlass->text(), k.opened ? "OFFEN" : "Status Einlass");
     EXPECT_EQ(c.InputMtxt->text(), k.opened ? "" : "Tür/Gate 3 Fehler !");
     EXPECT_TRUE(c.InputM->isHidden());
@@ -293,12 +380,15 @@ TEST_F(Relays, TheStatusDecidesTheDoorAndEverySwitchOnSentIsReleased) {
     // The release timer runs out by itself.
     EXPECT_TRUE(QTest::qWaitFor([&c] { return c.pendingRelease() < 0; }, 30000));
     EXPECT_EQ(c.pendingRelease(), -1);
-    EXPECT_EQ(module(3).requests(), k.released ? QStringList({On, Off}) : QStringList());
+    // Only the refused switch-on never reached the module.
+    const bool sent = QLatin1String(k.name) != QLatin1String("refused");
+    EXPECT_EQ(module(3).requests(), (sent ? QStringList{On} : QStringList()) +
+                                        (k.released ? QStringList{Off} : QStringList()));
     EXPECT_FALSE(shownOpen(3));
     EXPECT_EQ(owedRelayOffs(), "");
   }
   // The module answers again and the door opens.
-  c.PicZu_Click(3);
+  QTest::mouseClick(c.PicZu[3], Qt::LeftButton);
   EXPECT_TRUE(shownOpen(3));
   EXPECT_EQ(c.InputMtxt->text(), "");
 }
@@ -332,54 +422,163 @@ TEST_F(Relays, EditingTheHoldWhilePendingReleasesTheOpenedStation) {
 }
 
 // A release its module does not answer goes again, each wait twice the one before, until the
-// retries are spent; the door stays shown open and owed meanwhile and after, the other doors
-// open and close as ever, and the input status line says the door did not close. A click on
-// the open door sends the switch-off once more, and the module's answer closes it.
+// retries are spent; the door stays shown open and owed meanwhile and after, and the warning
+// that it did not close stands beside it from the first unanswered switch-off on, while the
+// other doors open and close as ever and the screen is cleared. A click on the open door
+// sends the switch-off once more, and the module's answer closes it.
 TEST_F(Relays, ASwitchOffNeverAnsweredIsSaidAndTheOpenDoorSendsItAgain) {
   cMain& c = cMain::instance();
   c.show();
   configure();
   c.RelayOffWaitMs = 20;
-  QTest::mouseClick(c.PicZu[2], Qt::LeftButton);
-  ASSERT_TRUE(shownOpen(2));
-  EXPECT_EQ(owedRelayOffs(), "2");
+  QTest::mouseClick(c.PicZu[5], Qt::LeftButton);
+  ASSERT_TRUE(shownOpen(5));
+  EXPECT_EQ(owedRelayOffs(), "5");
 
-  module(2).setDefault(IoModule::Answer::ErrorPage);
+  module(5).setDefault(IoModule::Answer::ErrorPage);
   QElapsedTimer retrying;
   retrying.start();
   c.RTimer1_Timer();
   EXPECT_EQ(c.pendingRelease(), -1);
-  EXPECT_TRUE(shownOpen(2));
+  EXPECT_TRUE(shownOpen(5));
   EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
+  const QString said =
+      QStringLiteral("Tür/Gate 5 konnte nicht geschlossen werden ! Bitte prüfen !");
+  EXPECT_EQ(c.RelayOffWarning->text(), said);
+  expectWarnedBeside(5);
 
-  // Meanwhile another door opens and closes; the entrance stays shown open for door 2.
-  c.PicZu_Click(3);
+  // Meanwhile another door opens and closes, and the screen is cleared; the entrance stays
+  // shown open for door 5, and its warning stays.
+  QTest::mouseClick(c.PicZu[3], Qt::LeftButton);
   EXPECT_TRUE(shownOpen(3));
   c.RTimer1_Timer();
   EXPECT_FALSE(shownOpen(3));
   EXPECT_EQ(module(3).requests(), QStringList({On, Off}));
   EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
+  c.clearfields();
+  EXPECT_EQ(c.RelayOffWarning->text(), said);
+  expectWarnedBeside(5);
 
-  const QString said =
-      QStringLiteral("Tür/Gate 2 konnte nicht geschlossen werden ! Bitte prüfen !");
-  ASSERT_TRUE(QTest::qWaitFor([&c, &said] { return c.InputMtxt->text() == said; }, 60000))
-      << c.InputMtxt->text();
+  WAIT_TRUE(switchOffs(module(5)) == 1 + devices::RelayOffRetries &&
+            !c.RelayOffTimer[5]->isActive());
   // 20 + 40 + 80 + 160 + 320 ms between the switch-offs at least.
   EXPECT_GE(retrying.elapsed(), 620);
-  EXPECT_EQ(module(2).requests(), QStringList{On} + QStringList(1 + devices::RelayOffRetries, Off));
-  EXPECT_FALSE(c.InputMtxt->isHidden());
-  EXPECT_FALSE(c.RelayOffTimer[2]->isActive());
-  EXPECT_TRUE(shownOpen(2));
+  EXPECT_EQ(module(5).requests(), QStringList{On} + QStringList(1 + devices::RelayOffRetries, Off));
+  EXPECT_EQ(c.RelayOffWarning->text(), said);
+  expectWarnedBeside(5);
+  EXPECT_TRUE(shownOpen(5));
   EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
-  EXPECT_EQ(owedRelayOffs(), "2");
+  EXPECT_EQ(owedRelayOffs(), "5");
 
-  module(2).setDefault(IoModule::Answer::Ok);
-  QTest::mouseClick(c.PicAuf[2], Qt::LeftButton);
-  EXPECT_EQ(module(2).requests().size(), 3 + devices::RelayOffRetries);
-  EXPECT_FALSE(shownOpen(2));
+  module(5).setDefault(IoModule::Answer::Ok);
+  QTest::mouseClick(c.PicAuf[5], Qt::LeftButton);
+  EXPECT_EQ(module(5).requests().size(), 3 + devices::RelayOffRetries);
+  EXPECT_FALSE(shownOpen(5));
   EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass");
-  EXPECT_EQ(c.InputMtxt->text(), "");
+  EXPECT_FALSE(c.RelayOffWarning->isVisible());
   EXPECT_EQ(owedRelayOffs(), "");
+}
+
+// Every door's warning stands under it in the gate panel, whole and over no door shown: under
+// the doors' captions where the panel leaves room (the second row empty), else right under
+// the door. It goes when the module takes the switch-off the open door sends.
+TEST_F(Relays, TheWarningStandsUnderItsDoorWhereverItIsOnThePanel) {
+  cMain& c = cMain::instance();
+  c.show();
+  c.RelayOffWaitMs = 60000;  // no retry comes within the test
+  for (const bool secondRow : {true, false}) {
+    configure();
+    for (int i = 3; i < 6; ++i) {
+      c.PicZu[i]->setVisible(secondRow);
+      c.Gnr[i]->setVisible(secondRow);
+    }
+    for (int station = 0; station < (secondRow ? 6 : 3); ++station) {
+      SCOPED_TRACE(QStringLiteral("door %1, %2")
+                       .arg(station)
+                       .arg(secondRow ? "full panel" : "one row")
+                       .toStdString());
+      QTest::mouseClick(c.PicZu[station], Qt::LeftButton);
+      ASSERT_TRUE(shownOpen(station));
+      module(station).script(IoModule::Answer::ErrorPage);
+      c.RTimer1_Timer();
+      expectWarnedBeside(station, !secondRow);
+      QTest::mouseClick(c.PicAuf[station], Qt::LeftButton);
+      EXPECT_FALSE(c.RelayOffWarning->isVisible());
+      EXPECT_FALSE(shownOpen(station));
+    }
+  }
+}
+
+// A module that takes the door's switch-on and then answers nothing, with the console's own
+// time-out and waits and the hold a hall sets: staff are told within seconds of the first
+// switch-off, right under the open door; the warning stays through the retries while the
+// console is never held, and goes when the module takes the switch-off.
+TEST_F(Relays, ASilentModuleIsSaidAtOnceBesideItsOpenDoorUntilItTakesTheSwitchOff) {
+  cMain& c = cMain::instance();
+  c.show();
+  configure();
+  c.RelayTimeoutMs = consoleTimeoutMs_;
+  // A hall with the counter and two gates: the panel's second row is empty.
+  for (int i = 3; i < 6; ++i) {
+    c.PicZu[i]->hide();
+    c.Gnr[i]->hide();
+  }
+  // A guest waits for his 3G proof: the form comes back every few seconds.
+  c.Covid19LogData = "15.01.2026;09:05:30;Meier;Anna;01.02.1980;;;;;;++EINLASS++";
+  c.Covid3GProof();
+  covid3G& proofs = covid3G::instance();
+  proofs.Timer1_Timer();
+  ASSERT_TRUE(proofs.isVisible());
+  const QString said =
+      QStringLiteral("Tür/Gate 1 konnte nicht geschlossen werden ! Bitte prüfen !");
+
+  QElapsedTimer sinceOpened;
+  QTest::mouseClick(c.PicZu[1], Qt::LeftButton);
+  sinceOpened.start();
+  ASSERT_TRUE(shownOpen(1));
+  module(1).setDefault(IoModule::Answer::Hold);
+
+  // The release goes after the hold and waits for the module to its time-out.
+  WAIT_TRUE(c.RelayOffWarning->isVisible());
+  const qint64 holdMs = devices::releaseIntervalMs(c.R1sec->text(), 0);
+  EXPECT_LT(sinceOpened.elapsed() - holdMs, 10000);
+  // Not before the console waited its own time-out for the module.
+  EXPECT_GE(sinceOpened.elapsed(), consoleTimeoutMs_);
+  EXPECT_EQ(module(1).requests().mid(0, 2), QStringList({On, Off}));
+  EXPECT_EQ(c.RelayOffWarning->text(), said);
+  expectWarnedBeside(1, true);
+  EXPECT_TRUE(shownOpen(1));
+  EXPECT_EQ(c.StatusEinlass->text(), "OFFEN");
+  EXPECT_EQ(owedRelayOffs(), "1");
+  c.clearfields();
+
+  // From here the console sends nothing that waits: it is never held, and the warning
+  // stands through the retry the module leaves unanswered too.
+  testsupport::TickWatch ticks;
+  bool stood = true;
+  auto standsUntil = [&](const std::function<bool()>& done) {
+    return QTest::qWaitFor(
+        [&] {
+          if (done()) return true;
+          stood = stood && c.RelayOffWarning->isVisible() && c.RelayOffWarning->text() == said;
+          return false;
+        },
+        testsupport::WaitMs);
+  };
+  ASSERT_TRUE(
+      standsUntil([&] { return switchOffs(module(1)) == 2 && c.RelayOffTimer[1]->isActive(); }));
+  EXPECT_TRUE(stood);
+  expectWarnedBeside(1, true);
+
+  // The module answers the next one: the door shows closed and the warning goes.
+  module(1).setDefault(IoModule::Answer::Ok);
+  ASSERT_TRUE(standsUntil([&] { return !c.RelayOffWarning->isVisible(); }));
+  EXPECT_TRUE(stood);
+  EXPECT_GE(switchOffs(module(1)), 3);
+  EXPECT_FALSE(shownOpen(1));
+  EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass");
+  EXPECT_EQ(owedRelayOffs(), "");
+  EXPECT_LT(ticks.longestHeld(), 100) << "longest gap " << ticks.longestGap() << " ms";
 }
 
 // A switch-on of a door whose switch-off is still retried goes out, and its own release takes
@@ -406,15 +605,26 @@ TEST_F(Relays, ASwitchOnTakesThePlaceOfARetriedSwitchOff) {
   EXPECT_EQ(owedRelayOffs(), "");
 }
 
+// Every station's closed door shows its picture where a click lands on it, and the click
+// switches the module on; the open door, plainly another picture, then shows in its place,
+// and a click on it switches the module off at once.
 TEST_F(Relays, ClickingTheDoorPictureSwitchesItsRelay) {
   cMain& c = cMain::instance();
   c.show();  // the console's load runs first: the stations are set up after it
   configure();
-  QTest::mouseClick(c.PicZu[1], Qt::LeftButton);
-  EXPECT_EQ(module(1).requests(), QStringList{On});
-  EXPECT_TRUE(shownOpen(1));
-  QTest::mouseClick(c.PicAuf[1], Qt::LeftButton);
-  EXPECT_EQ(module(1).requests(), QStringList({On, Off}));
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    expectDoorShown(c.PicZu[i], false);
+    EXPECT_FALSE(c.PicAuf[i]->isVisible());
+    QTest::mouseClick(c.PicZu[i], Qt::LeftButton);
+    EXPECT_EQ(module(i).requests(), QStringList{On});
+    EXPECT_TRUE(shownOpen(i));
+    expectDoorShown(c.PicAuf[i], true);
+    QTest::mouseClick(c.PicAuf[i], Qt::LeftButton);
+    EXPECT_EQ(module(i).requests(), QStringList({On, Off}));
+    c.RTimer1_Timer();
+    EXPECT_FALSE(shownOpen(i));
+  }
 }
 
 TEST_F(Relays, StationFields) {

@@ -16,6 +16,7 @@
 #include "registration/registration_fixture.h"
 #include "startup/twips.h"
 #include "support/data_root.h"
+#include "support/door_look.h"
 
 namespace {
 
@@ -147,6 +148,12 @@ TEST_F(TouchFrontEnd, ADoorPictureSwitchesTheConsolesRelay) {
   c.GIP[2]->setText("33");
   Mobile& form = onScreen();
   form.PicZu[2]->show();
+  // The closed door's picture, drawn for its place, where a click lands on it.
+  ASSERT_FALSE(form.PicZu[2]->pixmap().isNull());
+  EXPECT_EQ(form.PicZu[2]->pixmap().deviceIndependentSize().toSize(), form.PicZu[2]->size());
+  EXPECT_EQ(form.childAt(form.PicZu[2]->geometry().center()), form.PicZu[2]);
+  const testsupport::DoorLook look = testsupport::lookOf(form.PicZu[2]);
+  EXPECT_TRUE(testsupport::looksClosed(look)) << "brown " << look.brown << ", green " << look.green;
   QTest::mouseClick(form.PicZu[2], Qt::LeftButton);
   EXPECT_EQ(module.requests(), QStringList({"/outputaccess0?PW=&State=ON&"}));
   EXPECT_EQ(c.pendingRelease(), 2);

@@ -908,15 +908,20 @@ const QString RelayOn = QStringLiteral("/outputaccess0?PW=&State=ON&");
 const QString RelayOff = QStringLiteral("/outputaccess0?PW=&State=OFF&");
 
 // The ways a relay module's reply to a switch goes wrong: whether it counts as an answer
-// (a success status, whatever its body) and whether the request reached the module.
+// (a success status, whatever its body), whether the request reached the module, and
+// whether it is an empty answer (a switch-on answered so switched nothing).
 struct RelayFault {
   const char* name;
   std::function<void(sim::IoModule&)> apply;
   bool answered;
   bool sent;
+  bool empty = false;
+  // A switch-on with this reply switched, and needs its release.
+  bool switchedOn() const { return answered && !empty; }
+  bool released() const { return sent && !empty; }
 };
 const RelayFault RelayFaults[] = {
-    {"empty", [](sim::IoModule& m) { m.scriptReply(200, ""); }, true, true},
+    {"empty", [](sim::IoModule& m) { m.scriptReply(200, ""); }, true, true, true},
     {"success, a page of HTML",
      [](sim::IoModule& m) { m.scriptReply(200, "<HTML><BODY>Relais 1: EIN</BODY></HTML>"); }, true,
      true},
@@ -1058,10 +1063,11 @@ TEST_F(FaultMatrix, GateInputRoad) {
 }
 
 TEST_F(FaultMatrix, RelayRoad) {
-  // The switch-on of a door relay against every way its reply goes wrong. The status decides,
-  // never the body: an error status, a cut, a time-out or a refusal shows the door's failure
-  // text and leaves the door shown closed; a success shows it open, whatever its body. Every
-  // switch-on that went out is switched off after the hold, answered or not; one that never
+  // The switch-on of a door relay against every way its reply goes wrong. The status and an
+  // empty answer decide, never what the body says: an error status, an empty answer, a cut,
+  // a time-out or a refusal shows the door's failure text and leaves the door shown closed;
+  // a success with a text shows it open, whatever the text. Every switch-on that went out is
+  // switched off after the hold, answered or not, but one answered empty; one that never
   // went out (refused) needs no switch-off. No box is shown and the console runs on.
   sim::IoModule relay;
   cMain& c = cMain::instance();
@@ -1074,15 +1080,18 @@ TEST_F(FaultMatrix, RelayRoad) {
     c.PicAuf[4]->hide();
     c.StatusEinlass->setText("Status Einlass");
     c.PicZu_Click(4);
-    EXPECT_EQ(c.InputMtxt->text(), fault.answered ? "" : "Tür/Gate 4 Fehler !") << fault.name;
-    EXPECT_EQ(c.StatusEinlass->text(), fault.answered ? "OFFEN" : "Status Einlass") << fault.name;
-    EXPECT_EQ(c.PicAuf[4]->isHidden(), !fault.answered) << fault.name;
-    EXPECT_EQ(c.pendingRelease(), fault.sent ? 4 : -1) << fault.name;
+    EXPECT_EQ(c.InputMtxt->text(), fault.switchedOn() ? "" : "Tür/Gate 4 Fehler !") << fault.name;
+    EXPECT_EQ(c.StatusEinlass->text(), fault.switchedOn() ? "OFFEN" : "Status Einlass")
+        << fault.name;
+    EXPECT_EQ(c.PicAuf[4]->isHidden(), !fault.switchedOn()) << fault.name;
+    EXPECT_EQ(c.pendingRelease(), fault.released() ? 4 : -1) << fault.name;
     if (!fault.sent) {
       ASSERT_TRUE(relay.start(84, port)) << fault.name;
     }
     // The switch-off after the hold, answered or not, as the module saw it.
-    const QStringList sent = fault.sent ? QStringList({RelayOn, RelayOff}) : QStringList();
+    const QStringList sent = fault.released() ? QStringList({RelayOn, RelayOff})
+                             : fault.sent     ? QStringList({RelayOn})
+                                              : QStringList();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return c.pendingRelease() < 0 && relay.requests().size() >= sent.size(); }, 30000))
         << fault.name;

@@ -1596,17 +1596,17 @@ class Scenario {
 };
 
 // The seeds CI runs, first to last until the time budget is spent, chosen by the roads they
-// take: 31 and 50 (a store whose stamp the server did not confirm, then a long wait at its
-// station: the stamp goes again), 26, 36 and 29 (a guest registered again on a station whose
-// list lacks him; stores told stored, each with its stamp), 113 (a ban told stored while
-// another station still owes a change of the guest from before it, killed at its stamp; two
-// key changes of him at once left to the settling), 6, 19, 12 and 21 (stores with their
-// stamps, starts with faults, a stamp outage, changes at once).
+// take: 31 (a store whose stamp the server did not confirm, then a long wait at its station:
+// the stamp goes again), 26, 36 and 29 (a guest registered again on a station whose list
+// lacks him; stores told stored, each with its stamp), 113 (a ban told stored while another
+// station still owes a change of the guest from before it, killed at its stamp; two key
+// changes of him at once left to the settling; a refused stamp sent again), 6, 19, 12 and 21
+// (stores with their stamps, starts with faults, a stamp outage, changes at once).
 #ifdef QUENDAL_SANITIZED_BUILD
 // The sanitized station, several times slower, runs fewer of them within the same budget.
-const std::vector<quint64> CiSeeds = {31, 26, 113, 50};
+const std::vector<quint64> CiSeeds = {31, 26, 113};
 #else
-const std::vector<quint64> CiSeeds = {31, 50, 26, 36, 29, 113, 6, 19, 12, 21};
+const std::vector<quint64> CiSeeds = {31, 26, 36, 29, 113, 6, 19, 12, 21};
 #endif
 
 std::vector<quint64> seedsOf(const QString& text) {

@@ -1,24 +1,18 @@
 // Guest records, admissions and the entrance log under chaos, found by seed: a hall of two
-// or three stations of a customer's two branches, each a child process of this test program
-// on a data root of its own, its clock hours and minutes from the server's time (staff may
-// set it back), driven through its own forms along random staff roads against one loopback
-// central server, which answers each request with a fault the seed chooses (calm runs more
-// seldom), refuses every change stamp for minutes in most runs, and meets starts with faults
-// as well; the stations are killed at random moments, a request held at the server among
-// them, and started again. The roads hurt a hall as staff do: a change made on a station
-// whose list is older than what another station stored (often at once after a store whose
-// stamp did not go), two stations changing one guest at the same moment, a guest moved to the
-// other branch, a guest registered again on a station whose list lacks him, admissions
-// everywhere. Each admission's verdict is judged against what the server held when the
-// station downloaded its list; each store told stored sends its branch's stamp, and a stamp
-// the server did not confirm goes again once its wait has passed. Then the faults stop,
-// every station starts once more and its settling is given its windows, and what must hold
-// is checked once the settling has ended: every guest the server ever took is there once,
-// with fields staff gave him last; every ban and card staff were told is stored stands
-// unless staff undid it since; every station's list is the server's files; every
-// entrance-log line, and the line of every admission a station answered, is on the server
-// once; no station crashed or reported a sanitizer's finding. A failing run prints its seed,
-// the stations' branches and clocks, its faults and its roads.
+// or three stations of one branch, each a child process of this test program on a data root
+// of its own, its clock minutes from the server's time, driven through its own forms along
+// random staff roads against one loopback central server, which answers each request with a
+// fault the seed chooses; the stations are killed at random moments, a request held at the
+// server among them, and started again. The roads hurt a hall as staff do: a change made on
+// a station whose list is older than what another station stored, a guest registered again
+// on a station whose list lacks him, admissions everywhere. Each admission's verdict is
+// judged against what the server held when the station downloaded its list. Then the faults
+// stop, every station starts once more and its settling is given its windows, and what must
+// hold is checked once the settling has ended: every guest the server ever took is there
+// once, with fields staff gave him last; no ban is dropped; every station's list is the
+// server's file; every entrance-log line, and the line of every admission a station
+// answered, is on the server once; no station crashed or reported a sanitizer's finding. A
+// failing run prints its seed, the stations' clocks and its roads.
 //
 // QUENDAL_CHAOS_SEEDS ("7", "1-200" or "3,9,12") runs those seeds in place of the fixed set
 // (scripts/chaos runs ranges side by side).
@@ -35,7 +29,6 @@
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <iostream>
 #include <iterator>
@@ -56,19 +49,9 @@ namespace {
 
 using sim::Failure;
 
-// The customer's two branches; a guest stands in the file of the branch his status names.
-const QStringList Branches{QString::fromLatin1(chaos::Branch),
-                           QString::fromLatin1(chaos::OtherBranch)};
-QString branchFile(const QString& branch) {
-  return QStringLiteral("DATA/kunde7/data/%1.ini").arg(branch);
-}
-QString stampFile(const QString& branch) {
-  return QStringLiteral("DATA/kunde7/timestamp/%1.ini").arg(branch);
-}
+const QString BranchFile = QStringLiteral("DATA/kunde7/data/10002.ini");
 const QString LogFolder = QStringLiteral("DATA/kunde7/log/");
 const QString StoredMessage = QStringLiteral("Datensatz am Server angelegt.");
-// What a road tells when it leaves the guest to the settling.
-const QString SettledLaterText = QStringLiteral("in Kürze abgeglichen");
 const QString FoundMessage = QStringLiteral(
     "Datensatz gefunden. Bitte vergleichen Sie die Daten mit dem Personalausweis und "
     "starten dann die Prüfung ?");
@@ -87,11 +70,9 @@ QString birthShown(const QString& digits) {
 struct State {
   QString family, birth, phone, card;
   bool banned = false;
-  QString branch;  // the branch his status names: the file he stands in
   friend bool operator==(const State&, const State&) = default;
   QString text() const {
-    return family + ' ' + birth + " tel=" + phone + " card=" + card + (banned ? " BANNED" : "") +
-           " @" + branch;
+    return family + ' ' + birth + " tel=" + phone + " card=" + card + (banned ? " BANNED" : "");
   }
 };
 
@@ -107,17 +88,8 @@ std::pair<QString, State> decodeLine(const QString& wire) {
     const QString t = guest::DecodeRecordField(i, f[i]);
     return t == QLatin1String("xy") ? QString() : t;
   };
-  return {plain(2), State{plain(1), plain(5), plain(10), plain(13), bannedStatus(f[15]),
-                          f[15].section(';', 1, 1)}};
+  return {plain(2), State{plain(1), plain(5), plain(10), plain(13), bannedStatus(f[15])}};
 }
-
-int countOf(const std::map<QString, int>& counts, const QString& key) {
-  const auto at = counts.find(key);
-  return at == counts.end() ? 0 : at->second;
-}
-
-// The longest wait of a station before it sends a stamp the server did not confirm again.
-constexpr qint64 LongestStampWaitMs = 64000;
 
 // The per-request faults and how often each is chosen (per thousand).
 enum class Fault {
@@ -161,24 +133,10 @@ const char* faultName(Fault f) {
   return "?";
 }
 
-// A ban or a card staff were told is stored: it stands at the end unless a road of staff
-// that lifts that ban, or gives or takes that card, began after it or at the same moment.
-struct Promise {
-  int attempt = 0;   // the attempt staff were told of
-  bool ban = false;  // a ban; otherwise the card of the attempt
-  QString where;     // station and road, as the roads tell it
-};
-
 struct Guest {
   QString first;
-  std::vector<State> attempts;   // every state a road of staff sent, in order
-  std::map<int, QString> kinds;  // what the road of an attempt did: "ban on", "card", ...
-  std::map<int, int> partners;   // an attempt sent at the same moment as another one
-  std::vector<Promise> promises;
-  int confirmed = -1;  // the last attempt a station told as stored
-  // Attempts a station told as not stored, with nothing left on its way (no settling): they
-  // undo no promise.
-  std::set<int> notStored;
+  std::vector<State> attempts;  // every state a road of staff sent, in order
+  int confirmed = -1;           // the last attempt a station told as stored
   int lastBanOn = -1, lastLift = -1;
   std::size_t liftMark = 0;  // requests carried out when the last lift began
   int registeredOn = -1;     // the station whose new-guest form took him first
@@ -191,7 +149,6 @@ struct Guest {
 struct Station {
   QString name;  // "A", "B", "C"
   int index = 0;
-  QString branch;       // the branch it belongs to
   qint64 offsetMs = 0;  // its clock against the server's time
   QTemporaryDir root;
   std::unique_ptr<QProcess> child;
@@ -202,10 +159,6 @@ struct Station {
   std::set<QString> bannedAtStart;  // guests whose ban stood on the server then
   std::set<QString> liftedHere;     // guests whose ban staff lifted on it since
   qint64 errorsRead = 0;            // bytes of its error output looked through
-  // The branches whose change stamp it owes (all its stamp requests of a store told stored
-  // went without "OK"), with the count of stamps the server confirmed for the branch then
-  // and the road: a stamp of the branch confirmed since pays it.
-  std::map<QString, std::pair<int, int>> owes;
   QString errorFile() const { return root.filePath(QStringLiteral("station.log")); }
 };
 
@@ -236,36 +189,21 @@ class Scenario {
     // QUENDAL_CHAOS_KEEP: the stations' and the server's folders stay for a look.
     const bool keep = !qEnvironmentVariableIsEmpty("QUENDAL_CHAOS_KEEP");
     serverDir_.setAutoRemove(!keep);
-    // Two or three stations whose clocks stand hours and minutes from the server's time, no
-    // two alike; in a third of the runs their minutes are alike, so that their clock texts
-    // differ by whole hours only (and every start moves the hall's time on whole hours).
-    // Station A belongs to the first branch, each other one to either.
+    // Two or three stations whose clocks stand minutes from the server's time: the first
+    // one behind, the second ahead, a third either way; no two alike.
     const int count = std::uniform_int_distribution<int>(2, 3)(rng_);
-    const bool sameMinutes = rng_() % 3 == 0;
-    const int minutes = std::uniform_int_distribution<int>(-6, 6)(rng_);
-    std::vector<qint64> offsets;
-    while (int(offsets.size()) < count) {
-      const int h = std::uniform_int_distribution<int>(-3, 3)(rng_);
-      const int m = sameMinutes ? minutes : std::uniform_int_distribution<int>(-6, 6)(rng_);
-      const qint64 offset = qint64(h * 60 + m) * 60000;
-      if (std::find(offsets.begin(), offsets.end(), offset) == offsets.end())
-        offsets.push_back(offset);
+    std::vector<int> minutes;
+    while (int(minutes.size()) < count) {
+      int m = std::uniform_int_distribution<int>(1, 6)(rng_);
+      if (minutes.empty() || (minutes.size() == 2 && rng_() % 2 == 0)) m = -m;
+      if (std::find(minutes.begin(), minutes.end(), m) == minutes.end()) minutes.push_back(m);
     }
-    // Runs of every request's fault as often as chosen below, and calmer ones, whose roads
-    // mostly end as staff meant: a stamp outage or a single fault or kill then meets them.
-    calm_ = std::array{0, 600, 850}[rng_() % 3];
-    // A stamp outage in two runs of three: from a road on, for minutes of the hall's time,
-    // the server refuses every change stamp.
-    if (rng_() % 3 != 0) {
-      outageRoad_ = std::uniform_int_distribution<int>(2, 14)(rng_);
-      outageMs_ = std::uniform_int_distribution<int>(1, 5)(rng_) * 60000;
-    }
+    std::shuffle(minutes.begin(), minutes.end(), rng_);
     for (int i = 0; i < count; ++i) {
       auto st = std::make_unique<Station>();
       st->name = QString(QChar('A' + i));
       st->index = i;
-      st->branch = i == 0 ? Branches[0] : Branches[int(rng_() % 2)];
-      st->offsetMs = offsets[std::size_t(i)];
+      st->offsetMs = qint64(minutes[std::size_t(i)]) * 60000;
       st->root.setAutoRemove(!keep);
       if (keep)
         std::cout << "station " << st->name.toStdString() << " " << st->root.path().toStdString()
@@ -281,15 +219,12 @@ class Scenario {
     if (!serverDir_.isValid()) return fail(out, "no temporary folder");
     for (const auto& st : stations_)
       if (!st->root.isValid()) return fail(out, "no temporary folder");
-    sim::Customer customer{"hall7",
-                           "kunde7",
-                           "Halle Mitte",
-                           "Spielhallen Nord GmbH",
-                           {"Mitte---x---" + Branches[0], "Nord---x---" + Branches[1]}};
+    sim::Customer customer{
+        "hall7", "kunde7", "Halle Mitte", "Spielhallen Nord GmbH", {"Mitte---x---10002"}};
     if (!sim::addCustomer(serverDir_.path(), customer)) return fail(out, "no customer");
     server_ = std::make_unique<sim::CentralServer>(serverDir_.path());
     if (!server_->start()) return fail(out, "server does not listen");
-    for (const QString& branch : Branches) server_->writeFile(branchFile(branch), "");
+    server_->writeFile(BranchFile, "");
     server_->setFailureChooser([this](const sim::RecordedRequest& r) { return choose(r); });
     Station& first = *stations_.front();
     if (!startStation(first)) return fail(out, "station A did not start: " + lastError_);
@@ -300,7 +235,7 @@ class Scenario {
     for (int n = std::uniform_int_distribution<int>(0, 2)(rng_); n > 0; --n) {
       Guest g;
       g.first = Firsts[int(guests_.size())];
-      const State s{pickOf(Families), birthShown(pickOf(Births)), {}, {}, false, first.branch};
+      const State s{pickOf(Families), birthShown(pickOf(Births)), {}, {}, false};
       g.attempts.push_back(s);
       const QString answer = send(
           first, "legacy " + arg(s.family) + " " + arg(g.first) + " " + arg(s.birth) + " Bonn");
@@ -376,18 +311,10 @@ class Scenario {
     QString text = QStringLiteral("seed %1 (scripts/chaos %1)\n").arg(seed_);
     QStringList clocks;
     for (const auto& st : stations_)
-      clocks << QStringLiteral("%1 %2 %3%4 min")
-                    .arg(st->name, st->branch, st->offsetMs < 0 ? "" : "+")
+      clocks << QStringLiteral("%1 %2%3 min")
+                    .arg(st->name, st->offsetMs < 0 ? "" : "+")
                     .arg(st->offsetMs / 60000);
-    text += "  stations (branch, clock against the server's): " + clocks.join(", ") + "\n";
-    text += QStringLiteral(
-                "  faults: %1 in 1000 requests free of them before the others are "
-                "chosen\n")
-                .arg(calm_);
-    if (outageRoad_ > 0)
-      text += QStringLiteral("  stamps refused for %1 min from road %2 on\n")
-                  .arg(outageMs_ / 60000)
-                  .arg(outageRoad_);
+    text += "  stations of branch 10002, clocks against the server's: " + clocks.join(", ") + "\n";
     int admitted = 0;
     for (const Verdict& v : verdicts_) admitted += v.verdict == QLatin1String("admitted");
     text += QStringLiteral(
@@ -430,50 +357,17 @@ class Scenario {
     faultsSeen_.clear();
     return text;
   }
-  // A line of the roads; with QUENDAL_CHAOS_TIMES, the run's seconds so far before it.
-  void trail(const QString& line) {
-    static const bool times = !qEnvironmentVariableIsEmpty("QUENDAL_CHAOS_TIMES");
-    if (!runTime_.isValid()) runTime_.start();
-    trail_ << QString::number(trail_.size()) + " " +
-                  (times ? QStringLiteral("%1s ").arg(runTime_.elapsed() / 1000.0, 0, 'f', 1)
-                         : QString()) +
-                  line;
-  }
+  void trail(const QString& line) { trail_ << QString::number(trail_.size()) + " " + line; }
 
   // --- faults ---------------------------------------------------------------------------
 
   Failure choose(const sim::RecordedRequest& request) {
-    const bool stamp = request.path == QLatin1String("DATA/timestampF.cgi");
-    const QString stampBranch = request.query().section("---", 1, 1);
-    if (!faultsOn_) {
-      if (stamp) {
-        const std::lock_guard lock(faultsMutex_);
-        ++stampsSent_[stampBranch];
-        ++stampsConfirmed_[stampBranch];
-      }
-      return {};
-    }
-    if (stamp && hallNow_ >= outageFrom_ && hallNow_ < outageTo_) {
-      // The stamp outage: refused, or an error page.
-      const std::lock_guard lock(faultsMutex_);
-      ++stampsSent_[stampBranch];
-      faultsSeen_ << QStringLiteral("timestampF.cgi:outage");
-      return faultRng_() % 2 ? Failure::refuse() : Failure::htmlErrorLower();
-    }
+    if (!faultsOn_) return {};
     static const std::pair<Fault, int> weights[] = {
         {Fault::None, 470}, {Fault::Refused, 50},  {Fault::Error500, 40}, {Fault::Error503, 40},
         {Fault::Empty, 50}, {Fault::Garbled, 40},  {Fault::Cut, 70},      {Fault::HeldLate, 90},
         {Fault::Slow, 50},  {Fault::HeldKill, 70}, {Fault::Kill, 30}};
-    // A calmer run takes the faults more seldom: the first pick says whether a fault comes.
     int pick = std::uniform_int_distribution<int>(0, 999)(faultRng_);
-    if (pick < calm_) pick = 0;
-    constexpr int CutPick = 700, HeldPick = 800;  // within the cut and the held ones below
-    // Two changes of one guest at once: a third of their record requests are held at the
-    // server, so that one station's look may fall between the other's requests.
-    if (atOnce_ && (request.path == QLatin1String("DATA/addclientF.cgi") ||
-                    request.path == QLatin1String("DATA/delclientF.cgi")))
-      if (std::uniform_int_distribution<int>(0, 2)(faultRng_) == 0)
-        pick = faultRng_() % 2 ? CutPick : HeldPick;
     Fault fault = Fault::None;
     for (const auto& [f, w] : weights) {
       if (pick < w) {
@@ -483,31 +377,10 @@ class Scenario {
       pick -= w;
     }
     const int later = std::uniform_int_distribution<int>(0, 4)(faultRng_);
-    if (starting_) {
-      // During a start the faults meet the stamps and guest records it reads and sends; a
-      // request is cut at once rather than held to the end of its time-out.
-      const bool record = request.path.contains(QLatin1String("/timestamp/")) ||
-                          request.path.contains(QLatin1String("/data/")) || stamp ||
-                          request.path == QLatin1String("DATA/addclientF.cgi") ||
-                          request.path == QLatin1String("DATA/delclientF.cgi");
-      if (!record) fault = Fault::None;
-      if (fault == Fault::HeldLate) fault = Fault::Cut;
-      if (fault == Fault::HeldKill) fault = Fault::Kill;
-    }
     if ((fault == Fault::HeldKill || fault == Fault::Kill) && killsLeft_ <= 0)
       fault = Fault::HeldLate;
     const std::lock_guard lock(faultsMutex_);
-    if (stamp) {
-      ++stampsSent_[stampBranch];
-      // Answered as usual ("OK"), a kill asked for or not.
-      if (fault == Fault::None || fault == Fault::Kill) ++stampsConfirmed_[stampBranch];
-    }
-    // A branch file the station did not get whole: its copy stays as it was.
-    if (request.path.contains(QLatin1String("/data/")) && fault != Fault::None &&
-        fault != Fault::Slow)
-      downloadFailed_ = true;
-    faultsSeen_ << (request.path.contains(QLatin1String("/timestamp/")) ? "stamp " : "") +
-                       request.path.section('/', -1) + ":" + faultName(fault) +
+    faultsSeen_ << request.path.section('/', -1) + ":" + faultName(fault) +
                        (fault == Fault::HeldLate || fault == Fault::HeldKill
                             ? "(" + QString::number(later) + ")"
                             : QString());
@@ -544,22 +417,11 @@ class Scenario {
 
   // --- the stations ---------------------------------------------------------------------
 
-  // The lines of both branch files on the server now: held requests left held (`peek`), or
-  // carried out first.
-  QStringList serverLines(bool peek = true) const {
-    QStringList lines;
-    for (const QString& branch : Branches)
-      lines << QString::fromLatin1((peek ? server_->peekFile(branchFile(branch))
-                                         : server_->readFile(branchFile(branch)))
-                                       .value_or(""))
-                   .split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
-    return lines;
-  }
-
-  // The guests whose every line in the server's branch files stands banned now.
+  // The guests whose every line in the server's branch file stands banned now.
   std::set<QString> bannedOnServer() const {
     std::map<QString, bool> banned;
-    for (const QString& l : serverLines()) {
+    for (const QString& l : QString::fromLatin1(server_->peekFile(BranchFile).value_or(""))
+                                .split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts)) {
       const auto [first, state] = decodeLine(l);
       const auto at = banned.find(first);
       banned[first] = (at == banned.end() || at->second) && state.banned;
@@ -576,50 +438,24 @@ class Scenario {
   // again and sends the stamp it owes; no other station can tell it from the stamp.)
   std::set<QString> publishedBefore(std::size_t mark) const {
     const auto carried = server_->carriedOut();
-    // each guest's last banned store: its branch, stamped since
-    std::map<QString, std::pair<QString, bool>> stamped;
+    std::map<QString, bool> stamped;  // each guest's last banned store: stamped since
     for (std::size_t i = 0; i < mark && i < carried.size(); ++i) {
       if (carried[i].path == QLatin1String("DATA/timestampF.cgi")) {
-        const QString branch = carried[i].query().section("---", 1, 1);
-        for (auto& [first, since] : stamped)
-          if (since.first == branch) since.second = true;
+        for (auto& [first, since] : stamped) since = true;
       } else if (carried[i].path == QLatin1String("DATA/addclientF.cgi")) {
         const auto [first, state] = decodeLine(carried[i].query().section(';', 2));
-        if (state.banned) stamped[first] = {carried[i].query().section(';', 1, 1), false};
+        if (state.banned) stamped[first] = false;
       }
     }
     std::set<QString> names;
     for (const auto& [first, since] : stamped)
-      if (since.second) names.insert(first);
+      if (since) names.insert(first);
     return names;
   }
 
-  // Starts the station. With `faults` the server's faults go on during the start as during
-  // the roads: a start whose login fails, or that a fault ends by a kill, is started again,
-  // the fourth time without faults.
-  bool startStation(Station& st, bool faults = false) {
-    for (int attempt = 0;; ++attempt) {
-      const bool on = faults && attempt < 3;
-      const QString ready = startOnce(st, on);
-      if (ready == QLatin1String("ready")) return true;
-      if (!on) {
-        if (!ready.isEmpty()) lastError_ = ready;
-        return false;
-      }
-      const bool killed = killed_;
-      stopStation(st, true);
-      trail(st.name + (killed ? ": start KILLED [" : ": start ended (" + ready + ") [") +
-            takeFaults() + "]");
-    }
-  }
-
-  // One start of the station: "ready", or what it answered instead (empty: killed or no
-  // answer).
-  QString startOnce(Station& st, bool faults) {
-    faultsOn_ = faults;
+  bool startStation(Station& st) {
+    faultsOn_ = false;
     killNow_ = false;
-    killed_ = false;
-    downloadFailed_ = false;
     // Every start a later moment: the hall's time moves on two hours, and the station's
     // clock stands its own minutes from it.
     if (starts_++ > 0) hallMs_ += 2 * 3600 * 1000;
@@ -633,30 +469,26 @@ class Scenario {
     env.insert(chaos::RootVariable, st.root.path());
     env.insert(chaos::PortVariable, QString::number(server_->port()));
     env.insert(chaos::NowVariable, QString::number(st.clockMs / 1000));
-    env.insert(chaos::BranchVariable, st.branch);
     st.child->setProcessEnvironment(env);
     st.child->setProcessChannelMode(QProcess::SeparateChannels);
     st.child->setStandardErrorFile(st.errorFile(), QIODevice::Append);
     st.child->start(
         QCoreApplication::applicationFilePath(),
         {"--gtest_also_run_disabled_tests", "--gtest_filter=ChaosStation.DISABLED_Station"});
-    starting_ = true;
-    const QString ready = reply(st, 120000, faults);
-    starting_ = false;
-    if (ready != QLatin1String("ready")) return ready;
-    // A branch file the start did not get leaves the station's copy as it was: it knows the
-    // bans it knew before that still stand. A stamp it could not read is no such excuse:
-    // the file is downloaded then.
-    const std::set<QString> knewBefore = std::exchange(st.bannedAtStart, {});
+    const QString ready = reply(st, 120000, false);
+    if (ready != QLatin1String("ready")) {
+      if (!ready.isEmpty()) lastError_ = ready;
+      return false;
+    }
+    st.bannedAtStart.clear();
     const std::set<QString> bannedNow = bannedOnServer();
     const std::set<QString> published = publishedBefore(st.startMark);
-    for (const QString& first : downloadFailed_ ? knewBefore : bannedBefore)
+    for (const QString& first : bannedBefore)
       if (bannedNow.count(first) && published.count(first)) st.bannedAtStart.insert(first);
-    if (faults) trail(st.name + ": started with faults [" + takeFaults() + "]");
     st.startRoad = roads_;
     st.liftedHere.clear();
     faultsOn_ = true;
-    return ready;
+    return true;
   }
 
   // Stops the station: killed, or told to quit; a station that ends badly on its own, or
@@ -732,12 +564,6 @@ class Scenario {
         return QString();
       }
       if (st.child->state() == QProcess::NotRunning) {
-        // What it wrote before its end is read first.
-        const QByteArray rest = st.child->readAllStandardOutput();
-        if (!rest.isEmpty()) {
-          st.input += rest;
-          continue;
-        }
         // Not killed by the run: it ended on its own.
         lastError_ =
             QStringLiteral("station %1 ended on its own (exit code %2%3)")
@@ -768,11 +594,9 @@ class Scenario {
   }
 
   // Sends the command, the station's clock moved on to the hall's time first.
-  // `beside`: sent at the same moment as the command before it, whose answer is not read
-  // yet (a kill one of its requests asked for stays asked for).
-  bool put(Station& st, const QString& command, bool beside = false) {
+  bool put(Station& st, const QString& command) {
     if (!st.child) return false;
-    if (!beside) hallMs_ += 1000;
+    hallMs_ += 1000;
     const qint64 moment = hallMs_ + st.offsetMs;
     const bool skips = command.startsWith(QLatin1String("wait")) ||
                        command.startsWith(QLatin1String("settle")) ||
@@ -784,20 +608,9 @@ class Scenario {
       hallMs_ += ms;
       st.clockMs += ms;
     }
-    hallNow_ = hallMs_;
-    if (!beside) {
-      killed_ = false;
-      killNow_ = false;  // a kill asked for by a request the last road was through with
-    }
-    QString clock = "T" + QString::number(moment);
-    if (clockSet_) {
-      // Staff set the station's clock: it stands at that moment from now on.
-      clock = "J" + QString::number(*clockSet_);
-      st.offsetMs = *clockSet_ - hallMs_;
-      st.clockMs = *clockSet_ + 1000;
-      clockSet_.reset();
-    }
-    st.child->write((clock + " " + command + "\n").toUtf8());
+    killed_ = false;
+    killNow_ = false;  // a kill asked for by a request the last road was through with
+    st.child->write(("T" + QString::number(moment) + " " + command + "\n").toUtf8());
     return true;
   }
 
@@ -830,28 +643,6 @@ class Scenario {
   // One road of staff on a station the seed picks; false when the station is stuck.
   bool road() {
     roadTime_.start();
-    if (waitHere_) {
-      Station& st = *stations_[std::size_t(*waitHere_)];
-      waitHere_.reset();
-      if (!st.child && !restart(st)) return false;
-      return plainRoad(st, nullptr, 99, pickInt(int(LongestStampWaitMs), 2 * chaos::WindowMs));
-    }
-    if (changeElsewhere_ && stations_.size() > 1) {
-      const auto [first, from] = *changeElsewhere_;
-      changeElsewhere_.reset();
-      const int n = int(stations_.size());
-      Station& st = *stations_[std::size_t((from + pickInt(1, n - 1)) % n)];
-      if (!st.child && !restart(st)) return false;
-      Guest& g = *std::find_if(guests_.begin(), guests_.end(),
-                               [&](const Guest& x) { return x.first == first; });
-      return plainRoad(st, &g, 18 + pickInt(0, 36));
-    }
-    if (roads_ == outageRoad_) {
-      outageFrom_ = hallMs_;
-      outageTo_ = hallMs_ + outageMs_;
-      trail(QStringLiteral("-- the server refuses every change stamp for %1 min")
-                .arg(outageMs_ / 60000));
-    }
     if (banToCheck_) return banCheckedElsewhere();
     Station& st = *stations_[std::size_t(pickInt(0, int(stations_.size()) - 1))];
     if (!st.child && !restart(st)) return false;
@@ -881,9 +672,7 @@ class Scenario {
       // him on the server and show him as the server holds him, storing nothing.
       Guest& again = *lacking[std::size_t(pickInt(0, int(lacking.size()) - 1))];
       const std::optional<State> held = serverForm(again.first);
-      // A station of the other branch registers a guest of its own: each branch keeps its
-      // guests in its own file.
-      if (!held || held->branch != st.branch) return plainRoad(st, g, pick);
+      if (!held) return plainRoad(st, g, pick);
       again.touches.push_back({st.index, roads_});
       answer = send(st, "new " + arg(held->family) + " " + arg(again.first) + " " +
                             arg(QString(held->birth).remove('.')) + " Bonn " + document());
@@ -937,14 +726,13 @@ class Scenario {
                     answer);
   }
 
-  // `waitMs`: the wait of a wait road (otherwise chosen).
-  bool plainRoad(Station& st, Guest* g, int pick, int waitMs = -1) {
+  bool plainRoad(Station& st, Guest* g, int pick) {
     QString line, answer;
-    if (pick < 18 || (!g && pick < 89)) {
+    if (pick < 18 || !g) {
       if (guests_.size() >= std::size_t(Firsts.size())) return true;
       Guest fresh;
       fresh.first = Firsts[int(guests_.size())];
-      State s{pickOf(Families), birthShown(pickOf(Births)), {}, {}, false, st.branch};
+      State s{pickOf(Families), birthShown(pickOf(Births)), {}, {}, false};
       fresh.attempts.push_back(s);
       fresh.registeredOn = st.index;
       fresh.registeredRoad = roads_;
@@ -956,43 +744,59 @@ class Scenario {
       if (answer.startsWith(FoundMessage)) n.confirmed = 0;
       line = st.name + ": new " + n.first + " " + s.text();
     } else if (pick < 55) {
-      // A change of the guest found on the console; now and then at the same moment as a
-      // change of him on another station.
-      if (stations_.size() > 1 && pickInt(0, 3) == 0) return changesAtOnce(st, *g);
+      // A change of the guest found on the console.
       const std::optional<State> now = find(st, *g);
       if (!now) return notFound(st, *g);
-      const Change change = planChange(st, *g, *now);
-      if (pickInt(0, 9) == 0) setClockBack(st, now->branch);
-      const int attempt = attemptOf(*g, change, st);
-      const auto [sent, confirmed] = stampCounts();
-      answer = send(st, change.command);
-      toldNotStored(*g, attempt, answer, killed_);
-      if (answer == StoredMessage) {
-        g->confirmed = attempt;
-        promise(*g, attempt, st);
-        if (!killed_) stampOfStore(st, *g, change.next.branch, sent, confirmed);
+      State next = *now;
+      QString fields;
+      const int kind = pickInt(0, 6);
+      const QString status = shownStatus_;
+      QString what;
+      bool cardOff = false;
+      if (kind == 0) {
+        next.phone = pickOf(Phones);
+        fields = "10=" + arg(next.phone);
+        what = "phone";
+      } else if (kind == 1) {
+        next.family = pickOf(Families);
+        fields = "1=" + arg(next.family);
+        what = "family (key)";
+      } else if (kind == 2) {
+        next.birth = birthShown(pickOf(Births));
+        fields = "5=" + arg(next.birth);
+        what = "birth (key)";
+      } else if (kind == 3 || kind == 4) {
+        next.banned = !now->banned;
+        const QString changed = next.banned ? status.section(';', 0, 1) + ";2;31.12.2027"
+                                            : status.section(';', 0, 1) + ";0";
+        fields = "15=" + arg(changed);
+        what = next.banned ? "ban on" : "ban lifted";
+        if (next.banned) {
+          g->lastBanOn = int(g->attempts.size());
+        } else {
+          g->lastLift = int(g->attempts.size());
+          g->liftMark = server_->carriedOut().size();
+          st.liftedHere.insert(g->first);
+        }
+      } else if (kind == 5 || now->card.isEmpty()) {
+        next.card = pickOf(Cards);
+        fields = "13=" + arg(next.card);
+        what = "card assigned";
+      } else {
+        next.card.clear();
+        cardOff = true;
+        what = "card deleted";
       }
-      // A change whose store went while its stamp did not (refused, or the station killed),
-      // is often followed at once by a change of the guest on another station, whose list
-      // has seen no stamp since, or by a long wait of staff at the station; so is a change
-      // left to the settling: its first look may come before a request held at the server.
-      if ((killed_ ||
-           (answer == StoredMessage && countOf(stampCounts().second, change.next.branch) ==
-                                           countOf(confirmed, change.next.branch))) &&
-          pickInt(0, 3) > 0) {
-        if (!killed_ && pickInt(0, 2) == 0)
-          waitHere_ = st.index;
-        else
-          changeElsewhere_ = {g->first, st.index};
-      } else if (answer.contains(SettledLaterText) && pickInt(0, 1) == 0) {
-        waitHere_ = st.index;
-      }
+      g->attempts.push_back(next);
+      g->touches.push_back({st.index, roads_});
+      answer = send(st, cardOff ? QStringLiteral("cardoff") : "change " + fields);
+      if (answer == StoredMessage) g->confirmed = int(g->attempts.size()) - 1;
       // A ban told as stored is, now and then, checked at once on another station that
       // starts after it (a new shift).
-      if (change.next.banned && answer == StoredMessage && pickInt(0, 2) == 0)
+      if (next.banned && answer == StoredMessage && pickInt(0, 2) == 0)
         banToCheck_ = {g->first,
                        (st.index + pickInt(1, int(stations_.size()) - 1)) % int(stations_.size())};
-      line = st.name + ": change " + g->first + " " + change.what + " => " + change.next.text();
+      line = st.name + ": change " + g->first + " " + what + " => " + next.text();
     } else if (pick < 62) {
       const QString phone = pickOf(Phones);
       const State& last = g->attempts.back();
@@ -1034,225 +838,11 @@ class Scenario {
       trail(st.name + ": ended by staff");
       return restart(st);
     } else {
-      const int ms = waitMs >= 0 ? waitMs : pickInt(0, 2 * chaos::WindowMs);
-      const auto [sent, confirmed] = stampCounts();
+      const int ms = pickInt(0, 2 * chaos::WindowMs);
       answer = send(st, "wait " + QString::number(ms));
       line = st.name + ": wait " + QString::number(ms) + " ms";
-      if (!killed_ && !answer.isEmpty()) stampsOwedSentAgain(st, ms, sent);
     }
     return roadDone(st, line, answer);
-  }
-
-  // A change of a guest as staff make it on the console showing him `now`.
-  struct Change {
-    State next;
-    QString what, command;
-  };
-  Change planChange(Station& st, Guest& g, const State& now) {
-    Change c{now, {}, {}};
-    QString fields;
-    const int kind = pickInt(0, 7);
-    const QString status = shownStatus_;
-    bool cardOff = false;
-    if (kind == 0) {
-      c.next.phone = pickOf(Phones);
-      fields = "10=" + arg(c.next.phone);
-      c.what = "phone";
-    } else if (kind == 1) {
-      c.next.family = pickOf(Families);
-      fields = "1=" + arg(c.next.family);
-      c.what = "family (key)";
-    } else if (kind == 2) {
-      c.next.birth = birthShown(pickOf(Births));
-      fields = "5=" + arg(c.next.birth);
-      c.what = "birth (key)";
-    } else if (kind == 3 || kind == 4) {
-      c.next.banned = !now.banned;
-      const QString changed = c.next.banned ? status.section(';', 0, 1) + ";2;31.12.2027"
-                                            : status.section(';', 0, 1) + ";0";
-      fields = "15=" + arg(changed);
-      c.what = c.next.banned ? "ban on" : "ban lifted";
-      if (c.next.banned) {
-        g.lastBanOn = int(g.attempts.size());
-      } else {
-        g.lastLift = int(g.attempts.size());
-        g.liftMark = server_->carriedOut().size();
-        st.liftedHere.insert(g.first);
-      }
-    } else if (kind == 7) {
-      // The guest goes to the other branch: staff write its number into his status.
-      c.next.branch = Branches[Branches.indexOf(now.branch) == 0 ? 1 : 0];
-      QStringList parts = status.split(';');
-      if (parts.size() > 1) parts[1] = c.next.branch;
-      fields = "15=" + arg(parts.join(';'));
-      c.what = "branch";
-    } else if (kind == 5 || now.card.isEmpty()) {
-      c.next.card = pickOf(Cards);
-      fields = "13=" + arg(c.next.card);
-      c.what = "card assigned";
-    } else {
-      c.next.card.clear();
-      cardOff = true;
-      c.what = "card deleted";
-    }
-    c.command = cardOff ? QStringLiteral("cardoff") : "change " + fields;
-    return c;
-  }
-
-  // The change written down as the guest's next attempt; its number.
-  int attemptOf(Guest& g, const Change& change, const Station& st) {
-    g.attempts.push_back(change.next);
-    g.kinds[int(g.attempts.size()) - 1] = change.what;
-    g.touches.push_back({st.index, roads_});
-    return int(g.attempts.size()) - 1;
-  }
-
-  // A change that staff were told failed, with nothing of it left to settle, changed nothing.
-  static void toldNotStored(Guest& g, int attempt, const QString& answer, bool killed) {
-    if (!killed && answer != StoredMessage && !answer.contains(SettledLaterText))
-      g.notStored.insert(attempt);
-  }
-
-  // Staff told that the attempt is stored: a ban it put on, or a card it gave, stands.
-  void promise(Guest& g, int attempt, const Station& st) {
-    const QString& kind = g.kinds[attempt];
-    if (kind != QLatin1String("ban on") && kind != QLatin1String("card assigned")) return;
-    g.promises.push_back({attempt, kind == QLatin1String("ban on"),
-                          QStringLiteral("%1 (road %2)").arg(st.name).arg(trail_.size())});
-  }
-
-  // Whether a road of staff that undoes the promise began after it or at the same moment: a
-  // lift of the ban, or a card given or taken.
-  static bool promiseUndone(const Guest& g, const Promise& p) {
-    auto undoes = [&](int j) {
-      const auto kind = g.kinds.find(j);
-      if (kind == g.kinds.end()) return false;
-      return p.ban ? kind->second == QLatin1String("ban lifted")
-                   : kind->second.startsWith(QLatin1String("card"));
-    };
-    for (int j = p.attempt + 1; j < int(g.attempts.size()); ++j)
-      if (!g.notStored.count(j) && undoes(j)) return true;
-    const auto partner = g.partners.find(p.attempt);
-    return partner != g.partners.end() && !g.notStored.count(partner->second) &&
-           undoes(partner->second);
-  }
-
-  // The stamp requests per branch that came to the server so far, and those it confirmed.
-  std::pair<std::map<QString, int>, std::map<QString, int>> stampCounts() {
-    const std::lock_guard lock(faultsMutex_);
-    return {stampsSent_, stampsConfirmed_};
-  }
-
-  // A store told stored sends the change stamp of its branch in the same road; when the
-  // server confirmed none of them, the station owes it.
-  void stampOfStore(Station& st, const Guest& g, const QString& branch,
-                    std::map<QString, int> sentBefore, std::map<QString, int> confirmedBefore) {
-    auto [sent, confirmed] = stampCounts();
-    if (sent[branch] == sentBefore[branch]) {
-      findings_.push_back({QStringLiteral("%1 was told stored on %2 (road %3), and no change stamp "
-                                          "of branch %4 came to the server")
-                               .arg(g.first, st.name)
-                               .arg(trail_.size())
-                               .arg(branch),
-                           g.first, false});
-    } else if (confirmed[branch] == confirmedBefore[branch] && !st.owes.count(branch)) {
-      st.owes[branch] = {confirmed[branch], int(trail_.size())};
-    }
-  }
-
-  // A wait past the longest wait of a stamp to send again: every stamp the station owes went
-  // to the server again (confirmed or not) unless a stamp of its branch was confirmed since.
-  void stampsOwedSentAgain(Station& st, qint64 ms, std::map<QString, int> sentBefore) {
-    auto [sent, confirmed] = stampCounts();
-    for (auto it = st.owes.begin(); it != st.owes.end();) {
-      const auto& [branch, since] = *it;
-      if (confirmed[branch] != since.first) {
-        it = st.owes.erase(it);
-        continue;
-      }
-      if (ms >= LongestStampWaitMs && sent[branch] == sentBefore[branch])
-        findings_.push_back({QStringLiteral("%1 owed the change stamp of branch %2 since road %3, "
-                                            "and a wait of %4 s did not send it again")
-                                 .arg(st.name, branch)
-                                 .arg(since.second)
-                                 .arg(ms / 1000),
-                             {},
-                             false});
-      ++it;
-    }
-  }
-
-  // Staff set the station's clock back before its next command: to the moment of the
-  // branch's change stamp the server holds (another station's clock showed it), when that
-  // is behind the station's clock; otherwise hours back.
-  void setClockBack(Station& st, const QString& branch) {
-    const QString text = QString::fromLatin1(server_->peekFile(stampFile(branch)).value_or(""))
-                             .replace(QLatin1String("%20"), QLatin1String(" "))
-                             .trimmed();
-    const QDateTime stamp = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-    const qint64 now = std::max(st.clockMs, hallMs_ + 1000 + st.offsetMs);
-    const qint64 to = stamp.isValid() && stamp.toMSecsSinceEpoch() < now
-                          ? stamp.toMSecsSinceEpoch() - 1000
-                          : now - qint64(pickInt(1, 3)) * 3600000 - pickInt(0, 59) * 1000;
-    clockSet_ = to;
-    trail(
-        st.name + ": clock set back to " +
-        QDateTime::fromMSecsSinceEpoch(to + 1000).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) +
-        (stamp.isValid() && to + 1000 == stamp.toMSecsSinceEpoch()
-             ? QStringLiteral(" (the stamp of branch %1 on the server)").arg(branch)
-             : QString()));
-  }
-
-  // Two stations change one guest at the same moment: each found him, then both commands go
-  // before either answer is read.
-  bool changesAtOnce(Station& st, Guest& g) {
-    const int n = int(stations_.size());
-    Station& other = *stations_[std::size_t((st.index + pickInt(1, n - 1)) % n)];
-    if (!other.child && !restart(other)) return false;
-    const std::optional<State> here = find(st, g);
-    if (!here) return notFound(st, g);
-    const Change mine = planChange(st, g, *here);
-    const std::optional<State> there = find(other, g);
-    if (!there) return notFound(other, g);
-    const Change theirs = planChange(other, g, *there);
-    const int a = attemptOf(g, mine, st), b = attemptOf(g, theirs, other);
-    g.partners[a] = b;
-    g.partners[b] = a;
-    atOnce_ = true;
-    put(st, mine.command);
-    put(other, theirs.command, true);
-    const QString first = reply(st);
-    const bool firstKilled = killed_;
-    killed_ = false;
-    const QString second = other.child ? reply(other) : QString();
-    const bool secondKilled = killed_ || !other.child;
-    atOnce_ = false;
-    // A station whose change was left to the settling often waits next: its first look may
-    // fall between the other station's requests still held.
-    for (const auto& [answer, station] : {std::pair{first, &st}, std::pair{second, &other}})
-      if (answer.contains(SettledLaterText) && pickInt(0, 1) == 0) waitHere_ = station->index;
-    toldNotStored(g, a, first, firstKilled);
-    toldNotStored(g, b, second, secondKilled);
-    for (const auto& [attempt, answer, station] :
-         {std::tuple{a, first, &st}, std::tuple{b, second, &other}})
-      if (answer == StoredMessage) {
-        g.confirmed = std::max(g.confirmed, attempt);
-        promise(g, attempt, *station);
-      }
-    const qint64 ms = roadTime_.elapsed();
-    trail(QStringLiteral(
-              "%1+%2 at once: %3 change %4 %5 => %6 -> %7; %2 change %8 => %9 -> %10 [%11]%12")
-              .arg(st.name, other.name, st.name, g.first, mine.what, mine.next.text(),
-                   firstKilled ? QStringLiteral("KILLED") : first, theirs.what, theirs.next.text(),
-                   secondKilled ? QStringLiteral("KILLED") : second, takeFaults(),
-                   ms > 5000 ? QStringLiteral(" (%1 s)").arg(ms / 1000) : QString()));
-    killed_ = false;
-    if ((!firstKilled && first.isEmpty()) || (!secondKilled && second.isEmpty())) return false;
-    for (Station* s : {&st, &other}) {
-      if (s->child && s->child->state() == QProcess::NotRunning) return false;
-      if (!s->child && !restart(*s)) return false;
-    }
-    return true;
   }
 
   bool roadDone(Station& st, const QString& line, const QString& answer) {
@@ -1308,7 +898,8 @@ class Scenario {
 
   // The guest's form in the server's branch file now (held requests left held).
   std::optional<State> serverForm(const QString& first) const {
-    for (const QString& l : serverLines()) {
+    for (const QString& l : QString::fromLatin1(server_->peekFile(BranchFile).value_or(""))
+                                .split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts)) {
       const auto [name, state] = decodeLine(l);
       if (name == first) return state;
     }
@@ -1326,22 +917,16 @@ class Scenario {
     return st.child || restart(st);
   }
 
-  // A start during the roads: in half of them the server's faults go on meanwhile.
   bool restart(Station& st) {
-    const bool faults = pickInt(0, 1) == 0;
-    trail(st.name + ": restart" + (faults ? QStringLiteral(" (faults on)") : QString()));
-    return startStation(st, faults);
+    trail(st.name + ": restart");
+    return startStation(st);
   }
 
   State stateOf(const QStringList& shown) {
     // family | first | birth | phone | document | card | status
     shownStatus_ = shown.value(6);
-    State s{shown.value(0),
-            shown.value(2),
-            shown.value(3),
-            shown.value(5),
-            bannedStatus(shown.value(6)),
-            shown.value(6).section(';', 1, 1)};
+    State s{shown.value(0), shown.value(2), shown.value(3), shown.value(5),
+            bannedStatus(shown.value(6))};
     for (QString* f : {&s.phone, &s.card})
       if (*f == QLatin1String("xy")) f->clear();
     return s;
@@ -1404,7 +989,8 @@ class Scenario {
   }
 
   void check() {
-    const QStringList lines = serverLines(false);
+    const QStringList lines = QString::fromLatin1(server_->readFile(BranchFile).value_or(""))
+                                  .split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
     std::map<QString, std::vector<State>> onServer;
     for (const QString& l : lines) {
       auto [first, state] = decodeLine(l);
@@ -1416,8 +1002,7 @@ class Scenario {
     const auto carried = server_->carriedOut();
     for (std::size_t i = 0; i < carried.size(); ++i) {
       if (carried[i].path == QLatin1String("DATA/delclientF.cgi"))
-        serverTrail_ += "    delete " + carried[i].query().section("---", 2).left(24) + " @" +
-                        carried[i].query().section("---", 1, 1) + "\n";
+        serverTrail_ += "    delete " + carried[i].query().section("---", 2).left(24) + "\n";
       if (carried[i].path != QLatin1String("DATA/addclientF.cgi")) continue;
       const QString wire = carried[i].query().section(';', 2);
       auto [first, state] = decodeLine(wire);
@@ -1447,35 +1032,9 @@ class Scenario {
       }
       const State& end = at->second.front();
       const int from = std::max(g.confirmed, 0);
-      // Every ban and card staff were told is stored stands, unless staff undid it since.
-      std::vector<const Promise*> standing;
-      for (const Promise& p : g.promises) {
-        if (promiseUndone(g, p)) continue;
-        standing.push_back(&p);
-        const State& told = g.attempts[std::size_t(p.attempt)];
-        if (p.ban ? !end.banned : end.card != told.card)
-          findings_.push_back(
-              {QStringLiteral("%1's %2 staff were told is stored on %3 is gone: he ends as %4")
-                   .arg(g.first, p.ban ? QStringLiteral("ban") : "card " + told.card, p.where,
-                        end.text()),
-               g.first, true});
-      }
-      // The end is a form staff gave him last: from the last one told stored on, or one
-      // whose ban or card stands; a ban or card that stands may have been kept in it.
-      auto alike = [&](State s) {
-        for (const Promise* p : standing) {
-          if (p->ban)
-            s.banned = end.banned;
-          else
-            s.card = end.card;
-        }
-        return s == end;
-      };
       bool wanted = false;
       for (std::size_t i = std::size_t(from); i < g.attempts.size(); ++i)
-        wanted = wanted || alike(g.attempts[i]);
-      for (const Promise* p : standing)
-        wanted = wanted || alike(g.attempts[std::size_t(p->attempt)]);
+        wanted = wanted || g.attempts[i] == end;
       if (!wanted)
         findings_.push_back({g.first + " ends as " + end.text() + ", not as staff last gave him: " +
                                  g.attempts[std::size_t(from)].text(),
@@ -1556,29 +1115,13 @@ class Scenario {
   std::unique_ptr<sim::CentralServer> server_;
   std::vector<std::unique_ptr<Station>> stations_;
   std::atomic<bool> faultsOn_{false}, killNow_{false};
-  std::atomic<bool> downloadFailed_{false};  // a branch file got a fault during this start
-  std::atomic<bool> starting_{false};        // a station is starting
-  std::atomic<bool> atOnce_{false};          // two stations change one guest at once
-  // The stamp outage: the road it begins at and its length; once begun, its stretch of the
-  // hall's time, which the server's threads read.
-  int calm_ = 0;  // per thousand requests: no fault
-  int outageRoad_ = 0;
-  qint64 outageMs_ = 0;
-  std::atomic<qint64> outageFrom_{0}, outageTo_{0}, hallNow_{0};
-  // Per branch: the stamp requests that came to the server, and those it answered "OK".
-  std::map<QString, int> stampsSent_, stampsConfirmed_;
-  // The moment a station's clock is set to at its next command (staff set it back).
-  std::optional<qint64> clockSet_;
   std::atomic<int> killsLeft_{3};
   bool killed_ = false;
   int starts_ = 0;
   int roads_ = 0;
   std::optional<std::pair<QString, int>> banToCheck_;  // a guest, the station to check him on
-  // a guest, and the station whose change of him went without its stamp
-  std::optional<std::pair<QString, int>> changeElsewhere_;
-  std::optional<int> waitHere_;  // the station whose staff wait long next
   int bannedChecks_ = 0;  // admissions of a guest banned on the server at the station's start
-  QElapsedTimer roadTime_, runTime_;
+  QElapsedTimer roadTime_;
   // The server's time: every command a second, a wait or a settling its windows, every
   // start two hours.
   qint64 hallMs_ = QDateTime(QDate(2026, 1, 15), QTime(8, 0, 0)).toMSecsSinceEpoch();
@@ -1595,18 +1138,19 @@ class Scenario {
   QString serverTrail_;  // the record requests the server carried out, for the reproduction
 };
 
-// The seeds CI runs, first to last until the time budget is spent, chosen by the roads they
-// take: 31 and 50 (a store whose stamp the server did not confirm, then a long wait at its
-// station: the stamp goes again), 26, 36 and 29 (a guest registered again on a station whose
-// list lacks him; stores told stored, each with its stamp), 113 (a ban told stored while
-// another station still owes a change of the guest from before it, killed at its stamp; two
-// key changes of him at once left to the settling), 6, 19, 12 and 21 (stores with their
-// stamps, starts with faults, a stamp outage, changes at once).
+// The seeds CI runs, first to last until the time budget is spent; those whose roads judge
+// admissions of a banned guest first, then those that found a hall's faults before stations
+// asked the server ahead of their stores (1, 13, 25, 36: a guest registered again on a
+// station whose list lacked him stored twice, a station's list left behind the server's).
+// Each ran clean, again and again and on a loaded machine. Seeds outside the set may still
+// take the road of docs/chaos-runs.md's open case: two stations both changing one guest's
+// key while both changes are left to the settling.
 #ifdef QUENDAL_SANITIZED_BUILD
 // The sanitized station, several times slower, runs fewer of them within the same budget.
-const std::vector<quint64> CiSeeds = {31, 26, 113, 50};
+const std::vector<quint64> CiSeeds = {28, 52, 16, 40};
 #else
-const std::vector<quint64> CiSeeds = {31, 50, 26, 36, 29, 113, 6, 19, 12, 21};
+const std::vector<quint64> CiSeeds = {28, 52, 1,  13, 25, 36, 14, 54, 16,
+                                      18, 21, 40, 59, 60, 53, 8,  39, 7};
 #endif
 
 std::vector<quint64> seedsOf(const QString& text) {

@@ -248,8 +248,8 @@ void checkChangeStamp(const QString& reply) {
                "the stamp kept is the reply trimmed, and a date");
     FUZZ_CHECK(!startup::StampCallsForDownload(reply, *kept), "the stamp seen is no change");
   } else {
-    FUZZ_CHECK(!startup::StampCallsForDownload(reply, QStringLiteral("01.01.2000%2000:00:00")),
-               "a reply that is no stamp leaves the branch alone");
+    FUZZ_CHECK(startup::StampCallsForDownload(reply, QStringLiteral("01.01.2000%2000:00:00")),
+               "a reply that is no stamp downloads the branch");
   }
   FUZZ_CHECK(startup::StampCallsForDownload(reply, QString()), "nothing seen: downloaded");
   QString stamp = reply;

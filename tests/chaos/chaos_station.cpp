@@ -138,6 +138,20 @@ void settleRound() {
   if (!QTest::qWaitFor(roundDone, 120000)) std::cerr << "settling round still running" << std::endl;
 }
 
+// A stamp the server did not confirm goes again once its wait has passed within `ms`: the
+// stamps on their way have their replies first, and the one sent again has its reply too.
+void stampSentAgain(qint64 ms) {
+  cMain& c = cMain::instance();
+  auto noneOnTheirWay = [&] { return c.stampsOnTheirWay() == 0; };
+  if (!QTest::qWaitFor(noneOnTheirWay, 30000))
+    std::cerr << "stamps still on their way" << std::endl;
+  if (!c.stampAgainDue() || c.stampAgainTimer_->remainingTime() > ms) return;
+  c.stampAgainTimer_->stop();
+  c.SendPendingStamps();
+  if (!QTest::qWaitFor(noneOnTheirWay, 30000))
+    std::cerr << "stamps still on their way" << std::endl;
+}
+
 class Station {
  public:
   explicit Station(testsupport::RunningClock& clock) : clock_(clock) {}
@@ -174,10 +188,12 @@ class Station {
     QStringList args = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (args.isEmpty()) return answer(QStringLiteral("unknown"));
     // "T<ms since the epoch>" first: the station's clock stands at least there (the hall's
-    // time moved on while other stations worked); it never goes back.
-    if (args.first().startsWith(QLatin1Char('T'))) {
+    // time moved on while other stations worked). "J<ms since the epoch>": staff set the
+    // clock to that moment, back as well.
+    if (args.first().startsWith(QLatin1Char('T')) || args.first().startsWith(QLatin1Char('J'))) {
+      const bool set = args.first().startsWith(QLatin1Char('J'));
       const QDateTime moment = QDateTime::fromMSecsSinceEpoch(args.takeFirst().mid(1).toLongLong());
-      if (moment > clock_.now()) clock_.setNow(moment);
+      if (set || moment > clock_.now()) clock_.setNow(moment);
       if (args.isEmpty()) return answer(QStringLiteral("unknown"));
     }
     const QString name = args.takeFirst();
@@ -303,8 +319,10 @@ class Station {
                     told);
     }
     if (name == QLatin1String("wait")) {
-      clock_.advance(args.value(0).toLongLong());
+      const qint64 ms = args.value(0).toLongLong();
+      clock_.advance(ms);
       // What the timers would do once their time has come.
+      stampSentAgain(ms);
       settleRound();
       if (c.EntranceLogTimer->isActive()) c.EntranceLogTimer_Timer();
       entranceLogSent();
@@ -316,6 +334,7 @@ class Station {
       int rounds = 0;
       for (; rounds < 4 * (guest::SettleLooks + 2); ++rounds) {
         clock_.advance(WindowMs + 1000);
+        stampSentAgain(WindowMs + 1000);
         settleRound();
         if (c.EntranceLogTimer->isActive()) c.EntranceLogTimer_Timer();
         entranceLogSent();
@@ -353,7 +372,8 @@ void runStation() {
   iniDateien::SaveINISetting(
       cl, "start", "Server",
       QStringLiteral("127.0.0.1:") + QString::fromLatin1(qgetenv(PortVariable)));
-  iniDateien::SaveINISetting(cl, "start", "FL", QString::fromLatin1(Branch));
+  const QString branch = qEnvironmentVariable(BranchVariable, QString::fromLatin1(Branch));
+  iniDateien::SaveINISetting(cl, "start", "FL", branch);
   start& s = start::instance();
   s.quendalID = QString::fromLatin1(LoginId);
   if (!s.LoginCentralServer()) {
@@ -361,7 +381,7 @@ void runStation() {
     return;
   }
   cMain& c = cMain::instance();
-  c.flic = QString::fromLatin1(Branch);
+  c.flic = branch;
   c.RecordTimeoutMs = TimeoutMs;
   // The document check's store waits as long as the console's: a held request costs the
   // run half a second, not a minute.

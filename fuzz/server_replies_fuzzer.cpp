@@ -230,6 +230,8 @@ void checkGuestFile(const QByteArray& bytes, const QString& reply) {
              "the lines read from the bytes are those of the converted text");
   FUZZ_CHECK(startup::isGuestFileReply(bytes) == (want && !want->isEmpty()),
              "a guest file: at least one line, every line not blank a guest record");
+  FUZZ_CHECK(startup::isEmptyGuestFileReply(bytes) == (want && want->isEmpty()),
+             "an empty guest file: no line but blank ones");
   if (lines)
     for (const QString& line : *lines)
       FUZZ_CHECK(guest::DecodeRecordFields(line, u"Q17").complete(),

@@ -107,6 +107,11 @@ bool isGuestFileReply(const QByteArray& reply) {
   return scan.whole && scan.records;
 }
 
+bool isEmptyGuestFileReply(const QByteArray& reply) {
+  const FileScan scan = scanGuestFile(reply);
+  return scan.whole && !scan.records;
+}
+
 bool isWholeGuestFile(QByteArrayView bytes) {
   return scanGuestFile(bytes).whole;
 }

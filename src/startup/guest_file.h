@@ -12,9 +12,12 @@ namespace startup {
 // True when a server reply is a branch guest data file that may replace the station's
 // copy: every line that is not blank is a guest record and there is at least one. An
 // empty reply is no guest file: a branch file without any guest cannot be told from a
-// reply lost on the way, so the station keeps its copy (and its stamp, so it asks again).
+// reply lost on the way by one reply alone (see isEmptyGuestFileReply).
 // The reply is taken as the ANSI bytes that came, in one pass and without copying a line.
 bool isGuestFileReply(const QByteArray& reply);
+// True when a reply holds no guest at all: empty, or blank lines only. The file of a branch
+// whose last guest went reads so; the start believes it when a second read says the same.
+bool isEmptyGuestFileReply(const QByteArray& reply);
 
 // True when the station's copy of a branch guest file decodes: every line that is not
 // blank is a guest record (an empty file, a branch without guests, decodes). A copy cut

@@ -625,18 +625,29 @@ void start::Load_Clientdata(const QString& branchId) {
   const QString copy = DataFolder::Data + branchId + QStringLiteral(".ini");
   // The file is stored as the bytes that came (ANSI, as the station's copies are kept). It
   // is taken as long as its bytes flow, however slow the hall's line.
-  std::optional<QByteArray> reply =
-      platform::httpGetBytes(startup::CentralServerURL() + QStringLiteral("DATA/") + quendalverz +
-                                 QStringLiteral("/data/") + branchId + QStringLiteral(".ini"),
-                             DownloadTimeoutMs);
+  const auto download = [&] {
+    return platform::httpGetBytes(startup::CentralServerURL() + QStringLiteral("DATA/") +
+                                      quendalverz + QStringLiteral("/data/") + branchId +
+                                      QStringLiteral(".ini"),
+                                  DownloadTimeoutMs);
+  };
+  std::optional<QByteArray> reply = download();
+  // A reply without a guest is read once more: a branch whose last guest went is empty on
+  // the server, and only a second empty reply tells it from one lost on the way.
+  bool emptyBelieved = false;
+  if (reply && startup::isEmptyGuestFileReply(*reply)) {
+    reply = download();
+    emptyBelieved = reply && startup::isEmptyGuestFileReply(*reply);
+  }
   // A transfer that was cut (stalled, or no reply at all) is said after the downloads.
   if (!reply) {
     if (!notFetched_.contains(copy)) notFetched_ << copy;
     return;
   }
-  // Only a real guest file replaces the station's copy; a failed request, an error page or
-  // an empty reply keep the copy and its stamp, so no guest data is lost.
-  if (!startup::isGuestFileReply(*reply)) return;
+  // Only a real guest file (or an empty one read twice) replaces the station's copy; a
+  // failed request, an error page or a single empty reply keep the copy and its stamp, so
+  // no guest data is lost.
+  if (!emptyBelieved && !startup::isGuestFileReply(*reply)) return;
   // Held once: the reply becomes the content in place.
   QByteArray content = std::move(*reply);
   reply.reset();

@@ -315,8 +315,9 @@ TEST_F(StartTest, FailingGuestFileDownloadsKeepTheStationCopyAndStamp) {
   autoLogin("hall7");
   // A whole copy of an earlier download.
   const QByteArray good = kGuestLine + "-1234\r\n";
-  const sim::Failure failures[] = {sim::Failure::empty(), sim::Failure::htmlErrorUpper(),
-                                   sim::Failure::htmlErrorLower(), sim::Failure::refuse()};
+  // (An empty reply read twice is the branch as the server holds it: see below.)
+  const sim::Failure failures[] = {sim::Failure::htmlErrorUpper(), sim::Failure::htmlErrorLower(),
+                                   sim::Failure::refuse(), sim::Failure::replyWith("kaputt")};
   for (const auto& failure : failures) {
     for (const char* id : {"10001", "10002", "10003"}) {
       platform::writeFileAtomic(DataFolder::Data + id + ".ini", good);
@@ -346,6 +347,34 @@ TEST_F(StartTest, FailingGuestFileDownloadsKeepTheStationCopyAndStamp) {
     forms::unloadAll();
     server().clearFailures();
   }
+}
+
+// A branch whose last guest went (deleted, or moved to another branch) is an empty file on
+// the server. One empty reply keeps the copy, as a reply lost on the way would; the second
+// read tells them apart.
+TEST_F(StartTest, ABranchFileReadEmptyTwiceEmptiesTheCopy) {
+  autoLogin("hall7");
+  const auto oldCopies = [&] {
+    for (const char* id : {"10001", "10002"}) {
+      platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy);
+      SaveINISetting(cl_, "temp", QString("seenstamp") + id, "01.01.2020%2000:00:00");
+    }
+  };
+  oldCopies();
+  // 10001: one empty reply on the way, the file itself holds its guest.
+  server().failNext("DATA/kunde7/data/10001.ini", sim::Failure::empty());
+  ASSERT_TRUE(server().writeFile("DATA/kunde7/data/10002.ini", "\r\n"));
+  runStart();
+  EXPECT_EQ(stationFile("10001"), kGuestLine + "-10001\r\n");
+  EXPECT_EQ(stationFile("10002"), "\r\n\r\n");
+  EXPECT_EQ(startup::SeenStamp("10002"),
+            server().readFile("DATA/kunde7/timestamp/10002.ini").value_or("?"));
+  forms::unloadAll();
+  // Every read of the file empty, also of a branch whose file is gone from the server.
+  oldCopies();
+  ASSERT_TRUE(server().writeFile("DATA/kunde7/data/10001.ini", ""));
+  runStart();
+  EXPECT_EQ(stationFile("10001"), "\r\n");
 }
 
 TEST_F(StartTest, ACopyThatCouldNotBeWrittenIsDownloadedAtTheNextStart) {

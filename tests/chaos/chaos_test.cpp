@@ -506,6 +506,12 @@ class Scenario {
     if (request.path.contains(QLatin1String("/data/")) && fault != Fault::None &&
         fault != Fault::Slow)
       downloadFailed_ = true;
+    // A branch file read empty twice in a row is the branch as the server holds it: the
+    // station cannot tell it from an emptied branch, and takes it.
+    if (request.path.contains(QLatin1String("/data/")) && starting_) {
+      if (fault == Fault::Empty && lastEmptyRead_ == request.path) downloadEmptied_ = true;
+      lastEmptyRead_ = fault == Fault::Empty ? request.path : QString();
+    }
     faultsSeen_ << (request.path.contains(QLatin1String("/timestamp/")) ? "stamp " : "") +
                        request.path.section('/', -1) + ":" + faultName(fault) +
                        (fault == Fault::HeldLate || fault == Fault::HeldKill
@@ -620,6 +626,11 @@ class Scenario {
     killNow_ = false;
     killed_ = false;
     downloadFailed_ = false;
+    downloadEmptied_ = false;
+    {
+      const std::lock_guard lock(faultsMutex_);
+      lastEmptyRead_.clear();
+    }
     // Every start a later moment: the hall's time moves on two hours, and the station's
     // clock stands its own minutes from it.
     if (starts_++ > 0) hallMs_ += 2 * 3600 * 1000;
@@ -650,8 +661,10 @@ class Scenario {
     const std::set<QString> knewBefore = std::exchange(st.bannedAtStart, {});
     const std::set<QString> bannedNow = bannedOnServer();
     const std::set<QString> published = publishedBefore(st.startMark);
-    for (const QString& first : downloadFailed_ ? knewBefore : bannedBefore)
-      if (bannedNow.count(first) && published.count(first)) st.bannedAtStart.insert(first);
+    // A file taken empty from two empty replies knows no ban at all.
+    if (!downloadEmptied_)
+      for (const QString& first : downloadFailed_ ? knewBefore : bannedBefore)
+        if (bannedNow.count(first) && published.count(first)) st.bannedAtStart.insert(first);
     if (faults) trail(st.name + ": started with faults [" + takeFaults() + "]");
     st.startRoad = roads_;
     st.liftedHere.clear();
@@ -1471,9 +1484,19 @@ class Scenario {
         }
         return s == end;
       };
+      // Two forms staff gave him since, neither known stored, may meet in the settling: the
+      // one that stays keeps the ban and the card the other carries.
+      auto kept = [&](State s, const State& other) {
+        if (other.banned) s.banned = true;
+        if (!other.card.isEmpty()) s.card = other.card;
+        return alike(s);
+      };
       bool wanted = false;
-      for (std::size_t i = std::size_t(from); i < g.attempts.size(); ++i)
+      for (std::size_t i = std::size_t(from); i < g.attempts.size(); ++i) {
         wanted = wanted || alike(g.attempts[i]);
+        for (std::size_t j = std::size_t(from); j < g.attempts.size(); ++j)
+          wanted = wanted || kept(g.attempts[i], g.attempts[j]);
+      }
       for (const Promise* p : standing)
         wanted = wanted || alike(g.attempts[std::size_t(p->attempt)]);
       if (!wanted)
@@ -1557,6 +1580,8 @@ class Scenario {
   std::vector<std::unique_ptr<Station>> stations_;
   std::atomic<bool> faultsOn_{false}, killNow_{false};
   std::atomic<bool> downloadFailed_{false};  // a branch file got a fault during this start
+  std::atomic<bool> downloadEmptied_{false};  // a branch file read empty twice in a row
+  QString lastEmptyRead_;  // the branch file whose last read this start was an empty reply
   std::atomic<bool> starting_{false};        // a station is starting
   std::atomic<bool> atOnce_{false};          // two stations change one guest at once
   // The stamp outage: the road it begins at and its length; once begun, its stretch of the

@@ -766,6 +766,11 @@ guest::RecordSettling& cMain::settling() {
           guest::DecodeRecordLine(wireLine, start::instance().quendalID));
     };
     peers.gone = [this](const guest::UnsettledRecord& record) { settledGone(record); };
+    peers.otherBranches = [](const QString& branch) {
+      QStringList others = start::instance().flicsall;
+      others.removeAll(branch);
+      return others;
+    };
     settling_ = new guest::RecordSettling(std::move(peers),
                                           DataFolder::file(QStringLiteral("unsettled.ini")), this);
     connect(settling_, &guest::RecordSettling::roundEnded, this, [this] { heldRoadSettled(); });

@@ -265,6 +265,8 @@ struct RecordSettling::Plan {
     SettledTo,  // the server holds `line` for the guest
     Gone,       // another station's road ends what this one began
     Store,      // the wanted record goes in, as the guest's only one
+    // As Store, unless another branch's file holds the guest: another station moved him.
+    StoreUnlessMoved,
   };
   QStringList deletes;
   End end = End::Unsettled;
@@ -319,11 +321,16 @@ void RecordSettling::roundRecordSettled(const UnsettledRecord& before,
   // The record may have been written as sent meanwhile: it is found by its guest. An entry
   // that took its place meanwhile (answered, or a road's) stays as it is.
   const auto at = std::find_if(records_.begin(), records_.end(), [&](const UnsettledRecord& r) {
-    return r.branch == record.branch && r.idCode == record.idCode;
+    return r.branch == before.branch && r.idCode == record.idCode;
   });
   if (at == records_.end() || at->road || (at->wire != before.wire && at->wire != record.wire))
     return;
-  if (done) {
+  // Settled on in the file another station moved the guest to: an entry of him there speaks
+  // for that file.
+  if (done || (record.branch != before.branch &&
+               std::any_of(records_.cbegin(), records_.cend(), [&](const UnsettledRecord& r) {
+                 return r.branch == record.branch && r.idCode == record.idCode;
+               }))) {
     records_.erase(at);
     return;
   }
@@ -565,8 +572,9 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
     plan.end = End::Gone;
   } else {
     // The server holds no line of the guest: the wanted record goes in, as the only one (a
-    // store that never arrived as well: the staff were told it would be settled).
-    plan.end = End::Store;
+    // store that never arrived as well: the staff were told it would be settled), unless
+    // another station moved him to another of the customer's branches.
+    plan.end = End::StoreUnlessMoved;
   }
   return plan;
 }
@@ -619,8 +627,13 @@ void RecordSettling::carryOut(UnsettledRecord record, std::shared_ptr<const Plan
         done(std::move(record), false);
         return;
       }
-      storeWanted(std::move(record), std::move(done));
+      [[fallthrough]];
+    case End::StoreUnlessMoved: {
+      const QStringList others =
+          peers_.otherBranches ? peers_.otherBranches(record.branch) : QStringList();
+      storeUnlessMoved(std::move(record), others, 0, std::move(done));
       return;
+    }
     case End::Finished:
       done(std::move(record), true);
       return;
@@ -636,6 +649,75 @@ void RecordSettling::carryOut(UnsettledRecord record, std::shared_ptr<const Plan
       storeWanted(std::move(record), std::move(done));
       return;
   }
+}
+
+void RecordSettling::storeUnlessMoved(UnsettledRecord record, QStringList branches, qsizetype index,
+                                      Settled done) {
+  if (index >= branches.size()) {
+    storeWanted(std::move(record), std::move(done));
+    return;
+  }
+  const QString branch = branches.at(index);
+  peers_.branchLines(
+      branch, [this, record = std::move(record), branches = std::move(branches), index, branch,
+               done = std::move(done)](const std::optional<QStringList>& lines) mutable {
+        // A file that cannot be read tells nothing: the guest is looked for again next round.
+        if (!lines) {
+          done(std::move(record), false);
+          return;
+        }
+        const QString id = wireId(record.wire);
+        QStringList ofGuest;
+        for (const QString& line : *lines)
+          if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
+        if (ofGuest.isEmpty()) {
+          storeUnlessMoved(std::move(record), std::move(branches), index + 1, std::move(done));
+          return;
+        }
+        movedTo(std::move(record), branch, ofGuest.back(), ofGuest, std::move(done));
+      });
+}
+
+void RecordSettling::movedTo(UnsettledRecord record, const QString& branch, const QString& line,
+                             const QStringList& ofGuest, Settled done) {
+  // His form there, with the ban and the card the wanted one carries when it lacks them.
+  const std::optional<QString> kept =
+      peers_.formOf && peers_.storeOfForm
+          ? FormKeepingBans(peers_.formOf(line), peers_.formOf(record.wire))
+          : std::nullopt;
+  const std::optional<std::pair<QString, QString>> store =
+      kept ? peers_.storeOfForm(branch, *kept) : std::nullopt;
+  if (!store && ofGuest.size() == 1) {
+    peers_.settled(record, line);
+    done(std::move(record), true);
+    return;
+  }
+  // From here the guest's road is settled in that file: every record of him there goes, and
+  // the kept form (or the last one there) comes back as his only one.
+  UnsettledRecord there = record;
+  there.branch = branch;
+  there.otherSeen = false;
+  there.previousForm = !store;
+  there.wire = store ? store->first : line;
+  if (store) {
+    there.request = store->second;
+  } else if (const std::optional<QString> request = peers_.storeRequest(branch, line)) {
+    there.request = *request;
+  } else {
+    done(std::move(record), false);
+    return;
+  }
+  there.putBack = true;
+  QStringList ids{record.idCode, wireId(record.wire), wireId(line)};
+  ids.removeDuplicates();
+  auto plan = std::make_shared<Plan>();
+  for (const QString& each : std::as_const(ids))
+    if (!each.isEmpty() && std::any_of(ofGuest.cbegin(), ofGuest.cend(),
+                                       [&](const QString& l) { return LineHasKey(l, each); }))
+      plan->deletes << peers_.deleteRequest(branch, each);
+  plan->putBack = true;
+  plan->end = Plan::End::Store;
+  carryOut(std::move(there), std::move(plan), 0, std::move(done));
 }
 
 void RecordSettling::storeWanted(UnsettledRecord record, Settled done) {

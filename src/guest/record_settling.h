@@ -143,6 +143,9 @@ struct SettlingPeers {
   // The guest stands nowhere in the file after another station's form of him was seen:
   // the lists let go of him, and the next download brings what that station stored.
   std::function<void(const UnsettledRecord& record)> gone;
+  // The customer's other branches, whose files a guest found nowhere in his own is looked
+  // for in before he goes in again (another station may have moved him there); unset: none.
+  std::function<QStringList(const QString& branch)> otherBranches;
 };
 
 class RecordSettling : public QObject {
@@ -232,6 +235,13 @@ class RecordSettling : public QObject {
   void carryOut(UnsettledRecord record, std::shared_ptr<const Plan> plan, qsizetype step,
                 Settled done);
   void storeWanted(UnsettledRecord record, Settled done);
+  // The wanted record goes in unless the guest stands in one of `branches` from `index` on
+  // (another station moved him there): then he ends there, with the ban and the card of the
+  // wanted form.
+  void storeUnlessMoved(UnsettledRecord record, QStringList branches, qsizetype index,
+                        Settled done);
+  void movedTo(UnsettledRecord record, const QString& branch, const QString& line,
+               const QStringList& ofGuest, Settled done);
   void put(UnsettledRecord record);
   void arm();
   void save();

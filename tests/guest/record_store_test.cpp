@@ -2352,4 +2352,60 @@ TEST_F(HallStations, AnEmptyReadOfTheOldBranchsFileEndsNoOwedDelete) {
   EXPECT_EQ(c.spielerdata[0].size(), 1);
 }
 
+// This station bans the guest; its delete is carried out, but its store gets no reply and
+// never arrives. Before its settling looks, another station (on its older list) moves him to
+// the customer's other branch. The settling finds him nowhere in his own branch's file: it
+// looks in the others before it stores him again, and he ends once, where he was moved, with
+// the ban. Whether other guests stand in the old file or none does not change that.
+TEST_F(HallStations, AGuestAnotherStationMovedWhileABanWasUnsettledEndsMovedWithTheBan) {
+  const QString OtherFile = QStringLiteral("DATA/kunde7/data/10003.ini");
+  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2027";
+  for (const bool othersThere : {true, false}) {
+    SCOPED_TRACE(othersThere ? "other guests in the old file" : "the old file empty");
+    cMain& c = console();
+    c.spielerdata[0].clear();
+    server().writeFile(BranchFile, "");
+    server().writeFile(OtherFile, "");
+    start::instance().flicsall = QStringList{"10002", "10003"};
+    storedGuest("01.01.2026 09:00:00;10002;0");
+    copyTakenNow();
+    guest::GuestFields moved = serverGuests().front();
+    moved[15] = "01.01.2026 09:00:00;10003;0";
+    server().failNext(AddPath, sim::Failure::refuse());
+    c.datarecord[15]->setText(ban);
+    c.changedata_Click();
+    ASSERT_EQ(c.unsettledRecords(), 1);
+    ASSERT_TRUE(serverGuests().empty());
+    // The other station's move: nothing of him is left in 10002 (this station's delete took
+    // it), he stands in 10003 as its older list showed him.
+    QRandomGenerator random(7);
+    const guest::WireRecord wire = guest::BuildWireRecord(moved, u"hall7", random);
+    ASSERT_TRUE(wire.ok());
+    server().writeFile(OtherFile, (wire.text + "\r\n").toLatin1());
+    if (othersThere) {
+      guest::GuestFields other = moved;
+      other[0] = "ZWWr" + moved[0].mid(4);  // another guest's key
+      other[1] = "Wagner";
+      other[2] = "Zora";
+      other[15] = "01.01.2026 08:00:00;10002;0";
+      const guest::WireRecord otherWire = guest::BuildWireRecord(other, u"hall7", random);
+      server().writeFile(BranchFile, (otherWire.text + "\r\n").toLatin1());
+    }
+    WAIT_TRUE(c.unsettledRecords() == 0 && !c.settling().settling() && server().inHand() == 0);
+    EXPECT_EQ(serverGuests().size(), othersThere ? 1u : 0u);
+    for (const guest::GuestFields& g : serverGuests()) EXPECT_EQ(g[1].toStdString(), "Wagner");
+    ASSERT_EQ(serverGuests("10003").size(), 1u);
+    EXPECT_EQ(serverGuests("10003").front()[15].toStdString(),
+              "01.01.2026 09:00:00;10003;2;31.12.2027");
+    int listed = 0;
+    for (const QString& line : c.spielerdata[0].lines())
+      if (line.contains("---Meier---")) {
+        ++listed;
+        EXPECT_TRUE(line.endsWith(";10003;2;31.12.2027---")) << line.toStdString();
+      }
+    EXPECT_EQ(listed, 1);
+    server().clearFailures();
+  }
+}
+
 }  // namespace

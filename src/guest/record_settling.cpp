@@ -36,13 +36,15 @@ bool ofGuest(const UnsettledRecord& r, const QString& idCode) {
 
 // Whether two list lines are one guest's, the second under a key another station gave him:
 // registered in the same second at the same branch (the status keeps both through every
-// change), with the same first name, and the family name or the birth date as before.
-bool sameGuestRekeyed(const QString& line, const QString& before) {
+// change), with the same first name, and the family name or the birth date as before. A
+// guest moved to another branch keeps only the second of his registration (`moved`).
+bool sameGuestRekeyed(const QString& line, const QString& before, bool moved = false) {
   const QStringList a = line.split(QStringLiteral("---"));
   const QStringList b = before.split(QStringLiteral("---"));
   if (a.size() < 16 || b.size() < 16) return false;
-  const QString registered = b[15].section(QLatin1Char(';'), 0, 1);
-  return !registered.isEmpty() && a[15].section(QLatin1Char(';'), 0, 1) == registered &&
+  const int upTo = moved ? 0 : 1;
+  const QString registered = b[15].section(QLatin1Char(';'), 0, upTo);
+  return !registered.isEmpty() && a[15].section(QLatin1Char(';'), 0, upTo) == registered &&
          a[2] == b[2] && (a[1] == b[1] || a[5] == b[5]);
 }
 
@@ -670,6 +672,16 @@ void RecordSettling::storeUnlessMoved(UnsettledRecord record, QStringList branch
         QStringList ofGuest;
         for (const QString& line : *lines)
           if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
+        // Moved under a key the other station gave him with it: the last such line.
+        if (ofGuest.isEmpty() && peers_.formOf) {
+          const QString wanted = peers_.formOf(record.wire);
+          for (const QString& line : *lines) {
+            const QString form = peers_.formOf(line);
+            if (sameGuestRekeyed(form, wanted, true) ||
+                (!record.before.isEmpty() && sameGuestRekeyed(form, record.before, true)))
+              ofGuest = QStringList{line};
+          }
+        }
         if (ofGuest.isEmpty()) {
           storeUnlessMoved(std::move(record), std::move(branches), index + 1, std::move(done));
           return;

@@ -2354,14 +2354,20 @@ TEST_F(HallStations, AnEmptyReadOfTheOldBranchsFileEndsNoOwedDelete) {
 
 // This station bans the guest; its delete is carried out, but its store gets no reply and
 // never arrives. Before its settling looks, another station (on its older list) moves him to
-// the customer's other branch. The settling finds him nowhere in his own branch's file: it
-// looks in the others before it stores him again, and he ends once, where he was moved, with
-// the ban. Whether other guests stand in the old file or none does not change that.
+// the customer's other branch, now and then correcting his family name with it (a new key).
+// The settling finds him nowhere in his own branch's file: it looks in the others before it
+// stores him again, and he ends once, where he was moved, with the ban. Whether other guests
+// stand in the old file or none does not change that.
 TEST_F(HallStations, AGuestAnotherStationMovedWhileABanWasUnsettledEndsMovedWithTheBan) {
   const QString OtherFile = QStringLiteral("DATA/kunde7/data/10003.ini");
   const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2027";
-  for (const bool othersThere : {true, false}) {
-    SCOPED_TRACE(othersThere ? "other guests in the old file" : "the old file empty");
+  const struct {
+    bool othersThere, rekeyed;
+  } cases[] = {{true, false}, {false, false}, {true, true}};
+  for (const auto& k : cases) {
+    const bool othersThere = k.othersThere;
+    SCOPED_TRACE((othersThere ? "other guests in the old file" : "the old file empty") +
+                 std::string(k.rekeyed ? ", a new key" : ""));
     cMain& c = console();
     c.spielerdata[0].clear();
     server().writeFile(BranchFile, "");
@@ -2371,6 +2377,10 @@ TEST_F(HallStations, AGuestAnotherStationMovedWhileABanWasUnsettledEndsMovedWith
     copyTakenNow();
     guest::GuestFields moved = serverGuests().front();
     moved[15] = "01.01.2026 09:00:00;10003;0";
+    if (k.rekeyed) {
+      moved[0] = moved[0].left(1) + "XX" + moved[0].mid(3);
+      moved[1] = "Meiers";
+    }
     server().failNext(AddPath, sim::Failure::refuse());
     c.datarecord[15]->setText(ban);
     c.changedata_Click();
@@ -2399,7 +2409,7 @@ TEST_F(HallStations, AGuestAnotherStationMovedWhileABanWasUnsettledEndsMovedWith
               "01.01.2026 09:00:00;10003;2;31.12.2027");
     int listed = 0;
     for (const QString& line : c.spielerdata[0].lines())
-      if (line.contains("---Meier---")) {
+      if (!line.contains("---Zora---")) {
         ++listed;
         EXPECT_TRUE(line.endsWith(";10003;2;31.12.2027---")) << line.toStdString();
       }

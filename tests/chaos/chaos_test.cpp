@@ -1459,7 +1459,11 @@ class Scenario {
         continue;
       }
       const State& end = at->second.front();
-      const int from = std::max(g.confirmed, 0);
+      // A form told stored that was sent at the same moment as another one is no later than
+      // it: either may end him.
+      int from = std::max(g.confirmed, 0);
+      if (const auto partner = g.partners.find(g.confirmed); partner != g.partners.end())
+        from = std::min(from, partner->second);
       // Every ban and card staff were told is stored stands, unless staff undid it since.
       std::vector<const Promise*> standing;
       for (const Promise& p : g.promises) {
@@ -1486,16 +1490,21 @@ class Scenario {
       };
       // Two forms staff gave him since, neither known stored, may meet in the settling: the
       // one that stays keeps the ban and the card the other carries.
-      auto kept = [&](State s, const State& other) {
-        if (other.banned) s.banned = true;
-        if (!other.card.isEmpty()) s.card = other.card;
+      // So may an earlier form left to the settling (or told stored), whose ban or card no
+      // road of staff lifted since: a later form made on a list that lacked them keeps them.
+      auto kept = [&](State s, std::size_t j) {
+        const State& other = g.attempts[j];
+        const bool early = int(j) < from;
+        if (early && g.notStored.count(int(j))) return false;
+        if (other.banned && !(early && promiseUndone(g, {int(j), true, {}}))) s.banned = true;
+        if (!other.card.isEmpty() && !(early && promiseUndone(g, {int(j), false, {}})))
+          s.card = other.card;
         return alike(s);
       };
       bool wanted = false;
       for (std::size_t i = std::size_t(from); i < g.attempts.size(); ++i) {
         wanted = wanted || alike(g.attempts[i]);
-        for (std::size_t j = std::size_t(from); j < g.attempts.size(); ++j)
-          wanted = wanted || kept(g.attempts[i], g.attempts[j]);
+        for (std::size_t j = 0; j < g.attempts.size(); ++j) wanted = wanted || kept(g.attempts[i], j);
       }
       for (const Promise* p : standing)
         wanted = wanted || alike(g.attempts[std::size_t(p->attempt)]);

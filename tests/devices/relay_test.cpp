@@ -21,6 +21,7 @@
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/station_marks.h"
 #include "startup/twips.h"
 #include "support/central_server_fixture.h"
 #include "support/door_look.h"
@@ -171,7 +172,8 @@ class Relays : public testsupport::CentralServerFixture {
   }
   // The stations whose switch-off the console still owes, as it keeps them for the next run.
   static QString owedRelayOffs() {
-    return iniDateien::GetINISetting(startup::clIni(), "temp", "RelayOffPending", QString());
+    return iniDateien::GetINISetting(startup::StationMarksFile(), "temp", "RelayOffPending",
+                                     QString());
   }
   static bool shownOpen(int station) {
     const cMain& c = cMain::instance();

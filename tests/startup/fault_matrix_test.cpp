@@ -36,6 +36,7 @@
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/station_marks.h"
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
 #include "support/entrance_log.h"
@@ -343,7 +344,8 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
       } else {
         EXPECT_EQ(c.Meldung->text(), StoredMessage) << what;
         const bool stamped = server().readFile(stampFile) != "01.01.2026%2008:00:00";
-        const bool pending = GetINISetting(startup::clIni(), "temp", "StampPending", "") == Branch;
+        const bool pending =
+            GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "") == Branch;
         EXPECT_TRUE(stamped || pending) << what;
         // A stamp without reply or refused is kept, and goes again beside the console until
         // the server confirms it.
@@ -351,12 +353,13 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
           EXPECT_TRUE(QTest::qWaitFor(
               [&] {
                 return server().readFile(stampFile) != "01.01.2026%2008:00:00" &&
-                       GetINISetting(startup::clIni(), "temp", "StampPending", "").isEmpty();
+                       GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "")
+                           .isEmpty();
               },
               30000))
               << what;
       }
-      SaveINISetting(startup::clIni(), "temp", "StampPending", "");
+      SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
       server().clearFailures();
     }
   }
@@ -433,7 +436,7 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
           << what;
       EXPECT_EQ(c.Meldung->text() == StoredMessage, newForm)
           << what << ": " << c.Meldung->text().toStdString();
-      SaveINISetting(startup::clIni(), "temp", "StampPending", "");
+      SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
     }
   }
 }
@@ -521,7 +524,7 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
         EXPECT_EQ(stored[12], "xy") << what;  // the previous record
         forms::Unload<GastControl>();
       }
-      SaveINISetting(startup::clIni(), "temp", "StampPending", "");
+      SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
       server().clearFailures();
     }
   }
@@ -952,7 +955,7 @@ bool startDoor4(sim::IoModule& relay, cMain& c) {
 // The stations whose door switch-off the console still owes, as it keeps them for the next
 // run.
 QString owedRelayOffs() {
-  return GetINISetting(startup::clIni(), "temp", "RelayOffPending", QString());
+  return GetINISetting(startup::StationMarksFile(), "temp", "RelayOffPending", QString());
 }
 
 TEST_F(FaultMatrix, GateInputRoad) {

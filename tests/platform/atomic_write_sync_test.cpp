@@ -99,11 +99,31 @@ struct Sync {
   qint64 size;
 };
 
-TEST(AtomicWriteSync, EveryReplacedFileIsOnTheDiskBeforeItTakesItsPlace) {
+// The files written in place by the child below: one that must outlive a power cut, one
+// that must outlive a kill only. Each is written twice, growing and then shrinking.
+const QString kPowerCutMark = kData + QStringLiteral("powercut.ini");
+const QString kKillMark = kData + QStringLiteral("kill.ini");
+const QByteArray kMarkGrown = "[temp]\r\nStampPending=10001,10002,10003\r\n";
+const QByteArray kMarkShrunk = "[temp]\r\nStampPending=10002\r\n";
+
+TEST(AtomicWriteSyncChild, DISABLED_WriteInPlace) {
+  const QByteArray root = qgetenv("QUENDAL_TEST_SYNC_ROOT");
+  if (root.isEmpty()) GTEST_SKIP();
+  qputenv("QUENDAL_ROOT", root);
+  for (const QByteArray& bytes : {kMarkGrown, kMarkShrunk}) {
+    if (!platform::writeFileInPlace(kPowerCutMark, bytes, platform::Outlives::PowerCut))
+      std::cout << "failed: the write to outlive a power cut" << std::endl;
+    if (!platform::writeFileInPlace(kKillMark, bytes, platform::Outlives::Kill))
+      std::cout << "failed: the write to outlive a kill" << std::endl;
+  }
+}
+
+// Runs the child test `name` with the sync recorder preloaded; the lines it recorded.
+QList<QByteArray> recordedChild(const char* name) {
   const QString root = platform::rootFolder();
   const QString record = root + QStringLiteral("/sync-record");
   const QString childTemp = root + QStringLiteral("/childtmp");
-  ASSERT_TRUE(QDir().mkpath(childTemp));
+  EXPECT_TRUE(QDir().mkpath(childTemp));
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QUENDAL_TEST_SYNC_ROOT", root);
@@ -117,20 +137,50 @@ TEST(AtomicWriteSync, EveryReplacedFileIsOnTheDiskBeforeItTakesItsPlace) {
   child.setProcessEnvironment(env);
   child.start(QCoreApplication::applicationFilePath(),
               {"--gtest_also_run_disabled_tests",
-               "--gtest_filter=AtomicWriteSyncChild.DISABLED_ReplaceEachWay"});
-  ASSERT_TRUE(child.waitForFinished(60000));
+               QStringLiteral("--gtest_filter=AtomicWriteSyncChild.") + QLatin1String(name)});
+  EXPECT_TRUE(child.waitForFinished(60000));
   const QByteArray output = child.readAll();
-  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-  ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
   EXPECT_FALSE(output.contains("failed:")) << output.toStdString();
-
   QFile file(record);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "nothing recorded: the library was not loaded";
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "nothing recorded: the library was not loaded";
+  return file.readAll().split('\n');
+}
+
+// A small file of the station's own written in place syncs only where a power cut must not
+// lose it: the write to outlive a kill goes without a sync (the owed switch-off of every
+// admission), the other is on the disk, all its bytes, before the write returns.
+TEST(AtomicWriteSync, AWriteInPlaceIsSyncedOnlyWhereAPowerCutMustNotLoseIt) {
+  const QList<QByteArray> lines = recordedChild("DISABLED_WriteInPlace");
+  const auto fileId = [](const QString& systemPath) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(platform::mapPath(systemPath)).constData(), &st), 0);
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' +
+           QByteArray::number(qulonglong(st.st_ino));
+  };
+  QList<QByteArray> powerCutSyncs, killSyncs;
+  for (const QByteArray& line : lines) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() != 3 || fields[0] != "sync") continue;
+    if (fields[1] == fileId(kPowerCutMark)) powerCutSyncs << fields[2];
+    if (fields[1] == fileId(kKillMark)) killSyncs << fields[2];
+  }
+  EXPECT_EQ(powerCutSyncs, (QList<QByteArray>{QByteArray::number(kMarkGrown.size()),
+                                              QByteArray::number(kMarkShrunk.size())}));
+  EXPECT_TRUE(killSyncs.isEmpty());
+  for (const QString& mark : {kPowerCutMark, kKillMark})
+    EXPECT_EQ(platform::readFileBytes(mark), kMarkShrunk) << mark.toStdString();
+}
+
+TEST(AtomicWriteSync, EveryReplacedFileIsOnTheDiskBeforeItTakesItsPlace) {
+  const QString root = platform::rootFolder();
+  const QList<QByteArray> lines = recordedChild("DISABLED_ReplaceEachWay");
   // The renames onto each file below the data root, in order, and what was synced since
   // the rename before (an inode freed by a rename may come back for a later file).
   QList<Sync> synced;
   QMap<QByteArray, int> renamesOnto;
-  for (const QByteArray& line : file.readAll().split('\n')) {
+  for (const QByteArray& line : lines) {
     const QList<QByteArray> fields = line.split(' ');
     if (fields.size() == 3 && fields[0] == "sync")
       synced << Sync{fields[1], fields[2].toLongLong()};

@@ -1148,10 +1148,12 @@ TEST_F(FaultMatrix, RelayReleaseRoad) {
 TEST_F(FaultMatrix, TheStartSendsTheReleasesTheLastRunOwed) {
   // The last run switched door 4 on and ended before its module answered a switch-off:
   // in the hold, or with the release answered by an error page and its retries still to
-  // come. The next start's console sends the switch-off, and then owes nothing.
+  // come, or it was an earlier version, which kept the switch-off owed in cl.ini. The next
+  // start's console sends the switch-off, and then owes nothing, in cl.ini neither.
   struct Ending {
     const char* name;
     std::function<void(cMain&, sim::IoModule&)> end;
+    bool earlierVersion = false;
   };
   const Ending endings[] = {
       {"in the hold", [](cMain&, sim::IoModule&) {}},
@@ -1160,6 +1162,12 @@ TEST_F(FaultMatrix, TheStartSendsTheReleasesTheLastRunOwed) {
          relay.script(sim::IoModule::Answer::ErrorPage);
          c.RTimer1_Timer();
        }},
+      {"in the hold, an earlier version",
+       [](cMain&, sim::IoModule&) {
+         SaveINISetting(startup::clIni(), "temp", "RelayOffPending", owedRelayOffs());
+         platform::deleteFile(startup::StationMarksFile());
+       },
+       true},
   };
   sim::IoModule relay;
   ASSERT_TRUE(relay.start(84));
@@ -1179,8 +1187,12 @@ TEST_F(FaultMatrix, TheStartSendsTheReleasesTheLastRunOwed) {
     c.RelayOffWaitMs = 60000;  // no retry of this run comes before its end
     c.PicZu_Click(4);
     ASSERT_EQ(c.pendingRelease(), 4) << ending.name;
-    ending.end(c, relay);
     EXPECT_EQ(owedRelayOffs(), "4") << ending.name;
+    ending.end(c, relay);
+    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "RelayOffPending", "none"),
+              ending.earlierVersion ? "4" : "none")
+        << ending.name;
+    EXPECT_EQ(owedRelayOffs(), ending.earlierVersion ? "" : "4") << ending.name;
     const int sentBefore = int(relay.requests().size());
     forms::unloadAll();
 
@@ -1189,6 +1201,8 @@ TEST_F(FaultMatrix, TheStartSendsTheReleasesTheLastRunOwed) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return relay.requests().size() > sentBefore; }, 30000))
         << ending.name;
     EXPECT_TRUE(QTest::qWaitFor([&] { return owedRelayOffs().isEmpty(); }, 30000)) << ending.name;
+    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "RelayOffPending", "none"), "none")
+        << ending.name;
     EXPECT_EQ(relay.requests().mid(sentBefore), QStringList{RelayOff}) << ending.name;
     EXPECT_EQ(relay.requests().first(), RelayOn) << ending.name;
     EXPECT_TRUE(cMain::instance().PicAuf[4]->isHidden()) << ending.name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
@@ -231,6 +232,69 @@ TEST_F(StartTest, ABranchWhoseChangeStampIsStillOwedIsDownloaded) {
     forms::unloadAll();
     server().writeFile("DATA/kunde7/timestamp/10003.ini", seen.toLatin1());
   }
+}
+
+// A station updated from a version that kept its marks in cl.ini [temp]: the start moves
+// them beside it, joined with those the file beside holds already, and cl.ini keeps
+// everything else. Nothing owed is lost: a file beside that cannot be read leaves cl.ini
+// as it is.
+TEST_F(StartTest, AnUpdateMovesTheMarksOutOfClIniAndLosesNothingOwed) {
+  const QString marks = startup::StationMarksFile();
+  const QByteArray cl =
+      "[start]\r\nFL=10002\r\n[temp]\r\ntimestamp10001=15.01.2026 09:59:00\r\n"
+      "RelayOffPending=1,3\r\nStampPending=10001\r\nseenstamp10001=S1\r\n"
+      "seenstamp10002=S3\r\nseenstamp10003=\r\n";
+  const QByteArray clAfter =
+      "[start]\r\nFL=10002\r\n[temp]\r\ntimestamp10001=15.01.2026 09:59:00\r\n";
+  const struct {
+    const char* what;
+    std::optional<QByteArray> beside;  // nullopt: a folder stands in the file's place
+    QByteArray cl;
+    std::map<QString, QString> after;  // the marks then; "-" for none
+    QByteArray clAfter;
+  } cases[] = {
+      {"nothing beside",
+       QByteArray(),
+       cl,
+       {{"RelayOffPending", "1,3"},
+        {"StampPending", "10001"},
+        {"seenstamp10001", "S1"},
+        {"seenstamp10002", "S3"},
+        {"seenstamp10003", ""}},
+       clAfter},
+      {"marks beside already: the owed joined, a stamp told differently forgotten",
+       "[temp]\r\nRelayOffPending=3,5\r\nStampPending=10002\r\nseenstamp10001=S1\r\n"
+       "seenstamp10002=S2\r\nseenstamp10004=S4\r\n",
+       cl,
+       {{"RelayOffPending", "3,5,1"},
+        {"StampPending", "10002,10001"},
+        {"seenstamp10001", "S1"},
+        {"seenstamp10002", ""},
+        {"seenstamp10003", ""},
+        {"seenstamp10004", "S4"}},
+       clAfter},
+      {"cl.ini without marks",
+       "[temp]\r\nStampPending=10002\r\n",
+       clAfter,
+       {{"StampPending", "10002"}, {"RelayOffPending", "-"}},
+       clAfter},
+      {"the file beside cannot be read", std::nullopt, cl, {{"StampPending", "-"}}, cl},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    platform::deleteFile(marks);
+    QDir(platform::mapPath(marks)).removeRecursively();
+    if (!k.beside)
+      ASSERT_TRUE(QDir().mkpath(platform::mapPath(marks)));
+    else if (!k.beside->isEmpty())
+      ASSERT_TRUE(platform::writeFileAtomic(marks, *k.beside));
+    ASSERT_TRUE(platform::writeFileAtomic(cl_, k.cl));
+    startup::MoveStationMarksFromClIni();
+    EXPECT_EQ(platform::readFileBytes(cl_), k.clAfter);
+    for (const auto& [key, value] : k.after)
+      EXPECT_EQ(GetINISetting(marks, "temp", key, "-"), value) << key.toStdString();
+  }
+  QDir(platform::mapPath(marks)).removeRecursively();
 }
 
 TEST_F(StartTest, AStampThatCannotBeReadDownloadsTheBranch) {

@@ -58,7 +58,6 @@ void MoveStationMarksFromClIni() {
   keys.removeIf([](const QString& key) { return !isMarkKey(key); });
   if (keys.isEmpty()) return;
   const std::optional<QByteArray> kept = platform::readFileBytes(StationMarksFile());
-  if (!kept && platform::pathExists(StationMarksFile())) return;  // left as it is
   QList<iniDateien::IniValue> values;
   for (const QString& key : std::as_const(keys))
     values.append({Temp, key, joined(key, kept, valueIn(*cl, key))});

@@ -118,11 +118,12 @@ TEST(FullDisk, EveryKindOfWriteKeepsTheOldFileAndSaysItFailed) {
        }},
       {"station mark written in place (its file fills its page: more needs another)",
        kData + QStringLiteral("stationmarks.ini"),
-       QByteArray("[temp]\r\nseenstamp10001=").leftJustified(4094, 's') + "\r\n",
+       QByteArray("[temp]\r\nStampPending=10001\r\nseenstamp10001=").leftJustified(4094, 's') +
+           "\r\n",
        {},
        [&] {
          return iniDateien::SaveINISettingInPlace(kData + QStringLiteral("stationmarks.ini"),
-                                                  "temp", "StampPending", "10001",
+                                                  "temp", "StampPending", "10001,10002",
                                                   platform::Outlives::PowerCut);
        }},
       {"fingerprint database copied over its shared copy",

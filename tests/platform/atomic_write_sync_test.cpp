@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "support/build_paths.h"
+#include "support/sync_record.h"
 
 namespace {
 
@@ -118,53 +119,18 @@ TEST(AtomicWriteSyncChild, DISABLED_WriteInPlace) {
   }
 }
 
-// Runs the child test `name` with the sync recorder preloaded; the lines it recorded.
-QList<QByteArray> recordedChild(const char* name) {
-  const QString root = platform::rootFolder();
-  const QString record = root + QStringLiteral("/sync-record");
-  const QString childTemp = root + QStringLiteral("/childtmp");
-  EXPECT_TRUE(QDir().mkpath(childTemp));
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QUENDAL_TEST_SYNC_ROOT", root);
-  env.insert("TMPDIR", childTemp);
-  env.insert("LD_PRELOAD", testsupport::builtFile(QStringLiteral(SYNC_RECORD_LIBRARY)));
-  env.insert("QUENDAL_SYNC_RECORD", record);
-  // A sanitized child would refuse a library loaded before its runtime.
-  const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
-  env.insert("ASAN_OPTIONS", (sanitizer.isEmpty() ? QString() : sanitizer + u':') +
-                                 QStringLiteral("verify_asan_link_order=0"));
-  child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_also_run_disabled_tests",
-               QStringLiteral("--gtest_filter=AtomicWriteSyncChild.") + QLatin1String(name)});
-  EXPECT_TRUE(child.waitForFinished(60000));
-  const QByteArray output = child.readAll();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-  EXPECT_FALSE(output.contains("failed:")) << output.toStdString();
-  QFile file(record);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "nothing recorded: the library was not loaded";
-  return file.readAll().split('\n');
-}
-
 // A small file of the station's own written in place syncs only where a power cut must not
 // lose it: the write to outlive a kill goes without a sync (the owed switch-off of every
 // admission), the other is on the disk, all its bytes, before the write returns.
 TEST(AtomicWriteSync, AWriteInPlaceIsSyncedOnlyWhereAPowerCutMustNotLoseIt) {
-  const QList<QByteArray> lines = recordedChild("DISABLED_WriteInPlace");
-  const auto fileId = [](const QString& systemPath) {
-    struct stat st {};
-    EXPECT_EQ(::stat(QFile::encodeName(platform::mapPath(systemPath)).constData(), &st), 0);
-    return QByteArray::number(qulonglong(st.st_dev)) + ':' +
-           QByteArray::number(qulonglong(st.st_ino));
-  };
+  const QList<QByteArray> lines =
+      testsupport::recordedChild("AtomicWriteSyncChild.DISABLED_WriteInPlace").lines;
   QList<QByteArray> powerCutSyncs, killSyncs;
   for (const QByteArray& line : lines) {
     const QList<QByteArray> fields = line.split(' ');
     if (fields.size() != 3 || fields[0] != "sync") continue;
-    if (fields[1] == fileId(kPowerCutMark)) powerCutSyncs << fields[2];
-    if (fields[1] == fileId(kKillMark)) killSyncs << fields[2];
+    if (fields[1] == testsupport::recordedName(kPowerCutMark)) powerCutSyncs << fields[2];
+    if (fields[1] == testsupport::recordedName(kKillMark)) killSyncs << fields[2];
   }
   EXPECT_EQ(powerCutSyncs, (QList<QByteArray>{QByteArray::number(kMarkGrown.size()),
                                               QByteArray::number(kMarkShrunk.size())}));
@@ -175,7 +141,8 @@ TEST(AtomicWriteSync, AWriteInPlaceIsSyncedOnlyWhereAPowerCutMustNotLoseIt) {
 
 TEST(AtomicWriteSync, EveryReplacedFileIsOnTheDiskBeforeItTakesItsPlace) {
   const QString root = platform::rootFolder();
-  const QList<QByteArray> lines = recordedChild("DISABLED_ReplaceEachWay");
+  const QList<QByteArray> lines =
+      testsupport::recordedChild("AtomicWriteSyncChild.DISABLED_ReplaceEachWay").lines;
   // The renames onto each file below the data root, in order, and what was synced since
   // the rename before (an inode freed by a rename may come back for a later file).
   QList<Sync> synced;

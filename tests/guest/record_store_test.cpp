@@ -41,6 +41,7 @@
 #include "support/full_disk.h"
 #include "support/qt_print.h"
 #include "support/running_clock.h"
+#include "support/sync_record.h"
 #include "support/wait.h"
 
 using iniDateien::GetINISetting;
@@ -569,6 +570,43 @@ TEST_F(RecordStore, StampNamesTheBranchWhoseFileChanged) {
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10001.ini"), "15.01.2026%2010:00:00");
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"),
             "15.01.2026%2008:00:00");  // unchanged
+}
+
+// Run in a child process by the test below: a new guest stored, its stamp confirmed and its
+// settling done, between two marks in the sync record. The branch's copy was taken at the
+// server's stamp, so the store owes its download as well as its stamp.
+TEST_F(RecordStore, DISABLED_SyncChildStoresAGuest) {
+  if (qgetenv("QUENDAL_TEST_SYNC_ROOT").isEmpty()) GTEST_SKIP();
+  cMain& c = console();
+  typeGuest();
+  testsupport::markInRecord("store-begins");
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  WAIT_TRUE(c.stampsOnTheirWay() == 0 && c.unsettledRecords() == 0 && !c.settling().settling());
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "-"), "");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"), "-"),
+            "");
+  testsupport::markInRecord("store-ends");
+  std::cout << "marks-file " << testsupport::recordedName(startup::StationMarksFile()).constData()
+            << std::endl;
+}
+
+// The station's marks of a store (its download and its stamp owed, the stamp's end) sync
+// once: the stamp owed is on the disk before the store goes, the rest outlives a kill only
+// (a power cut that takes it away costs a download and a stamp sent again).
+TEST(StoreSyncs, AStoreSyncsTheStationMarksOnceAsItOwesItsStamp) {
+  const testsupport::RecordedChild child =
+      testsupport::recordedChild("RecordStore.DISABLED_SyncChildStoresAGuest");
+  const qsizetype at = child.output.indexOf("marks-file ");
+  ASSERT_GE(at, 0) << child.output.toStdString();
+  const QByteArray marks = child.output.mid(at + 11, child.output.indexOf('\n', at) - at - 11);
+  ASSERT_FALSE(marks.trimmed().isEmpty());
+  const QList<QByteArray> syncs =
+      testsupport::syncsBetween(child.lines, "store-begins", "store-ends");
+  EXPECT_EQ(std::count_if(syncs.begin(), syncs.end(),
+                          [&](const QByteArray& sync) { return sync.startsWith(marks + ' '); }),
+            1)
+      << QList<QByteArray>(syncs).join(", ").toStdString();
 }
 
 TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {

@@ -31,6 +31,7 @@
 #include "startup/forms.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/station_marks.h"
 #include "startup/twips.h"
 
 using startup::twipsToPixels;
@@ -45,7 +46,7 @@ const QString DuplicateMessage = QStringLiteral("Daten bereits vorhanden.");
 const QString MissingInputMessage = QStringLiteral("Es fehlen Eingaben. Bitte überprüfen !");
 const QString DeleteFailedMessage = QStringLiteral("Fehler beim löschen !");
 
-// cl.ini [temp] StampPending, read (defined with the stamps below).
+// The station mark StampPending, read (defined with the stamps below).
 QStringList pendingStamps();
 const QString LocalStampValue = QStringLiteral("01.01.2013 01:00:00");
 
@@ -1031,7 +1032,7 @@ void cMain::settleLater(const QString& branch, const QString& idCode, const QStr
   settling().add(record);
 }
 
-// cl.ini [temp] StampPending: the branch ids, joined by ",", whose change stamp the server
+// The station mark StampPending: the branch ids, joined by ",", whose change stamp the server
 // has not confirmed; they are sent again at the next start and with the next store.
 namespace {
 
@@ -1040,14 +1041,19 @@ QString stampUrlOf(const QString& branch) {
 }
 
 QStringList pendingStamps() {
-  return iniDateien::GetINISetting(startup::clIni(), QStringLiteral("temp"),
-                                   QStringLiteral("StampPending"), QString())
-      .split(QLatin1Char(','), Qt::SkipEmptyParts);
+  return startup::StationMark(startup::StampPendingKey).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
+// A stamp newly owed is on the disk before its request goes: a power cut must not lose the
+// change it tells the other stations of. One that ends only costs a stamp sent again (and a
+// download) when a power cut takes its end away.
 void savePendingStamps(const QStringList& pending) {
-  iniDateien::SaveINISetting(startup::clIni(), QStringLiteral("temp"),
-                             QStringLiteral("StampPending"), pending.join(QLatin1Char(',')));
+  const QStringList before = pendingStamps();
+  const bool owesMore = std::any_of(pending.begin(), pending.end(), [&](const QString& branch) {
+    return !before.contains(branch);
+  });
+  startup::SetStationMark(startup::StampPendingKey, pending.join(QLatin1Char(',')),
+                          owesMore ? platform::Outlives::PowerCut : platform::Outlives::Kill);
 }
 
 // The change stamp request of a branch, and the stamp text it sends.

@@ -248,7 +248,7 @@ class cMain : public forms::Form {
   // Sends a delete request of a record in `branch`'s file.
   Outcome sendDelete(const QString& request, const QString& branch, int timeoutMs = 0);
   // Sends the change stamps of `branches` and of the stamps still pending; remembers those
-  // without a reply "OK" (cl.ini [temp] StampPending) for the next start or store.
+  // without a reply "OK" (the station mark StampPending) for the next start or store.
   void sendChangeStamps(const QStringList& branches);
   // The same beside the console: each stamp is owed (StampPending) before it goes, and taken
   // back at its "OK" unless a change owed it anew meanwhile.
@@ -716,7 +716,7 @@ class cMain : public forms::Form {
   // The station's release pending, or -1 when none is.
   int pendingRelease() const { return releaseStation_; }
   // A switch-off is owed from the moment its switch-on goes out until the module answers
-  // one (cl.ini [temp] RelayOffPending keeps the stations across the end of the run). A
+  // one (the station mark RelayOffPending keeps the stations across the end of the run). A
   // release the module did not answer goes again on the station's RelayOffTimer, beside
   // the console, after RelayOffWaitMs and then twice the wait before, at most
   // devices::RelayOffRetries times; its door stays shown open meanwhile. A click on the

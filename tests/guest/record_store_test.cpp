@@ -36,10 +36,12 @@
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/station_marks.h"
 #include "support/central_server_fixture.h"
 #include "support/full_disk.h"
 #include "support/qt_print.h"
 #include "support/running_clock.h"
+#include "support/sync_record.h"
 #include "support/wait.h"
 
 using iniDateien::GetINISetting;
@@ -83,7 +85,7 @@ class RecordStore : public testsupport::CentralServerFixture {
     // The station's copy of its branch was taken at the server's stamp: a store asks the
     // stamp, and reads the file only once it is another.
     server().writeFile(StampGet, "15.01.2026%2008:00:00");
-    SaveINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"),
+    SaveINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"),
                    "15.01.2026%2008:00:00");
     stationSetUp();
   }
@@ -156,7 +158,7 @@ class RecordStore : public testsupport::CentralServerFixture {
     server().failNext(StampPath, sim::Failure::htmlErrorUpper());
     c.SaveDatensatz_Click();
     ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-    ASSERT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+    ASSERT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
     const QByteArray line = server().readFile(BranchGet).value_or("").trimmed();
     server().writeFile(BranchGet, line + "\r\n" + line + "\r\n");  // registered again
     EXPECT_EQ(c.unsettledRecords(), 0);  // nothing of him is held meanwhile
@@ -164,7 +166,7 @@ class RecordStore : public testsupport::CentralServerFixture {
     if (look) server().failNext(BranchGet, *look);
     c.SendPendingStamps();
     WAIT_EQ(c.stampsOnTheirWay(), 0);
-    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+    EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
     // The settling looks for him at once, and keeps him while the file shows him twice, or
     // while the look gets no answer.
     WAIT_EQ(server().requestPaths().count(BranchGet), 1);
@@ -570,6 +572,43 @@ TEST_F(RecordStore, StampNamesTheBranchWhoseFileChanged) {
             "15.01.2026%2008:00:00");  // unchanged
 }
 
+// Run in a child process by the test below: a new guest stored, its stamp confirmed and its
+// settling done, between two marks in the sync record. The branch's copy was taken at the
+// server's stamp, so the store owes its download as well as its stamp.
+TEST_F(RecordStore, DISABLED_SyncChildStoresAGuest) {
+  if (qgetenv("QUENDAL_TEST_SYNC_ROOT").isEmpty()) GTEST_SKIP();
+  cMain& c = console();
+  typeGuest();
+  testsupport::markInRecord("store-begins");
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  WAIT_TRUE(c.stampsOnTheirWay() == 0 && c.unsettledRecords() == 0 && !c.settling().settling());
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "-"), "");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"), "-"),
+            "");
+  testsupport::markInRecord("store-ends");
+  std::cout << "marks-file " << testsupport::recordedName(startup::StationMarksFile()).constData()
+            << std::endl;
+}
+
+// The station's marks of a store (its download and its stamp owed, the stamp's end) sync
+// once: the stamp owed is on the disk before the store goes, the rest outlives a kill only
+// (a power cut that takes it away costs a download and a stamp sent again).
+TEST(StoreSyncs, AStoreSyncsTheStationMarksOnceAsItOwesItsStamp) {
+  const testsupport::RecordedChild child =
+      testsupport::recordedChild("RecordStore.DISABLED_SyncChildStoresAGuest");
+  const qsizetype at = child.output.indexOf("marks-file ");
+  ASSERT_GE(at, 0) << child.output.toStdString();
+  const QByteArray marks = child.output.mid(at + 11, child.output.indexOf('\n', at) - at - 11);
+  ASSERT_FALSE(marks.trimmed().isEmpty());
+  const QList<QByteArray> syncs =
+      testsupport::syncsBetween(child.lines, "store-begins", "store-ends");
+  EXPECT_EQ(std::count_if(syncs.begin(), syncs.end(),
+                          [&](const QByteArray& sync) { return sync.startsWith(marks + ' '); }),
+            1)
+      << QList<QByteArray>(syncs).join(", ").toStdString();
+}
+
 TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   cMain& c = console();
   typeGuest();
@@ -578,7 +617,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"),
             "15.01.2026%2008:00:00");  // unchanged
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
 
   // Sent again, a refusal keeps it pending.
   server().clearRequests();
@@ -586,7 +625,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   c.SendPendingStamps();  // beside the console
   WAIT_EQ(c.stampsOnTheirWay(), 0);
   EXPECT_EQ(server().requestPaths(), QStringList{StampPath});
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
   // The console of the next start sends it as it loads the branches.
   clock_.setNow(QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0)));
   server().clearRequests();
@@ -596,7 +635,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   WAIT_EQ(console().stampsOnTheirWay(), 0);
   EXPECT_EQ(server().requestPaths().count(StampPath), 1) << server().requestPaths().join(",");
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:30:00");
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
   server().clearRequests();
   console().SendPendingStamps();  // nothing left to send
   EXPECT_EQ(console().stampsOnTheirWay(), 0);
@@ -607,7 +646,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   typeGuest("Schulz");
   server().failNext(StampPath, sim::Failure::timeoutLate());
   next.SaveDatensatz_Click();
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
   server().clearRequests();
   typeGuest("Weber");
   next.datarecord[15]->setText("01.01.2026 09:00:00;10001;0");
@@ -617,7 +656,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   WAIT_EQ(sentPaths(), (QStringList{AddPath, StampPath, StampPath, BranchGet}));
   EXPECT_TRUE(sentRequests().at(1).query().startsWith("hall7---10001---"));
   EXPECT_TRUE(sentRequests().at(2).query().startsWith("hall7---10002---"));
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
 }
 
 TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
@@ -634,8 +673,8 @@ TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
   took.start();
   c.SaveDatensatz_Click();
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
-  WAIT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), QString());
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
+  WAIT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), QString());
   EXPECT_EQ(server().requestPaths().count(StampPath), 4);
   EXPECT_GE(took.elapsed(), 100 + 200 + 400);
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:00:00");
@@ -672,9 +711,15 @@ TEST_F(RecordStore, TheStampOwedIsTheOneRefusedNotOneAsManyAsBefore) {
     SCOPED_TRACE(k.what);
     clock_.setNow(QDateTime(QDate(2026, 1, 15), k.at));
     const QByteArray stamp = "15.01.2026%20" + k.at.toString("HH:mm:ss").toLatin1();
-    SaveINISetting(startup::clIni(), "temp", "StampPending", "10001");
+    SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", "10001");
     server().writeFile(StampGet, "15.01.2026%2008:00:00");
     if (k.fullDisk) {
+      // The file of the station's marks fills its last page of the disk to the end: what it
+      // owes more needs a page the full disk does not have.
+      const QString marks = platform::mapPath(startup::StationMarksFile());
+      SaveINISetting(startup::StationMarksFile(), "temp", "fill",
+                     QString(int(4096 - QFileInfo(marks).size() - 7), QLatin1Char('x')));
+      ASSERT_EQ(QFileInfo(marks).size(), 4096);
       disk = std::make_unique<testsupport::FullDisk>(DataFolder::Path, std::nullopt, "512k");
       if (!disk->mounted() || !disk->fill()) {
         std::cout << k.what << ": cannot be made here" << std::endl;
@@ -691,7 +736,8 @@ TEST_F(RecordStore, TheStampOwedIsTheOneRefusedNotOneAsManyAsBefore) {
     server().setFailureChooser([seen, room = disk.get()](const sim::RecordedRequest& r) {
       if (r.path == AddPath) {
         const std::lock_guard lock(seen->mutex);
-        seen->owedAsTheStoreWent = GetINISetting(startup::clIni(), "temp", "StampPending", "");
+        seen->owedAsTheStoreWent =
+            GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
         if (room) room->makeRoom();
       }
       if (r.path == StampPath && r.query().startsWith("hall7---10002---") &&
@@ -709,10 +755,10 @@ TEST_F(RecordStore, TheStampOwedIsTheOneRefusedNotOneAsManyAsBefore) {
     }
     EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10001.ini"), stamp);
     EXPECT_EQ(server().readFile(StampGet), "15.01.2026%2008:00:00");  // not yet
-    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+    EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
     // Sent again beside the console, and confirmed: nothing is owed.
     WAIT_EQ(server().readFile(StampGet), stamp);
-    WAIT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), QString());
+    WAIT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), QString());
     WAIT_EQ(c.stampsOnTheirWay(), 0);
     server().clearFailures();
   }
@@ -754,7 +800,7 @@ TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   EXPECT_EQ(c.spielerdata[0].size(), 0);
   // The stamp waits for the next start should the station be ended before it is settled.
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
 
   // Stored again at once: nothing goes out while the first one may still land.
   server().clearRequests();
@@ -771,7 +817,7 @@ TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
   ASSERT_EQ(c.spielerdata[0].size(), 1);
   EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Schulz---"));
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:00:00");
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
   EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
 
   // Stored again now: the guest is there, nothing is sent.
@@ -824,9 +870,9 @@ TEST_F(RecordStore, AStampConfirmedLateSpeaksNotForAChangeOwedSinceIt) {
   server().failNext(StampPath, sim::Failure::refuse());
   c.SaveDatensatz_Click();
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
   WAIT_EQ(c.stampsOnTheirWay(), 0);
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
 }
 
 TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder) {
@@ -840,7 +886,7 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
   c.SaveDatensatz_Click();
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   // The station's copy is the server's: the next store asks only the stamp.
-  SaveINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"),
+  SaveINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"),
                  QString::fromLatin1(server().readFile(StampGet).value_or("")));
   server().clearRequests();
   clock_.advance(20000);  // the next guest at the desk
@@ -1983,7 +2029,7 @@ class HallStations : public RecordChange {
   }
   // The station's copy as a download at its start leaves it: taken at the server's stamp.
   void copyTakenNow() {
-    SaveINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"),
+    SaveINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"),
                    QString::fromLatin1(server().readFile(StampFile).value_or("")));
   }
   QStringList recordRequests() {
@@ -2128,15 +2174,16 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   server().setFailureChooser([&](const sim::RecordedRequest& request) {
     if (request.path == AddPath) {
       owedBeforeTheStore =
-          GetINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"), "-").isEmpty();
+          GetINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"), "-")
+              .isEmpty();
       stampOwedBeforeTheStore =
-          GetINISetting(startup::clIni(), "temp", "StampPending", "") == "10002";
+          GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "") == "10002";
     }
     // The station is killed as its stamp request arrives: the stamp is never carried out,
     // and its cl.ini stays as it is then.
     if (request.path != StampPath) return sim::Failure::none();
     const std::lock_guard<std::mutex> lock(atTheKillMutex);
-    pendingAtTheKill = GetINISetting(startup::clIni(), "temp", "StampPending", "");
+    pendingAtTheKill = GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
     return sim::Failure::refuse();
   });
   typeGuest();
@@ -2148,7 +2195,7 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   server().clearFailures();
   {
     const std::lock_guard<std::mutex> lock(atTheKillMutex);
-    SaveINISetting(startup::clIni(), "temp", "StampPending", pendingAtTheKill);
+    SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", pendingAtTheKill);
   }
   SaveINISetting(startup::clIni(), "temp", "timestamp10002", "15.01.2026 10:00:00");
   forms::unloadAll();
@@ -2160,7 +2207,7 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   s.Check_Timestamps();
   EXPECT_EQ(s.flicsalltoload, QStringList{"10002"});
   s.Load_Clientdata("10002");
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"), ""),
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"), ""),
             "15.01.2026%2008:00:00");
   cMain& next = console();
   next.spielerdata[0].clear();
@@ -2172,7 +2219,7 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   next.Read_Settings();
   WAIT_EQ(next.stampsOnTheirWay(), 0);
   EXPECT_EQ(server().readFile(StampFile), "15.01.2026%2010:30:00");
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
 }
 
 // This station bans the guest: the server carries out the store, but the stamp is refused, or
@@ -2203,7 +2250,7 @@ TEST_F(HallStations, ABanWhoseStampWasNotConfirmedOutlivesAChangeMadeOnAnOlderLi
     ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
     ASSERT_EQ(serverGuests().size(), 1u);
     ASSERT_EQ(serverGuests().front()[15], ban);
-    ASSERT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+    ASSERT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
     older[13] = Card;
     anotherStationStores(older, "15.01.2026%2009:56:02");
     server().clearRequests();
@@ -2226,7 +2273,7 @@ TEST_F(HallStations, ABanWhoseStampWasNotConfirmedOutlivesAChangeMadeOnAnOlderLi
               !after.settling().settling() && server().inHand() == 0 &&
               serverGuests().size() == 1u && serverGuests().front()[15] == ban);
     EXPECT_EQ(serverGuests().front()[13], Card);
-    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+    EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
     EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
     ASSERT_EQ(after.spielerdata[0].size(), 1);
     EXPECT_TRUE(after.spielerdata[0].at(0).contains("---" + Card + "---"));

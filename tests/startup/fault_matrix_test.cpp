@@ -36,6 +36,7 @@
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/station_marks.h"
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
 #include "support/entrance_log.h"
@@ -343,7 +344,8 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
       } else {
         EXPECT_EQ(c.Meldung->text(), StoredMessage) << what;
         const bool stamped = server().readFile(stampFile) != "01.01.2026%2008:00:00";
-        const bool pending = GetINISetting(startup::clIni(), "temp", "StampPending", "") == Branch;
+        const bool pending =
+            GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "") == Branch;
         EXPECT_TRUE(stamped || pending) << what;
         // A stamp without reply or refused is kept, and goes again beside the console until
         // the server confirms it.
@@ -351,12 +353,13 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
           EXPECT_TRUE(QTest::qWaitFor(
               [&] {
                 return server().readFile(stampFile) != "01.01.2026%2008:00:00" &&
-                       GetINISetting(startup::clIni(), "temp", "StampPending", "").isEmpty();
+                       GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "")
+                           .isEmpty();
               },
               30000))
               << what;
       }
-      SaveINISetting(startup::clIni(), "temp", "StampPending", "");
+      SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
       server().clearFailures();
     }
   }
@@ -433,7 +436,7 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
           << what;
       EXPECT_EQ(c.Meldung->text() == StoredMessage, newForm)
           << what << ": " << c.Meldung->text().toStdString();
-      SaveINISetting(startup::clIni(), "temp", "StampPending", "");
+      SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
     }
   }
 }
@@ -521,7 +524,7 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
         EXPECT_EQ(stored[12], "xy") << what;  // the previous record
         forms::Unload<GastControl>();
       }
-      SaveINISetting(startup::clIni(), "temp", "StampPending", "");
+      SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
       server().clearFailures();
     }
   }
@@ -952,7 +955,7 @@ bool startDoor4(sim::IoModule& relay, cMain& c) {
 // The stations whose door switch-off the console still owes, as it keeps them for the next
 // run.
 QString owedRelayOffs() {
-  return GetINISetting(startup::clIni(), "temp", "RelayOffPending", QString());
+  return GetINISetting(startup::StationMarksFile(), "temp", "RelayOffPending", QString());
 }
 
 TEST_F(FaultMatrix, GateInputRoad) {
@@ -1145,10 +1148,12 @@ TEST_F(FaultMatrix, RelayReleaseRoad) {
 TEST_F(FaultMatrix, TheStartSendsTheReleasesTheLastRunOwed) {
   // The last run switched door 4 on and ended before its module answered a switch-off:
   // in the hold, or with the release answered by an error page and its retries still to
-  // come. The next start's console sends the switch-off, and then owes nothing.
+  // come, or it was an earlier version, which kept the switch-off owed in cl.ini. The next
+  // start's console sends the switch-off, and then owes nothing, in cl.ini neither.
   struct Ending {
     const char* name;
     std::function<void(cMain&, sim::IoModule&)> end;
+    bool earlierVersion = false;
   };
   const Ending endings[] = {
       {"in the hold", [](cMain&, sim::IoModule&) {}},
@@ -1157,6 +1162,12 @@ TEST_F(FaultMatrix, TheStartSendsTheReleasesTheLastRunOwed) {
          relay.script(sim::IoModule::Answer::ErrorPage);
          c.RTimer1_Timer();
        }},
+      {"in the hold, an earlier version",
+       [](cMain&, sim::IoModule&) {
+         SaveINISetting(startup::clIni(), "temp", "RelayOffPending", owedRelayOffs());
+         platform::deleteFile(startup::StationMarksFile());
+       },
+       true},
   };
   sim::IoModule relay;
   ASSERT_TRUE(relay.start(84));
@@ -1176,8 +1187,12 @@ TEST_F(FaultMatrix, TheStartSendsTheReleasesTheLastRunOwed) {
     c.RelayOffWaitMs = 60000;  // no retry of this run comes before its end
     c.PicZu_Click(4);
     ASSERT_EQ(c.pendingRelease(), 4) << ending.name;
-    ending.end(c, relay);
     EXPECT_EQ(owedRelayOffs(), "4") << ending.name;
+    ending.end(c, relay);
+    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "RelayOffPending", "none"),
+              ending.earlierVersion ? "4" : "none")
+        << ending.name;
+    EXPECT_EQ(owedRelayOffs(), ending.earlierVersion ? "" : "4") << ending.name;
     const int sentBefore = int(relay.requests().size());
     forms::unloadAll();
 
@@ -1186,6 +1201,8 @@ TEST_F(FaultMatrix, TheStartSendsTheReleasesTheLastRunOwed) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return relay.requests().size() > sentBefore; }, 30000))
         << ending.name;
     EXPECT_TRUE(QTest::qWaitFor([&] { return owedRelayOffs().isEmpty(); }, 30000)) << ending.name;
+    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "RelayOffPending", "none"), "none")
+        << ending.name;
     EXPECT_EQ(relay.requests().mid(sentBefore), QStringList{RelayOff}) << ending.name;
     EXPECT_EQ(relay.requests().first(), RelayOn) << ending.name;
     EXPECT_TRUE(cMain::instance().PicAuf[4]->isHidden()) << ending.name;

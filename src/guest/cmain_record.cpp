@@ -661,7 +661,8 @@ void cMain::recordRequestGoing(const QString& branch) {
   // other stations learn of the change too.
   startup::OweDownload(branch);
   oweStamp(branch);
-  branchReads_.remove(branch);
+  // A read the road's check took stays, with the road's own stores, until its stamp.
+  if (!copyCurrent_.value(branch).read) branchReads_.remove(branch);
 }
 
 cMain::ServerGuest cMain::serverGuest(const QString& branch, const QString& idCode,
@@ -673,9 +674,11 @@ cMain::ServerGuest cMain::serverGuest(const QString& branch, const QString& idCo
   if (stamp) startup::NoteStampOnServer(stampUrl, *stamp);
   // The stamp compared as the server showed it, never with this station's clock.
   if (stamp && *stamp == startup::SeenStamp(branch)) {
+    copyCurrent_.insert(branch, {});
     out.known = out.unchanged = true;
     return out;
   }
+  copyCurrent_.remove(branch);
   std::optional<QStringList> lines;
   if (const auto read = branchReads_.constFind(branch);
       stamp && read != branchReads_.cend() && read->stamp == *stamp) {
@@ -695,6 +698,7 @@ cMain::ServerGuest cMain::serverGuest(const QString& branch, const QString& idCo
     branchReads_.clear();
     if (lines && stamp) branchReads_.insert(branch, {*stamp, *lines});
   }
+  if (lines && stamp && branchReads_.contains(branch)) copyCurrent_.insert(branch, {true, {}});
   if (!lines) return out;
   out.known = true;
   for (const QString& line : std::as_const(*lines))
@@ -741,6 +745,7 @@ guest::RecordSettling& cMain::settling() {
     };
     peers.send = [this](const QString& branch, const QString& request,
                         guest::SettlingPeers::ReplyHandler done) {
+      forgetCheckedCopy(branch);
       recordRequestGoing(branch);
       platform::httpGetAsync(request, RecordTimeoutMs, this, std::move(done));
     };
@@ -795,6 +800,8 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
     for (const guest::UnsettledRecord& r : settling().records())
       if (r.road && r.branch == branch && r.wire == wireLine) replaced = r.idCode;
     owedLooks().add(branch, wireLine, replaced);
+    if (const auto checked = copyCurrent_.find(branch); checked != copyCurrent_.end())
+      checked->stored << wireLine;
     return Outcome::Done;
   }
   // It may still be carried out: settled later (a look at the branch file at once tells
@@ -804,6 +811,7 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
   unsettled.firstLook = guest::FirstLook::Store;
   settling().add(unsettled);
   oweStamp(branch);
+  forgetCheckedCopy(branch);
   return Outcome::Unknown;
 }
 
@@ -995,9 +1003,14 @@ std::optional<guest::WrittenRoad> cMain::writeDownRoad(const QString& branch, co
 cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch, int timeoutMs) {
   recordRequestGoing(branch);
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
-  if (platform::replyIs(reply, u"ok")) return Outcome::Done;
+  if (platform::replyIs(reply, u"ok")) {
+    // What the check read of the file no longer holds the guest: it is read again next time.
+    if (copyCurrent_.value(branch).read) forgetCheckedCopy(branch);
+    return Outcome::Done;
+  }
   // No reply at all: the delete may still be carried out. The caller hands the guest's road
   // to the settling, which looks at the branch file beside the console.
+  if (!reply) forgetCheckedCopy(branch);
   return reply ? Outcome::Refused : Outcome::Unknown;
 }
 
@@ -1127,6 +1140,9 @@ void cMain::sendChangeStamps(const QStringList& branches) {
     if (!platform::replyIs(reply, u"OK")) {
       failed << branch;
       owedLooks().delay(branch);
+      forgetCheckedCopy(branch);
+    } else {
+      ownStampConfirmed(branch, stamp);
     }
   }
   if (failed != before) savePendingStamps(failed);
@@ -1136,6 +1152,30 @@ void cMain::sendChangeStamps(const QStringList& branches) {
     stampFailuresInARow_ = 0;
   for (const QString& branch : std::as_const(toSend))
     if (!failed.contains(branch)) storesPublished(branch);
+}
+
+void cMain::forgetCheckedCopy(const QString& branch) {
+  if (copyCurrent_.take(branch).read) branchReads_.remove(branch);
+}
+
+void cMain::ownStampConfirmed(const QString& branch, const QString& stamp) {
+  // The check before the road found the copy current, and only the road's own requests went
+  // into the file since: the copy (with what the road put into the lists) is the file as at
+  // this stamp. Another station that stored between the check and this stamp, within the
+  // stamp's resolution, is not seen until the branch's next stamp of another station.
+  // The stamp is seen as the server's stamp file holds it: the blank as "%20".
+  const auto checked = copyCurrent_.find(branch);
+  if (checked == copyCurrent_.end()) return;
+  const QString seen = QString(stamp).replace(QLatin1Char(' '), QStringLiteral("%20"));
+  if (!checked->read) {
+    startup::SetSeenStamp(branch, seen);
+  } else if (const auto read = branchReads_.find(branch); read != branchReads_.end()) {
+    // The file as the check read it, with the road's stores: the next road reads it only
+    // when another station's stamp follows this one.
+    read->stamp = seen;
+    read->lines << checked->stored;
+  }
+  checked->stored.clear();
 }
 
 void cMain::SendPendingStamps() {

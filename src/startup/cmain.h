@@ -843,6 +843,22 @@ class cMain : public forms::Form {
     QStringList lines;
   };
   QHash<QString, BranchRead> branchReads_;
+  // The branches whose check before the road found the station's copy current (the stamp as
+  // it was taken at), while nothing but the road's own requests went into their files since:
+  // once the road's own stamp is confirmed, the copy is taken as at that stamp, so the next
+  // road reads only the stamp again.
+  // Where the check read the file (branchReads_), the stores the road made since go into
+  // that read as well.
+  struct CheckedCopy {
+    bool read = false;
+    QStringList stored;
+  };
+  QHash<QString, CheckedCopy> copyCurrent_;
+  // The stamp of `branch` the server confirmed at once after the station's own road.
+  void ownStampConfirmed(const QString& branch, const QString& stamp);
+  // Something went into the branch's file that the road does not know the end of (a request
+  // without reply, the settling's, a stamp not confirmed): the copy and the read are stale.
+  void forgetCheckedCopy(const QString& branch);
   // Takes every line of `key` out of both lists; true when the second one held it.
   // Every line that is this very line goes from both lists.
   void removeLineFromLists(const QString& line);

@@ -1277,6 +1277,9 @@ TEST_F(RecordChange, AnEmptyReplyOfTheBranchFileIsNoProofTheGuestIsGone) {
   // the change ends in the record the server holds, not in a second one beside it.
   const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2026";
   storedGuest(ban);
+  // The station's copy is not the server's (another station stamped since): the change
+  // reads the file before it sends.
+  server().writeFile(StampGet, "15.01.2026%2009:30:00");
   cMain& c = console();
   const QString path = "DATA/kunde7/data/10002.ini";
   server().failNext(DeletePath, sim::Failure::refuse());
@@ -2285,6 +2288,42 @@ TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsNoFileAfterIt) {
   EXPECT_EQ(server().requestPaths().count(BranchFile), 0);
   EXPECT_EQ(c.unsettledRecords(), 0);
   EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
+}
+
+// The station's own stores move the branch's stamp, not its copy's age: stores in a row read
+// the short stamp alone, and the file only once another station stored since.
+TEST_F(HallStations, OwnStoresInARowReadNoFileUntilAnotherStationStores) {
+  copyTakenNow();
+  server().clearRequests();
+  cMain& c = console();
+  for (const char* family : {"Meier", "Schulz", "Lange"}) {
+    typeGuest(family);
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.") << family;
+  }
+  EXPECT_EQ(server().requestPaths().count(BranchFile), 0)
+      << server().requestPaths().join(",").toStdString();
+  EXPECT_EQ(server().requestPaths().count(StampFile), 3);
+  EXPECT_EQ(startup::SeenStamp("10002"),
+            QString::fromLatin1(server().readFile(StampFile).value_or("")));
+  // Another station stores and stamps: the next store reads the file, once.
+  guest::GuestFields theirs = serverGuests().front();
+  theirs[1] = "Fremd";
+  QRandomGenerator random(3);
+  const guest::WireRecord wire = guest::BuildWireRecord(theirs, u"hall7", random);
+  ASSERT_TRUE(wire.ok());
+  server().writeFile(BranchFile,
+                     server().readFile(BranchFile).value_or("") + wire.text.toLatin1() + "\r\n");
+  server().writeFile(StampFile, "15.01.2026%2009:56:02");
+  server().clearRequests();
+  for (const char* family : {"Vogel", "Krause"}) {
+    typeGuest(family);
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.") << family;
+  }
+  EXPECT_EQ(server().requestPaths().count(BranchFile), 1)
+      << server().requestPaths().join(",").toStdString();
+  EXPECT_EQ(serverGuests().size(), 6u);
 }
 
 // A guest moved from another branch's file into ours, whose two deletes there both fail:

@@ -2,9 +2,10 @@
 // or with a slow or silent server. The real console runs offscreen; a stall meter (a 10 ms
 // timer on the GUI thread) gives the longest gap between its ticks while each case runs, its
 // events arriving as they come:
-//   slowline  a branch file of 6.6 MB on a line of 256 KB/s (a peer that paces that file and
-//             passes every other request to the loopback server): a store that gets no
-//             reply, then its settling until nothing is left to settle
+//   slowline  a branch file of 6.6 MB on a line of 256 KB/s (a peer that paces that file as
+//             the server holds it at each read and passes every other request to the loopback
+//             server): a store that gets no reply, then its settling until nothing is left to
+//             settle
 //   silent    a server that answers until the store, then accepts every request and never
 //             answers: the store, its settling over a few late windows, and the settings
 //             upload's re-sends after a save whose upload got no reply
@@ -219,9 +220,9 @@ void slowLineCase(const QString& dataDir) {
   StoreStation station(dataDir, qsizetype(6.6 * 1000 * 1000));
   testsupport::PacedPeer line;
   line.start(station.server.port());
-  // 256 KB/s: 32 KB every 125 ms.
+  // 256 KB/s: 32 KB every 125 ms, the file as the server holds it when each read comes.
   const QString path = QStringLiteral("quendal/") + BranchFile;
-  line.pace(path, {station.file, 32 * 1024, 125});
+  line.pace(path, {.chunkBytes = 32 * 1024, .intervalMs = 125, .fromUpstream = true});
   cMain& c = station.console(line.port());
   station.typeGuest(c);
   // The store is taken by the server, and its reply never comes.

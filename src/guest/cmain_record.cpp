@@ -409,7 +409,15 @@ void cMain::clearfields() {
 
 // --- Store ------------------------------------------------------------------------------
 
+std::shared_ptr<void> cMain::holdForRoad() {
+  if (roadHold_) return nullptr;
+  roadHold_.emplace();
+  roadHold_->since.start();
+  return std::shared_ptr<void>(nullptr, [this](void*) { roadHold_.reset(); });
+}
+
 void cMain::SaveDatensatz_Click() {
+  const std::shared_ptr<void> holding = holdForRoad();
   ownNamesBack();
   lastStore_ = Outcome::Refused;
   lastStoreEnd_ = StoreEnd::NotStored;
@@ -636,14 +644,6 @@ void cMain::showStored() {
 
 // --- Requests whose reply did not come --------------------------------------------------
 
-std::optional<QStringList> cMain::serverBranchLines(const QString& branch) {
-  // A branch's file may be long: it is read as a file, not as a script's reply, taken as
-  // long as its bytes flow (RecordTimeoutMs is its stall limit), and split where it lies.
-  return guest::BranchFileLinesOfBytes(platform::httpGetBytes(
-      guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch),
-      RecordTimeoutMs));
-}
-
 void cMain::branchLinesBeside(const QString& branch,
                               std::function<void(const std::optional<QStringList>&)> done) {
   const QString url =
@@ -668,9 +668,19 @@ void cMain::recordRequestGoing(const QString& branch) {
 cMain::ServerGuest cMain::serverGuest(const QString& branch, const QString& idCode,
                                       bool emptyIsAnswer) {
   ServerGuest out;
+  // The check's reads run beside the console: its events go on while a slow line brings the
+  // file, and the road holds the console only for the requests the system makes blocking.
   const QString stampUrl = startup::BranchStampUrl(start::instance().quendalverz, branch);
-  const std::optional<QString> stamp =
-      startup::StampOfReply(platform::httpGet(stampUrl, RecordTimeoutMs));
+  const int timeoutMs = RecordTimeoutMs;
+  const std::optional<QString> stampReply = besideRoad<std::optional<QString>>(
+      [stampUrl, timeoutMs] { return platform::httpGet(stampUrl, timeoutMs); });
+  // A server that gives no reply to the short stamp request cannot say what it holds: its
+  // file is not waited for as well, and nothing is sent.
+  if (!stampReply) {
+    copyCurrent_.remove(branch);
+    return out;
+  }
+  const std::optional<QString> stamp = startup::StampOfReply(stampReply);
   if (stamp) startup::NoteStampOnServer(stampUrl, *stamp);
   // The stamp compared as the server showed it, never with this station's clock.
   if (stamp && *stamp == startup::SeenStamp(branch)) {
@@ -684,16 +694,22 @@ cMain::ServerGuest cMain::serverGuest(const QString& branch, const QString& idCo
       stamp && read != branchReads_.cend() && read->stamp == *stamp) {
     lines = read->lines;
   } else {
-    lines = emptyIsAnswer ? guest::BranchLinesBelieved([&] { return serverBranchLines(branch); })
-                          : serverBranchLines(branch);
-    if (lines && lines->isEmpty() && !emptyIsAnswer) lines.reset();
-    // A branch that never had a guest has no file on the server yet: its first guest goes in.
-    if (!lines && emptyIsAnswer &&
-        platform::httpGetReply(guest::BranchFileUrl(startup::CentralServerURL(),
-                                                    start::instance().quendalverz, branch),
-                               RecordTimeoutMs)
-                .status == 404)
-      lines = QStringList();
+    const QString fileUrl =
+        guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch);
+    lines = besideRoad<std::optional<QStringList>>([fileUrl, timeoutMs, emptyIsAnswer] {
+      // A branch's file may be long: it is read as a file, not as a script's reply, taken as
+      // long as its bytes flow (the time-out is its stall limit), and split where it lies.
+      const auto read = [&] {
+        return guest::BranchFileLinesOfBytes(platform::httpGetBytes(fileUrl, timeoutMs));
+      };
+      std::optional<QStringList> found = emptyIsAnswer ? guest::BranchLinesBelieved(read) : read();
+      if (found && found->isEmpty() && !emptyIsAnswer) found.reset();
+      // A branch that never had a guest has no file on the server yet: its first guest goes
+      // in.
+      if (!found && emptyIsAnswer && platform::httpGetReply(fileUrl, timeoutMs).status == 404)
+        found = QStringList();
+      return found;
+    });
     // Kept for the next road while nothing changes it: one file, the one read last.
     branchReads_.clear();
     if (lines && stamp) branchReads_.insert(branch, {*stamp, *lines});
@@ -771,6 +787,11 @@ guest::RecordSettling& cMain::settling() {
           guest::DecodeRecordLine(wireLine, start::instance().quendalID));
     };
     peers.gone = [this](const guest::UnsettledRecord& record) { settledGone(record); };
+    peers.beside = [this](std::function<guest::SettlingPeers::Rekeyed()> work,
+                          std::function<void(const guest::SettlingPeers::Rekeyed&)> done) {
+      platform::runBesideConsole<guest::SettlingPeers::Rekeyed>(std::move(work), this,
+                                                                std::move(done));
+    };
     settling_ = new guest::RecordSettling(std::move(peers),
                                           DataFolder::file(QStringLiteral("unsettled.ini")), this);
     connect(settling_, &guest::RecordSettling::roundEnded, this, [this] { heldRoadSettled(); });
@@ -1100,11 +1121,13 @@ void cMain::sendChangeStampsBeside(const QStringList& branches) {
                              stampSent(branch, stamp, reply);
                              if (!platform::replyIs(reply, u"OK")) {
                                owedLooks().delay(branch);
+                               forgetCheckedCopy(branch);
                                stampAgainLater();
                                return;
                              }
                              // A change owed since then is the next stamp's.
                              if (stampsOwed_.value(branch) != owed) return;
+                             ownStampConfirmed(branch, stamp);
                              QStringList pending = pendingStamps();
                              if (pending.removeAll(branch) > 0) savePendingStamps(pending);
                              if (pending.isEmpty()) stampFailuresInARow_ = 0;
@@ -1129,9 +1152,17 @@ void cMain::sendChangeStamps(const QStringList& branches) {
   QStringList toSend = branches;
   for (const QString& pending : before)
     if (!toSend.contains(pending)) toSend << pending;
+  // A road that held the console long already (a slow store) does not hold it for a stamp to
+  // its time-out as well: that stamp and those after it go beside the console.
+  const int stampTimeoutMs = RecordTimeoutMs > 0 ? RecordTimeoutMs : platform::DefaultHttpTimeoutMs;
+  QStringList beside;
   QStringList failed;
   for (const QString& branch : toSend) {
     if (branch.isEmpty()) continue;
+    if (!beside.isEmpty() || (roadHold_ && roadHold_->heldMs() + stampTimeoutMs > RoadHoldMs)) {
+      beside << branch;
+      continue;
+    }
     // A stamp sent beside the console before this one speaks no more for the branch.
     ++stampsOwed_[branch];
     const auto [request, stamp] = changeStampRequest(branch);
@@ -1151,7 +1182,8 @@ void cMain::sendChangeStamps(const QStringList& branches) {
   else
     stampFailuresInARow_ = 0;
   for (const QString& branch : std::as_const(toSend))
-    if (!failed.contains(branch)) storesPublished(branch);
+    if (!failed.contains(branch) && !beside.contains(branch)) storesPublished(branch);
+  sendChangeStampsBeside(beside);
 }
 
 void cMain::forgetCheckedCopy(const QString& branch) {
@@ -1248,6 +1280,7 @@ void cMain::deferChange(const std::array<QStringList, 2>& previousLines, const Q
 }
 
 void cMain::changedata_Click() {
+  const std::shared_ptr<void> holding = holdForRoad();
   ownNamesBack();
   // 1.
   if (T1helper) T1helper->setText(QStringLiteral("0"));

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include "guest/result_list.h"
 #include "platform/camera_viewer.h"
 #include "platform/fingerprint.h"
+#include "platform/http_async.h"
 #include "registration/document_handoff.h"
 #include "registration/printed_forms.h"
 #include "startup/forms.h"
@@ -816,8 +818,32 @@ class cMain : public forms::Form {
   // === private: Guest record ===
   void setupRecordUi();
   void Upload_Datensatz();
-  // The lines of a branch's guest file on the server; nullopt when it cannot be read.
-  std::optional<QStringList> serverBranchLines(const QString& branch);
+  // A road of staff's (a store, a change) holds the console for the requests the system makes
+  // blocking alone, and for no longer than RoadHoldMs in all: what the client asks before
+  // (the check) waits beside the console (besideRoad), and a stamp that would hold it longer
+  // goes beside the console.
+  struct RoadHold {
+    QElapsedTimer since;
+    qint64 besideMs = 0;
+    qint64 heldMs() const { return since.elapsed() - besideMs; }
+  };
+  static constexpr int RoadHoldMs = 6000;
+  // Waits of a road beside the console under way: the screen it works on stays as it is.
+  int roadWaits_ = 0;
+  std::optional<RoadHold> roadHold_;
+  // Starts the hold of a road unless one runs (a change stores through the store's road);
+  // the returned guard ends it.
+  [[nodiscard]] std::shared_ptr<void> holdForRoad();
+  template <typename Result, typename Work>
+  Result besideRoad(Work work) {
+    QElapsedTimer waited;
+    waited.start();
+    ++roadWaits_;
+    Result result = platform::awaitBesideConsole<Result>(std::move(work));
+    --roadWaits_;
+    if (roadHold_) roadHold_->besideMs += waited.elapsed();
+    return result;
+  }
   // What the server holds now of the guest `idCode` in `branch`'s file, asked before a road
   // sends anything for him: first the branch's change stamp (one short request); only when
   // that is not the stamp the station's copy was taken at, the file itself.

@@ -38,8 +38,10 @@
 #include "startup/start.h"
 #include "support/central_server_fixture.h"
 #include "support/full_disk.h"
+#include "support/paced_peer.h"
 #include "support/qt_print.h"
 #include "support/running_clock.h"
+#include "support/tick_watch.h"
 #include "support/wait.h"
 
 using iniDateien::GetINISetting;
@@ -714,6 +716,8 @@ TEST_F(RecordStore, TheStampOwedIsTheOneRefusedNotOneAsManyAsBefore) {
     WAIT_EQ(server().readFile(StampGet), stamp);
     WAIT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), QString());
     WAIT_EQ(c.stampsOnTheirWay(), 0);
+    // The look its confirmation owes ends before the next case fills the disk.
+    WAIT_TRUE(!c.settling().settling() && c.unsettledRecords() == 0);
     server().clearFailures();
   }
 }
@@ -1995,6 +1999,26 @@ class HallStations : public RecordChange {
       if (path == DeletePath || path == AddPath) out << path;
     return out;
   }
+  // The branch file holds another station's guests, about `bytes` of them.
+  void fileOfOtherGuests(qsizetype bytes) {
+    guest::GuestFields theirs;
+    for (QString& field : theirs) field = "xy";
+    theirs[1] = "Fremd";
+    theirs[2] = "Otto";
+    theirs[5] = "03.03.1970";
+    theirs[15] = "15.01.2026 09:56:02;10002;0";
+    theirs[0] = guest::BuildGuestKey(theirs);
+    QRandomGenerator random(9);
+    const QByteArray wire = guest::BuildWireRecord(theirs, u"hall7", random).text.toLatin1();
+    QByteArray file;
+    while (file.size() < bytes) file += wire + "\r\n";
+    server().writeFile(BranchFile, file);
+  }
+  // The console asks the server through `line`.
+  void throughLine(const testsupport::PacedPeer& line) {
+    SaveINISetting(startup::clIni(), "start", "Server",
+                   QStringLiteral("127.0.0.1:%1").arg(line.port()));
+  }
 };
 
 TEST_F(HallStations, AChangeOnAnOlderListStoresNothingOverAnotherStationsBan) {
@@ -2324,6 +2348,100 @@ TEST_F(HallStations, OwnStoresInARowReadNoFileUntilAnotherStationStores) {
   EXPECT_EQ(server().requestPaths().count(BranchFile), 1)
       << server().requestPaths().join(",").toStdString();
   EXPECT_EQ(serverGuests().size(), 6u);
+}
+
+// A server that takes the requests and says nothing, or a slow line: the store road holds the
+// console for the system's own store request alone, and ends within six seconds. What the
+// station asks before the store waits beside the console, its events going on.
+TEST_F(HallStations, ASilentServerOrASlowLineHoldsTheStoreRoadNoLongerThanItsStore) {
+  testsupport::PacedPeer line;
+  ASSERT_TRUE(line.start(server().port()));
+  const int serverPort = server().port();
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    QString message;
+    bool checkWaitsBeside;  // the check's wait is most of the road: the console is not held
+  };
+  const Case cases[] = {
+      {"the server says nothing to any request",
+       [&] { server().setFailure("*", sim::Failure::holdLate()); }, StoreFailed, true},
+      {"the server says nothing from the store on",
+       [&] { server().failNext(AddPath, sim::Failure::holdLate()); },
+       StoreFailed + guest::UnsettledNote(), false},
+      {"a slow store, and the stamp after it unanswered",
+       [&] {
+         server().failNext(AddPath, sim::Failure::delay(4000));
+         server().failNext(StampPath, sim::Failure::holdLate());
+       },
+       "Datensatz am Server angelegt.", false},
+      {"another station stored, and a slow line brings the file",
+       [&] {
+         server().writeFile(StampFile, "15.01.2026%2009:56:02");
+         fileOfOtherGuests(600 * 1024);
+         line.pace("quendal/" + BranchFile,
+                   {.chunkBytes = 48 * 1024, .intervalMs = 250, .fromUpstream = true});
+         throughLine(line);
+       },
+       "Datensatz am Server angelegt.", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    server().writeFile(StampFile, "15.01.2026%2008:00:00");
+    copyTakenNow();
+    cMain& c = console();
+    typeGuest(k.what == cases[3].what ? "Langsam" : "Still");
+    k.arrange();
+    testsupport::TickWatch ticks;
+    qint64 roadMs = -1;
+    QTimer::singleShot(0, &c, [&] {
+      QElapsedTimer road;
+      road.start();
+      c.SaveDatensatz_Click();
+      roadMs = road.elapsed();
+    });
+    WAIT_TRUE(roadMs >= 0);
+    EXPECT_LE(roadMs, 6000);
+    EXPECT_EQ(c.Meldung->text(), k.message);
+    if (k.checkWaitsBeside) EXPECT_LT(ticks.longestHeld(), 1000);
+    // What the road left beside the console ends before the next case.
+    WAIT_TRUE(c.stampsOnTheirWay() == 0 && !c.settling().settling());
+    server().clearFailures();
+    server().carryOutLate();
+    SaveINISetting(startup::clIni(), "start", "Server",
+                   QStringLiteral("127.0.0.1:%1").arg(serverPort));
+    forms::unloadAll();
+    stationSetUp();
+    server().writeFile(BranchFile, "");
+  }
+}
+
+// A store without reply on a slow line: each read of the branch file takes longer than the
+// settling's window and than the time-out (its bytes keep flowing). The settling still ends
+// in as few reads as its windows allow: here the first look shows the store carried out.
+TEST_F(HallStations, AStoreWithoutReplyOnASlowLineSettlesInFewReads) {
+  fileOfOtherGuests(600 * 1024);
+  copyTakenNow();
+  testsupport::PacedPeer line;
+  ASSERT_TRUE(line.start(server().port()));
+  const QString file = "quendal/" + BranchFile;
+  line.pace(file, {.chunkBytes = 24 * 1024,
+                   .intervalMs = 250,
+                   .fromUpstream = true});  // 96 KB/s: over six seconds a read
+  throughLine(line);
+  cMain& c = console();
+  c.LateWindowMs = 300;
+  typeGuest("Langsam");
+  server().failNext(AddPath, sim::Failure::holdLate());
+  c.SaveDatensatz_Click();
+  ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  WAIT_TRUE_WITHIN(c.unsettledRecords() == 0, 60000);
+  EXPECT_EQ(line.outcome(file).requests, 1);
+  EXPECT_TRUE(line.outcome(file).complete);
+  qsizetype ours = 0;
+  for (const guest::GuestFields& guest : serverGuests()) ours += guest[1] == "Langsam";
+  EXPECT_EQ(ours, 1);
+  WAIT_TRUE(c.stampsOnTheirWay() == 0 && !c.settling().settling());
 }
 
 // A guest moved from another branch's file into ours, whose two deletes there both fail:

@@ -2444,6 +2444,23 @@ TEST_F(HallStations, AStoreWithoutReplyOnASlowLineSettlesInFewReads) {
   WAIT_TRUE(c.stampsOnTheirWay() == 0 && !c.settling().settling());
 }
 
+// The settling's look at a hall's branch file in which the guest stands under none of his keys
+// decodes every line to find him under another: beside the console, which it does not hold.
+TEST_F(HallStations, TheSettlingsLookThroughAWholeBranchFileDoesNotHoldTheConsole) {
+  fileOfOtherGuests(7 * 1024 * 1024);
+  copyTakenNow();
+  cMain& c = console();
+  typeGuest("Weg");
+  server().failNext(AddPath, sim::Failure::refuse());  // no reply, and never carried out
+  c.SaveDatensatz_Click();
+  ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  testsupport::TickWatch ticks;
+  WAIT_EQ(server().requestPaths().count(BranchFile), 1);  // its first look
+  WAIT_TRUE(!c.settling().settling());
+  EXPECT_LT(ticks.longestHeld(), 100);
+  EXPECT_EQ(c.unsettledRecords(), 1);  // the look told nothing yet
+}
+
 // A guest moved from another branch's file into ours, whose two deletes there both fail:
 // the old record's delete is owed and settled in its own file; meanwhile the station no
 // longer offers the old form.

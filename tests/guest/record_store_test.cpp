@@ -39,9 +39,11 @@
 #include "startup/station_marks.h"
 #include "support/central_server_fixture.h"
 #include "support/full_disk.h"
+#include "support/paced_peer.h"
 #include "support/qt_print.h"
 #include "support/running_clock.h"
 #include "support/sync_record.h"
+#include "support/tick_watch.h"
 #include "support/wait.h"
 
 using iniDateien::GetINISetting;
@@ -573,8 +575,8 @@ TEST_F(RecordStore, StampNamesTheBranchWhoseFileChanged) {
 }
 
 // Run in a child process by the test below: a new guest stored, its stamp confirmed and its
-// settling done, between two marks in the sync record. The branch's copy was taken at the
-// server's stamp, so the store owes its download as well as its stamp.
+// settling done, between two marks in the sync record. The store owes its stamp until the
+// server confirms it; then the copy counts as taken at that stamp.
 TEST_F(RecordStore, DISABLED_SyncChildStoresAGuest) {
   if (qgetenv("QUENDAL_TEST_SYNC_ROOT").isEmpty()) GTEST_SKIP();
   cMain& c = console();
@@ -585,7 +587,7 @@ TEST_F(RecordStore, DISABLED_SyncChildStoresAGuest) {
   WAIT_TRUE(c.stampsOnTheirWay() == 0 && c.unsettledRecords() == 0 && !c.settling().settling());
   EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "-"), "");
   EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"), "-"),
-            "");
+            QString::fromLatin1(server().readFile("DATA/kunde7/timestamp/10002.ini").value_or("")));
   testsupport::markInRecord("store-ends");
   std::cout << "marks-file " << testsupport::recordedName(startup::StationMarksFile()).constData()
             << std::endl;
@@ -760,6 +762,8 @@ TEST_F(RecordStore, TheStampOwedIsTheOneRefusedNotOneAsManyAsBefore) {
     WAIT_EQ(server().readFile(StampGet), stamp);
     WAIT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), QString());
     WAIT_EQ(c.stampsOnTheirWay(), 0);
+    // The look its confirmation owes ends before the next case fills the disk.
+    WAIT_TRUE(!c.settling().settling() && c.unsettledRecords() == 0);
     server().clearFailures();
   }
 }
@@ -1323,6 +1327,9 @@ TEST_F(RecordChange, AnEmptyReplyOfTheBranchFileIsNoProofTheGuestIsGone) {
   // the change ends in the record the server holds, not in a second one beside it.
   const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2026";
   storedGuest(ban);
+  // The station's copy is not the server's (another station stamped since): the change
+  // reads the file before it sends.
+  server().writeFile(StampGet, "15.01.2026%2009:30:00");
   cMain& c = console();
   const QString path = "DATA/kunde7/data/10002.ini";
   server().failNext(DeletePath, sim::Failure::refuse());
@@ -2038,6 +2045,26 @@ class HallStations : public RecordChange {
       if (path == DeletePath || path == AddPath) out << path;
     return out;
   }
+  // The branch file holds another station's guests, about `bytes` of them.
+  void fileOfOtherGuests(qsizetype bytes) {
+    guest::GuestFields theirs;
+    for (QString& field : theirs) field = "xy";
+    theirs[1] = "Fremd";
+    theirs[2] = "Otto";
+    theirs[5] = "03.03.1970";
+    theirs[15] = "15.01.2026 09:56:02;10002;0";
+    theirs[0] = guest::BuildGuestKey(theirs);
+    QRandomGenerator random(9);
+    const QByteArray wire = guest::BuildWireRecord(theirs, u"hall7", random).text.toLatin1();
+    QByteArray file;
+    while (file.size() < bytes) file += wire + "\r\n";
+    server().writeFile(BranchFile, file);
+  }
+  // The console asks the server through `line`.
+  void throughLine(const testsupport::PacedPeer& line) {
+    SaveINISetting(startup::clIni(), "start", "Server",
+                   QStringLiteral("127.0.0.1:%1").arg(line.port()));
+  }
 };
 
 TEST_F(HallStations, AChangeOnAnOlderListStoresNothingOverAnotherStationsBan) {
@@ -2332,6 +2359,153 @@ TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsNoFileAfterIt) {
   EXPECT_EQ(server().requestPaths().count(BranchFile), 0);
   EXPECT_EQ(c.unsettledRecords(), 0);
   EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
+}
+
+// The station's own stores move the branch's stamp, not its copy's age: stores in a row read
+// the short stamp alone, and the file only once another station stored since.
+TEST_F(HallStations, OwnStoresInARowReadNoFileUntilAnotherStationStores) {
+  copyTakenNow();
+  server().clearRequests();
+  cMain& c = console();
+  for (const char* family : {"Meier", "Schulz", "Lange"}) {
+    typeGuest(family);
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.") << family;
+  }
+  EXPECT_EQ(server().requestPaths().count(BranchFile), 0)
+      << server().requestPaths().join(",").toStdString();
+  EXPECT_EQ(server().requestPaths().count(StampFile), 3);
+  EXPECT_EQ(startup::SeenStamp("10002"),
+            QString::fromLatin1(server().readFile(StampFile).value_or("")));
+  // Another station stores and stamps: the next store reads the file, once.
+  guest::GuestFields theirs = serverGuests().front();
+  theirs[1] = "Fremd";
+  QRandomGenerator random(3);
+  const guest::WireRecord wire = guest::BuildWireRecord(theirs, u"hall7", random);
+  ASSERT_TRUE(wire.ok());
+  server().writeFile(BranchFile,
+                     server().readFile(BranchFile).value_or("") + wire.text.toLatin1() + "\r\n");
+  server().writeFile(StampFile, "15.01.2026%2009:56:02");
+  server().clearRequests();
+  for (const char* family : {"Vogel", "Krause"}) {
+    typeGuest(family);
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.") << family;
+  }
+  EXPECT_EQ(server().requestPaths().count(BranchFile), 1)
+      << server().requestPaths().join(",").toStdString();
+  EXPECT_EQ(serverGuests().size(), 6u);
+}
+
+// A server that takes the requests and says nothing, or a slow line: the store road holds the
+// console for the system's own store request alone, and ends within six seconds. What the
+// station asks before the store waits beside the console, its events going on.
+TEST_F(HallStations, ASilentServerOrASlowLineHoldsTheStoreRoadNoLongerThanItsStore) {
+  testsupport::PacedPeer line;
+  ASSERT_TRUE(line.start(server().port()));
+  const int serverPort = server().port();
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    QString message;
+    bool checkWaitsBeside;  // the check's wait is most of the road: the console is not held
+  };
+  const Case cases[] = {
+      {"the server says nothing to any request",
+       [&] { server().setFailure("*", sim::Failure::holdLate()); }, StoreFailed, true},
+      {"the server says nothing from the store on",
+       [&] { server().failNext(AddPath, sim::Failure::holdLate()); },
+       StoreFailed + guest::UnsettledNote(), false},
+      {"a slow store, and the stamp after it unanswered",
+       [&] {
+         server().failNext(AddPath, sim::Failure::delay(4000));
+         server().failNext(StampPath, sim::Failure::holdLate());
+       },
+       "Datensatz am Server angelegt.", false},
+      {"another station stored, and a slow line brings the file",
+       [&] {
+         server().writeFile(StampFile, "15.01.2026%2009:56:02");
+         fileOfOtherGuests(600 * 1024);
+         line.pace("quendal/" + BranchFile,
+                   {.chunkBytes = 48 * 1024, .intervalMs = 250, .fromUpstream = true});
+         throughLine(line);
+       },
+       "Datensatz am Server angelegt.", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    server().writeFile(StampFile, "15.01.2026%2008:00:00");
+    copyTakenNow();
+    cMain& c = console();
+    typeGuest(k.what == cases[3].what ? "Langsam" : "Still");
+    k.arrange();
+    testsupport::TickWatch ticks;
+    qint64 roadMs = -1;
+    QTimer::singleShot(0, &c, [&] {
+      QElapsedTimer road;
+      road.start();
+      c.SaveDatensatz_Click();
+      roadMs = road.elapsed();
+    });
+    WAIT_TRUE(roadMs >= 0);
+    EXPECT_LE(roadMs, 6000);
+    EXPECT_EQ(c.Meldung->text(), k.message);
+    if (k.checkWaitsBeside) EXPECT_LT(ticks.longestHeld(), 1000);
+    // What the road left beside the console ends before the next case.
+    WAIT_TRUE(c.stampsOnTheirWay() == 0 && !c.settling().settling());
+    server().clearFailures();
+    server().carryOutLate();
+    SaveINISetting(startup::clIni(), "start", "Server",
+                   QStringLiteral("127.0.0.1:%1").arg(serverPort));
+    forms::unloadAll();
+    stationSetUp();
+    server().writeFile(BranchFile, "");
+  }
+}
+
+// A store without reply on a slow line: each read of the branch file takes longer than the
+// settling's window and than the time-out (its bytes keep flowing). The settling still ends
+// in as few reads as its windows allow: here the first look shows the store carried out.
+TEST_F(HallStations, AStoreWithoutReplyOnASlowLineSettlesInFewReads) {
+  fileOfOtherGuests(600 * 1024);
+  copyTakenNow();
+  testsupport::PacedPeer line;
+  ASSERT_TRUE(line.start(server().port()));
+  const QString file = "quendal/" + BranchFile;
+  line.pace(file, {.chunkBytes = 24 * 1024,
+                   .intervalMs = 250,
+                   .fromUpstream = true});  // 96 KB/s: over six seconds a read
+  throughLine(line);
+  cMain& c = console();
+  c.LateWindowMs = 300;
+  typeGuest("Langsam");
+  server().failNext(AddPath, sim::Failure::holdLate());
+  c.SaveDatensatz_Click();
+  ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  WAIT_TRUE_WITHIN(c.unsettledRecords() == 0, 60000);
+  EXPECT_EQ(line.outcome(file).requests, 1);
+  EXPECT_TRUE(line.outcome(file).complete);
+  qsizetype ours = 0;
+  for (const guest::GuestFields& guest : serverGuests()) ours += guest[1] == "Langsam";
+  EXPECT_EQ(ours, 1);
+  WAIT_TRUE(c.stampsOnTheirWay() == 0 && !c.settling().settling());
+}
+
+// The settling's look at a hall's branch file in which the guest stands under none of his keys
+// decodes every line to find him under another: beside the console, which it does not hold.
+TEST_F(HallStations, TheSettlingsLookThroughAWholeBranchFileDoesNotHoldTheConsole) {
+  fileOfOtherGuests(7 * 1024 * 1024);
+  copyTakenNow();
+  cMain& c = console();
+  typeGuest("Weg");
+  server().failNext(AddPath, sim::Failure::refuse());  // no reply, and never carried out
+  c.SaveDatensatz_Click();
+  ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  testsupport::TickWatch ticks;
+  WAIT_EQ(server().requestPaths().count(BranchFile), 1);  // its first look
+  WAIT_TRUE(!c.settling().settling());
+  EXPECT_LT(ticks.longestHeld(), 100);
+  EXPECT_EQ(c.unsettledRecords(), 1);  // the look told nothing yet
 }
 
 // A guest moved from another branch's file into ours, whose two deletes there both fail:

@@ -101,6 +101,15 @@ QByteArray guestLine(const char* first) {
 
 class FaultMatrix : public testsupport::CentralServerFixture {
  protected:
+  // Another station of the hall stamps the branch (each time another text), as a file
+  // written anew on the server comes with: the station's copy is then no longer current.
+  void anotherStationStamps() {
+    ++stamps_;
+    server().writeFile(
+        QStringLiteral("DATA/kunde7/timestamp/10002.ini"),
+        QByteArray("15.01.2026%2007:") + QTime(0, 0).addSecs(stamps_).toString("mm:ss").toLatin1());
+  }
+  int stamps_ = 0;
   void SetUp() override {
     CentralServerFixture::SetUp();
     platform::installClock(&clock_);
@@ -375,8 +384,8 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
   const QString add = QStringLiteral("DATA/addclientF.cgi");
   const QString stamp = QStringLiteral("DATA/timestampF.cgi");
   const QString status = QStringLiteral("01.01.2026 09:00:00;10002;2");
-  // Before its first request the change asks the branch's change stamp, and, as the
-  // station's own store moved it, reads the branch file.
+  // Before its first request the change asks the branch's change stamp, and, as another
+  // station's stamp moved it, reads the branch file.
   const QString stampAsked = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
   const QString fileAsked = QStringLiteral("DATA/kunde7/data/10002.ini");
   const struct {
@@ -403,12 +412,14 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
       cMain& c = cMain::instance();
       c.spielerdata[0].clear();
       server().writeFile("DATA/kunde7/data/10002.ini", "");
+      anotherStationStamps();
       typeGuest();
       c.datarecord[15]->setText(status);
       c.SaveDatensatz_Click();
       ASSERT_EQ(c.Meldung->text(), StoredMessage) << what;
       const QString key = c.datarecord[0]->text();
       const QString idCode = c.IDCode;
+      anotherStationStamps();
       server().clearRequests();
       for (int i = 0; i < request.passing; ++i)
         server().failNext(request.path, sim::Failure::none());
@@ -453,8 +464,8 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
   const QString read = QStringLiteral("DATA/kunde7/data/10002.ini");
   const QString status = QStringLiteral("01.01.2026 09:00:00;10002;2");
   const QString deleteFailed = QStringLiteral("Fehler beim löschen ! Internetverbindung ?");
-  // The save asks the branch's change stamp first, and reads the file, as the station's own
-  // store moved the stamp: that read passes where a later one is meant.
+  // The save asks the branch's change stamp first, and reads the file, as another station's
+  // stamp moved it: that read passes where a later one is meant.
   const QString stampAsked = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
   const struct {
     QString path;
@@ -471,11 +482,13 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
       cMain& c = cMain::instance();
       c.spielerdata[0].clear();
       server().writeFile(read, "");
+      anotherStationStamps();
       typeGuest();
       c.datarecord[15]->setText(status);
       c.SaveDatensatz_Click();
       ASSERT_EQ(c.Meldung->text(), StoredMessage) << what;
       const QString key = c.datarecord[0]->text();
+      anotherStationStamps();
       c.clearfields();
       c.suchfeld->setText(key);
       c.suchen_Click();

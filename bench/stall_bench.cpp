@@ -2,11 +2,15 @@
 // or with a slow or silent server. The real console runs offscreen; a stall meter (a 10 ms
 // timer on the GUI thread) gives the longest gap between its ticks while each case runs, its
 // events arriving as they come:
-//   slowline  a branch file of 6.6 MB on a line of 256 KB/s (a peer that paces that file and
-//             passes every other request to the loopback server): a store that gets no
-//             reply, then its settling until nothing is left to settle
-//   silent    a server that answers until the store, then accepts every request and never
-//             answers: the store, its settling over a few late windows, and the settings
+//   slowline  a branch file of 6.6 MB on a line of 256 KB/s (a peer that paces that file as
+//             the server holds it at each read and passes every other request to the loopback
+//             server): a store that gets no reply, then its settling until nothing is left to
+//             settle
+//   slowcheck the same, after another station stamped the branch: the store's check reads the
+//             file over that line before the store goes
+//   silent    a server silent from the store road's first request (the check's stamp) on: the
+//             road; then a server that answers until the store, then accepts every request and
+//             never answers: the store, its settling over a few late windows, and the settings
 //             upload's re-sends after a save whose upload got no reply
 //   search    the one-letter search over a large customer's guests, every hit listed, with
 //             the process's memory: loaded lists, the peak of the search, and what the
@@ -29,6 +33,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
@@ -215,23 +220,31 @@ void printWatched(const char* name, qint64 stallMs, const QString& what) {
   std::fflush(stdout);
 }
 
-void slowLineCase(const QString& dataDir) {
+// `checkReads`: another station stamped the branch after this station's copy was taken, so the
+// store's check reads the file over the slow line before the store goes.
+void slowLineCase(const QString& dataDir, bool checkReads) {
   StoreStation station(dataDir, qsizetype(6.6 * 1000 * 1000));
   testsupport::PacedPeer line;
   line.start(station.server.port());
-  // 256 KB/s: 32 KB every 125 ms.
+  // 256 KB/s: 32 KB every 125 ms, the file as the server holds it when each read comes.
   const QString path = QStringLiteral("quendal/") + BranchFile;
-  line.pace(path, {station.file, 32 * 1024, 125});
+  line.pace(path, {.chunkBytes = 32 * 1024, .intervalMs = 125, .fromUpstream = true});
   cMain& c = station.console(line.port());
   station.typeGuest(c);
+  if (checkReads) station.server.writeFile(StampFile, "15.01.2026%2008:55:00");
   // The store is taken by the server, and its reply never comes.
   station.server.failNext(QStringLiteral("DATA/addclientF.cgi"), sim::Failure::holdLate());
+  QElapsedTimer road;
+  road.start();
   const qint64 store = stallOf([&] { c.SaveDatensatz_Click(); }, 0);
+  const qint64 roadMs = road.elapsed();
   const int readsInStore = line.outcome(path).requests;
-  printWatched("slowline", store,
-               QStringLiteral("the store without reply (%1 MB file at 256 KB/s), %2 file read(s)")
+  printWatched(checkReads ? "slowcheck" : "slowline", store,
+               QStringLiteral("the store without reply (%1 MB file at 256 KB/s), %2 file read(s) "
+                              "before it, the road %3 s")
                    .arg(double(station.file.size()) / 1e6, 0, 'f', 1)
-                   .arg(readsInStore));
+                   .arg(readsInStore)
+                   .arg(double(roadMs) / 1000, 0, 'f', 1));
   const Watched settling = watchUntil([&] { return c.unsettledRecords() == 0; }, 20 * 60 * 1000);
   printWatched("", settling.stallMs,
                QStringLiteral("its settling: %1 file read(s) more, %2 s, %3")
@@ -245,6 +258,25 @@ void slowLineCase(const QString& dataDir) {
 
 void silentCase(const QString& dataDir) {
   StoreStation station(dataDir, 100 * 1000);
+  {
+    // A server silent from the store's first request on (its check's stamp request).
+    testsupport::PacedPeer silentAll;
+    silentAll.start(station.server.port());
+    silentAll.silenceFrom(QStringLiteral("quendal/") + StampFile);
+    cMain& c = station.console(silentAll.port());
+    station.typeGuest(c);
+    QElapsedTimer road;
+    road.start();
+    const qint64 held = stallOf([&] { c.SaveDatensatz_Click(); }, 0);
+    printWatched("silent", held,
+                 QStringLiteral("the store road against a server silent from its first request: "
+                                "%1 s, %2 request(s) unanswered")
+                     .arg(double(road.elapsed()) / 1000, 0, 'f', 1)
+                     .arg(silentAll.unanswered(QStringLiteral("quendal/") + StampFile) +
+                          silentAll.unanswered(QStringLiteral("quendal/") + BranchFile)));
+    forms::unloadAll();
+    silentAll.stop();
+  }
   // The server answers until the store; from the store on it takes every request and never
   // answers.
   testsupport::PacedPeer silentServer;
@@ -449,7 +481,11 @@ int main(int argc, char** argv) {
   platform::MsgBoxScript::install();
   std::printf("case      longest stall\n");
   if (cases.contains(QStringLiteral("slowline"))) {
-    slowLineCase(folders.serverData.path() + "/slow");
+    slowLineCase(folders.serverData.path() + "/slow", false);
+    forms::unloadAll();
+  }
+  if (cases.contains(QStringLiteral("slowcheck"))) {
+    slowLineCase(folders.serverData.path() + "/slowcheck", true);
     forms::unloadAll();
   }
   if (cases.contains(QStringLiteral("silent"))) {

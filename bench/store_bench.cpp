@@ -7,10 +7,17 @@
 //            taken at: one short stamp request more, no file read
 //   changed  the console's store after another station stored: the stamp differs, and the
 //            branch file is read once before the store goes out
+// Then what a store costs in a healthy hall, in requests and bytes the server sends, the
+// console's stores following one another as they come (nothing set between them):
+//   one station   the console alone stores into the branch
+//   two stations  another station stores (its store and its stamp, by its own clock) between
+//                 any two of the console's
 //
 // Run: store_bench [guests in the branch file] [stores]   (20000, 200)
 // Prints the median and 90th percentile per store for each way, and the extra of the two
-// asking ways over the bare one.
+// asking ways over the bare one; then per store of the console in the hall: its requests,
+// the branch file reads among them and the server's bytes (the file's size at each read, the
+// short replies counted as their text).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -39,6 +46,7 @@ double percentile(std::vector<double> values, double p) {
 }
 
 const QString StampFile = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
+const QString BranchFile = QStringLiteral("DATA/kunde7/data/10002.ini");
 
 }  // namespace
 
@@ -109,9 +117,48 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     platform::httpGet(request);
-    platform::httpGet(guest::ClientTimestampRequest(startup::CentralServerURL(), "hall7", "10002",
-                                                    "15.01.2026 09:00:00"));
+    // Stamped as another station of the hall would, by its own clock (minutes behind).
+    const QString stamp = clock.now().addSecs(-240).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    platform::httpGet(
+        guest::ClientTimestampRequest(startup::CentralServerURL(), "hall7", "10002", stamp));
     return double(timer.nsecsElapsed()) / 1e6;
+  };
+
+  // The console's stores in a hall, the requests and the server's reply bytes they cost.
+  struct HallCost {
+    double requests = 0, fileReads = 0, bytes = 0, ms = 0;
+  };
+  auto hallStores = [&](int count, bool otherStation) {
+    HallCost cost;
+    startup::SetSeenStamp(QStringLiteral("10002"),
+                          QString::fromLatin1(server.readFile(StampFile).value_or("")));
+    for (int i = 0; i < count; ++i) {
+      if (otherStation) bareStore();  // the other station's store and stamp
+      typeNext();
+      server.clearRequests();
+      QElapsedTimer timer;
+      timer.start();
+      c.SaveDatensatz_Click();
+      cost.ms += double(timer.nsecsElapsed()) / 1e6;
+      if (c.Meldung->text() != QLatin1String("Datensatz am Server angelegt.")) {
+        std::fprintf(stderr, "store_bench: a store failed: %s\n", qPrintable(c.Meldung->text()));
+        std::exit(1);
+      }
+      const qint64 fileBytes = server.readFile(BranchFile).value_or(QByteArray()).size();
+      for (const QString& path : server.requestPaths()) {
+        ++cost.requests;
+        if (path == BranchFile) {
+          ++cost.fileReads;
+          cost.bytes += double(fileBytes);
+        } else if (path == StampFile) {
+          cost.bytes += 21;  // "DD.MM.YYYY%20HH:MM:SS"
+        } else {
+          cost.bytes += 2;  // "OK"
+        }
+      }
+    }
+    for (double* value : {&cost.requests, &cost.fileReads, &cost.bytes, &cost.ms}) *value /= count;
+    return cost;
   };
 
   std::vector<double> bare, unchanged, changed;
@@ -130,6 +177,15 @@ int main(int argc, char** argv) {
         {"changed", changed}})
     std::printf("%-10s %10.2f %10.2f %14.2f\n", name, percentile(values, 0.5),
                 percentile(values, 0.9), percentile(values, 0.5) - base);
+  const HallCost one = hallStores(stores, false);
+  const HallCost two = hallStores(stores, true);
+  std::printf("\nin a hall, per store of the console (%d stores each)\n", stores);
+  std::printf("%-13s %9s %11s %14s %10s\n", "hall", "requests", "file reads", "server bytes",
+              "mean ms");
+  for (const auto& [name, cost] :
+       {std::pair<const char*, const HallCost&>{"one station", one}, {"two stations", two}})
+    std::printf("%-13s %9.2f %11.2f %14.0f %10.2f\n", name, cost.requests, cost.fileReads,
+                cost.bytes, cost.ms);
   platform::installClock(nullptr);
   return 0;
 }

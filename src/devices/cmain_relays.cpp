@@ -15,6 +15,7 @@
 #include "startup/forms.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/station_marks.h"
 #include "startup/twips.h"
 
 using startup::placed;
@@ -34,10 +35,6 @@ QRect inputTextPlace() {
 bool isStation(int index) {
   return index >= 0 && index < StationCount;
 }
-
-// cl.ini [temp]: the stations whose switch-off is owed.
-const QString OwedSection = QStringLiteral("temp");
-const QString OwedKey = QStringLiteral("RelayOffPending");
 
 // The warning of a door whose switch-off stayed unanswered.
 QString notClosedText(int station) {
@@ -209,8 +206,8 @@ void cMain::RelayOffTimer_Timer(int station) {
 }
 
 void cMain::RestoreOwedRelayOffs() {
-  const QList<int> stations = devices::owedRelayOffStations(
-      GetINISetting(startup::clIni(), OwedSection, OwedKey, QString()));
+  const QList<int> stations =
+      devices::owedRelayOffStations(startup::StationMark(startup::RelayOffPendingKey));
   for (int station : stations) {
     relayOff_[station].owed = true;
     // A door the console shows at all is shown open until its module answers.
@@ -225,8 +222,11 @@ void cMain::oweRelayOff(int station, bool owed) {
   QList<int> stations;
   for (int i = 0; i < StationCount; ++i)
     if (relayOff_[i].owed) stations << i;
-  // Written only when it changes.
-  SaveINISetting(startup::clIni(), OwedSection, OwedKey, devices::owedRelayOffText(stations));
+  // Written only when it changes, and without a sync: the owed switch-off must outlive a
+  // kill of the program, which leaves the relay switched on. A power cut switches the relay
+  // off itself, so a mark it takes away owes nothing.
+  startup::SetStationMark(startup::RelayOffPendingKey, devices::owedRelayOffText(stations),
+                          platform::Outlives::Kill);
 }
 
 void cMain::retryRelayOff(int station, int failed) {

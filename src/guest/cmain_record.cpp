@@ -31,6 +31,7 @@
 #include "startup/forms.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/station_marks.h"
 #include "startup/twips.h"
 
 using startup::twipsToPixels;
@@ -45,7 +46,7 @@ const QString DuplicateMessage = QStringLiteral("Daten bereits vorhanden.");
 const QString MissingInputMessage = QStringLiteral("Es fehlen Eingaben. Bitte überprüfen !");
 const QString DeleteFailedMessage = QStringLiteral("Fehler beim löschen !");
 
-// cl.ini [temp] StampPending, read (defined with the stamps below).
+// The station mark StampPending, read (defined with the stamps below).
 QStringList pendingStamps();
 const QString LocalStampValue = QStringLiteral("01.01.2013 01:00:00");
 
@@ -409,7 +410,15 @@ void cMain::clearfields() {
 
 // --- Store ------------------------------------------------------------------------------
 
+std::shared_ptr<void> cMain::holdForRoad() {
+  if (roadHold_) return nullptr;
+  roadHold_.emplace();
+  roadHold_->since.start();
+  return std::shared_ptr<void>(nullptr, [this](void*) { roadHold_.reset(); });
+}
+
 void cMain::SaveDatensatz_Click() {
+  const std::shared_ptr<void> holding = holdForRoad();
   ownNamesBack();
   lastStore_ = Outcome::Refused;
   lastStoreEnd_ = StoreEnd::NotStored;
@@ -636,14 +645,6 @@ void cMain::showStored() {
 
 // --- Requests whose reply did not come --------------------------------------------------
 
-std::optional<QStringList> cMain::serverBranchLines(const QString& branch) {
-  // A branch's file may be long: it is read as a file, not as a script's reply, taken as
-  // long as its bytes flow (RecordTimeoutMs is its stall limit), and split where it lies.
-  return guest::BranchFileLinesOfBytes(platform::httpGetBytes(
-      guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch),
-      RecordTimeoutMs));
-}
-
 void cMain::branchLinesBeside(const QString& branch,
                               std::function<void(const std::optional<QStringList>&)> done) {
   const QString url =
@@ -661,40 +662,60 @@ void cMain::recordRequestGoing(const QString& branch) {
   // other stations learn of the change too.
   startup::OweDownload(branch);
   oweStamp(branch);
-  branchReads_.remove(branch);
+  // A read the road's check took stays, with the road's own stores, until its stamp.
+  if (!copyCurrent_.value(branch).read) branchReads_.remove(branch);
 }
 
 cMain::ServerGuest cMain::serverGuest(const QString& branch, const QString& idCode,
                                       bool emptyIsAnswer) {
   ServerGuest out;
+  // The check's reads run beside the console: its events go on while a slow line brings the
+  // file, and the road holds the console only for the requests the system makes blocking.
   const QString stampUrl = startup::BranchStampUrl(start::instance().quendalverz, branch);
-  const std::optional<QString> stamp =
-      startup::StampOfReply(platform::httpGet(stampUrl, RecordTimeoutMs));
+  const int timeoutMs = RecordTimeoutMs;
+  const std::optional<QString> stampReply = besideRoad<std::optional<QString>>(
+      [stampUrl, timeoutMs] { return platform::httpGet(stampUrl, timeoutMs); });
+  // A server that gives no reply to the short stamp request cannot say what it holds: its
+  // file is not waited for as well, and nothing is sent.
+  if (!stampReply) {
+    copyCurrent_.remove(branch);
+    return out;
+  }
+  const std::optional<QString> stamp = startup::StampOfReply(stampReply);
   if (stamp) startup::NoteStampOnServer(stampUrl, *stamp);
   // The stamp compared as the server showed it, never with this station's clock.
   if (stamp && *stamp == startup::SeenStamp(branch)) {
+    copyCurrent_.insert(branch, {});
     out.known = out.unchanged = true;
     return out;
   }
+  copyCurrent_.remove(branch);
   std::optional<QStringList> lines;
   if (const auto read = branchReads_.constFind(branch);
       stamp && read != branchReads_.cend() && read->stamp == *stamp) {
     lines = read->lines;
   } else {
-    lines = emptyIsAnswer ? guest::BranchLinesBelieved([&] { return serverBranchLines(branch); })
-                          : serverBranchLines(branch);
-    if (lines && lines->isEmpty() && !emptyIsAnswer) lines.reset();
-    // A branch that never had a guest has no file on the server yet: its first guest goes in.
-    if (!lines && emptyIsAnswer &&
-        platform::httpGetReply(guest::BranchFileUrl(startup::CentralServerURL(),
-                                                    start::instance().quendalverz, branch),
-                               RecordTimeoutMs)
-                .status == 404)
-      lines = QStringList();
+    const QString fileUrl =
+        guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch);
+    lines = besideRoad<std::optional<QStringList>>([fileUrl, timeoutMs, emptyIsAnswer] {
+      // A branch's file may be long: it is read as a file, not as a script's reply, taken as
+      // long as its bytes flow (the time-out is its stall limit), and split where it lies.
+      const auto read = [&] {
+        return guest::BranchFileLinesOfBytes(platform::httpGetBytes(fileUrl, timeoutMs));
+      };
+      std::optional<QStringList> found = emptyIsAnswer ? guest::BranchLinesBelieved(read) : read();
+      if (found && found->isEmpty() && !emptyIsAnswer) found.reset();
+      // A branch that never had a guest has no file on the server yet: its first guest goes
+      // in.
+      if (!found && emptyIsAnswer && platform::httpGetReply(fileUrl, timeoutMs).status == 404)
+        found = QStringList();
+      return found;
+    });
     // Kept for the next road while nothing changes it: one file, the one read last.
     branchReads_.clear();
     if (lines && stamp) branchReads_.insert(branch, {*stamp, *lines});
   }
+  if (lines && stamp && branchReads_.contains(branch)) copyCurrent_.insert(branch, {true, {}});
   if (!lines) return out;
   out.known = true;
   for (const QString& line : std::as_const(*lines))
@@ -741,6 +762,7 @@ guest::RecordSettling& cMain::settling() {
     };
     peers.send = [this](const QString& branch, const QString& request,
                         guest::SettlingPeers::ReplyHandler done) {
+      forgetCheckedCopy(branch);
       recordRequestGoing(branch);
       platform::httpGetAsync(request, RecordTimeoutMs, this, std::move(done));
     };
@@ -771,6 +793,11 @@ guest::RecordSettling& cMain::settling() {
       others.removeAll(branch);
       return others;
     };
+    peers.beside = [this](std::function<guest::SettlingPeers::Rekeyed()> work,
+                          std::function<void(const guest::SettlingPeers::Rekeyed&)> done) {
+      platform::runBesideConsole<guest::SettlingPeers::Rekeyed>(std::move(work), this,
+                                                                std::move(done));
+    };
     settling_ = new guest::RecordSettling(std::move(peers),
                                           DataFolder::file(QStringLiteral("unsettled.ini")), this);
     connect(settling_, &guest::RecordSettling::roundEnded, this, [this] { heldRoadSettled(); });
@@ -800,6 +827,8 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
     for (const guest::UnsettledRecord& r : settling().records())
       if (r.road && r.branch == branch && r.wire == wireLine) replaced = r.idCode;
     owedLooks().add(branch, wireLine, replaced);
+    if (const auto checked = copyCurrent_.find(branch); checked != copyCurrent_.end())
+      checked->stored << wireLine;
     return Outcome::Done;
   }
   // It may still be carried out: settled later (a look at the branch file at once tells
@@ -809,6 +838,7 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
   unsettled.firstLook = guest::FirstLook::Store;
   settling().add(unsettled);
   oweStamp(branch);
+  forgetCheckedCopy(branch);
   return Outcome::Unknown;
 }
 
@@ -1000,9 +1030,14 @@ std::optional<guest::WrittenRoad> cMain::writeDownRoad(const QString& branch, co
 cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch, int timeoutMs) {
   recordRequestGoing(branch);
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
-  if (platform::replyIs(reply, u"ok")) return Outcome::Done;
+  if (platform::replyIs(reply, u"ok")) {
+    // What the check read of the file no longer holds the guest: it is read again next time.
+    if (copyCurrent_.value(branch).read) forgetCheckedCopy(branch);
+    return Outcome::Done;
+  }
   // No reply at all: the delete may still be carried out. The caller hands the guest's road
   // to the settling, which looks at the branch file beside the console.
+  if (!reply) forgetCheckedCopy(branch);
   return reply ? Outcome::Refused : Outcome::Unknown;
 }
 
@@ -1031,7 +1066,7 @@ void cMain::settleLater(const QString& branch, const QString& idCode, const QStr
   settling().add(record);
 }
 
-// cl.ini [temp] StampPending: the branch ids, joined by ",", whose change stamp the server
+// The station mark StampPending: the branch ids, joined by ",", whose change stamp the server
 // has not confirmed; they are sent again at the next start and with the next store.
 namespace {
 
@@ -1040,14 +1075,19 @@ QString stampUrlOf(const QString& branch) {
 }
 
 QStringList pendingStamps() {
-  return iniDateien::GetINISetting(startup::clIni(), QStringLiteral("temp"),
-                                   QStringLiteral("StampPending"), QString())
-      .split(QLatin1Char(','), Qt::SkipEmptyParts);
+  return startup::StationMark(startup::StampPendingKey).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
+// A stamp newly owed is on the disk before its request goes: a power cut must not lose the
+// change it tells the other stations of. One that ends only costs a stamp sent again (and a
+// download) when a power cut takes its end away.
 void savePendingStamps(const QStringList& pending) {
-  iniDateien::SaveINISetting(startup::clIni(), QStringLiteral("temp"),
-                             QStringLiteral("StampPending"), pending.join(QLatin1Char(',')));
+  const QStringList before = pendingStamps();
+  const bool owesMore = std::any_of(pending.begin(), pending.end(), [&](const QString& branch) {
+    return !before.contains(branch);
+  });
+  startup::SetStationMark(startup::StampPendingKey, pending.join(QLatin1Char(',')),
+                          owesMore ? platform::Outlives::PowerCut : platform::Outlives::Kill);
 }
 
 // The change stamp request of a branch, and the stamp text it sends.
@@ -1092,11 +1132,13 @@ void cMain::sendChangeStampsBeside(const QStringList& branches) {
                              stampSent(branch, stamp, reply);
                              if (!platform::replyIs(reply, u"OK")) {
                                owedLooks().delay(branch);
+                               forgetCheckedCopy(branch);
                                stampAgainLater();
                                return;
                              }
                              // A change owed since then is the next stamp's.
                              if (stampsOwed_.value(branch) != owed) return;
+                             ownStampConfirmed(branch, stamp);
                              QStringList pending = pendingStamps();
                              if (pending.removeAll(branch) > 0) savePendingStamps(pending);
                              if (pending.isEmpty()) stampFailuresInARow_ = 0;
@@ -1121,9 +1163,17 @@ void cMain::sendChangeStamps(const QStringList& branches) {
   QStringList toSend = branches;
   for (const QString& pending : before)
     if (!toSend.contains(pending)) toSend << pending;
+  // A road that held the console long already (a slow store) does not hold it for a stamp to
+  // its time-out as well: that stamp and those after it go beside the console.
+  const int stampTimeoutMs = RecordTimeoutMs > 0 ? RecordTimeoutMs : platform::DefaultHttpTimeoutMs;
+  QStringList beside;
   QStringList failed;
   for (const QString& branch : toSend) {
     if (branch.isEmpty()) continue;
+    if (!beside.isEmpty() || (roadHold_ && roadHold_->heldMs() + stampTimeoutMs > RoadHoldMs)) {
+      beside << branch;
+      continue;
+    }
     // A stamp sent beside the console before this one speaks no more for the branch.
     ++stampsOwed_[branch];
     const auto [request, stamp] = changeStampRequest(branch);
@@ -1132,6 +1182,9 @@ void cMain::sendChangeStamps(const QStringList& branches) {
     if (!platform::replyIs(reply, u"OK")) {
       failed << branch;
       owedLooks().delay(branch);
+      forgetCheckedCopy(branch);
+    } else {
+      ownStampConfirmed(branch, stamp);
     }
   }
   if (failed != before) savePendingStamps(failed);
@@ -1140,7 +1193,32 @@ void cMain::sendChangeStamps(const QStringList& branches) {
   else
     stampFailuresInARow_ = 0;
   for (const QString& branch : std::as_const(toSend))
-    if (!failed.contains(branch)) storesPublished(branch);
+    if (!failed.contains(branch) && !beside.contains(branch)) storesPublished(branch);
+  sendChangeStampsBeside(beside);
+}
+
+void cMain::forgetCheckedCopy(const QString& branch) {
+  if (copyCurrent_.take(branch).read) branchReads_.remove(branch);
+}
+
+void cMain::ownStampConfirmed(const QString& branch, const QString& stamp) {
+  // The check before the road found the copy current, and only the road's own requests went
+  // into the file since: the copy (with what the road put into the lists) is the file as at
+  // this stamp. Another station that stored between the check and this stamp, within the
+  // stamp's resolution, is not seen until the branch's next stamp of another station.
+  // The stamp is seen as the server's stamp file holds it: the blank as "%20".
+  const auto checked = copyCurrent_.find(branch);
+  if (checked == copyCurrent_.end()) return;
+  const QString seen = QString(stamp).replace(QLatin1Char(' '), QStringLiteral("%20"));
+  if (!checked->read) {
+    startup::SetSeenStamp(branch, seen);
+  } else if (const auto read = branchReads_.find(branch); read != branchReads_.end()) {
+    // The file as the check read it, with the road's stores: the next road reads it only
+    // when another station's stamp follows this one.
+    read->stamp = seen;
+    read->lines << checked->stored;
+  }
+  checked->stored.clear();
 }
 
 void cMain::SendPendingStamps() {
@@ -1213,6 +1291,7 @@ void cMain::deferChange(const std::array<QStringList, 2>& previousLines, const Q
 }
 
 void cMain::changedata_Click() {
+  const std::shared_ptr<void> holding = holdForRoad();
   ownNamesBack();
   // 1.
   if (T1helper) T1helper->setText(QStringLiteral("0"));

@@ -48,6 +48,25 @@ bool sameGuestRekeyed(const QString& line, const QString& before, bool moved = f
          a[2] == b[2] && (a[1] == b[1] || a[5] == b[5]);
 }
 
+// The lines whose guest is the wanted one's (`wire`) under another key: first those a first
+// look takes (the wanted form given a new key), then those a look after the windows takes
+// (another form than the wanted one, given a new key from it or from the form the road was
+// made on, `before`), each in the file's order. Every line is decoded: this runs beside the
+// console.
+SettlingPeers::Rekeyed rekeyedLines(const QStringList& lines,
+                                    const std::function<QString(const QString&)>& formOf,
+                                    const QString& wire, const QString& before) {
+  SettlingPeers::Rekeyed out;
+  const QString wanted = formOf(wire);
+  for (const QString& line : lines) {
+    const QString form = formOf(line);
+    const bool fromWanted = sameGuestRekeyed(form, wanted);
+    if (fromWanted) out.first << line;
+    if (form != wanted && (fromWanted || sameGuestRekeyed(form, before))) out.second << line;
+  }
+  return out;
+}
+
 bool flag(const QString& text, bool& value) {
   if (text != QLatin1String("0") && text != QLatin1String("1")) return false;
   value = text == QLatin1String("1");
@@ -360,15 +379,38 @@ void RecordSettling::settleRecord(UnsettledRecord record, Settled done) {
         plan.end = Plan::End::Finished;
       }
     } else if (lines) {
-      plan = record.firstLook != FirstLook::None ? planForFirstLook(changed, *lines)
-                                                 : planFor(changed, *lines);
+      // No line has the guest's keys: every line is decoded to find him under another key.
+      // A file of a hall's size takes longer than the console may wait: beside it.
+      const QString id = wireId(record.wire);
+      const bool keyed = std::any_of(lines->cbegin(), lines->cend(), [&](const QString& line) {
+        return LineHasKey(line, record.idCode) || LineHasKey(line, id);
+      });
+      if (!keyed && peers_.formOf && !lines->isEmpty()) {
+        auto work = [lines = *lines, formOf = peers_.formOf, wire = record.wire,
+                     before = record.before] { return rekeyedLines(lines, formOf, wire, before); };
+        auto planned = [this, changed, lines = *lines,
+                        done](const SettlingPeers::Rekeyed& rekeyed) mutable {
+          Plan plan = changed.firstLook != FirstLook::None
+                          ? planForFirstLook(changed, lines, rekeyed)
+                          : planFor(changed, lines, rekeyed);
+          carryOut(std::move(changed), std::make_shared<const Plan>(std::move(plan)), 0, done);
+        };
+        if (peers_.beside)
+          peers_.beside(std::move(work), std::move(planned));
+        else
+          planned(work());
+        return;
+      }
+      plan = record.firstLook != FirstLook::None ? planForFirstLook(changed, *lines, {})
+                                                 : planFor(changed, *lines, {});
     }
     carryOut(std::move(changed), std::make_shared<const Plan>(std::move(plan)), 0, done);
   });
 }
 
 RecordSettling::Plan RecordSettling::planForFirstLook(UnsettledRecord& record,
-                                                      const QStringList& lines) {
+                                                      const QStringList& lines,
+                                                      const SettlingPeers::Rekeyed& rekeyed) {
   // Only what the look shows is taken; what it lacks proves nothing yet, and no look of the
   // window is spent on it.
   Plan plan;
@@ -387,7 +429,7 @@ RecordSettling::Plan RecordSettling::planForFirstLook(UnsettledRecord& record,
   if (record.firstLook != FirstLook::Published) return plan;
   // The store was carried out: the guest standing more than once is put right as after a
   // request without reply, and a form another station stored over it keeps its ban.
-  if (ofGuest.size() > 1) return planFor(record, lines);
+  if (ofGuest.size() > 1) return planFor(record, lines, rekeyed);
   if (ofGuest.size() == 1) {
     if (!keepBansIn(record, ofGuest.front(), ofGuest, plan)) {
       plan.end = Plan::End::SettledTo;
@@ -398,14 +440,10 @@ RecordSettling::Plan RecordSettling::planForFirstLook(UnsettledRecord& record,
   // Nothing of him stands there under his identities: given a new key by another station
   // (the status keeps his registration), or taken away. The first keeps the ban as well; the
   // second is the settling's to tell, after its windows.
-  if (peers_.formOf)
-    for (const QString& line : lines)
-      if (sameGuestRekeyed(peers_.formOf(line), peers_.formOf(record.wire))) {
-        if (!keepBansIn(record, line, {line}, plan)) {
-          plan.end = Plan::End::Finished;
-        }
-        return plan;
-      }
+  if (!rekeyed.first.isEmpty()) {
+    const QString& line = rekeyed.first.front();
+    if (!keepBansIn(record, line, {line}, plan)) plan.end = Plan::End::Finished;
+  }
   return plan;
 }
 
@@ -433,7 +471,8 @@ bool RecordSettling::keepBansIn(UnsettledRecord& record, const QString& line,
   return true;
 }
 
-RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStringList& lines) {
+RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStringList& lines,
+                                             const SettlingPeers::Rekeyed& rekeyedLines) {
   using End = Plan::End;
   Plan plan;
   const QString id = wireId(record.wire);
@@ -479,13 +518,7 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
     // Given a new key from the form the road was made on, or from the wanted one (the road's
     // store was carried out, and another station found him and changed him; a new guest as
     // well, who keeps the registration the store gave him).
-    if (ofGuest.isEmpty())
-      for (const QString& line : lines) {
-        const QString form = peers_.formOf(line);
-        if (form != wanted &&
-            (sameGuestRekeyed(form, record.before) || sameGuestRekeyed(form, wanted)))
-          rekeyed = line;
-      }
+    if (ofGuest.isEmpty() && !rekeyedLines.second.isEmpty()) rekeyed = rekeyedLines.second.last();
     if (rekeyed) record.otherSeen = true;
   }
   const bool onlyTheOldBeside =
@@ -660,34 +693,49 @@ void RecordSettling::storeUnlessMoved(UnsettledRecord record, QStringList branch
     return;
   }
   const QString branch = branches.at(index);
-  peers_.branchLines(
-      branch, [this, record = std::move(record), branches = std::move(branches), index, branch,
-               done = std::move(done)](const std::optional<QStringList>& lines) mutable {
-        // A file that cannot be read tells nothing: the guest is looked for again next round.
-        if (!lines) {
-          done(std::move(record), false);
-          return;
-        }
-        const QString id = wireId(record.wire);
-        QStringList ofGuest;
-        for (const QString& line : *lines)
-          if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
-        // Moved under a key the other station gave him with it: the last such line.
-        if (ofGuest.isEmpty() && peers_.formOf) {
-          const QString wanted = peers_.formOf(record.wire);
-          for (const QString& line : *lines) {
-            const QString form = peers_.formOf(line);
-            if (sameGuestRekeyed(form, wanted, true) ||
-                (!record.before.isEmpty() && sameGuestRekeyed(form, record.before, true)))
-              ofGuest = QStringList{line};
-          }
-        }
-        if (ofGuest.isEmpty()) {
-          storeUnlessMoved(std::move(record), std::move(branches), index + 1, std::move(done));
-          return;
-        }
-        movedTo(std::move(record), branch, ofGuest.back(), ofGuest, std::move(done));
-      });
+  peers_.branchLines(branch, [this, record = std::move(record), branches = std::move(branches),
+                              index, branch, done = std::move(done)](
+                                 const std::optional<QStringList>& lines) mutable {
+    // A file that cannot be read tells nothing: the guest is looked for again next round.
+    if (!lines) {
+      done(std::move(record), false);
+      return;
+    }
+    const QString id = wireId(record.wire);
+    QStringList ofGuest;
+    for (const QString& line : *lines)
+      if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
+    if (!ofGuest.isEmpty()) {
+      movedTo(std::move(record), branch, ofGuest.back(), ofGuest, std::move(done));
+      return;
+    }
+    // Moved under a key the other station gave him with it (the last such line): every
+    // line is decoded, beside the console.
+    auto work = [lines = *lines, formOf = peers_.formOf, wire = record.wire,
+                 before = record.before] {
+      SettlingPeers::Rekeyed found;
+      if (!formOf) return found;
+      const QString wanted = formOf(wire);
+      for (const QString& line : lines) {
+        const QString form = formOf(line);
+        if (sameGuestRekeyed(form, wanted, true) ||
+            (!before.isEmpty() && sameGuestRekeyed(form, before, true)))
+          found.first = QStringList{line};
+      }
+      return found;
+    };
+    auto looked = [this, record = std::move(record), branches = std::move(branches), index, branch,
+                   done = std::move(done)](const SettlingPeers::Rekeyed& found) mutable {
+      if (found.first.isEmpty())
+        storeUnlessMoved(std::move(record), std::move(branches), index + 1, std::move(done));
+      else
+        movedTo(std::move(record), branch, found.first.front(), found.first, std::move(done));
+    };
+    if (peers_.beside && !lines->isEmpty())
+      peers_.beside(std::move(work), std::move(looked));
+    else
+      looked(work());
+  });
 }
 
 void RecordSettling::movedTo(UnsettledRecord record, const QString& branch, const QString& line,

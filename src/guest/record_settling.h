@@ -146,6 +146,11 @@ struct SettlingPeers {
   // The customer's other branches, whose files a guest found nowhere in his own is looked
   // for in before he goes in again (another station may have moved him there); unset: none.
   std::function<QStringList(const QString& branch)> otherBranches;
+  // Runs `work` (a look through every line of a branch file) beside the console and hands
+  // its result to `done` on the settling's thread; unset: at once.
+  using Rekeyed = std::pair<QStringList, QStringList>;
+  std::function<void(std::function<Rekeyed()> work, std::function<void(const Rekeyed&)> done)>
+      beside;
 };
 
 class RecordSettling : public QObject {
@@ -222,8 +227,12 @@ class RecordSettling : public QObject {
   // unreadable, record refused, no reply).
   void settleRecord(UnsettledRecord record, Settled done);
   // What the branch file's lines call for.
-  Plan planFor(UnsettledRecord& record, const QStringList& lines);
-  Plan planForFirstLook(UnsettledRecord& record, const QStringList& lines);
+  // `rekeyed`: the lines of the file whose guest is the record's under a key of another
+  // station's making (see rekeyedLines), looked for only where no line has his keys.
+  Plan planFor(UnsettledRecord& record, const QStringList& lines,
+               const SettlingPeers::Rekeyed& rekeyed);
+  Plan planForFirstLook(UnsettledRecord& record, const QStringList& lines,
+                        const SettlingPeers::Rekeyed& rekeyed);
   // The guest ends in `line`, another station's form of him; when it lacks the ban or the
   // card of the wanted form, the plan puts `line` with them in its place (true).
   bool keepBansIn(UnsettledRecord& record, const QString& line, const QStringList& ofGuest,

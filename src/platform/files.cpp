@@ -554,6 +554,27 @@ bool writeFileTail(const QString& systemPath, qint64 at, const QByteArray& bytes
   return ok;
 }
 
+bool writeFileInPlace(const QString& systemPath, const QByteArray& bytes, Outlives outlives) {
+  const QString native = mapPath(systemPath);
+  QDir().mkpath(QFileInfo(native).absolutePath());
+  off_t size = 0;
+  const int fd = openInPlace(native, O_CREAT, size);
+  if (fd < 0) return false;
+  // Room for the new bytes first: a full disk then leaves the old content as it was.
+  const int room =
+      bytes.size() > size ? ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) : 0;
+  bool ok = room == 0 || (errno != ENOSPC && errno != EDQUOT);
+  if (ok) {
+    QByteArray padded = bytes;
+    if (padded.size() < size) padded.append(QByteArray(qsizetype(size) - padded.size(), ' '));
+    ok = writeAllAt(fd, padded.constData(), size_t(padded.size()), 0) &&
+         ::ftruncate(fd, off_t(bytes.size())) == 0 &&
+         (outlives == Outlives::Kill || ::fdatasync(fd) == 0);
+  }
+  ::close(fd);
+  return ok;
+}
+
 bool overwriteFileBytes(const QString& systemPath, qint64 at, const QByteArray& bytes) {
   off_t size = 0;
   const int fd = openInPlace(mapPath(systemPath), 0, size);

@@ -154,6 +154,18 @@ bool appendLine(const QString& systemPath, const QString& line);
 // write or the sync); the file then ends at `at` again. The bytes are on the disk before
 // it returns (and so is every earlier write into the file).
 bool writeFileTail(const QString& systemPath, qint64 at, const QByteArray& bytes);
+// What a write in place outlives: a kill of the program at any moment, or a power cut as
+// well (the bytes are then on the disk before the write returns).
+enum class Outlives { Kill, PowerCut };
+
+// Replaces the whole content of a small file of the station's own, which no companion
+// program reads, in place: no temporary file and no rename. A kill at any moment leaves
+// the old content or the new one, perhaps followed by blanks (read them as nothing): the
+// new bytes go in with one write, padded with blanks over what the old content held beyond
+// them, and the blanks are cut after. A missing file is created, missing folders too.
+// False when a link or anything but a plain file stands in its place (it is not written
+// through), or when the disk has no room for the new bytes: the old content then stands.
+bool writeFileInPlace(const QString& systemPath, const QByteArray& bytes, Outlives outlives);
 // Writes `bytes` over the file's own bytes from byte `at` on. False when the file is
 // missing, no plain file (a link is not written through), or ends before `at` +
 // bytes.size(): nothing is written then. Outlives a kill at once, a power cut once the

@@ -7,6 +7,7 @@
 // The callback never runs after the context object is gone. A request still running then
 // ends by itself at its time-out at the latest.
 
+#include <QEventLoop>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -49,6 +50,31 @@ void runBesideConsole(Work work, QObject* context, Done done) {
     promise->addResult(work());
     promise->finish();
   });
+}
+
+// Runs `work` on a request worker and returns its result once it is there, the calling
+// thread's events going on meanwhile: timers, replies and painting run, while input waits in
+// its queue until the work is done (nothing typed is lost, and no click starts a road inside
+// the one waiting). For a road that must have an answer before it goes on, and must not hold
+// the console while a slow line brings it.
+template <typename Result, typename Work>
+Result awaitBesideConsole(Work work) {
+  // The worker owns what it works with: it may still be leaving the promise when the result
+  // is taken here.
+  auto promise = std::make_shared<QPromise<Result>>();
+  QFuture<Result> future = promise->future();
+  QEventLoop loop;
+  QFutureWatcher<Result> watcher;
+  QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+  watcher.setFuture(future);
+  promise->start();
+  requestWorkers().start([promise, work = std::move(work)]() mutable {
+    promise->addResult(work());
+    promise->finish();
+  });
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  future.waitForFinished();
+  return future.result();
 }
 
 using HttpReplyHandler = std::function<void(const std::optional<QString>& reply)>;

@@ -189,6 +189,44 @@ QByteArray withValue(QByteArrayView content, QStringView section, QStringView ke
   return out;
 }
 
+namespace {
+
+// Calls `each` with every value line of the sections named `section`: its line and key.
+template <typename Each>
+void forValuesOf(QByteArrayView content, QStringView section, Each each) {
+  if (!usableSection(section)) return;
+  const QString wanted = normalName(section);
+  const QList<Line> lines = splitLines(content);
+  bool inSection = false;
+  for (const Line& l : lines) {
+    const Parsed p = parseLine(content.sliced(l.begin, l.end - l.begin));
+    if (p.kind == Kind::Section) inSection = sameName(p.name, wanted);
+    if (p.kind == Kind::Value && inSection) each(l, fromAnsi(p.name));
+  }
+}
+
+}  // namespace
+
+QStringList keysOf(QByteArrayView content, QStringView section) {
+  QStringList keys;
+  forValuesOf(content, section, [&keys](const Line&, const QString& key) {
+    if (!keys.contains(key, Qt::CaseInsensitive)) keys << key;
+  });
+  return keys;
+}
+
+QByteArray withoutKeys(QByteArrayView content, QStringView section, const QStringList& keys) {
+  QByteArray out;
+  qsizetype kept = 0;  // where the bytes not yet copied begin
+  forValuesOf(content, section, [&](const Line& l, const QString& key) {
+    if (!keys.contains(key, Qt::CaseInsensitive)) return;
+    out.append(content.sliced(kept, l.begin - kept));
+    kept = l.next;
+  });
+  out.append(content.sliced(kept));
+  return out;
+}
+
 QByteArray withValues(QByteArrayView content, const QList<iniDateien::IniValue>& values) {
   QByteArray out = content.toByteArray();
   for (const iniDateien::IniValue& v : values) out = withValue(out, v.section, v.key, v.value);
@@ -240,7 +278,11 @@ bool SaveINISetting(const QString& file, const QString& section, const QString& 
   return SaveINISettings(file, {{section, key, value}});
 }
 
-bool SaveINISettings(const QString& file, const QList<IniValue>& values) {
+namespace {
+
+// Writes the values into the file's content and the result with `write`.
+template <typename Write>
+bool saveValues(const QString& file, const QList<IniValue>& values, Write write) {
   const auto usable = [](const IniValue& v) {
     return platform::ini::usableSection(v.section) && platform::ini::usableKey(v.key);
   };
@@ -258,7 +300,22 @@ bool SaveINISettings(const QString& file, const QList<IniValue>& values) {
   }
   const QByteArray updated = platform::ini::withValues(content, values);
   if (updated == content && exists) return allUsable;
-  return platform::writeFileAtomic(file, updated) && allUsable;
+  return write(updated) && allUsable;
+}
+
+}  // namespace
+
+bool SaveINISettings(const QString& file, const QList<IniValue>& values) {
+  return saveValues(file, values, [&file](const QByteArray& bytes) {
+    return platform::writeFileAtomic(file, bytes);
+  });
+}
+
+bool SaveINISettingInPlace(const QString& file, const QString& section, const QString& key,
+                           const QString& value, platform::Outlives outlives) {
+  return saveValues(file, {{section, key, value}}, [&](const QByteArray& bytes) {
+    return platform::writeFileInPlace(file, bytes, outlives);
+  });
 }
 
 QString GetINISetting(const QString& file, const QString& section, const QString& key,

@@ -47,9 +47,12 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QVariant>
 #include <optional>
+
+#include "platform/files.h"
 
 namespace iniDateien {
 
@@ -73,6 +76,13 @@ struct IniValue {
 // are not usable is left out. True when the file now holds what the values write (written,
 // or standing there already) and every name was usable; no values write nothing (true).
 bool SaveINISettings(const QString& file, const QList<IniValue>& values);
+
+// Writes key = value as SaveINISetting does, into a small file of the station's own that no
+// companion program reads: the file is written in place (platform::writeFileInPlace) rather
+// than replaced, and the write outlives what `outlives` says. Nothing is written when the
+// file holds the value already.
+bool SaveINISettingInPlace(const QString& file, const QString& section, const QString& key,
+                           const QString& value, platform::Outlives outlives);
 
 // The value of key in the section of the file, or the default converted to text when
 // the file, the section or the key is missing. The default may be any value: a text, a
@@ -105,6 +115,13 @@ QByteArray withValue(QByteArrayView content, QStringView section, QStringView ke
                      QStringView value);
 // The file content with every value written into it in turn, as withValue writes each.
 QByteArray withValues(QByteArrayView content, const QList<iniDateien::IniValue>& values);
+
+// The names of the keys of the section (of every section of that name), in file order,
+// each once (without regard to case), as the file holds them.
+QStringList keysOf(QByteArrayView content, QStringView section);
+// The content without the lines of the keys (matched without regard to case) in every
+// section of that name; every other byte stays.
+QByteArray withoutKeys(QByteArrayView content, QStringView section, const QStringList& keys);
 
 // What a read returns for stored bytes: converted from ANSI, cut at the first NUL and
 // to MaxRead characters.

@@ -4,14 +4,10 @@
 #include <QHash>
 
 #include "platform/clock.h"
-#include "platform/ini.h"
 #include "startup/start.h"
+#include "startup/station_marks.h"
 
 namespace startup {
-
-namespace {
-const QString Temp = QStringLiteral("temp");
-}
 
 QString SeenStampKey(const QString& branchId) {
   return QStringLiteral("seenstamp") + branchId;
@@ -84,17 +80,20 @@ QString BranchStampUrl(const QString& customerFolder, const QString& branchId) {
 }
 
 QString SeenStamp(const QString& branchId) {
-  return iniDateien::GetINISetting(clIni(), Temp, SeenStampKey(branchId), QString());
+  return StationMark(SeenStampKey(branchId));
 }
 
+// Neither write is synced. A stamp seen that a power cut takes away downloads the branch
+// once more. The download owed before a record request goes out stands beside the change
+// stamp owed for it, which is synced before the request goes: that stamp owed downloads the
+// branch at the next start as well.
 void SetSeenStamp(const QString& branchId, const QString& stamp) {
-  if (SeenStamp(branchId) != stamp)
-    iniDateien::SaveINISetting(clIni(), Temp, SeenStampKey(branchId), stamp);
+  SetStationMark(SeenStampKey(branchId), stamp, platform::Outlives::Kill);
 }
 
 bool OweDownload(const QString& branchId) {
-  if (branchId.isEmpty() || SeenStamp(branchId).isEmpty()) return true;
-  return iniDateien::SaveINISetting(clIni(), Temp, SeenStampKey(branchId), QString());
+  if (branchId.isEmpty()) return true;
+  return SetStationMark(SeenStampKey(branchId), QString(), platform::Outlives::Kill);
 }
 
 }  // namespace startup

@@ -4,7 +4,7 @@
 // Each entrance PC of a hall runs on its own clock, and the server's stamp of a branch is
 // the clock of whichever PC stored last. So the station never compares the server's stamp
 // with a time of its own: it keeps the stamp text exactly as the server showed it when the
-// station's copy of the branch file was taken (cl.ini [temp] "seenstamp" + branch id), and
+// station's copy of the branch file was taken (the station mark "seenstamp" + branch id), and
 // the branch has changed whenever the server shows another text. Before the station sends
 // a record request of its own into a branch's file it empties that key: the copy no longer
 // holds what the server holds, and a station ended before it could fetch the file again
@@ -17,7 +17,7 @@
 
 namespace startup {
 
-// The cl.ini [temp] key of a branch's stamp as last seen.
+// The station mark (station_marks.h) of a branch's stamp as last seen.
 QString SeenStampKey(const QString& branchId);
 
 // The server's change stamp of a branch, as the station keeps it: the reply trimmed of
@@ -45,10 +45,10 @@ QString NextStampText(const QString& now, const QStringList& seen);
 // The address of a branch's change stamp on the server.
 QString BranchStampUrl(const QString& customerFolder, const QString& branchId);
 
-// cl.ini [temp] stamp as last seen of a branch (empty when none, or a download is owed).
+// The stamp as last seen of a branch (empty when none, or a download is owed).
 QString SeenStamp(const QString& branchId);
 void SetSeenStamp(const QString& branchId, const QString& stamp);
-// Written before a record request goes out into the branch's file; false when cl.ini
+// Written before a record request goes out into the branch's file; false when the mark
 // could not be written.
 bool OweDownload(const QString& branchId);
 

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include "guest/result_list.h"
 #include "platform/camera_viewer.h"
 #include "platform/fingerprint.h"
+#include "platform/http_async.h"
 #include "registration/document_handoff.h"
 #include "registration/printed_forms.h"
 #include "startup/forms.h"
@@ -248,7 +250,7 @@ class cMain : public forms::Form {
   // Sends a delete request of a record in `branch`'s file.
   Outcome sendDelete(const QString& request, const QString& branch, int timeoutMs = 0);
   // Sends the change stamps of `branches` and of the stamps still pending; remembers those
-  // without a reply "OK" (cl.ini [temp] StampPending) for the next start or store.
+  // without a reply "OK" (the station mark StampPending) for the next start or store.
   void sendChangeStamps(const QStringList& branches);
   // The same beside the console: each stamp is owed (StampPending) before it goes, and taken
   // back at its "OK" unless a change owed it anew meanwhile.
@@ -716,7 +718,7 @@ class cMain : public forms::Form {
   // The station's release pending, or -1 when none is.
   int pendingRelease() const { return releaseStation_; }
   // A switch-off is owed from the moment its switch-on goes out until the module answers
-  // one (cl.ini [temp] RelayOffPending keeps the stations across the end of the run). A
+  // one (the station mark RelayOffPending keeps the stations across the end of the run). A
   // release the module did not answer goes again on the station's RelayOffTimer, beside
   // the console, after RelayOffWaitMs and then twice the wait before, at most
   // devices::RelayOffRetries times; its door stays shown open meanwhile. A click on the
@@ -816,8 +818,32 @@ class cMain : public forms::Form {
   // === private: Guest record ===
   void setupRecordUi();
   void Upload_Datensatz();
-  // The lines of a branch's guest file on the server; nullopt when it cannot be read.
-  std::optional<QStringList> serverBranchLines(const QString& branch);
+  // A road of staff's (a store, a change) holds the console for the requests the system makes
+  // blocking alone, and for no longer than RoadHoldMs in all: what the client asks before
+  // (the check) waits beside the console (besideRoad), and a stamp that would hold it longer
+  // goes beside the console.
+  struct RoadHold {
+    QElapsedTimer since;
+    qint64 besideMs = 0;
+    qint64 heldMs() const { return since.elapsed() - besideMs; }
+  };
+  static constexpr int RoadHoldMs = 6000;
+  // Waits of a road beside the console under way: the screen it works on stays as it is.
+  int roadWaits_ = 0;
+  std::optional<RoadHold> roadHold_;
+  // Starts the hold of a road unless one runs (a change stores through the store's road);
+  // the returned guard ends it.
+  [[nodiscard]] std::shared_ptr<void> holdForRoad();
+  template <typename Result, typename Work>
+  Result besideRoad(Work work) {
+    QElapsedTimer waited;
+    waited.start();
+    ++roadWaits_;
+    Result result = platform::awaitBesideConsole<Result>(std::move(work));
+    --roadWaits_;
+    if (roadHold_) roadHold_->besideMs += waited.elapsed();
+    return result;
+  }
   // What the server holds now of the guest `idCode` in `branch`'s file, asked before a road
   // sends anything for him: first the branch's change stamp (one short request); only when
   // that is not the stamp the station's copy was taken at, the file itself.
@@ -843,6 +869,22 @@ class cMain : public forms::Form {
     QStringList lines;
   };
   QHash<QString, BranchRead> branchReads_;
+  // The branches whose check before the road found the station's copy current (the stamp as
+  // it was taken at), while nothing but the road's own requests went into their files since:
+  // once the road's own stamp is confirmed, the copy is taken as at that stamp, so the next
+  // road reads only the stamp again.
+  // Where the check read the file (branchReads_), the stores the road made since go into
+  // that read as well.
+  struct CheckedCopy {
+    bool read = false;
+    QStringList stored;
+  };
+  QHash<QString, CheckedCopy> copyCurrent_;
+  // The stamp of `branch` the server confirmed at once after the station's own road.
+  void ownStampConfirmed(const QString& branch, const QString& stamp);
+  // Something went into the branch's file that the road does not know the end of (a request
+  // without reply, the settling's, a stamp not confirmed): the copy and the read are stale.
+  void forgetCheckedCopy(const QString& branch);
   // Takes every line of `key` out of both lists; true when the second one held it.
   // Every line that is this very line goes from both lists.
   void removeLineFromLists(const QString& line);

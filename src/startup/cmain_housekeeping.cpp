@@ -277,8 +277,9 @@ void cMain::Timer1_Timer() {
     T1helper->setText(QStringLiteral("0"));
     return;
   }
-  // The screen is not cleared under a running identification; the count goes on after it.
-  if (fingerprintBusy_) return;
+  // The screen is not cleared under a running identification, nor under a road that waits
+  // for the server beside the console; the count goes on after it.
+  if (fingerprintBusy_ || roadWaits_ > 0) return;
   const double ticks = numberOf(T1helper);
   if (ticks < 15) {
     T1helper->setText(numberText(ticks + 1));

@@ -118,6 +118,10 @@ int screenHeight(const QWidget* widget) {
 const QString AutostartKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
 
 // cl.ini [temp] SettingsPending: "1" while a save the server refused waits to be sent again.
+// It stays in cl.ini, unlike the station's other marks: it is set in the same replacement of
+// cl.ini as the saved values themselves (values and upload owed are one step, so a file of
+// its own would add a synced write, not save one), and it changes only around a save staff
+// make in the settings (the save, its upload's answer), never on an admission or a store.
 const QString PendingSection = QStringLiteral("temp");
 const QString PendingKey = QStringLiteral("SettingsPending");
 

@@ -27,6 +27,7 @@
 #include "startup/branch_stamps.h"
 #include "startup/cmain.h"
 #include "startup/guest_file.h"
+#include "startup/station_marks.h"
 #include "startup/system_log.h"
 #include "startup/twips.h"
 
@@ -316,6 +317,8 @@ void start::Form_Load() {
   // private before anything writes them.
   startup::removeWriteLeftovers();
   startup::markCredentialFiles();
+  // The marks an earlier version kept in cl.ini, before anything reads them.
+  startup::MoveStationMarksFromClIni();
   // 3. Paper-form templates.
   FileLurado.setPath(QStringLiteral("C:\\QUENDAL"));
   // 4. The command-line argument.
@@ -601,8 +604,7 @@ void start::Check_Timestamps() {
   // A branch whose change stamp the server never confirmed changed by this station's own
   // store: the server's stamp tells nothing of it, and the station's copy lacks the guest.
   const QStringList stampOwed =
-      GetINISetting(startup::clIni(), "temp", QStringLiteral("StampPending"), QString())
-          .split(QLatin1Char(','), Qt::SkipEmptyParts);
+      startup::StationMark(startup::StampPendingKey).split(QLatin1Char(','), Qt::SkipEmptyParts);
   for (const QString& id : std::as_const(flicsall))
     if (stampOwed.contains(id) && !flicsalltoload.contains(id)) flicsalltoload << id;
   for (const QString& id : std::as_const(flicsall)) {

@@ -21,10 +21,12 @@
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/station_marks.h"
 #include "startup/twips.h"
 #include "support/central_server_fixture.h"
 #include "support/door_look.h"
 #include "support/qt_print.h"
+#include "support/sync_record.h"
 #include "support/tick_watch.h"
 #include "support/wait.h"
 
@@ -171,7 +173,8 @@ class Relays : public testsupport::CentralServerFixture {
   }
   // The stations whose switch-off the console still owes, as it keeps them for the next run.
   static QString owedRelayOffs() {
-    return iniDateien::GetINISetting(startup::clIni(), "temp", "RelayOffPending", QString());
+    return iniDateien::GetINISetting(startup::StationMarksFile(), "temp", "RelayOffPending",
+                                     QString());
   }
   static bool shownOpen(int station) {
     const cMain& c = cMain::instance();
@@ -391,6 +394,34 @@ TEST_F(Relays, TheReplyDecidesTheDoorAndASwitchOnSentIsReleasedUnlessAnsweredEmp
   QTest::mouseClick(c.PicZu[3], Qt::LeftButton);
   EXPECT_TRUE(shownOpen(3));
   EXPECT_EQ(c.InputMtxt->text(), "");
+}
+
+// Run in a child process by the test below: two doors opened by a click and released after
+// their hold, between two marks in the sync record. Each switch-off is owed meanwhile.
+TEST_F(Relays, DISABLED_SyncChildOpensAndReleasesTwoDoors) {
+  if (qgetenv("QUENDAL_TEST_SYNC_ROOT").isEmpty()) GTEST_SKIP();
+  cMain& c = cMain::instance();
+  c.show();
+  c.R1sec->setText("0.2");
+  testsupport::markInRecord("road-begins");
+  for (int station : {2, 3}) {
+    QTest::mouseClick(c.PicZu[station], Qt::LeftButton);
+    EXPECT_EQ(owedRelayOffs(), QString::number(station));
+    EXPECT_TRUE(QTest::qWaitFor([&c] { return c.pendingRelease() < 0; }, 30000));
+    EXPECT_EQ(owedRelayOffs(), "");
+    EXPECT_EQ(module(station).requests(), QStringList({On, Off}));
+  }
+  testsupport::markInRecord("road-ends");
+}
+
+// The switch-off owed from a door's opening to its release outlives a kill of the program,
+// not a power cut, which switches the relay off as well: an admission's door syncs nothing
+// to the disk, neither as it opens nor as it is released.
+TEST(RelaySyncs, AnOpenedDoorAndItsReleaseSyncNothing) {
+  const testsupport::RecordedChild child =
+      testsupport::recordedChild("Relays.DISABLED_SyncChildOpensAndReleasesTwoDoors");
+  EXPECT_EQ(testsupport::syncsBetween(child.lines, "road-begins", "road-ends"),
+            QList<QByteArray>());
 }
 
 TEST_F(Relays, HoldTimeZeroStillReleasesStationZero) {

@@ -36,10 +36,14 @@
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/station_marks.h"
 #include "support/central_server_fixture.h"
 #include "support/full_disk.h"
+#include "support/paced_peer.h"
 #include "support/qt_print.h"
 #include "support/running_clock.h"
+#include "support/sync_record.h"
+#include "support/tick_watch.h"
 #include "support/wait.h"
 
 using iniDateien::GetINISetting;
@@ -83,7 +87,7 @@ class RecordStore : public testsupport::CentralServerFixture {
     // The station's copy of its branch was taken at the server's stamp: a store asks the
     // stamp, and reads the file only once it is another.
     server().writeFile(StampGet, "15.01.2026%2008:00:00");
-    SaveINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"),
+    SaveINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"),
                    "15.01.2026%2008:00:00");
     stationSetUp();
   }
@@ -156,7 +160,7 @@ class RecordStore : public testsupport::CentralServerFixture {
     server().failNext(StampPath, sim::Failure::htmlErrorUpper());
     c.SaveDatensatz_Click();
     ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-    ASSERT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+    ASSERT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
     const QByteArray line = server().readFile(BranchGet).value_or("").trimmed();
     server().writeFile(BranchGet, line + "\r\n" + line + "\r\n");  // registered again
     EXPECT_EQ(c.unsettledRecords(), 0);  // nothing of him is held meanwhile
@@ -164,7 +168,7 @@ class RecordStore : public testsupport::CentralServerFixture {
     if (look) server().failNext(BranchGet, *look);
     c.SendPendingStamps();
     WAIT_EQ(c.stampsOnTheirWay(), 0);
-    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+    EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
     // The settling looks for him at once, and keeps him while the file shows him twice, or
     // while the look gets no answer.
     WAIT_EQ(server().requestPaths().count(BranchGet), 1);
@@ -570,6 +574,43 @@ TEST_F(RecordStore, StampNamesTheBranchWhoseFileChanged) {
             "15.01.2026%2008:00:00");  // unchanged
 }
 
+// Run in a child process by the test below: a new guest stored, its stamp confirmed and its
+// settling done, between two marks in the sync record. The store owes its stamp until the
+// server confirms it; then the copy counts as taken at that stamp.
+TEST_F(RecordStore, DISABLED_SyncChildStoresAGuest) {
+  if (qgetenv("QUENDAL_TEST_SYNC_ROOT").isEmpty()) GTEST_SKIP();
+  cMain& c = console();
+  typeGuest();
+  testsupport::markInRecord("store-begins");
+  c.SaveDatensatz_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  WAIT_TRUE(c.stampsOnTheirWay() == 0 && c.unsettledRecords() == 0 && !c.settling().settling());
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "-"), "");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"), "-"),
+            QString::fromLatin1(server().readFile("DATA/kunde7/timestamp/10002.ini").value_or("")));
+  testsupport::markInRecord("store-ends");
+  std::cout << "marks-file " << testsupport::recordedName(startup::StationMarksFile()).constData()
+            << std::endl;
+}
+
+// The station's marks of a store (its download and its stamp owed, the stamp's end) sync
+// once: the stamp owed is on the disk before the store goes, the rest outlives a kill only
+// (a power cut that takes it away costs a download and a stamp sent again).
+TEST(StoreSyncs, AStoreSyncsTheStationMarksOnceAsItOwesItsStamp) {
+  const testsupport::RecordedChild child =
+      testsupport::recordedChild("RecordStore.DISABLED_SyncChildStoresAGuest");
+  const qsizetype at = child.output.indexOf("marks-file ");
+  ASSERT_GE(at, 0) << child.output.toStdString();
+  const QByteArray marks = child.output.mid(at + 11, child.output.indexOf('\n', at) - at - 11);
+  ASSERT_FALSE(marks.trimmed().isEmpty());
+  const QList<QByteArray> syncs =
+      testsupport::syncsBetween(child.lines, "store-begins", "store-ends");
+  EXPECT_EQ(std::count_if(syncs.begin(), syncs.end(),
+                          [&](const QByteArray& sync) { return sync.startsWith(marks + ' '); }),
+            1)
+      << QList<QByteArray>(syncs).join(", ").toStdString();
+}
+
 TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   cMain& c = console();
   typeGuest();
@@ -578,7 +619,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"),
             "15.01.2026%2008:00:00");  // unchanged
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
 
   // Sent again, a refusal keeps it pending.
   server().clearRequests();
@@ -586,7 +627,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   c.SendPendingStamps();  // beside the console
   WAIT_EQ(c.stampsOnTheirWay(), 0);
   EXPECT_EQ(server().requestPaths(), QStringList{StampPath});
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
   // The console of the next start sends it as it loads the branches.
   clock_.setNow(QDateTime(QDate(2026, 1, 15), QTime(10, 30, 0)));
   server().clearRequests();
@@ -596,7 +637,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   WAIT_EQ(console().stampsOnTheirWay(), 0);
   EXPECT_EQ(server().requestPaths().count(StampPath), 1) << server().requestPaths().join(",");
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:30:00");
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
   server().clearRequests();
   console().SendPendingStamps();  // nothing left to send
   EXPECT_EQ(console().stampsOnTheirWay(), 0);
@@ -607,7 +648,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   typeGuest("Schulz");
   server().failNext(StampPath, sim::Failure::timeoutLate());
   next.SaveDatensatz_Click();
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
   server().clearRequests();
   typeGuest("Weber");
   next.datarecord[15]->setText("01.01.2026 09:00:00;10001;0");
@@ -617,7 +658,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   WAIT_EQ(sentPaths(), (QStringList{AddPath, StampPath, StampPath, BranchGet}));
   EXPECT_TRUE(sentRequests().at(1).query().startsWith("hall7---10001---"));
   EXPECT_TRUE(sentRequests().at(2).query().startsWith("hall7---10002---"));
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
 }
 
 TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
@@ -634,8 +675,8 @@ TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
   took.start();
   c.SaveDatensatz_Click();
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
-  WAIT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), QString());
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
+  WAIT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), QString());
   EXPECT_EQ(server().requestPaths().count(StampPath), 4);
   EXPECT_GE(took.elapsed(), 100 + 200 + 400);
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:00:00");
@@ -672,9 +713,15 @@ TEST_F(RecordStore, TheStampOwedIsTheOneRefusedNotOneAsManyAsBefore) {
     SCOPED_TRACE(k.what);
     clock_.setNow(QDateTime(QDate(2026, 1, 15), k.at));
     const QByteArray stamp = "15.01.2026%20" + k.at.toString("HH:mm:ss").toLatin1();
-    SaveINISetting(startup::clIni(), "temp", "StampPending", "10001");
+    SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", "10001");
     server().writeFile(StampGet, "15.01.2026%2008:00:00");
     if (k.fullDisk) {
+      // The file of the station's marks fills its last page of the disk to the end: what it
+      // owes more needs a page the full disk does not have.
+      const QString marks = platform::mapPath(startup::StationMarksFile());
+      SaveINISetting(startup::StationMarksFile(), "temp", "fill",
+                     QString(int(4096 - QFileInfo(marks).size() - 7), QLatin1Char('x')));
+      ASSERT_EQ(QFileInfo(marks).size(), 4096);
       disk = std::make_unique<testsupport::FullDisk>(DataFolder::Path, std::nullopt, "512k");
       if (!disk->mounted() || !disk->fill()) {
         std::cout << k.what << ": cannot be made here" << std::endl;
@@ -691,7 +738,8 @@ TEST_F(RecordStore, TheStampOwedIsTheOneRefusedNotOneAsManyAsBefore) {
     server().setFailureChooser([seen, room = disk.get()](const sim::RecordedRequest& r) {
       if (r.path == AddPath) {
         const std::lock_guard lock(seen->mutex);
-        seen->owedAsTheStoreWent = GetINISetting(startup::clIni(), "temp", "StampPending", "");
+        seen->owedAsTheStoreWent =
+            GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
         if (room) room->makeRoom();
       }
       if (r.path == StampPath && r.query().startsWith("hall7---10002---") &&
@@ -709,11 +757,13 @@ TEST_F(RecordStore, TheStampOwedIsTheOneRefusedNotOneAsManyAsBefore) {
     }
     EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10001.ini"), stamp);
     EXPECT_EQ(server().readFile(StampGet), "15.01.2026%2008:00:00");  // not yet
-    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+    EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
     // Sent again beside the console, and confirmed: nothing is owed.
     WAIT_EQ(server().readFile(StampGet), stamp);
-    WAIT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), QString());
+    WAIT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), QString());
     WAIT_EQ(c.stampsOnTheirWay(), 0);
+    // The look its confirmation owes ends before the next case fills the disk.
+    WAIT_TRUE(!c.settling().settling() && c.unsettledRecords() == 0);
     server().clearFailures();
   }
 }
@@ -754,7 +804,7 @@ TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   EXPECT_EQ(c.spielerdata[0].size(), 0);
   // The stamp waits for the next start should the station be ended before it is settled.
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
 
   // Stored again at once: nothing goes out while the first one may still land.
   server().clearRequests();
@@ -771,7 +821,7 @@ TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
   ASSERT_EQ(c.spielerdata[0].size(), 1);
   EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Schulz---"));
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:00:00");
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
   EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
 
   // Stored again now: the guest is there, nothing is sent.
@@ -824,9 +874,9 @@ TEST_F(RecordStore, AStampConfirmedLateSpeaksNotForAChangeOwedSinceIt) {
   server().failNext(StampPath, sim::Failure::refuse());
   c.SaveDatensatz_Click();
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
   WAIT_EQ(c.stampsOnTheirWay(), 0);
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
 }
 
 TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder) {
@@ -840,7 +890,7 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
   c.SaveDatensatz_Click();
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   // The station's copy is the server's: the next store asks only the stamp.
-  SaveINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"),
+  SaveINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"),
                  QString::fromLatin1(server().readFile(StampGet).value_or("")));
   server().clearRequests();
   clock_.advance(20000);  // the next guest at the desk
@@ -1277,6 +1327,9 @@ TEST_F(RecordChange, AnEmptyReplyOfTheBranchFileIsNoProofTheGuestIsGone) {
   // the change ends in the record the server holds, not in a second one beside it.
   const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2026";
   storedGuest(ban);
+  // The station's copy is not the server's (another station stamped since): the change
+  // reads the file before it sends.
+  server().writeFile(StampGet, "15.01.2026%2009:30:00");
   cMain& c = console();
   const QString path = "DATA/kunde7/data/10002.ini";
   server().failNext(DeletePath, sim::Failure::refuse());
@@ -1983,7 +2036,7 @@ class HallStations : public RecordChange {
   }
   // The station's copy as a download at its start leaves it: taken at the server's stamp.
   void copyTakenNow() {
-    SaveINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"),
+    SaveINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"),
                    QString::fromLatin1(server().readFile(StampFile).value_or("")));
   }
   QStringList recordRequests() {
@@ -1991,6 +2044,26 @@ class HallStations : public RecordChange {
     for (const QString& path : server().requestPaths())
       if (path == DeletePath || path == AddPath) out << path;
     return out;
+  }
+  // The branch file holds another station's guests, about `bytes` of them.
+  void fileOfOtherGuests(qsizetype bytes) {
+    guest::GuestFields theirs;
+    for (QString& field : theirs) field = "xy";
+    theirs[1] = "Fremd";
+    theirs[2] = "Otto";
+    theirs[5] = "03.03.1970";
+    theirs[15] = "15.01.2026 09:56:02;10002;0";
+    theirs[0] = guest::BuildGuestKey(theirs);
+    QRandomGenerator random(9);
+    const QByteArray wire = guest::BuildWireRecord(theirs, u"hall7", random).text.toLatin1();
+    QByteArray file;
+    while (file.size() < bytes) file += wire + "\r\n";
+    server().writeFile(BranchFile, file);
+  }
+  // The console asks the server through `line`.
+  void throughLine(const testsupport::PacedPeer& line) {
+    SaveINISetting(startup::clIni(), "start", "Server",
+                   QStringLiteral("127.0.0.1:%1").arg(line.port()));
   }
 };
 
@@ -2128,15 +2201,16 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   server().setFailureChooser([&](const sim::RecordedRequest& request) {
     if (request.path == AddPath) {
       owedBeforeTheStore =
-          GetINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"), "-").isEmpty();
+          GetINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"), "-")
+              .isEmpty();
       stampOwedBeforeTheStore =
-          GetINISetting(startup::clIni(), "temp", "StampPending", "") == "10002";
+          GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "") == "10002";
     }
     // The station is killed as its stamp request arrives: the stamp is never carried out,
     // and its cl.ini stays as it is then.
     if (request.path != StampPath) return sim::Failure::none();
     const std::lock_guard<std::mutex> lock(atTheKillMutex);
-    pendingAtTheKill = GetINISetting(startup::clIni(), "temp", "StampPending", "");
+    pendingAtTheKill = GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
     return sim::Failure::refuse();
   });
   typeGuest();
@@ -2148,7 +2222,7 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   server().clearFailures();
   {
     const std::lock_guard<std::mutex> lock(atTheKillMutex);
-    SaveINISetting(startup::clIni(), "temp", "StampPending", pendingAtTheKill);
+    SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", pendingAtTheKill);
   }
   SaveINISetting(startup::clIni(), "temp", "timestamp10002", "15.01.2026 10:00:00");
   forms::unloadAll();
@@ -2160,7 +2234,7 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   s.Check_Timestamps();
   EXPECT_EQ(s.flicsalltoload, QStringList{"10002"});
   s.Load_Clientdata("10002");
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", startup::SeenStampKey("10002"), ""),
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"), ""),
             "15.01.2026%2008:00:00");
   cMain& next = console();
   next.spielerdata[0].clear();
@@ -2172,7 +2246,7 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   next.Read_Settings();
   WAIT_EQ(next.stampsOnTheirWay(), 0);
   EXPECT_EQ(server().readFile(StampFile), "15.01.2026%2010:30:00");
-  EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
 }
 
 // This station bans the guest: the server carries out the store, but the stamp is refused, or
@@ -2203,7 +2277,7 @@ TEST_F(HallStations, ABanWhoseStampWasNotConfirmedOutlivesAChangeMadeOnAnOlderLi
     ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
     ASSERT_EQ(serverGuests().size(), 1u);
     ASSERT_EQ(serverGuests().front()[15], ban);
-    ASSERT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "10002");
+    ASSERT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
     older[13] = Card;
     anotherStationStores(older, "15.01.2026%2009:56:02");
     server().clearRequests();
@@ -2226,7 +2300,7 @@ TEST_F(HallStations, ABanWhoseStampWasNotConfirmedOutlivesAChangeMadeOnAnOlderLi
               !after.settling().settling() && server().inHand() == 0 &&
               serverGuests().size() == 1u && serverGuests().front()[15] == ban);
     EXPECT_EQ(serverGuests().front()[13], Card);
-    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "StampPending", ""), "");
+    EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
     EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
     ASSERT_EQ(after.spielerdata[0].size(), 1);
     EXPECT_TRUE(after.spielerdata[0].at(0).contains("---" + Card + "---"));
@@ -2285,6 +2359,153 @@ TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsNoFileAfterIt) {
   EXPECT_EQ(server().requestPaths().count(BranchFile), 0);
   EXPECT_EQ(c.unsettledRecords(), 0);
   EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
+}
+
+// The station's own stores move the branch's stamp, not its copy's age: stores in a row read
+// the short stamp alone, and the file only once another station stored since.
+TEST_F(HallStations, OwnStoresInARowReadNoFileUntilAnotherStationStores) {
+  copyTakenNow();
+  server().clearRequests();
+  cMain& c = console();
+  for (const char* family : {"Meier", "Schulz", "Lange"}) {
+    typeGuest(family);
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.") << family;
+  }
+  EXPECT_EQ(server().requestPaths().count(BranchFile), 0)
+      << server().requestPaths().join(",").toStdString();
+  EXPECT_EQ(server().requestPaths().count(StampFile), 3);
+  EXPECT_EQ(startup::SeenStamp("10002"),
+            QString::fromLatin1(server().readFile(StampFile).value_or("")));
+  // Another station stores and stamps: the next store reads the file, once.
+  guest::GuestFields theirs = serverGuests().front();
+  theirs[1] = "Fremd";
+  QRandomGenerator random(3);
+  const guest::WireRecord wire = guest::BuildWireRecord(theirs, u"hall7", random);
+  ASSERT_TRUE(wire.ok());
+  server().writeFile(BranchFile,
+                     server().readFile(BranchFile).value_or("") + wire.text.toLatin1() + "\r\n");
+  server().writeFile(StampFile, "15.01.2026%2009:56:02");
+  server().clearRequests();
+  for (const char* family : {"Vogel", "Krause"}) {
+    typeGuest(family);
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.") << family;
+  }
+  EXPECT_EQ(server().requestPaths().count(BranchFile), 1)
+      << server().requestPaths().join(",").toStdString();
+  EXPECT_EQ(serverGuests().size(), 6u);
+}
+
+// A server that takes the requests and says nothing, or a slow line: the store road holds the
+// console for the system's own store request alone, and ends within six seconds. What the
+// station asks before the store waits beside the console, its events going on.
+TEST_F(HallStations, ASilentServerOrASlowLineHoldsTheStoreRoadNoLongerThanItsStore) {
+  testsupport::PacedPeer line;
+  ASSERT_TRUE(line.start(server().port()));
+  const int serverPort = server().port();
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    QString message;
+    bool checkWaitsBeside;  // the check's wait is most of the road: the console is not held
+  };
+  const Case cases[] = {
+      {"the server says nothing to any request",
+       [&] { server().setFailure("*", sim::Failure::holdLate()); }, StoreFailed, true},
+      {"the server says nothing from the store on",
+       [&] { server().failNext(AddPath, sim::Failure::holdLate()); },
+       StoreFailed + guest::UnsettledNote(), false},
+      {"a slow store, and the stamp after it unanswered",
+       [&] {
+         server().failNext(AddPath, sim::Failure::delay(4000));
+         server().failNext(StampPath, sim::Failure::holdLate());
+       },
+       "Datensatz am Server angelegt.", false},
+      {"another station stored, and a slow line brings the file",
+       [&] {
+         server().writeFile(StampFile, "15.01.2026%2009:56:02");
+         fileOfOtherGuests(600 * 1024);
+         line.pace("quendal/" + BranchFile,
+                   {.chunkBytes = 48 * 1024, .intervalMs = 250, .fromUpstream = true});
+         throughLine(line);
+       },
+       "Datensatz am Server angelegt.", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    server().writeFile(StampFile, "15.01.2026%2008:00:00");
+    copyTakenNow();
+    cMain& c = console();
+    typeGuest(k.what == cases[3].what ? "Langsam" : "Still");
+    k.arrange();
+    testsupport::TickWatch ticks;
+    qint64 roadMs = -1;
+    QTimer::singleShot(0, &c, [&] {
+      QElapsedTimer road;
+      road.start();
+      c.SaveDatensatz_Click();
+      roadMs = road.elapsed();
+    });
+    WAIT_TRUE(roadMs >= 0);
+    EXPECT_LE(roadMs, 6000);
+    EXPECT_EQ(c.Meldung->text(), k.message);
+    if (k.checkWaitsBeside) EXPECT_LT(ticks.longestHeld(), 1000);
+    // What the road left beside the console ends before the next case.
+    WAIT_TRUE(c.stampsOnTheirWay() == 0 && !c.settling().settling());
+    server().clearFailures();
+    server().carryOutLate();
+    SaveINISetting(startup::clIni(), "start", "Server",
+                   QStringLiteral("127.0.0.1:%1").arg(serverPort));
+    forms::unloadAll();
+    stationSetUp();
+    server().writeFile(BranchFile, "");
+  }
+}
+
+// A store without reply on a slow line: each read of the branch file takes longer than the
+// settling's window and than the time-out (its bytes keep flowing). The settling still ends
+// in as few reads as its windows allow: here the first look shows the store carried out.
+TEST_F(HallStations, AStoreWithoutReplyOnASlowLineSettlesInFewReads) {
+  fileOfOtherGuests(600 * 1024);
+  copyTakenNow();
+  testsupport::PacedPeer line;
+  ASSERT_TRUE(line.start(server().port()));
+  const QString file = "quendal/" + BranchFile;
+  line.pace(file, {.chunkBytes = 24 * 1024,
+                   .intervalMs = 250,
+                   .fromUpstream = true});  // 96 KB/s: over six seconds a read
+  throughLine(line);
+  cMain& c = console();
+  c.LateWindowMs = 300;
+  typeGuest("Langsam");
+  server().failNext(AddPath, sim::Failure::holdLate());
+  c.SaveDatensatz_Click();
+  ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  WAIT_TRUE_WITHIN(c.unsettledRecords() == 0, 60000);
+  EXPECT_EQ(line.outcome(file).requests, 1);
+  EXPECT_TRUE(line.outcome(file).complete);
+  qsizetype ours = 0;
+  for (const guest::GuestFields& guest : serverGuests()) ours += guest[1] == "Langsam";
+  EXPECT_EQ(ours, 1);
+  WAIT_TRUE(c.stampsOnTheirWay() == 0 && !c.settling().settling());
+}
+
+// The settling's look at a hall's branch file in which the guest stands under none of his keys
+// decodes every line to find him under another: beside the console, which it does not hold.
+TEST_F(HallStations, TheSettlingsLookThroughAWholeBranchFileDoesNotHoldTheConsole) {
+  fileOfOtherGuests(7 * 1024 * 1024);
+  copyTakenNow();
+  cMain& c = console();
+  typeGuest("Weg");
+  server().failNext(AddPath, sim::Failure::refuse());  // no reply, and never carried out
+  c.SaveDatensatz_Click();
+  ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  testsupport::TickWatch ticks;
+  WAIT_EQ(server().requestPaths().count(BranchFile), 1);  // its first look
+  WAIT_TRUE(!c.settling().settling());
+  EXPECT_LT(ticks.longestHeld(), 100);
+  EXPECT_EQ(c.unsettledRecords(), 1);  // the look told nothing yet
 }
 
 // A guest moved from another branch's file into ours, whose two deletes there both fail:

@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "support/build_paths.h"
+#include "support/sync_record.h"
 
 namespace {
 
@@ -99,38 +100,54 @@ struct Sync {
   qint64 size;
 };
 
+// The files written in place by the child below: one that must outlive a power cut, one
+// that must outlive a kill only. Each is written twice, growing and then shrinking.
+const QString kPowerCutMark = kData + QStringLiteral("powercut.ini");
+const QString kKillMark = kData + QStringLiteral("kill.ini");
+const QByteArray kMarkGrown = "[temp]\r\nStampPending=10001,10002,10003\r\n";
+const QByteArray kMarkShrunk = "[temp]\r\nStampPending=10002\r\n";
+
+TEST(AtomicWriteSyncChild, DISABLED_WriteInPlace) {
+  const QByteArray root = qgetenv("QUENDAL_TEST_SYNC_ROOT");
+  if (root.isEmpty()) GTEST_SKIP();
+  qputenv("QUENDAL_ROOT", root);
+  for (const QByteArray& bytes : {kMarkGrown, kMarkShrunk}) {
+    if (!platform::writeFileInPlace(kPowerCutMark, bytes, platform::Outlives::PowerCut))
+      std::cout << "failed: the write to outlive a power cut" << std::endl;
+    if (!platform::writeFileInPlace(kKillMark, bytes, platform::Outlives::Kill))
+      std::cout << "failed: the write to outlive a kill" << std::endl;
+  }
+}
+
+// A small file of the station's own written in place syncs only where a power cut must not
+// lose it: the write to outlive a kill goes without a sync (the owed switch-off of every
+// admission), the other is on the disk, all its bytes, before the write returns.
+TEST(AtomicWriteSync, AWriteInPlaceIsSyncedOnlyWhereAPowerCutMustNotLoseIt) {
+  const QList<QByteArray> lines =
+      testsupport::recordedChild("AtomicWriteSyncChild.DISABLED_WriteInPlace").lines;
+  QList<QByteArray> powerCutSyncs, killSyncs;
+  for (const QByteArray& line : lines) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() != 3 || fields[0] != "sync") continue;
+    if (fields[1] == testsupport::recordedName(kPowerCutMark)) powerCutSyncs << fields[2];
+    if (fields[1] == testsupport::recordedName(kKillMark)) killSyncs << fields[2];
+  }
+  EXPECT_EQ(powerCutSyncs, (QList<QByteArray>{QByteArray::number(kMarkGrown.size()),
+                                              QByteArray::number(kMarkShrunk.size())}));
+  EXPECT_TRUE(killSyncs.isEmpty());
+  for (const QString& mark : {kPowerCutMark, kKillMark})
+    EXPECT_EQ(platform::readFileBytes(mark), kMarkShrunk) << mark.toStdString();
+}
+
 TEST(AtomicWriteSync, EveryReplacedFileIsOnTheDiskBeforeItTakesItsPlace) {
   const QString root = platform::rootFolder();
-  const QString record = root + QStringLiteral("/sync-record");
-  const QString childTemp = root + QStringLiteral("/childtmp");
-  ASSERT_TRUE(QDir().mkpath(childTemp));
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QUENDAL_TEST_SYNC_ROOT", root);
-  env.insert("TMPDIR", childTemp);
-  env.insert("LD_PRELOAD", testsupport::builtFile(QStringLiteral(SYNC_RECORD_LIBRARY)));
-  env.insert("QUENDAL_SYNC_RECORD", record);
-  // A sanitized child would refuse a library loaded before its runtime.
-  const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
-  env.insert("ASAN_OPTIONS", (sanitizer.isEmpty() ? QString() : sanitizer + u':') +
-                                 QStringLiteral("verify_asan_link_order=0"));
-  child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_also_run_disabled_tests",
-               "--gtest_filter=AtomicWriteSyncChild.DISABLED_ReplaceEachWay"});
-  ASSERT_TRUE(child.waitForFinished(60000));
-  const QByteArray output = child.readAll();
-  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-  ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
-  EXPECT_FALSE(output.contains("failed:")) << output.toStdString();
-
-  QFile file(record);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "nothing recorded: the library was not loaded";
+  const QList<QByteArray> lines =
+      testsupport::recordedChild("AtomicWriteSyncChild.DISABLED_ReplaceEachWay").lines;
   // The renames onto each file below the data root, in order, and what was synced since
   // the rename before (an inode freed by a rename may come back for a later file).
   QList<Sync> synced;
   QMap<QByteArray, int> renamesOnto;
-  for (const QByteArray& line : file.readAll().split('\n')) {
+  for (const QByteArray& line : lines) {
     const QList<QByteArray> fields = line.split(' ');
     if (fields.size() == 3 && fields[0] == "sync")
       synced << Sync{fields[1], fields[2].toLongLong()};

@@ -356,6 +356,58 @@ TEST(IniFile, HighAnsiBytesRoundTrip) {
             QString::fromUtf8("\u20AC\u0160\u0178"));
 }
 
+TEST(IniWrite, KeysOfASectionAndTheContentWithoutSome) {
+  struct Case {
+    const char* what;
+    QByteArray before;
+    QStringList keys;     // keysOf "temp"
+    QStringList dropped;  // withoutKeys "temp"
+    QByteArray after;
+  } cases[] = {
+      {"keys in file order, others stay",
+       bytes("[start]\r\nFL=1\r\n[temp]\r\nnr=\r\nStampPending=10001\r\nx=2\r\n"),
+       {"nr", "StampPending", "x"},
+       {"stamppending"},
+       bytes("[start]\r\nFL=1\r\n[temp]\r\nnr=\r\nx=2\r\n")},
+      {"every section of the name, duplicates once",
+       bytes("[temp]\r\nA=1\r\n[s]\r\nA=9\r\n[TEMP]\r\na=2\r\nb=3\r\n"),
+       {"A", "b"},
+       {"a"},
+       bytes("[temp]\r\n[s]\r\nA=9\r\n[TEMP]\r\nb=3\r\n")},
+      {"the last line without line end",
+       bytes("[temp]\nk=1\nj=2"),
+       {"k", "j"},
+       {"j"},
+       bytes("[temp]\nk=1\n")},
+      {"comments and other lines are no keys",
+       bytes("[temp]\r\n;k=1\r\nnote\r\nk=2\r\n"),
+       {"k"},
+       {"k"},
+       bytes("[temp]\r\n;k=1\r\nnote\r\n")},
+      {"no such section", bytes("[start]\r\nk=1\r\n"), {}, {"k"}, bytes("[start]\r\nk=1\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(platform::ini::keysOf(c.before, u"temp"), c.keys);
+    EXPECT_EQ(platform::ini::withoutKeys(c.before, u"temp", c.dropped), c.after);
+  }
+}
+
+TEST(IniFile, AValueWrittenInPlaceLeavesTheFileAsAReplacementWould) {
+  // The same file, once replaced, once written in place: byte for byte the same at each
+  // step, as the value grows, shrinks and stands already.
+  const QString replaced = QStringLiteral("c:\ProgramData\Qor\quendal\replaced.ini");
+  const QString inPlace = QStringLiteral("c:\ProgramData\Qor\quendal\inplace.ini");
+  for (const char* value : {"10001", "10001,10002,10003", "", "", "10002"}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(SaveINISetting(replaced, "temp", "StampPending", value));
+    ASSERT_TRUE(iniDateien::SaveINISettingInPlace(inPlace, "temp", "StampPending", value,
+                                                  platform::Outlives::Kill));
+    EXPECT_EQ(onDisk(inPlace), onDisk(replaced));
+    EXPECT_EQ(GetINISetting(inPlace, "temp", "StampPending", "-"), QString::fromLatin1(value));
+  }
+}
+
 TEST(IniFile, WriteCreatesFoldersAndLeavesNoTemporaryFile) {
   const QString deep = QStringLiteral("c:\\ProgramData\\Qor\\quendal\\face\\del.ini");
   EXPECT_FALSE(platform::pathExists(QStringLiteral("c:\\ProgramData")));

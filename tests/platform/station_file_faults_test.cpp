@@ -116,6 +116,16 @@ TEST(FullDisk, EveryKindOfWriteKeepsTheOldFileAndSaysItFailed) {
          return platform::installFileAtomic(kSource + "Zelmor.exe",
                                             kData + QStringLiteral("Zelmor.exe"));
        }},
+      {"station mark written in place (its file fills its page: more needs another)",
+       kData + QStringLiteral("stationmarks.ini"),
+       QByteArray("[temp]\r\nStampPending=10001\r\nseenstamp10001=").leftJustified(4094, 's') +
+           "\r\n",
+       {},
+       [&] {
+         return iniDateien::SaveINISettingInPlace(kData + QStringLiteral("stationmarks.ini"),
+                                                  "temp", "StampPending", "10001,10002",
+                                                  platform::Outlives::PowerCut);
+       }},
       {"fingerprint database copied over its shared copy",
        fpCopy,
        {},
@@ -205,6 +215,12 @@ std::vector<StationWrite> stationWrites() {
       {"owed entrance log row marked", kData + QStringLiteral("logpending.ini"),
        [] {
          return platform::overwriteFileBytes(kData + QStringLiteral("logpending.ini"), 0, "#");
+       }},
+      {"station mark written in place", kData + QStringLiteral("stationmarks.ini"),
+       [] {
+         return platform::writeFileInPlace(kData + QStringLiteral("stationmarks.ini"),
+                                           "[temp]\r\nRelayOffPending=3\r\n",
+                                           platform::Outlives::Kill);
        }},
       {"fingerprint database copy", fpCopy,
        [=] {

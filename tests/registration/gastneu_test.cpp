@@ -241,9 +241,12 @@ TEST_F(NewGuestForm, AStoreTheServerDoesNotTakeKeepsTheFormAndTheGuest) {
       {"empty", sim::Failure::empty()},
   };
   console().LateWindowMs = 200;
+  int written = 0;
   for (const auto& [name, fault] : faults) {
     SCOPED_TRACE(name);
+    // The file written anew, with a stamp as a station's store leaves it.
     server().writeFile(BranchFile, "");
+    server().writeFile(StampGet, "15.01.2026%2007:00:0" + QByteArray::number(++written));
     console().spielerdata[0].clear();
     GastNeu& form = typed();
     server().failNext(AddPath, fault);

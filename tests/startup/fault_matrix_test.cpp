@@ -36,6 +36,7 @@
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
+#include "startup/station_marks.h"
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
 #include "support/entrance_log.h"
@@ -100,6 +101,15 @@ QByteArray guestLine(const char* first) {
 
 class FaultMatrix : public testsupport::CentralServerFixture {
  protected:
+  // Another station of the hall stamps the branch (each time another text), as a file
+  // written anew on the server comes with: the station's copy is then no longer current.
+  void anotherStationStamps() {
+    ++stamps_;
+    server().writeFile(
+        QStringLiteral("DATA/kunde7/timestamp/10002.ini"),
+        QByteArray("15.01.2026%2007:") + QTime(0, 0).addSecs(stamps_).toString("mm:ss").toLatin1());
+  }
+  int stamps_ = 0;
   void SetUp() override {
     CentralServerFixture::SetUp();
     platform::installClock(&clock_);
@@ -343,7 +353,8 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
       } else {
         EXPECT_EQ(c.Meldung->text(), StoredMessage) << what;
         const bool stamped = server().readFile(stampFile) != "01.01.2026%2008:00:00";
-        const bool pending = GetINISetting(startup::clIni(), "temp", "StampPending", "") == Branch;
+        const bool pending =
+            GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "") == Branch;
         EXPECT_TRUE(stamped || pending) << what;
         // A stamp without reply or refused is kept, and goes again beside the console until
         // the server confirms it.
@@ -351,12 +362,13 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
           EXPECT_TRUE(QTest::qWaitFor(
               [&] {
                 return server().readFile(stampFile) != "01.01.2026%2008:00:00" &&
-                       GetINISetting(startup::clIni(), "temp", "StampPending", "").isEmpty();
+                       GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "")
+                           .isEmpty();
               },
               30000))
               << what;
       }
-      SaveINISetting(startup::clIni(), "temp", "StampPending", "");
+      SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
       server().clearFailures();
     }
   }
@@ -372,8 +384,8 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
   const QString add = QStringLiteral("DATA/addclientF.cgi");
   const QString stamp = QStringLiteral("DATA/timestampF.cgi");
   const QString status = QStringLiteral("01.01.2026 09:00:00;10002;2");
-  // Before its first request the change asks the branch's change stamp, and, as the
-  // station's own store moved it, reads the branch file.
+  // Before its first request the change asks the branch's change stamp, and, as another
+  // station's stamp moved it, reads the branch file.
   const QString stampAsked = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
   const QString fileAsked = QStringLiteral("DATA/kunde7/data/10002.ini");
   const struct {
@@ -400,12 +412,14 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
       cMain& c = cMain::instance();
       c.spielerdata[0].clear();
       server().writeFile("DATA/kunde7/data/10002.ini", "");
+      anotherStationStamps();
       typeGuest();
       c.datarecord[15]->setText(status);
       c.SaveDatensatz_Click();
       ASSERT_EQ(c.Meldung->text(), StoredMessage) << what;
       const QString key = c.datarecord[0]->text();
       const QString idCode = c.IDCode;
+      anotherStationStamps();
       server().clearRequests();
       for (int i = 0; i < request.passing; ++i)
         server().failNext(request.path, sim::Failure::none());
@@ -433,7 +447,7 @@ TEST_F(FaultMatrixConsole, ChangeRoad) {
           << what;
       EXPECT_EQ(c.Meldung->text() == StoredMessage, newForm)
           << what << ": " << c.Meldung->text().toStdString();
-      SaveINISetting(startup::clIni(), "temp", "StampPending", "");
+      SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
     }
   }
 }
@@ -450,8 +464,8 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
   const QString read = QStringLiteral("DATA/kunde7/data/10002.ini");
   const QString status = QStringLiteral("01.01.2026 09:00:00;10002;2");
   const QString deleteFailed = QStringLiteral("Fehler beim löschen ! Internetverbindung ?");
-  // The save asks the branch's change stamp first, and reads the file, as the station's own
-  // store moved the stamp: that read passes where a later one is meant.
+  // The save asks the branch's change stamp first, and reads the file, as another station's
+  // stamp moved it: that read passes where a later one is meant.
   const QString stampAsked = QStringLiteral("DATA/kunde7/timestamp/10002.ini");
   const struct {
     QString path;
@@ -468,11 +482,13 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
       cMain& c = cMain::instance();
       c.spielerdata[0].clear();
       server().writeFile(read, "");
+      anotherStationStamps();
       typeGuest();
       c.datarecord[15]->setText(status);
       c.SaveDatensatz_Click();
       ASSERT_EQ(c.Meldung->text(), StoredMessage) << what;
       const QString key = c.datarecord[0]->text();
+      anotherStationStamps();
       c.clearfields();
       c.suchfeld->setText(key);
       c.suchen_Click();
@@ -521,7 +537,7 @@ TEST_F(FaultMatrixConsole, DocumentCheckRoad) {
         EXPECT_EQ(stored[12], "xy") << what;  // the previous record
         forms::Unload<GastControl>();
       }
-      SaveINISetting(startup::clIni(), "temp", "StampPending", "");
+      SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
       server().clearFailures();
     }
   }
@@ -952,7 +968,7 @@ bool startDoor4(sim::IoModule& relay, cMain& c) {
 // The stations whose door switch-off the console still owes, as it keeps them for the next
 // run.
 QString owedRelayOffs() {
-  return GetINISetting(startup::clIni(), "temp", "RelayOffPending", QString());
+  return GetINISetting(startup::StationMarksFile(), "temp", "RelayOffPending", QString());
 }
 
 TEST_F(FaultMatrix, GateInputRoad) {
@@ -1145,10 +1161,12 @@ TEST_F(FaultMatrix, RelayReleaseRoad) {
 TEST_F(FaultMatrix, TheStartSendsTheReleasesTheLastRunOwed) {
   // The last run switched door 4 on and ended before its module answered a switch-off:
   // in the hold, or with the release answered by an error page and its retries still to
-  // come. The next start's console sends the switch-off, and then owes nothing.
+  // come, or it was an earlier version, which kept the switch-off owed in cl.ini. The next
+  // start's console sends the switch-off, and then owes nothing, in cl.ini neither.
   struct Ending {
     const char* name;
     std::function<void(cMain&, sim::IoModule&)> end;
+    bool earlierVersion = false;
   };
   const Ending endings[] = {
       {"in the hold", [](cMain&, sim::IoModule&) {}},
@@ -1157,6 +1175,12 @@ TEST_F(FaultMatrix, TheStartSendsTheReleasesTheLastRunOwed) {
          relay.script(sim::IoModule::Answer::ErrorPage);
          c.RTimer1_Timer();
        }},
+      {"in the hold, an earlier version",
+       [](cMain&, sim::IoModule&) {
+         SaveINISetting(startup::clIni(), "temp", "RelayOffPending", owedRelayOffs());
+         platform::deleteFile(startup::StationMarksFile());
+       },
+       true},
   };
   sim::IoModule relay;
   ASSERT_TRUE(relay.start(84));
@@ -1176,8 +1200,12 @@ TEST_F(FaultMatrix, TheStartSendsTheReleasesTheLastRunOwed) {
     c.RelayOffWaitMs = 60000;  // no retry of this run comes before its end
     c.PicZu_Click(4);
     ASSERT_EQ(c.pendingRelease(), 4) << ending.name;
-    ending.end(c, relay);
     EXPECT_EQ(owedRelayOffs(), "4") << ending.name;
+    ending.end(c, relay);
+    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "RelayOffPending", "none"),
+              ending.earlierVersion ? "4" : "none")
+        << ending.name;
+    EXPECT_EQ(owedRelayOffs(), ending.earlierVersion ? "" : "4") << ending.name;
     const int sentBefore = int(relay.requests().size());
     forms::unloadAll();
 
@@ -1186,6 +1214,8 @@ TEST_F(FaultMatrix, TheStartSendsTheReleasesTheLastRunOwed) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return relay.requests().size() > sentBefore; }, 30000))
         << ending.name;
     EXPECT_TRUE(QTest::qWaitFor([&] { return owedRelayOffs().isEmpty(); }, 30000)) << ending.name;
+    EXPECT_EQ(GetINISetting(startup::clIni(), "temp", "RelayOffPending", "none"), "none")
+        << ending.name;
     EXPECT_EQ(relay.requests().mid(sentBefore), QStringList{RelayOff}) << ending.name;
     EXPECT_EQ(relay.requests().first(), RelayOn) << ending.name;
     EXPECT_TRUE(cMain::instance().PicAuf[4]->isHidden()) << ending.name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "startup/branch_stamps.h"
 #include "startup/cmain.h"
 #include "startup/start.h"
+#include "startup/station_marks.h"
 #include "startup/system_log.h"
 #include "support/central_server_fixture.h"
 #include "support/data_root.h"
@@ -132,10 +134,10 @@ TEST_F(StartTest, AutomaticLogInOpensTheConsoleAndLoadsTheBranches) {
   // server's stamp, 10003's after it (another station's clock stood behind).
   platform::writeFileAtomic(DataFolder::Data + "10001.ini", kOldCopy);
   SaveINISetting(cl_, "temp", "timestamp10001", "09.01.2026 09:00:00");
-  SaveINISetting(cl_, "temp", "seenstamp10001", "10.01.2026%2008:00:00");
+  SaveINISetting(startup::StationMarksFile(), "temp", "seenstamp10001", "10.01.2026%2008:00:00");
   platform::writeFileAtomic(DataFolder::Data + "10003.ini", kOldCopy);
   SaveINISetting(cl_, "temp", "timestamp10003", "12.01.2026 07:59:59");
-  SaveINISetting(cl_, "temp", "seenstamp10003", "09.01.2026%2008:00:00");
+  SaveINISetting(startup::StationMarksFile(), "temp", "seenstamp10003", "09.01.2026%2008:00:00");
 
   start& s = runStart();
 
@@ -156,7 +158,8 @@ TEST_F(StartTest, AutomaticLogInOpensTheConsoleAndLoadsTheBranches) {
   EXPECT_EQ(*platform::readFileBytes(DataFolder::file("clientdata.ini")),
             kGuestLine + "-10003\r\n");
   EXPECT_EQ(GetINISetting(cl_, "temp", "timestamp10003", ""), "15.01.2026 10:00:00");
-  EXPECT_EQ(GetINISetting(cl_, "temp", "seenstamp10003", ""), "10.01.2026%2008:00:00");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "seenstamp10003", ""),
+            "10.01.2026%2008:00:00");
   EXPECT_EQ(GetINISetting(cl_, "temp", "nr", "-"), "");
 
   cMain& console = cMain::instance();
@@ -195,17 +198,103 @@ TEST_F(StartTest, AFirstStartDownloadsEveryBranchFileOnce) {
 TEST_F(StartTest, ABranchWhoseChangeStampIsStillOwedIsDownloaded) {
   // The station stored a guest into 10003 and the server never confirmed the change stamp:
   // the server's stamp is older than the station's copy, which lacks that guest all the same.
+  // So also where an earlier version kept the stamps owed and seen in cl.ini: the start moves
+  // them beside it and takes them out of cl.ini, and nothing of them is lost.
   autoLogin("hall7");
-  for (const char* id : {"10001", "10002", "10003"}) {
-    platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy);
-    SaveINISetting(cl_, "temp", QString("timestamp") + id, "15.01.2026 09:59:00");
-    SaveINISetting(cl_, "temp", QString("seenstamp") + id, "10.01.2026%2008:00:00");
+  const QString seen = "10.01.2026%2008:00:00";
+  for (const bool earlierVersion : {false, true}) {
+    SCOPED_TRACE(earlierVersion ? "kept in cl.ini" : "kept beside cl.ini");
+    platform::deleteFile(startup::StationMarksFile());
+    const QString marks = earlierVersion ? cl_ : startup::StationMarksFile();
+    for (const char* id : {"10001", "10002", "10003"}) {
+      platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy);
+      SaveINISetting(cl_, "temp", QString("timestamp") + id, "15.01.2026 09:59:00");
+      SaveINISetting(marks, "temp", QString("seenstamp") + id, seen);
+    }
+    SaveINISetting(marks, "temp", "StampPending", "10003");
+    start& s = runStart();
+    EXPECT_EQ(s.flicsalltoload, QStringList{"10003"});
+    EXPECT_EQ(stationFile("10001"), kOldCopy);
+    EXPECT_EQ(stationFile("10003"), kGuestLine + "-10003\r\n");
+    for (const char* key : {"StampPending", "seenstamp10001", "seenstamp10003"})
+      EXPECT_EQ(GetINISetting(cl_, "temp", key, "none"), "none") << key;
+    EXPECT_EQ(GetINISetting(cl_, "temp", "timestamp10001", ""), "15.01.2026 09:59:00");
+    EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "seenstamp10001", ""), seen);
+    EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "seenstamp10003", ""),
+              "10.01.2026%2008:00:00");
+    // Still owed: the console sends it, and owes nothing once the server took it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return server().readFile("DATA/kunde7/timestamp/10003.ini") != seen.toLatin1() &&
+                 GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "-").isEmpty();
+        },
+        30000));
+    forms::unloadAll();
+    server().writeFile("DATA/kunde7/timestamp/10003.ini", seen.toLatin1());
   }
-  SaveINISetting(cl_, "temp", "StampPending", "10003");
-  start& s = runStart();
-  EXPECT_EQ(s.flicsalltoload, QStringList{"10003"});
-  EXPECT_EQ(stationFile("10001"), kOldCopy);
-  EXPECT_EQ(stationFile("10003"), kGuestLine + "-10003\r\n");
+}
+
+// A station updated from a version that kept its marks in cl.ini [temp]: the start moves
+// them beside it, joined with those the file beside holds already, and cl.ini keeps
+// everything else. Nothing owed is lost: a file beside that cannot be read leaves cl.ini
+// as it is.
+TEST_F(StartTest, AnUpdateMovesTheMarksOutOfClIniAndLosesNothingOwed) {
+  const QString marks = startup::StationMarksFile();
+  const QByteArray cl =
+      "[start]\r\nFL=10002\r\n[temp]\r\ntimestamp10001=15.01.2026 09:59:00\r\n"
+      "RelayOffPending=1,3\r\nStampPending=10001\r\nseenstamp10001=S1\r\n"
+      "seenstamp10002=S3\r\nseenstamp10003=\r\n";
+  const QByteArray clAfter =
+      "[start]\r\nFL=10002\r\n[temp]\r\ntimestamp10001=15.01.2026 09:59:00\r\n";
+  const struct {
+    const char* what;
+    std::optional<QByteArray> beside;  // nullopt: a folder stands in the file's place
+    QByteArray cl;
+    std::map<QString, QString> after;  // the marks then; "-" for none
+    QByteArray clAfter;
+  } cases[] = {
+      {"nothing beside",
+       QByteArray(),
+       cl,
+       {{"RelayOffPending", "1,3"},
+        {"StampPending", "10001"},
+        {"seenstamp10001", "S1"},
+        {"seenstamp10002", "S3"},
+        {"seenstamp10003", ""}},
+       clAfter},
+      {"marks beside already: the owed joined, a stamp told differently forgotten",
+       "[temp]\r\nRelayOffPending=3,5\r\nStampPending=10002\r\nseenstamp10001=S1\r\n"
+       "seenstamp10002=S2\r\nseenstamp10004=S4\r\n",
+       cl,
+       {{"RelayOffPending", "3,5,1"},
+        {"StampPending", "10002,10001"},
+        {"seenstamp10001", "S1"},
+        {"seenstamp10002", ""},
+        {"seenstamp10003", ""},
+        {"seenstamp10004", "S4"}},
+       clAfter},
+      {"cl.ini without marks",
+       "[temp]\r\nStampPending=10002\r\n",
+       clAfter,
+       {{"StampPending", "10002"}, {"RelayOffPending", "-"}},
+       clAfter},
+      {"the file beside cannot be read", std::nullopt, cl, {{"StampPending", "-"}}, cl},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    platform::deleteFile(marks);
+    QDir(platform::mapPath(marks)).removeRecursively();
+    if (!k.beside)
+      ASSERT_TRUE(QDir().mkpath(platform::mapPath(marks)));
+    else if (!k.beside->isEmpty())
+      ASSERT_TRUE(platform::writeFileAtomic(marks, *k.beside));
+    ASSERT_TRUE(platform::writeFileAtomic(cl_, k.cl));
+    startup::MoveStationMarksFromClIni();
+    EXPECT_EQ(platform::readFileBytes(cl_), k.clAfter);
+    for (const auto& [key, value] : k.after)
+      EXPECT_EQ(GetINISetting(marks, "temp", key, "-"), value) << key.toStdString();
+  }
+  QDir(platform::mapPath(marks)).removeRecursively();
 }
 
 TEST_F(StartTest, AStampThatCannotBeReadDownloadsTheBranch) {
@@ -213,7 +302,8 @@ TEST_F(StartTest, AStampThatCannotBeReadDownloadsTheBranch) {
   for (const char* id : {"10001", "10002", "10003"}) {
     platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy);
     SaveINISetting(cl_, "temp", QString("timestamp") + id, "01.01.2020 00:00:00");
-    SaveINISetting(cl_, "temp", QString("seenstamp") + id, "01.01.2020%2000:00:00");
+    SaveINISetting(startup::StationMarksFile(), "temp", QString("seenstamp") + id,
+                   "01.01.2020%2000:00:00");
   }
   server().failNext("DATA/kunde7/timestamp/10001.ini", sim::Failure::htmlErrorLower());
   server().failNext("DATA/kunde7/timestamp/10002.ini", sim::Failure::empty());
@@ -295,7 +385,8 @@ TEST(BranchStamps, AStampNeverRepeatsATextSeenOnTheServer) {
 TEST_F(StartTest, AStampIsJudgedAsTheServerShowedItNeverByTheStationsClock) {
   autoLogin("hall7");
   runStart();
-  EXPECT_EQ(GetINISetting(cl_, "temp", "seenstamp10002", ""), "10.01.2026%2008:00:00");
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "seenstamp10002", ""),
+            "10.01.2026%2008:00:00");
   forms::unloadAll();
   server().writeFile("DATA/kunde7/data/10002.ini", kGuestLine + "-77");
   server().writeFile("DATA/kunde7/timestamp/10002.ini", "15.01.2026%2009:56:02");
@@ -413,7 +504,8 @@ TEST_F(StartTest, ACopyThatCouldNotBeWrittenIsDownloadedAtTheNextStart) {
     for (const char* id : {"10001", "10002", "10003"}) {
       ASSERT_TRUE(platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy));
       SaveINISetting(cl_, "temp", QString("timestamp") + id, "12.01.2026 09:00:00");
-      SaveINISetting(cl_, "temp", QString("seenstamp") + id, "10.01.2026%2008:00:00");
+      SaveINISetting(startup::StationMarksFile(), "temp", QString("seenstamp") + id,
+                     "10.01.2026%2008:00:00");
     }
     server().writeFile("DATA/kunde7/data/10002.ini", changed);
     server().writeFile("DATA/kunde7/timestamp/10002.ini", "15.01.2026%2009:56:02");
@@ -434,7 +526,8 @@ TEST_F(StartTest, ACopyThatCouldNotBeWrittenIsDownloadedAtTheNextStart) {
     runStart();
     EXPECT_EQ(server().requestPaths().count("DATA/kunde7/data/10002.ini"), 1);
     EXPECT_EQ(stationFile("10002"), changed + "\r\n");
-    EXPECT_EQ(GetINISetting(cl_, "temp", "seenstamp10002", ""), "15.01.2026%2009:56:02");
+    EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "seenstamp10002", ""),
+              "15.01.2026%2009:56:02");
     forms::unloadAll();
   }
 }
@@ -452,7 +545,8 @@ class SlowLineStart : public StartTest {
     for (const char* id : {"10001", "10002", "10003"}) {
       platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy);
       SaveINISetting(cl_, "temp", QString("timestamp") + id, "12.01.2026 09:00:00");
-      SaveINISetting(cl_, "temp", QString("seenstamp") + id, "10.01.2026%2008:00:00");
+      SaveINISetting(startup::StationMarksFile(), "temp", QString("seenstamp") + id,
+                     "10.01.2026%2008:00:00");
     }
     platform::MsgBoxScript::clear();
   }
@@ -474,7 +568,7 @@ class SlowLineStart : public StartTest {
 TEST_F(SlowLineStart, ABranchFileThatFlowsOverSeveralTimeOutsIsTaken) {
   // Changed on the server since the station's download; it comes in 8 KB every 100 ms.
   SaveINISetting(cl_, "temp", "timestamp10001", "01.01.2026 00:00:00");
-  SaveINISetting(cl_, "temp", "seenstamp10001", "01.01.2026%2000:00:00");
+  SaveINISetting(startup::StationMarksFile(), "temp", "seenstamp10001", "01.01.2026%2000:00:00");
   const QByteArray file = longFile();
   peer_.pace(path("10001"), {file, 8 * 1024, 100});
   runSlowStart();
@@ -490,9 +584,9 @@ TEST_F(SlowLineStart, ABranchFileThatStallsIsCutKeptAndSaidOnce) {
   // 10001 changed on the server; 10003 is missing on the station. Both stall halfway until
   // the station gives up.
   SaveINISetting(cl_, "temp", "timestamp10001", "01.01.2026 00:00:00");
-  SaveINISetting(cl_, "temp", "seenstamp10001", "01.01.2026%2000:00:00");
+  SaveINISetting(startup::StationMarksFile(), "temp", "seenstamp10001", "01.01.2026%2000:00:00");
   SaveINISetting(cl_, "temp", "timestamp10003", "01.01.2026 00:00:00");
-  SaveINISetting(cl_, "temp", "seenstamp10003", "01.01.2026%2000:00:00");
+  SaveINISetting(startup::StationMarksFile(), "temp", "seenstamp10003", "01.01.2026%2000:00:00");
   platform::deleteFile(DataFolder::Data + "10003.ini");
   const QByteArray file = longFile();
   for (const char* id : {"10001", "10003"})

@@ -166,6 +166,11 @@ void PacedPeer::serve(int client) {
     while (!stopping_ && !clientClosed(client, 200)) {
     }
   } else if (paced) {
+    if (paced->fromUpstream) {
+      const QByteArray reply = upstreamReply(target).value_or(QByteArray());
+      const qsizetype headEnd = reply.indexOf("\r\n\r\n");
+      paced->body = headEnd < 0 ? QByteArray() : reply.mid(headEnd + 4);
+    }
     sendPaced(client, path, pacing, *paced);
   } else {
     forward(client, target);
@@ -214,10 +219,15 @@ void PacedPeer::sendPaced(int client, const QString& path, int pacing, const Pac
 void PacedPeer::forward(int client, const QByteArray& target) {
   static const QByteArray notFound =
       "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-  if (upstreamPort_ == 0) {
+  // A connection the upstream closes without a reply is closed without one here as well.
+  if (const std::optional<QByteArray> reply = upstreamReply(target))
+    sendAll(client, reply->constData(), reply->size());
+  else
     sendAll(client, notFound.constData(), notFound.size());
-    return;
-  }
+}
+
+std::optional<QByteArray> PacedPeer::upstreamReply(const QByteArray& target) const {
+  if (upstreamPort_ == 0) return std::nullopt;
   const int up = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -225,22 +235,24 @@ void PacedPeer::forward(int client, const QByteArray& target) {
   addr.sin_port = htons(quint16(upstreamPort_));
   if (up < 0 || ::connect(up, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     if (up >= 0) ::close(up);
-    sendAll(client, notFound.constData(), notFound.size());
-    return;
+    return std::nullopt;
   }
   // One request per connection: the upstream closes once it has answered.
   const QByteArray request = "GET " + target +
                              " HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(upstreamPort_) +
                              "\r\nConnection: close\r\n\r\n";
+  QByteArray reply;
   if (sendAll(up, request.constData(), request.size())) {
     char buffer[65536];
     for (;;) {
       const ssize_t n = ::recv(up, buffer, sizeof buffer, 0);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0 || !sendAll(client, buffer, n)) break;
+      if (n <= 0) break;
+      reply.append(buffer, n);
     }
   }
   ::close(up);
+  return reply;
 }
 
 }  // namespace testsupport

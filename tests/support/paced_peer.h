@@ -30,6 +30,9 @@ struct PacedReply {
   // negative: no stall.
   qsizetype stallAfter = -1;
   int stallCapMs = 120000;
+  // The body is the upstream server's to the same request, as it answers at the moment the
+  // request comes (a file as the server holds it then), and `body` is not used.
+  bool fromUpstream = false;
 };
 
 struct PacedOutcome {
@@ -69,6 +72,9 @@ class PacedPeer {
   void acceptLoop();
   void serve(int client);
   void forward(int client, const QByteArray& path);
+  // The upstream's whole reply (head and body) to a GET of the target, empty when it closed
+  // without one; nullopt when there is no upstream to ask.
+  std::optional<QByteArray> upstreamReply(const QByteArray& target) const;
   void sendPaced(int client, const QString& path, int pacing, const PacedReply& reply);
 
   int listener_ = -1;

@@ -1630,17 +1630,17 @@ class Scenario {
 };
 
 // The seeds CI runs, first to last until the time budget is spent, chosen by the roads they
-// take: 31 (a store whose stamp the server did not confirm, then a long wait at its station:
-// the stamp goes again), 26, 36 and 29 (a guest registered again on a station whose list
-// lacks him; stores told stored, each with its stamp), 113 (a ban told stored while another
-// station still owes a change of the guest from before it, killed at its stamp; two key
-// changes of him at once left to the settling; a refused stamp sent again), 6, 19, 12 and 21
-// (stores with their stamps, starts with faults, a stamp outage, changes at once).
+// take and the faults they find when the store and stamp roads lose a guard: 24 and 45 (stores
+// told stored, each with its stamp in the same road), 50 and 24 (a refused stamp goes again
+// once its wait has passed), 36 and 6 (a new guest another station registered is asked of the
+// server before the store), 13 and 170 (a store held at the server is settled only after its
+// windows), all of them with starts with faults, stamp outages, guests moved between the
+// branches and changes at once.
 #ifdef QUENDAL_SANITIZED_BUILD
 // The sanitized station, several times slower, runs fewer of them within the same budget.
-const std::vector<quint64> CiSeeds = {31, 26, 113};
+const std::vector<quint64> CiSeeds = {24, 36, 13};
 #else
-const std::vector<quint64> CiSeeds = {31, 26, 36, 29, 113, 6, 19, 12, 21};
+const std::vector<quint64> CiSeeds = {24, 45, 50, 36, 6, 13, 170};
 #endif
 
 std::vector<quint64> seedsOf(const QString& text) {

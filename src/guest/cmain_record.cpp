@@ -684,7 +684,7 @@ cMain::ServerGuest cMain::serverGuest(const QString& branch, const QString& idCo
   const std::optional<QString> stamp = startup::StampOfReply(stampReply);
   if (stamp) startup::NoteStampOnServer(stampUrl, *stamp);
   // The stamp compared as the server showed it, never with this station's clock.
-  if (stamp && *stamp == startup::SeenStamp(branch)) {
+  if (stamp && (*stamp == startup::SeenStamp(branch) || *stamp == listsCurrentAt_.value(branch))) {
     copyCurrent_.insert(branch, {});
     out.known = out.unchanged = true;
     return out;
@@ -1211,7 +1211,7 @@ void cMain::ownStampConfirmed(const QString& branch, const QString& stamp) {
   if (checked == copyCurrent_.end()) return;
   const QString seen = QString(stamp).replace(QLatin1Char(' '), QStringLiteral("%20"));
   if (!checked->read) {
-    startup::SetSeenStamp(branch, seen);
+    listsCurrentAt_.insert(branch, seen);
   } else if (const auto read = branchReads_.find(branch); read != branchReads_.end()) {
     // The file as the check read it, with the road's stores: the next road reads it only
     // when another station's stamp follows this one.

@@ -880,6 +880,10 @@ class cMain : public forms::Form {
     QStringList stored;
   };
   QHash<QString, CheckedCopy> copyCurrent_;
+  // The stamp the lists of a branch are current at in this run, after the station's own road
+  // (its copy on disk lacks what the road put into the lists: the seen stamp on disk stays
+  // empty, and the next start downloads the branch).
+  QHash<QString, QString> listsCurrentAt_;
   // The stamp of `branch` the server confirmed at once after the station's own road.
   void ownStampConfirmed(const QString& branch, const QString& stamp);
   // Something went into the branch's file that the road does not know the end of (a request

@@ -575,8 +575,8 @@ TEST_F(RecordStore, StampNamesTheBranchWhoseFileChanged) {
 }
 
 // Run in a child process by the test below: a new guest stored, its stamp confirmed and its
-// settling done, between two marks in the sync record. The store owes its stamp until the
-// server confirms it; then the copy counts as taken at that stamp.
+// settling done, between two marks in the sync record. The copy on disk lacks the guest: the
+// store owes the branch's download at the next start as well as its stamp.
 TEST_F(RecordStore, DISABLED_SyncChildStoresAGuest) {
   if (qgetenv("QUENDAL_TEST_SYNC_ROOT").isEmpty()) GTEST_SKIP();
   cMain& c = console();
@@ -587,7 +587,7 @@ TEST_F(RecordStore, DISABLED_SyncChildStoresAGuest) {
   WAIT_TRUE(c.stampsOnTheirWay() == 0 && c.unsettledRecords() == 0 && !c.settling().settling());
   EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "-"), "");
   EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"), "-"),
-            QString::fromLatin1(server().readFile("DATA/kunde7/timestamp/10002.ini").value_or("")));
+            "");
   testsupport::markInRecord("store-ends");
   std::cout << "marks-file " << testsupport::recordedName(startup::StationMarksFile()).constData()
             << std::endl;

@@ -2375,8 +2375,8 @@ TEST_F(HallStations, OwnStoresInARowReadNoFileUntilAnotherStationStores) {
   EXPECT_EQ(server().requestPaths().count(BranchFile), 0)
       << server().requestPaths().join(",").toStdString();
   EXPECT_EQ(server().requestPaths().count(StampFile), 3);
-  EXPECT_EQ(startup::SeenStamp("10002"),
-            QString::fromLatin1(server().readFile(StampFile).value_or("")));
+  // The copy on disk lacks the stores: the next start downloads the branch all the same.
+  EXPECT_EQ(startup::SeenStamp("10002"), "");
   // Another station stores and stamps: the next store reads the file, once.
   guest::GuestFields theirs = serverGuests().front();
   theirs[1] = "Fremd";

@@ -1504,7 +1504,8 @@ class Scenario {
       bool wanted = false;
       for (std::size_t i = std::size_t(from); i < g.attempts.size(); ++i) {
         wanted = wanted || alike(g.attempts[i]);
-        for (std::size_t j = 0; j < g.attempts.size(); ++j) wanted = wanted || kept(g.attempts[i], j);
+        for (std::size_t j = 0; j < g.attempts.size(); ++j)
+          wanted = wanted || kept(g.attempts[i], j);
       }
       for (const Promise* p : standing)
         wanted = wanted || alike(g.attempts[std::size_t(p->attempt)]);
@@ -1588,11 +1589,11 @@ class Scenario {
   std::unique_ptr<sim::CentralServer> server_;
   std::vector<std::unique_ptr<Station>> stations_;
   std::atomic<bool> faultsOn_{false}, killNow_{false};
-  std::atomic<bool> downloadFailed_{false};  // a branch file got a fault during this start
+  std::atomic<bool> downloadFailed_{false};   // a branch file got a fault during this start
   std::atomic<bool> downloadEmptied_{false};  // a branch file read empty twice in a row
   QString lastEmptyRead_;  // the branch file whose last read this start was an empty reply
-  std::atomic<bool> starting_{false};        // a station is starting
-  std::atomic<bool> atOnce_{false};          // two stations change one guest at once
+  std::atomic<bool> starting_{false};  // a station is starting
+  std::atomic<bool> atOnce_{false};    // two stations change one guest at once
   // The stamp outage: the road it begins at and its length; once begun, its stretch of the
   // hall's time, which the server's threads read.
   int calm_ = 0;  // per thousand requests: no fault

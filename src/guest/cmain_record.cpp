@@ -413,6 +413,7 @@ void cMain::clearfields() {
 std::shared_ptr<void> cMain::holdForRoad() {
   if (roadHold_) return nullptr;
   roadHold_.emplace();
+  roadHold_->besideMs = 0;
   roadHold_->since.start();
   return std::shared_ptr<void>(nullptr, [this](void*) { roadHold_.reset(); });
 }

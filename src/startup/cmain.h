@@ -824,7 +824,7 @@ class cMain : public forms::Form {
   // goes beside the console.
   struct RoadHold {
     QElapsedTimer since;
-    qint64 besideMs = 0;
+    qint64 besideMs;  // set as the hold starts
     qint64 heldMs() const { return since.elapsed() - besideMs; }
   };
   static constexpr int RoadHoldMs = 6000;

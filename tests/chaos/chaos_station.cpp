@@ -19,6 +19,7 @@
 #include "registration/gastcontrol.h"
 #include "registration/gastneu.h"
 #include "startup/cmain.h"
+#include "startup/forms.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
 #include "support/running_clock.h"
@@ -400,6 +401,9 @@ void runStation() {
             << std::endl;
   if (!QTest::qWaitForWindowExposed(&c)) std::cerr << "the console is not shown" << std::endl;
   Station(clock).run();
+  // Ended by staff: the forms go as the program's end takes them down.
+  forms::unloadAll();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   platform::installClock(nullptr);
 }
 

@@ -595,9 +595,7 @@ void cMain::Upload_Datensatz() {
 }
 
 guest::OwedLooks& cMain::owedLooks() {
-  if (!owedLooks_)
-    owedLooks_ =
-        std::make_unique<guest::OwedLooks>(DataFolder::file(QStringLiteral("lookpending.ini")));
+  if (!owedLooks_) owedLooks_ = std::make_unique<guest::OwedLooks>(guest::OwedLooksPath());
   owedLooks_->open();
   return *owedLooks_;
 }
@@ -618,6 +616,7 @@ void cMain::storesPublished(const QString& branch) {
     settling().add(record);
     added = true;
   }
+  keepOwedStampsOnDisk();
   if (added) SettleRecords();
 }
 
@@ -794,13 +793,13 @@ guest::RecordSettling& cMain::settling() {
       others.removeAll(branch);
       return others;
     };
+    peers.written = [this] { keepOwedStampsOnDisk(); };
     peers.beside = [this](std::function<guest::SettlingPeers::Rekeyed()> work,
                           std::function<void(const guest::SettlingPeers::Rekeyed&)> done) {
       platform::runBesideConsole<guest::SettlingPeers::Rekeyed>(std::move(work), this,
                                                                 std::move(done));
     };
-    settling_ = new guest::RecordSettling(std::move(peers),
-                                          DataFolder::file(QStringLiteral("unsettled.ini")), this);
+    settling_ = new guest::RecordSettling(std::move(peers), guest::UnsettledRecordsPath(), this);
     connect(settling_, &guest::RecordSettling::roundEnded, this, [this] { heldRoadSettled(); });
   }
   settling_->lateWindowMs = LateWindowMs;
@@ -816,18 +815,24 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
   // Remembered before it goes: a station ended before the reply looks for it at its next
   // start instead of storing the guest blindly once more.
   const QString wireId = wireLine.section(QStringLiteral("---"), 0, 0);
-  recordRequestGoing(branch);
+  // Written down before the stamp is owed: unsettled.ini names the branch on the disk then.
   settling().sending({branch, wireId, wireLine, request});
+  recordRequestGoing(branch);
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
   if (reply) {
-    settling().answered(branch, wireId);
-    if (!platform::replyIs(reply, u"OK")) return Outcome::Refused;
+    if (!platform::replyIs(reply, u"OK")) {
+      settling().answered(branch, wireId);
+      return Outcome::Refused;
+    }
     // Carried out: looked for in the branch file unless its stamp is confirmed at once. A
-    // road that changed the guest's key names the record it replaced in that file.
+    // road that changed the guest's key names the record it replaced in that file. The look
+    // is on the disk before the record leaves unsettled.ini: one of them names the branch
+    // whose stamp is owed.
     QString replaced;
     for (const guest::UnsettledRecord& r : settling().records())
       if (r.road && r.branch == branch && r.wire == wireLine) replaced = r.idCode;
     owedLooks().add(branch, wireLine, replaced);
+    settling().answered(branch, wireId);
     if (const auto checked = copyCurrent_.find(branch); checked != copyCurrent_.end())
       checked->stored << wireLine;
     return Outcome::Done;
@@ -1021,11 +1026,14 @@ std::optional<guest::WrittenRoad> cMain::writeDownRoad(const QString& branch, co
                                                        const QString& wire, const QString& request,
                                                        const QString& before) {
   if (idCode.isEmpty()) return std::nullopt;
-  // What the road stores is looked for, not what an earlier store of the guest left.
-  owedLooks().forget(idCode);
   guest::UnsettledRecord record{branch, idCode, wire, request, true};
   record.before = before;
-  return std::optional<guest::WrittenRoad>(std::in_place, settling(), record);
+  std::optional<guest::WrittenRoad> road(std::in_place, settling(), record);
+  // What the road stores is looked for, not what an earlier store of the guest left (the
+  // road, written down first, names the branch on the disk meanwhile).
+  owedLooks().forget(idCode);
+  keepOwedStampsOnDisk();
+  return road;
 }
 
 cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch, int timeoutMs) {
@@ -1079,18 +1087,6 @@ QStringList pendingStamps() {
   return startup::StationMark(startup::StampPendingKey).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
-// A stamp newly owed is on the disk before its request goes: a power cut must not lose the
-// change it tells the other stations of. One that ends only costs a stamp sent again (and a
-// download) when a power cut takes its end away.
-void savePendingStamps(const QStringList& pending) {
-  const QStringList before = pendingStamps();
-  const bool owesMore = std::any_of(pending.begin(), pending.end(), [&](const QString& branch) {
-    return !before.contains(branch);
-  });
-  startup::SetStationMark(startup::StampPendingKey, pending.join(QLatin1Char(',')),
-                          owesMore ? platform::Outlives::PowerCut : platform::Outlives::Kill);
-}
-
 // The change stamp request of a branch, and the stamp text it sends.
 std::pair<QString, QString> changeStampRequest(const QString& branch) {
   const QString stamp =
@@ -1109,6 +1105,39 @@ void stampSent(const QString& branch, const QString& stamp, const std::optional<
 }
 
 }  // namespace
+
+// A stamp newly owed is on the disk before its request goes: a power cut must not lose the
+// change it tells the other stations of. Where unsettled.ini or lookpending.ini names the
+// branch on the disk already, the mark need outlive a kill only: those files are synced
+// before the record request goes and until its look ends, and a start owes the stamps of the
+// branches they name. Once they no longer name a branch whose stamp is still owed, the
+// mark is synced then. A stamp that ends only costs a stamp sent again (and a download)
+// when a power cut takes its end away.
+void cMain::savePendingStamps(const QStringList& pending) {
+  const QStringList before = pendingStamps();
+  bool owesMore = false;
+  for (const QString& branch : pending)
+    if (!before.contains(branch)) {
+      if (!stampNamedOnDisk(branch)) owesMore = true;
+      stampsMarkedForKill_.insert(branch);
+    }
+  if (owesMore) stampsMarkedForKill_.clear();
+  for (const QString& branch : before)
+    if (!pending.contains(branch)) stampsMarkedForKill_.remove(branch);
+  startup::SetStationMark(startup::StampPendingKey, pending.join(QLatin1Char(',')),
+                          owesMore ? platform::Outlives::PowerCut : platform::Outlives::Kill);
+}
+
+bool cMain::stampNamedOnDisk(const QString& branch) {
+  return settling().namesOnDisk(branch) || owedLooks().namesOnDisk(branch);
+}
+
+void cMain::keepOwedStampsOnDisk() {
+  if (std::all_of(stampsMarkedForKill_.cbegin(), stampsMarkedForKill_.cend(),
+                  [this](const QString& branch) { return stampNamedOnDisk(branch); }))
+    return;
+  if (startup::SyncStationMarks()) stampsMarkedForKill_.clear();
+}
 
 void cMain::oweStamp(const QString& branch) {
   ++stampsOwed_[branch];

@@ -4,6 +4,7 @@
 
 #include "guest/guest_record.h"
 #include "guest/record_codec.h"
+#include "guest/record_settling.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -100,6 +101,31 @@ QByteArray OwedLooksText(const QList<OwedLook>& looks) {
   QByteArray text;
   for (const OwedLook& look : looks) text += rowOf(look);
   return text;
+}
+
+QString UnsettledRecordsPath() {
+  return DataFolder::file(QStringLiteral("unsettled.ini"));
+}
+
+QString OwedLooksPath() {
+  return DataFolder::file(QStringLiteral("lookpending.ini"));
+}
+
+QStringList BranchesOwedInFiles() {
+  QStringList branches;
+  const auto name = [&](const QString& branch) {
+    if (!branches.contains(branch)) branches << branch;
+  };
+  if (const std::optional<QString> text = platform::readTextFile(UnsettledRecordsPath()))
+    for (const UnsettledLine& line : ParseUnsettledFile(*text).lines) name(line.branch);
+  if (const std::optional<QByteArray> bytes = platform::readFileBytes(OwedLooksPath()))
+    for (const OwedLook& look : ParseOwedLooks(*bytes)) name(look.branch);
+  return branches;
+}
+
+bool OwedLooks::namesOnDisk(const QString& branch) const {
+  return saved_ && std::any_of(looks_.cbegin(), looks_.cend(),
+                               [&](const OwedLook& look) { return look.branch == branch; });
 }
 
 void OwedLooks::open() {

@@ -43,6 +43,16 @@ struct OwedLook {
 QList<OwedLook> ParseOwedLooks(const QByteArray& bytes);
 QByteArray OwedLooksText(const QList<OwedLook>& looks);
 
+// The station's files of what it owes in the data folder: unsettled.ini (the record requests
+// to settle) and lookpending.ini (the looks after a stamp).
+QString UnsettledRecordsPath();
+QString OwedLooksPath();
+
+// The branches those files name: each changed by a store or delete of this station whose
+// change stamp may not have gone. A start owes their stamps: the station mark that says so
+// may outlive a kill only, these files a power cut too.
+QStringList BranchesOwedInFiles();
+
 // lookpending.ini: one line a store, "<branch>;<wire line>[;<identity replaced>]", ANSI,
 // CR LF. A line is added
 // (and on the disk) before the store's stamp goes; the file is written anew when looks end.
@@ -66,6 +76,8 @@ class OwedLooks {
   // looked at.
   QList<OwedLook> confirmed(const QString& branch);
   bool saved() const { return saved_; }
+  // A look of `branch` stands on the disk (its stamp is owed until the look ends).
+  bool namesOnDisk(const QString& branch) const;
 
  private:
   void save();

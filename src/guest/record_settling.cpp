@@ -212,6 +212,11 @@ void RecordSettling::answered(const QString& branch, const QString& idCode) {
   arm();
 }
 
+bool RecordSettling::namesOnDisk(const QString& branch) const {
+  return saved_ && std::any_of(records_.cbegin(), records_.cend(),
+                               [&branch](const UnsettledRecord& r) { return r.branch == branch; });
+}
+
 bool RecordSettling::contains(const QString& idCode) const {
   return std::any_of(records_.cbegin(), records_.cend(),
                      [&idCode](const UnsettledRecord& r) { return !r.road && ofGuest(r, idCode); });
@@ -260,6 +265,7 @@ void RecordSettling::save() {
   } else {
     saved_ = platform::writeFileAtomic(file_, text);
   }
+  if (peers_.written) peers_.written();
 }
 
 void RecordSettling::arm() {

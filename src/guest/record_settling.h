@@ -151,6 +151,9 @@ struct SettlingPeers {
   using Rekeyed = std::pair<QStringList, QStringList>;
   std::function<void(std::function<Rekeyed()> work, std::function<void(const Rekeyed&)> done)>
       beside;
+  // unsettled.ini was written (or its write failed): the branches it names on the disk may
+  // have changed. Unset: nothing.
+  std::function<void()> written;
 };
 
 class RecordSettling : public QObject {
@@ -211,6 +214,8 @@ class RecordSettling : public QObject {
   // Whether what is to be settled is on disk; false after a failed write, which is tried
   // again with every change and look.
   bool saved() const { return saved_; }
+  // Whether unsettled.ini names `branch` on the disk (a record or a road of it is written down).
+  bool namesOnDisk(const QString& branch) const;
   QTimer* timer() const { return timer_; }
 
  signals:

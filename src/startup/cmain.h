@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -259,7 +260,15 @@ class cMain : public forms::Form {
   int stampsOnTheirWay() const { return stampsOnTheirWay_; }
   // The branch's stamp is owed: a change of its file that the server's stamp may not show.
   void oweStamp(const QString& branch);
-  QHash<QString, int> stampsOwed_;  // how often each branch's stamp was owed in this run
+  // Writes the station mark StampPending (see oweStamp's definition for what is synced).
+  void savePendingStamps(const QStringList& pending);
+  // Whether unsettled.ini or lookpending.ini names `branch` on the disk.
+  bool stampNamedOnDisk(const QString& branch);
+  // Syncs the station marks once a stamp owed whose mark outlives a kill only is no longer
+  // named on the disk by those files.
+  void keepOwedStampsOnDisk();
+  QSet<QString> stampsMarkedForKill_;  // owed stamps whose mark is not yet synced
+  QHash<QString, int> stampsOwed_;     // how often each branch's stamp was owed in this run
   int stampsOnTheirWay_ = 0;
   // A stamp the server did not confirm goes again beside the console soon, not only with the
   // next store or start: until it does, the other stations take their copies as current. The

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "admission/oasis_login.h"
+#include "guest/hall_station.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -603,8 +604,19 @@ void start::Check_Timestamps() {
   stampsRead_.clear();
   // A branch whose change stamp the server never confirmed changed by this station's own
   // store: the server's stamp tells nothing of it, and the station's copy lacks the guest.
-  const QStringList stampOwed =
+  QStringList stampOwed =
       startup::StationMark(startup::StampPendingKey).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  // So is a branch the station's files of what it owes name: the mark of its stamp may
+  // outlive a kill only, those files a power cut too. The console sends the stamps owed.
+  bool moreOwed = false;
+  for (const QString& id : guest::BranchesOwedInFiles())
+    if (!stampOwed.contains(id)) {
+      stampOwed << id;
+      moreOwed = true;
+    }
+  if (moreOwed)
+    startup::SetStationMark(startup::StampPendingKey, stampOwed.join(QLatin1Char(',')),
+                            platform::Outlives::Kill);
   for (const QString& id : std::as_const(flicsall))
     if (stampOwed.contains(id) && !flicsalltoload.contains(id)) flicsalltoload << id;
   for (const QString& id : std::as_const(flicsall)) {

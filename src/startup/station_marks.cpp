@@ -51,6 +51,12 @@ bool SetStationMark(const QString& key, const QString& value, platform::Outlives
   return iniDateien::SaveINISettingInPlace(StationMarksFile(), Temp, key, value, outlives);
 }
 
+bool SyncStationMarks() {
+  const std::optional<QByteArray> bytes = platform::readFileBytes(StationMarksFile());
+  return bytes &&
+         platform::writeFileInPlace(StationMarksFile(), *bytes, platform::Outlives::PowerCut);
+}
+
 void MoveStationMarksFromClIni() {
   const std::optional<QByteArray> cl = platform::readFileBytes(clIni());
   if (!cl) return;

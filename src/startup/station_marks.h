@@ -30,6 +30,9 @@ QString StationMark(const QString& key);
 // could not be written.
 bool SetStationMark(const QString& key, const QString& value, platform::Outlives outlives);
 
+// Puts the marks as they stand on the disk (a sync of the file); false when that fails.
+bool SyncStationMarks();
+
 // Moves the marks an earlier version kept in cl.ini [temp] into the marks file (on the disk
 // first), then takes them out of cl.ini, so that nothing owed is lost over an update. A mark
 // the file holds already is joined with the one of cl.ini: the stations and branches owed in

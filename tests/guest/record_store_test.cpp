@@ -589,26 +589,74 @@ TEST_F(RecordStore, DISABLED_SyncChildStoresAGuest) {
   EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"), "-"),
             "");
   testsupport::markInRecord("store-ends");
-  std::cout << "marks-file " << testsupport::recordedName(startup::StationMarksFile()).constData()
-            << std::endl;
 }
 
-// The station's marks of a store (its download and its stamp owed, the stamp's end) sync
-// once: the stamp owed is on the disk before the store goes, the rest outlives a kill only
-// (a power cut that takes it away costs a download and a stamp sent again).
-TEST(StoreSyncs, AStoreSyncsTheStationMarksOnceAsItOwesItsStamp) {
-  const testsupport::RecordedChild child =
-      testsupport::recordedChild("RecordStore.DISABLED_SyncChildStoresAGuest");
-  const qsizetype at = child.output.indexOf("marks-file ");
-  ASSERT_GE(at, 0) << child.output.toStdString();
-  const QByteArray marks = child.output.mid(at + 11, child.output.indexOf('\n', at) - at - 11);
-  ASSERT_FALSE(marks.trimmed().isEmpty());
-  const QList<QByteArray> syncs =
-      testsupport::syncsBetween(child.lines, "store-begins", "store-ends");
-  EXPECT_EQ(std::count_if(syncs.begin(), syncs.end(),
-                          [&](const QByteArray& sync) { return sync.startsWith(marks + ' '); }),
-            1)
-      << QList<QByteArray>(syncs).join(", ").toStdString();
+// What a change of the guest on screen (his card) puts on the disk.
+TEST_F(RecordChange, DISABLED_SyncChildChangesAGuest) {
+  if (qgetenv("QUENDAL_TEST_SYNC_ROOT").isEmpty()) GTEST_SKIP();
+  storedGuest("01.01.2026 09:00:00;10002;0");
+  cMain& c = console();
+  WAIT_TRUE(c.stampsOnTheirWay() == 0 && c.unsettledRecords() == 0 && !c.settling().settling());
+  testsupport::markInRecord("store-begins");
+  c.datarecord[13]->setText("04A1B2C3");
+  c.changedata_Click();
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  WAIT_TRUE(c.stampsOnTheirWay() == 0 && c.unsettledRecords() == 0 && !c.settling().settling());
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "-"), "");
+  testsupport::markInRecord("store-ends");
+}
+
+// A store without reply that the settling finds carried out while its stamp is refused: the
+// record leaves unsettled.ini, and the stamp still owed is then named by the marks alone.
+TEST_F(RecordStore, DISABLED_SyncChildSettlesAStoreWhoseStampIsRefused) {
+  if (qgetenv("QUENDAL_TEST_SYNC_ROOT").isEmpty()) GTEST_SKIP();
+  cMain& c = console();
+  typeGuest();
+  server().setFailure(StampPath, sim::Failure::refuse());
+  server().failNext(AddPath, sim::Failure::timeoutLate());
+  testsupport::markInRecord("store-begins");
+  c.SaveDatensatz_Click();
+  WAIT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  WAIT_TRUE(c.unsettledRecords() == 0 && !c.settling().settling());
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "-"), "10002");
+  testsupport::markInRecord("store-ends");
+}
+
+// A store syncs two files of the station's own: unsettled.ini before the request goes, and
+// lookpending.ini before the record leaves it. The stamp owed meanwhile is in the station
+// marks too, written for a kill only: those two name its branch, and a start after a power
+// cut owes the stamps of what they name. Once neither names a stamp still owed, the marks
+// are synced. A change writes its road down before its deletes, and the line it stores (its
+// scrambled fields drawn anew) before the store. (The station's copies of the branch files
+// and cl.ini are the system's own files, written as before.)
+TEST(StoreSyncs, AStoreSyncsTwoFilesOfItsOwnAndTheMarksOnlyWhenTheyAloneNameTheStamp) {
+  struct Case {
+    const char* child;
+    QStringList synced;
+  };
+  const Case cases[] = {
+      {"RecordStore.DISABLED_SyncChildStoresAGuest", {"unsettled.ini", "lookpending.ini"}},
+      {"RecordChange.DISABLED_SyncChildChangesAGuest",
+       {"unsettled.ini", "unsettled.ini", "lookpending.ini"}},
+      {"RecordStore.DISABLED_SyncChildSettlesAStoreWhoseStampIsRefused",
+       {"unsettled.ini", "stationmarks.ini"}},
+  };
+  // The station's data folder as it lies below a data root (the child's root is its own).
+  const QString dataFolder =
+      QDir(platform::rootFolder()).relativeFilePath(platform::mapPath(DataFolder::file("x")));
+  const QString stationsFiles = u'/' + dataFolder.chopped(1);
+  static const QRegularExpression systemsFile(QStringLiteral("^(cl|\\d+)\\.ini$"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.child);
+    const testsupport::RecordedChild child = testsupport::recordedChild(c.child);
+    QStringList synced;
+    for (const QString& path :
+         testsupport::syncedFiles(child.lines, "store-begins", "store-ends")) {
+      const QString name = path.section(u'/', -1);
+      if (path.contains(stationsFiles) && !systemsFile.match(name).hasMatch()) synced << name;
+    }
+    EXPECT_EQ(synced, c.synced) << child.lines.join('\n').toStdString();
+  }
 }
 
 TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {

@@ -128,7 +128,7 @@ TEST(AtomicWriteSync, AWriteInPlaceIsSyncedOnlyWhereAPowerCutMustNotLoseIt) {
   QList<QByteArray> powerCutSyncs, killSyncs;
   for (const QByteArray& line : lines) {
     const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() != 3 || fields[0] != "sync") continue;
+    if (fields.size() < 3 || fields[0] != "sync") continue;
     if (fields[1] == testsupport::recordedName(kPowerCutMark)) powerCutSyncs << fields[2];
     if (fields[1] == testsupport::recordedName(kKillMark)) killSyncs << fields[2];
   }
@@ -149,7 +149,7 @@ TEST(AtomicWriteSync, EveryReplacedFileIsOnTheDiskBeforeItTakesItsPlace) {
   QMap<QByteArray, int> renamesOnto;
   for (const QByteArray& line : lines) {
     const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() == 3 && fields[0] == "sync")
+    if (fields.size() >= 3 && fields[0] == "sync")
       synced << Sync{fields[1], fields[2].toLongLong()};
     if (fields.size() < 4 || fields[0] != "rename") continue;
     qsizetype at = 0;  // past "rename", the file and its size

@@ -2,7 +2,8 @@
 // program makes them, the calls that put a file's bytes on the disk and the renames, into
 // the file the environment variable QUENDAL_SYNC_RECORD names. Files are named by device
 // and inode, so that a nameless temporary file is known again once it has a name:
-//   "sync <dev>:<ino> <size>"              after an fsync or fdatasync went through;
+//   "sync <dev>:<ino> <size> <path>"       after an fsync or fdatasync went through (the
+//                                          path the file had then);
 //   "rename <dev>:<ino> <size> <new path>" after a rename went through (what was renamed).
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -32,9 +33,14 @@ Function next(const char* name) {
 void recordSync(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return;
-  char line[128];
-  std::snprintf(line, sizeof line, "sync %llu:%llu %lld\n", (unsigned long long)st.st_dev,
-                (unsigned long long)st.st_ino, (long long)st.st_size);
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  char path[4096];
+  const ssize_t n = ::readlink(self, path, sizeof path - 1);
+  path[n < 0 ? 0 : n] = '\0';
+  char line[4300];
+  std::snprintf(line, sizeof line, "sync %llu:%llu %lld %s\n", (unsigned long long)st.st_dev,
+                (unsigned long long)st.st_ino, (long long)st.st_size, path);
   record(line);
 }
 

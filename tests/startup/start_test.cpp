@@ -12,6 +12,7 @@
 
 #include "admission/oasis_login.h"
 #include "guest/field_scramble.h"
+#include "guest/hall_station.h"
 #include "hall_start_fixture.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -199,19 +200,35 @@ TEST_F(StartTest, ABranchWhoseChangeStampIsStillOwedIsDownloaded) {
   // The station stored a guest into 10003 and the server never confirmed the change stamp:
   // the server's stamp is older than the station's copy, which lacks that guest all the same.
   // So also where an earlier version kept the stamps owed and seen in cl.ini: the start moves
-  // them beside it and takes them out of cl.ini, and nothing of them is lost.
+  // them beside it and takes them out of cl.ini, and nothing of them is lost. And so where a
+  // power cut took the mark (written for a kill only) but the files of what the station owes
+  // name the branch: a record request to settle, or a store's look after its stamp.
   autoLogin("hall7");
   const QString seen = "10.01.2026%2008:00:00";
-  for (const bool earlierVersion : {false, true}) {
-    SCOPED_TRACE(earlierVersion ? "kept in cl.ini" : "kept beside cl.ini");
+  const QByteArray stored = kGuestLine + "-10003";
+  struct Case {
+    const char* how;
+    QString marks;  // where StampPending=10003 stands; empty: nowhere
+    QString owedFile;
+    QByteArray owedLine;
+  };
+  const Case cases[] = {
+      {"kept beside cl.ini", startup::StationMarksFile(), {}, {}},
+      {"kept in cl.ini", cl_, {}, {}},
+      {"a record to settle", {}, guest::UnsettledRecordsPath(), "10003;0;0;" + stored + "\r\n"},
+      {"a look owed", {}, guest::OwedLooksPath(), "10003;" + stored + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
     platform::deleteFile(startup::StationMarksFile());
-    const QString marks = earlierVersion ? cl_ : startup::StationMarksFile();
+    const QString marks = c.marks.isEmpty() ? startup::StationMarksFile() : c.marks;
     for (const char* id : {"10001", "10002", "10003"}) {
       platform::writeFileAtomic(DataFolder::Data + id + ".ini", kOldCopy);
       SaveINISetting(cl_, "temp", QString("timestamp") + id, "15.01.2026 09:59:00");
       SaveINISetting(marks, "temp", QString("seenstamp") + id, seen);
     }
-    SaveINISetting(marks, "temp", "StampPending", "10003");
+    if (!c.marks.isEmpty()) SaveINISetting(c.marks, "temp", "StampPending", "10003");
+    if (!c.owedFile.isEmpty()) ASSERT_TRUE(platform::writeFileAtomic(c.owedFile, c.owedLine));
     start& s = runStart();
     EXPECT_EQ(s.flicsalltoload, QStringList{"10003"});
     EXPECT_EQ(stationFile("10001"), kOldCopy);
@@ -230,6 +247,8 @@ TEST_F(StartTest, ABranchWhoseChangeStampIsStillOwedIsDownloaded) {
         },
         30000));
     forms::unloadAll();
+    for (const QString& owed : {guest::UnsettledRecordsPath(), guest::OwedLooksPath()})
+      platform::deleteFile(owed);
     server().writeFile("DATA/kunde7/timestamp/10003.ini", seen.toLatin1());
   }
 }

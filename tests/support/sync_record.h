@@ -13,6 +13,7 @@
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <cstdio>
 
 #include "platform/paths.h"
@@ -83,6 +84,33 @@ inline QList<QByteArray> syncsBetween(const QList<QByteArray>& lines, const QByt
   ADD_FAILURE() << "the marks " << begin.toStdString() << " and " << end.toStdString()
                 << " were not both recorded";
   return syncs;
+}
+
+// The paths of the files synced between the marks `begin` and `end`, in order: a file synced
+// without a name yet (a temporary file) goes by the name the next rename of it gave it.
+inline QStringList syncedFiles(const QList<QByteArray>& lines, const QByteArray& begin,
+                               const QByteArray& end) {
+  // What follows the first `n` blanks of a line.
+  const auto after = [](const QByteArray& line, int n) {
+    qsizetype at = -1;
+    for (int i = 0; i < n; ++i)
+      if ((at = line.indexOf(' ', at + 1)) < 0) return QByteArray();
+    return line.mid(at + 1);
+  };
+  QStringList names;
+  for (const QByteArray& sync : syncsBetween(lines, begin, end)) {
+    const QByteArray file = sync.left(sync.indexOf(' '));  // <dev>:<ino> <size> <path>
+    QByteArray path = after(sync, 2);
+    // (Only then: the inode of a file gone is free again, and a later file may take it.)
+    if (path.endsWith(" (deleted)"))
+      for (qsizetype i = lines.indexOf("sync " + sync) + 1; i > 0 && i < lines.size(); ++i)
+        if (lines[i].startsWith("rename " + file + ' ')) {
+          path = after(lines[i], 3);
+          break;
+        }
+    names << QFile::decodeName(path);
+  }
+  return names;
 }
 
 // The "<dev>:<ino>" of a file, as the record names it; empty when it cannot be looked at.

@@ -630,7 +630,7 @@ void cMain::storeSucceeded(const QString& listLine) {
 
 void cMain::showStored() {
   lastStoreEnd_ = StoreEnd::Stored;
-  Meldung->setText(StoredMessage);
+  Meldung->setText(StoredMessage + (owedLooks().saved() ? QString() : guest::LookNotKeptNote()));
   std::array<QString, 16> fields = recordFields();
   guest::DecodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);

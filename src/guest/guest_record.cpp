@@ -259,6 +259,12 @@ QString UnsettledNotKeptNote() {
       " Bitte das Programm nicht beenden und die Daten am Server prüfen !");
 }
 
+QString LookNotKeptNote() {
+  return QStringLiteral(
+      " Der Zeitstempel ist noch nicht bestätigt, der Abgleich kann nicht gespeichert werden"
+      " (lookpending.ini). Bitte das Programm nicht beenden !");
+}
+
 QString OldRecordStillStoredNote() {
   return QStringLiteral(
       " Der bisherige Datensatz konnte nicht gelöscht werden - er wird in Kürze abgeglichen.");

@@ -134,6 +134,10 @@ QString UnsettledNote();
 // In its place when the station could not write down what it still has to settle: it is
 // kept while the program runs, and lost when it is ended.
 QString UnsettledNotKeptNote();
+// Said after a store whose stamp the server has not confirmed yet when the look at the branch
+// file owed for it once the stamp is confirmed cannot be written down (lookpending.ini): a
+// station ended before then does not look.
+QString LookNotKeptNote();
 // A change whose old record could not be deleted stored the new one under another key:
 // the old one is taken away by the settling.
 QString OldRecordStillStoredNote();

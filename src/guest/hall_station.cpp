@@ -184,7 +184,10 @@ QList<OwedLook> OwedLooks::confirmed(const QString& branch) {
 
 void OwedLooks::save() {
   if (looks_.isEmpty()) {
-    saved_ = !platform::pathExists(path_) || platform::deleteFile(path_);
+    // Nothing owed is missing from the disk even where the file cannot go: a look it still
+    // holds costs a look at the branch file after the next start.
+    if (platform::pathExists(path_)) platform::deleteFile(path_);
+    saved_ = true;
     return;
   }
   saved_ = platform::writeFileAtomic(path_, OwedLooksText(looks_));

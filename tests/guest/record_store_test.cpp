@@ -24,6 +24,7 @@
 #include "admission/oasistemp.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
+#include "guest/hall_station.h"
 #include "guest/record_codec.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -731,6 +732,30 @@ TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
   EXPECT_FALSE(c.stampAgainDue());
   // Confirmed: the wait starts short again.
   EXPECT_EQ(c.stampFailuresInARow_, 0);
+}
+
+// The look owed after a store whose stamp the server did not confirm cannot be written down
+// (something else stands where lookpending.ini goes): staff are told not to end the program.
+// Once the stamp is confirmed nothing is owed, and a store whose stamp is confirmed at once
+// says nothing of it.
+TEST_F(RecordStore, ALookThatCannotBeWrittenDownIsSaidWhileItsStampIsOwed) {
+  cMain& c = console();
+  c.StampAgainMs = 100;
+  ASSERT_TRUE(QDir().mkpath(platform::mapPath(guest::OwedLooksPath())));
+  const QString note = guest::LookNotKeptNote();
+  ASSERT_TRUE(note.contains("lookpending.ini"));
+  struct Case {
+    const char* stamp;
+    bool refused;
+  };
+  for (const Case& each : {Case{"refused", true}, Case{"confirmed", false}}) {
+    SCOPED_TRACE(each.stamp);
+    typeGuest(each.refused ? "Meier" : "Schulz");
+    if (each.refused) server().failNext(StampPath, sim::Failure::refuse());
+    c.SaveDatensatz_Click();
+    EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt." + (each.refused ? note : ""));
+    WAIT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), QString());
+  }
 }
 
 TEST_F(RecordStore, TheStampOwedIsTheOneRefusedNotOneAsManyAsBefore) {

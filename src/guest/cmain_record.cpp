@@ -646,12 +646,17 @@ void cMain::showStored() {
 // --- Requests whose reply did not come --------------------------------------------------
 
 void cMain::branchLinesBeside(const QString& branch,
-                              std::function<void(const std::optional<QStringList>&)> done) {
+                              std::function<void(const std::optional<QStringList>&)> done,
+                              bool missingIsEmpty) {
   const QString url =
       guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch);
   platform::runBesideConsole<std::optional<QStringList>>(
-      [url, timeoutMs = RecordTimeoutMs] {
-        return guest::BranchFileLinesOfBytes(platform::httpGetBytes(url, timeoutMs));
+      [url, timeoutMs = RecordTimeoutMs, missingIsEmpty] {
+        std::optional<QStringList> lines =
+            guest::BranchFileLinesOfBytes(platform::httpGetBytes(url, timeoutMs));
+        if (!lines && missingIsEmpty && platform::httpGetReply(url, timeoutMs).status == 404)
+          lines = QStringList();
+        return lines;
       },
       this, std::move(done));
 }
@@ -788,6 +793,11 @@ guest::RecordSettling& cMain::settling() {
           guest::DecodeRecordLine(wireLine, start::instance().quendalID));
     };
     peers.gone = [this](const guest::UnsettledRecord& record) { settledGone(record); };
+    // A branch of the customer's that never had a guest has no file on the server.
+    peers.otherBranchLines = [this](const QString& branch,
+                                    guest::SettlingPeers::LinesHandler done) {
+      branchLinesBeside(branch, std::move(done), true);
+    };
     peers.otherBranches = [](const QString& branch) {
       QStringList others = start::instance().flicsall;
       others.removeAll(branch);

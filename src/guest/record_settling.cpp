@@ -347,14 +347,20 @@ void RecordSettling::roundRecordSettled(const UnsettledRecord& before,
                                         const UnsettledRecord& record, bool done) {
   // The record may have been written as sent meanwhile: it is found by its guest. An entry
   // that took its place meanwhile (answered, or a road's) stays as it is.
-  const auto at = std::find_if(records_.begin(), records_.end(), [&](const UnsettledRecord& r) {
-    return r.branch == before.branch && r.idCode == record.idCode;
-  });
+  const auto entryIn = [&](const QString& branch) {
+    return std::find_if(records_.begin(), records_.end(), [&](const UnsettledRecord& r) {
+      return r.branch == branch && r.idCode == record.idCode;
+    });
+  };
+  auto at = entryIn(before.branch);
+  // Settled on in the file another station moved the guest to: the entry was written down
+  // there before its requests went (see movedTo).
+  const bool writtenThere = at == records_.end() && record.branch != before.branch;
+  if (writtenThere) at = entryIn(record.branch);
   if (at == records_.end() || at->road || (at->wire != before.wire && at->wire != record.wire))
     return;
-  // Settled on in the file another station moved the guest to: an entry of him there speaks
-  // for that file.
-  if (done || (record.branch != before.branch &&
+  // An entry of him there speaks for that file.
+  if (done || (!writtenThere && record.branch != before.branch &&
                std::any_of(records_.cbegin(), records_.cend(), [&](const UnsettledRecord& r) {
                  return r.branch == record.branch && r.idCode == record.idCode;
                }))) {
@@ -699,9 +705,9 @@ void RecordSettling::storeUnlessMoved(UnsettledRecord record, QStringList branch
     return;
   }
   const QString branch = branches.at(index);
-  peers_.branchLines(branch, [this, record = std::move(record), branches = std::move(branches),
-                              index, branch, done = std::move(done)](
-                                 const std::optional<QStringList>& lines) mutable {
+  const auto& read = peers_.otherBranchLines ? peers_.otherBranchLines : peers_.branchLines;
+  read(branch, [this, record = std::move(record), branches = std::move(branches), index, branch,
+                done = std::move(done)](const std::optional<QStringList>& lines) mutable {
     // A file that cannot be read tells nothing: the guest is looked for again next round.
     if (!lines) {
       done(std::move(record), false);
@@ -783,6 +789,13 @@ void RecordSettling::movedTo(UnsettledRecord record, const QString& branch, cons
       plan->deletes << peers_.deleteRequest(branch, each);
   plan->putBack = true;
   plan->end = Plan::End::Store;
+  // Written down as that file's before its first delete goes: a station ended between the
+  // deletes and the store puts him back there at its next start, not into the file he left.
+  records_.removeIf([&](const UnsettledRecord& r) {
+    return !r.road && r.branch == record.branch && r.idCode == record.idCode;
+  });
+  put(there);
+  save();
   carryOut(std::move(there), std::move(plan), 0, std::move(done));
 }
 

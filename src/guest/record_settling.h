@@ -146,6 +146,9 @@ struct SettlingPeers {
   // The customer's other branches, whose files a guest found nowhere in his own is looked
   // for in before he goes in again (another station may have moved him there); unset: none.
   std::function<QStringList(const QString& branch)> otherBranches;
+  // Reads those files as branchLines does, a file the server does not have as one without
+  // guests; unset: branchLines.
+  std::function<void(const QString& branch, LinesHandler done)> otherBranchLines;
   // Runs `work` (a look through every line of a branch file) beside the console and hands
   // its result to `done` on the settling's thread; unset: at once.
   using Rekeyed = std::pair<QStringList, QStringList>;

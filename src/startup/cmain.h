@@ -869,8 +869,10 @@ class cMain : public forms::Form {
   // the file is stale.
   void recordRequestGoing(const QString& branch);
   // The branch file's lines, read and split on a request worker; `done` on the console's thread.
+  // `missingIsEmpty`: a file the server does not have (404) holds no guests.
   void branchLinesBeside(const QString& branch,
-                         std::function<void(const std::optional<QStringList>&)> done);
+                         std::function<void(const std::optional<QStringList>&)> done,
+                         bool missingIsEmpty = false);
   // The branch file as last read with its stamp, while no request of the station's own has
   // changed it since.
   struct BranchRead {

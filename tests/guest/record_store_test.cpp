@@ -138,11 +138,13 @@ class RecordStore : public testsupport::CentralServerFixture {
     typeGuestInto(console(), family, houseNumber);
   }
 
-  // The server's guest lines of branch 10002, decoded.
-  std::vector<guest::GuestFields> serverGuests(const QString& branch = "10002") {
+  // The server's guest lines of branch 10002, decoded; `held`: as they stand now, the
+  // requests the server holds left held (else they are carried out first).
+  std::vector<guest::GuestFields> serverGuests(const QString& branch = "10002", bool held = false) {
     std::vector<guest::GuestFields> out;
+    const QString file = "DATA/kunde7/data/" + branch + ".ini";
     const QByteArray bytes =
-        server().readFile("DATA/kunde7/data/" + branch + ".ini").value_or(QByteArray());
+        (held ? server().peekFile(file) : server().readFile(file)).value_or(QByteArray());
     for (const QByteArray& line : bytes.split('\n')) {
       const QString text = QString::fromLatin1(line).trimmed();
       if (!text.isEmpty()) out.push_back(guest::DecodeRecordFields(text, u"hall7").fields);
@@ -1682,6 +1684,52 @@ TEST_F(RecordSettlingRestart, AGuestOwedToTheServerIsListedFromTheStart) {
   expectTheGuestOnceWithHisBan(next);
 }
 
+// A guest another station moved to 10003 while this station's ban of him was left to the
+// settling. The settling finds him there and settles him there: it deletes him and stores
+// his form with the ban. Killed between that delete and that store, the station's next start
+// puts him back into 10003 with the ban, not into the file he left.
+TEST_F(RecordSettlingRestart, AStationKilledWhileSettlingAMovedGuestEndsHimWhereHeWasMoved) {
+  const QString otherFile = QStringLiteral("DATA/kunde7/data/10003.ini");
+  const QString moved = QStringLiteral("01.01.2026 09:00:00;10003;0");
+  start::instance().flicsall = QStringList{"10001", "10002", "10003"};
+  server().writeFile(otherFile, "");
+  storedGuest("01.01.2026 09:00:00;10002;0");
+  cMain& c = console();
+  c.LateWindowMs = 60000;
+  guest::GuestFields fields = serverGuests().front();
+  server().failNext(AddPath, sim::Failure::refuse());
+  c.datarecord[15]->setText(Ban);
+  c.changedata_Click();
+  ASSERT_EQ(c.unsettledRecords(), 1);
+  forms::unloadAll();
+  // The other station's move, on its older list; another guest stays in 10002.
+  QRandomGenerator random(7);
+  fields[15] = moved;
+  server().writeFile(otherFile,
+                     (guest::BuildWireRecord(fields, u"hall7", random).text + "\r\n").toLatin1());
+  guest::GuestFields other = fields;
+  other[0] = "ZWWr" + fields[0].mid(4);
+  other[1] = "Wagner";
+  other[15] = "01.01.2026 08:00:00;10002;0";
+  server().writeFile(BranchPath,
+                     (guest::BuildWireRecord(other, u"hall7", random).text + "\r\n").toLatin1());
+
+  server().failNext(AddPath, sim::Failure::holdLate(1000));
+  killWhileARequestIsHeld("RecordSettlingChild.DISABLED_SettlesUntilKilled");
+  ASSERT_TRUE(serverGuests("10003", true).empty());  // deleted there, its store held
+
+  cMain& next = restart();
+  start::instance().flicsall = QStringList{"10001", "10002", "10003"};
+  WAIT_TRUE(next.unsettledRecords() == 0 && !next.settling().settling());
+  const auto there = serverGuests("10003", true);
+  ASSERT_EQ(there.size(), 1u);
+  EXPECT_EQ(there.front()[1], fields[1]);
+  EXPECT_EQ(there.front()[15], "01.01.2026 09:00:00;10003;2;31.12.2026");
+  const auto left = serverGuests("10002", true);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left.front()[1], "Wagner");
+}
+
 // The station of a child process on the data root its parent gives it, its requests
 // waiting as long as it takes; nullptr when run without one.
 cMain* stationInChild() {
@@ -1693,6 +1741,7 @@ cMain* stationInChild() {
   s.quendalverz = "kunde7";
   s.flics = QStringList{"Nord---10001", "Sued---10003"};
   s.flicstoload = QStringList{"Mitte---10002"};
+  s.flicsall = QStringList{"10001", "10002", "10003"};
   cMain& c = cMain::instance();
   c.flic = "10002";
   c.RecordTimeoutMs = 600000;

@@ -496,18 +496,19 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
   if (lines.isEmpty()) {
     // Nothing is sent on what one empty reply lacks: another station's form of the guest may
     // stand there. Only a file that reads empty at every look, and once more after them, is
-    // taken as one without guests: then the server's own word that nothing of the guest
-    // stands there (each of his records deleted, "ok") comes before the wanted record goes in
-    // as his only one.
+    // taken as one without guests: the wanted record goes in, and it ends only at a later
+    // look that shows it alone. No delete goes before it: another station's store of the
+    // guest may land between the last look and this station's requests, and a delete by his
+    // identity would take it (with a ban) away; two forms side by side are sorted out at
+    // that later look, as where forms meet.
     if (record.looks > 0) --record.looks;
     if (++record.emptyReads <= SettleLooks) return plan;
     if (record.otherSeen && peers_.gone) {
       plan.end = End::Gone;
       return plan;
     }
-    for (const QString& each : std::as_const(ids))
-      if (!each.isEmpty()) plan.deletes << peers_.deleteRequest(record.branch, each);
-    plan.end = End::LookAgain;
+    plan.putBack = true;
+    plan.end = End::StoreUnlessMoved;
     return plan;
   }
   record.emptyReads = 0;

@@ -285,8 +285,9 @@ TEST_F(RecordSettlingModule, ARestoredRecordOwesTheLooksItHadAndDoublesAreCleane
 // A branch file the server answers with an empty body shows nothing of the guest: the
 // settling sends nothing on what one such reply lacks (another station's form may stand
 // there) and ends on what the file shows once it answers again. Only a file that stays empty
-// at every look is taken as one without guests, and the wanted record goes in as the guest's
-// only one, on the server's own word that none of his records stands there.
+// at every look is taken as one without guests: the wanted record goes in, with no delete
+// before it (another station's store may have landed since the last look), and it ends at a
+// look that shows it alone.
 TEST_F(RecordSettlingModule, ABranchFileThatStaysEmptyNeverLeavesTheGuestTwice) {
   const QString old = wireOf("51-52");
   const QString wanted = wireOf("49-50", "53");
@@ -309,17 +310,19 @@ TEST_F(RecordSettlingModule, ABranchFileThatStaysEmptyNeverLeavesTheGuestTwice) 
     EXPECT_EQ(serverLines(), QStringList{old});  // the delete never took effect
     EXPECT_EQ(settledTo, QStringList{old});
   }
-  // Empty at every look and once more: the old record goes on the server's word, and the
-  // wanted one stands alone.
+  // Empty at every look and once more: the wanted record goes in beside what the file hid.
   server().setFailure(Branch, sim::Failure::empty());
   settling_->add({"10002", "51-52", wanted, request, true});
   for (int look = 0; look < 6 && !server().requestPaths().contains("DATA/addclientF.cgi"); ++look)
     nextWindow();
   server().setFailure(Branch, sim::Failure::none());
-  EXPECT_EQ(serverLines(), QStringList{wanted});
-  // It ends on the file answered again, showing it alone.
-  nextWindow();
+  EXPECT_FALSE(server().requestPaths().contains("DATA/delclientF.cgi"));
+  EXPECT_EQ(serverLines(), (QStringList{old, wanted}));
+  // The file answered again shows the guest twice: both go, the wanted one alone comes back,
+  // and a look that shows it alone ends it.
+  for (int look = 0; look < 4 && settling_->size() > 0; ++look) nextWindow();
   EXPECT_EQ(settling_->size(), 0);
+  EXPECT_EQ(serverLines(), QStringList{wanted});
 }
 
 // The delete of a record owed in another branch's file than the one the guest now stands in:

@@ -2701,6 +2701,33 @@ TEST_F(HallStations, AnEmptyReadOfTheOldBranchsFileEndsNoOwedDelete) {
 // The settling finds him nowhere in his own branch's file: it looks in the others before it
 // stores him again, and he ends once, where he was moved, with the ban. Whether other guests
 // stand in the old file or none does not change that.
+// This station's change of a guest is left to the settling (its delete went without reply and
+// was carried out); the branch file, the guest's only line gone, reads empty at every look.
+// Meanwhile another station bans him: its store lands after this station's last look. The
+// settling stores its own form with no delete before it (one by his identity would take the
+// ban away), and the look that sorts the two forms out keeps the ban.
+TEST_F(HallStations, AStoreOfAnotherStationAfterTheLastEmptyLookKeepsItsBan) {
+  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2027";
+  storedGuest("01.01.2026 09:00:00;10002;0");
+  cMain& c = console();
+  guest::GuestFields banned = serverGuests().front();
+  server().failNext(DeletePath, sim::Failure::timeoutLate());
+  c.datarecord[10]->setText("0228123");
+  c.changedata_Click();
+  ASSERT_EQ(c.unsettledRecords(), 1);
+  ASSERT_TRUE(serverGuests().empty());  // the delete carried out
+  server().clearRequests();
+  server().setFailure(BranchFile, sim::Failure::empty());
+  banned[15] = ban;
+  anotherStationStores(banned, "15.01.2026%2008:00:00");
+  WAIT_TRUE(server().requestPaths().contains(AddPath));
+  server().setFailure(BranchFile, sim::Failure::none());
+  WAIT_TRUE(c.unsettledRecords() == 0 && !c.settling().settling() && server().inHand() == 0);
+  const auto guests = serverGuests();
+  ASSERT_EQ(guests.size(), 1u);
+  EXPECT_EQ(guests.front()[15], ban);
+}
+
 TEST_F(HallStations, AGuestAnotherStationMovedWhileABanWasUnsettledEndsMovedWithTheBan) {
   const QString OtherFile = QStringLiteral("DATA/kunde7/data/10003.ini");
   const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2027";

@@ -26,12 +26,10 @@
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "registration/mobile.h"
-#include "startup/branch_stamps.h"
 #include "startup/cmain.h"
 #include "startup/forms.h"
 #include "startup/settings_form.h"
 #include "startup/start.h"
-#include "startup/station_marks.h"
 #include "startup/twips.h"
 
 using startup::twipsToPixels;
@@ -46,8 +44,6 @@ const QString DuplicateMessage = QStringLiteral("Daten bereits vorhanden.");
 const QString MissingInputMessage = QStringLiteral("Es fehlen Eingaben. Bitte überprüfen !");
 const QString DeleteFailedMessage = QStringLiteral("Fehler beim löschen !");
 
-// The station mark StampPending, read (defined with the stamps below).
-QStringList pendingStamps();
 const QString LocalStampValue = QStringLiteral("01.01.2013 01:00:00");
 
 // A control of a form by its name; nullptr when the form has none (yet).
@@ -564,7 +560,7 @@ void cMain::Upload_Datensatz() {
   // Another station may have registered the guest since this station's list was taken: the
   // server is asked before the store goes out (a change road asked before its deletes).
   if (!roadAskedServer_) {
-    const ServerGuest server = serverGuest(storeBranch_, IDCode, true);
+    const guest::ServerGuest server = hallStation().serverGuest(storeBranch_, IDCode, true);
     if (!server.known) {
       std::array<QString, 16> fields = recordFields();
       guest::DecodeDatensatz(std::span<QString>(fields));
@@ -594,43 +590,18 @@ void cMain::Upload_Datensatz() {
   storeSucceeded(spielerdatahelper);
 }
 
-guest::OwedLooks& cMain::owedLooks() {
-  if (!owedLooks_) owedLooks_ = std::make_unique<guest::OwedLooks>(guest::OwedLooksPath());
-  owedLooks_->open();
-  return *owedLooks_;
-}
-
-void cMain::storesPublished(const QString& branch) {
-  // A road of the station's own on the guest since then looks at the file itself; every
-  // other store goes to the settling, which looks at the file at once, beside the console.
-  bool added = false;
-  for (const guest::OwedLook& look : owedLooks().confirmed(branch)) {
-    const QString id = look.wire.section(QStringLiteral("---"), 0, 0);
-    const std::optional<QString> request = storeRequestOf(branch, look.wire);
-    if (settling().contains(id) ||
-        (!look.replaced.isEmpty() && settling().contains(look.replaced)) || !request)
-      continue;
-    guest::UnsettledRecord record{branch, look.replaced.isEmpty() ? id : look.replaced, look.wire,
-                                  *request};
-    record.firstLook = guest::FirstLook::Published;
-    settling().add(record);
-    added = true;
-  }
-  keepOwedStampsOnDisk();
-  if (added) SettleRecords();
-}
-
 void cMain::storeSucceeded(const QString& listLine) {
   spielerdata[0].append(guest::RestoreGermanLetters(listLine));
   // The stamp names the branch whose file changed: the record's owning branch, which
   // other stations compare before they download that file.
-  sendChangeStamps({storeBranch_});
+  hallStation().sendChangeStamps({storeBranch_});
   showStored();
 }
 
 void cMain::showStored() {
   lastStoreEnd_ = StoreEnd::Stored;
-  Meldung->setText(StoredMessage + (owedLooks().saved() ? QString() : guest::LookNotKeptNote()));
+  Meldung->setText(StoredMessage +
+                   (hallStation().owedLooks().saved() ? QString() : guest::LookNotKeptNote()));
   std::array<QString, 16> fields = recordFields();
   guest::DecodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);
@@ -659,73 +630,6 @@ void cMain::branchLinesBeside(const QString& branch,
         return lines;
       },
       this, std::move(done));
-}
-
-void cMain::recordRequestGoing(const QString& branch) {
-  // Both written down before the request goes: a station ended anywhere between the change
-  // and its stamp downloads the branch at its next start and sends the stamp then, so the
-  // other stations learn of the change too.
-  startup::OweDownload(branch);
-  oweStamp(branch);
-  // A read the road's check took stays, with the road's own stores, until its stamp.
-  if (!copyCurrent_.value(branch).read) branchReads_.remove(branch);
-}
-
-cMain::ServerGuest cMain::serverGuest(const QString& branch, const QString& idCode,
-                                      bool emptyIsAnswer) {
-  ServerGuest out;
-  // The check's reads run beside the console: its events go on while a slow line brings the
-  // file, and the road holds the console only for the requests the system makes blocking.
-  const QString stampUrl = startup::BranchStampUrl(start::instance().quendalverz, branch);
-  const int timeoutMs = RecordTimeoutMs;
-  const std::optional<QString> stampReply = besideRoad<std::optional<QString>>(
-      [stampUrl, timeoutMs] { return platform::httpGet(stampUrl, timeoutMs); });
-  // A server that gives no reply to the short stamp request cannot say what it holds: its
-  // file is not waited for as well, and nothing is sent.
-  if (!stampReply) {
-    copyCurrent_.remove(branch);
-    return out;
-  }
-  const std::optional<QString> stamp = startup::StampOfReply(stampReply);
-  if (stamp) startup::NoteStampOnServer(stampUrl, *stamp);
-  // The stamp compared as the server showed it, never with this station's clock.
-  if (stamp && (*stamp == startup::SeenStamp(branch) || *stamp == listsCurrentAt_.value(branch))) {
-    copyCurrent_.insert(branch, {});
-    out.known = out.unchanged = true;
-    return out;
-  }
-  copyCurrent_.remove(branch);
-  std::optional<QStringList> lines;
-  if (const auto read = branchReads_.constFind(branch);
-      stamp && read != branchReads_.cend() && read->stamp == *stamp) {
-    lines = read->lines;
-  } else {
-    const QString fileUrl =
-        guest::BranchFileUrl(startup::CentralServerURL(), start::instance().quendalverz, branch);
-    lines = besideRoad<std::optional<QStringList>>([fileUrl, timeoutMs, emptyIsAnswer] {
-      // A branch's file may be long: it is read as a file, not as a script's reply, taken as
-      // long as its bytes flow (the time-out is its stall limit), and split where it lies.
-      const auto read = [&] {
-        return guest::BranchFileLinesOfBytes(platform::httpGetBytes(fileUrl, timeoutMs));
-      };
-      std::optional<QStringList> found = emptyIsAnswer ? guest::BranchLinesBelieved(read) : read();
-      if (found && found->isEmpty() && !emptyIsAnswer) found.reset();
-      // A branch that never had a guest has no file on the server yet: its first guest goes
-      // in.
-      if (!found && emptyIsAnswer && platform::httpGetReply(fileUrl, timeoutMs).status == 404)
-        found = QStringList();
-      return found;
-    });
-    // Kept for the next road while nothing changes it: one file, the one read last.
-    branchReads_.clear();
-    if (lines && stamp) branchReads_.insert(branch, {*stamp, *lines});
-  }
-  if (lines && stamp && branchReads_.contains(branch)) copyCurrent_.insert(branch, {true, {}});
-  if (!lines) return out;
-  out.known = true;
-  for (const QString& line : std::as_const(*lines))
-    if (guest::LineHasKey(line, idCode)) out.lines << line;
-  return out;
 }
 
 bool cMain::removeKeyFromLists(const QString& key) {
@@ -767,8 +671,8 @@ guest::RecordSettling& cMain::settling() {
     };
     peers.send = [this](const QString& branch, const QString& request,
                         guest::SettlingPeers::ReplyHandler done) {
-      forgetCheckedCopy(branch);
-      recordRequestGoing(branch);
+      hallStation().forgetCheckedCopy(branch);
+      hallStation().recordRequestGoing(branch);
       platform::httpGetAsync(request, RecordTimeoutMs, this, std::move(done));
     };
     peers.deleteRequest = [](const QString& branch, const QString& idCode) {
@@ -803,7 +707,7 @@ guest::RecordSettling& cMain::settling() {
       others.removeAll(branch);
       return others;
     };
-    peers.written = [this] { keepOwedStampsOnDisk(); };
+    peers.written = [this] { hallStation().keepOwedStampsOnDisk(); };
     peers.beside = [this](std::function<guest::SettlingPeers::Rekeyed()> work,
                           std::function<void(const guest::SettlingPeers::Rekeyed&)> done) {
       platform::runBesideConsole<guest::SettlingPeers::Rekeyed>(std::move(work), this,
@@ -814,6 +718,38 @@ guest::RecordSettling& cMain::settling() {
   }
   settling_->lateWindowMs = LateWindowMs;
   return *settling_;
+}
+
+guest::HallStation& cMain::hallStation() {
+  if (!hallStation_) {
+    guest::HallPeers peers;
+    peers.serverUrl = [] { return startup::CentralServerURL(); };
+    peers.loginId = [] { return start::instance().quendalID; };
+    peers.customerFolder = [] { return start::instance().quendalverz; };
+    peers.offline = [] { return startup::OfflineMode == 1; };
+    peers.timeoutMs = [this] { return RecordTimeoutMs; };
+    peers.stampAgainMs = [this] { return StampAgainMs; };
+    peers.roadHoldLeftMs = [this]() -> std::optional<qint64> {
+      if (!roadHold_) return std::nullopt;
+      return RoadHoldMs - roadHold_->heldMs();
+    };
+    peers.roadWait = [this](const std::function<void()>& wait) { waitBesideRoad(wait); };
+    peers.settling = [this]() -> guest::RecordSettling& { return settling(); };
+    peers.storeRequest = [this](const QString& branch, const QString& wire) {
+      return storeRequestOf(branch, wire);
+    };
+    hallStation_ = new guest::HallStation(std::move(peers), this);
+  }
+  return *hallStation_;
+}
+
+void cMain::waitBesideRoad(const std::function<void()>& wait) {
+  QElapsedTimer waited;
+  waited.start();
+  ++roadWaits_;
+  wait();
+  --roadWaits_;
+  if (roadHold_) roadHold_->besideMs += waited.elapsed();
 }
 
 QString cMain::unsettledNote() {
@@ -827,7 +763,7 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
   const QString wireId = wireLine.section(QStringLiteral("---"), 0, 0);
   // Written down before the stamp is owed: unsettled.ini names the branch on the disk then.
   settling().sending({branch, wireId, wireLine, request});
-  recordRequestGoing(branch);
+  hallStation().recordRequestGoing(branch);
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
   if (reply) {
     if (!platform::replyIs(reply, u"OK")) {
@@ -841,10 +777,9 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
     QString replaced;
     for (const guest::UnsettledRecord& r : settling().records())
       if (r.road && r.branch == branch && r.wire == wireLine) replaced = r.idCode;
-    owedLooks().add(branch, wireLine, replaced);
+    hallStation().owedLooks().add(branch, wireLine, replaced);
     settling().answered(branch, wireId);
-    if (const auto checked = copyCurrent_.find(branch); checked != copyCurrent_.end())
-      checked->stored << wireLine;
+    hallStation().storedSinceCheck(branch, wireLine);
     return Outcome::Done;
   }
   // It may still be carried out: settled later (a look at the branch file at once tells
@@ -853,8 +788,8 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
   guest::UnsettledRecord unsettled{branch, wireId, wireLine, request};
   unsettled.firstLook = guest::FirstLook::Store;
   settling().add(unsettled);
-  oweStamp(branch);
-  forgetCheckedCopy(branch);
+  hallStation().oweStamp(branch);
+  hallStation().forgetCheckedCopy(branch);
   return Outcome::Unknown;
 }
 
@@ -862,11 +797,7 @@ void cMain::LoadUnsettledRecords() {
   const guest::RecordSettling::Loaded loaded = settling().load();
   for (const guest::UnsettledRecord& record : loaded.records) keepOwedRecord(record);
   // Stores whose stamp was confirmed before the last run ended, but not looked for.
-  QStringList branches;
-  for (const guest::OwedLook& look : owedLooks().looks())
-    if (!branches.contains(look.branch)) branches << look.branch;
-  for (const QString& branch : std::as_const(branches))
-    if (!pendingStamps().contains(branch)) storesPublished(branch);
+  hallStation().storesPublishedBefore();
   if (loaded.damaged > 0)
     platform::MsgBox(
         guest::UnsettledDamagedText(loaded.keptAside ? settling().damagedCopy() : QString()),
@@ -907,7 +838,7 @@ void cMain::settledTo(const guest::UnsettledRecord& record, const QString& wireL
   lastSettledLine_ = listLine;
   for (const QString& k : {key, keptKey})
     if (!k.isEmpty()) settledLines_.insert(k, listLine);
-  if (ours) sendChangeStampsBeside({record.branch});
+  if (ours) hallStation().sendChangeStampsBeside({record.branch});
   // A change that gave the guest a new key and was settled only now: her prints and
   // pictures follow her to it, as they do when the change is answered at once.
   if (ours && !record.previousForm && !record.deleteOnly && !keptKey.isEmpty() && keptKey != key)
@@ -1003,7 +934,7 @@ cMain::SettledFirst cMain::settleBeforeRoad(const QString& idCode, const QString
   if (out.otherForm || idCode.isEmpty() || branch.isEmpty()) return out;
   // Another station may have changed the guest since this station's list was taken: the
   // road goes out only on the record the server holds.
-  const ServerGuest server = serverGuest(branch, idCode, false);
+  const guest::ServerGuest server = hallStation().serverGuest(branch, idCode, false);
   if (!server.known) {
     out.unreachable = true;
   } else if (!server.unchanged && server.lines.isEmpty()) {
@@ -1041,22 +972,21 @@ std::optional<guest::WrittenRoad> cMain::writeDownRoad(const QString& branch, co
   std::optional<guest::WrittenRoad> road(std::in_place, settling(), record);
   // What the road stores is looked for, not what an earlier store of the guest left (the
   // road, written down first, names the branch on the disk meanwhile).
-  owedLooks().forget(idCode);
-  keepOwedStampsOnDisk();
+  hallStation().owedLooks().forget(idCode);
+  hallStation().keepOwedStampsOnDisk();
   return road;
 }
 
 cMain::Outcome cMain::sendDelete(const QString& request, const QString& branch, int timeoutMs) {
-  recordRequestGoing(branch);
+  hallStation().recordRequestGoing(branch);
   const std::optional<QString> reply = platform::httpGet(request, timeoutMs);
   if (platform::replyIs(reply, u"ok")) {
-    // What the check read of the file no longer holds the guest: it is read again next time.
-    if (copyCurrent_.value(branch).read) forgetCheckedCopy(branch);
+    hallStation().deletedSinceCheck(branch);
     return Outcome::Done;
   }
   // No reply at all: the delete may still be carried out. The caller hands the guest's road
   // to the settling, which looks at the branch file beside the console.
-  if (!reply) forgetCheckedCopy(branch);
+  if (!reply) hallStation().forgetCheckedCopy(branch);
   return reply ? Outcome::Refused : Outcome::Unknown;
 }
 
@@ -1085,185 +1015,8 @@ void cMain::settleLater(const QString& branch, const QString& idCode, const QStr
   settling().add(record);
 }
 
-// The station mark StampPending: the branch ids, joined by ",", whose change stamp the server
-// has not confirmed; they are sent again at the next start and with the next store.
-namespace {
-
-QString stampUrlOf(const QString& branch) {
-  return startup::BranchStampUrl(start::instance().quendalverz, branch);
-}
-
-QStringList pendingStamps() {
-  return startup::StationMark(startup::StampPendingKey).split(QLatin1Char(','), Qt::SkipEmptyParts);
-}
-
-// The change stamp request of a branch, and the stamp text it sends.
-std::pair<QString, QString> changeStampRequest(const QString& branch) {
-  const QString stamp =
-      startup::NextStampText(platform::nowDate() + QLatin1Char(' ') + platform::nowTime(),
-                             startup::StampsOnServer(stampUrlOf(branch)));
-  return {guest::ClientTimestampRequest(startup::CentralServerURL(), start::instance().quendalID,
-                                        branch, stamp),
-          stamp};
-}
-
-// A stamp the server confirmed stands on the server: the next one is another text even within
-// the second. (One sent again for the same change may repeat its text: a station that saw it
-// took its copy after that change.)
-void stampSent(const QString& branch, const QString& stamp, const std::optional<QString>& reply) {
-  if (platform::replyIs(reply, u"OK")) startup::NoteStampOnServer(stampUrlOf(branch), stamp);
-}
-
-}  // namespace
-
-// A stamp newly owed is on the disk before its request goes: a power cut must not lose the
-// change it tells the other stations of. Where unsettled.ini or lookpending.ini names the
-// branch on the disk already, the mark need outlive a kill only: those files are synced
-// before the record request goes and until its look ends, and a start owes the stamps of the
-// branches they name. Once they no longer name a branch whose stamp is still owed, the
-// mark is synced then. A stamp that ends only costs a stamp sent again (and a download)
-// when a power cut takes its end away.
-void cMain::savePendingStamps(const QStringList& pending) {
-  const QStringList before = pendingStamps();
-  bool owesMore = false;
-  for (const QString& branch : pending)
-    if (!before.contains(branch)) {
-      if (!stampNamedOnDisk(branch)) owesMore = true;
-      stampsMarkedForKill_.insert(branch);
-    }
-  if (owesMore) stampsMarkedForKill_.clear();
-  for (const QString& branch : before)
-    if (!pending.contains(branch)) stampsMarkedForKill_.remove(branch);
-  startup::SetStationMark(startup::StampPendingKey, pending.join(QLatin1Char(',')),
-                          owesMore ? platform::Outlives::PowerCut : platform::Outlives::Kill);
-}
-
-bool cMain::stampNamedOnDisk(const QString& branch) {
-  return settling().namesOnDisk(branch) || owedLooks().namesOnDisk(branch);
-}
-
-void cMain::keepOwedStampsOnDisk() {
-  if (std::all_of(stampsMarkedForKill_.cbegin(), stampsMarkedForKill_.cend(),
-                  [this](const QString& branch) { return stampNamedOnDisk(branch); }))
-    return;
-  if (startup::SyncStationMarks()) stampsMarkedForKill_.clear();
-}
-
-void cMain::oweStamp(const QString& branch) {
-  ++stampsOwed_[branch];
-  QStringList pending = pendingStamps();
-  if (pending.contains(branch)) return;
-  pending << branch;
-  savePendingStamps(pending);
-}
-
-void cMain::sendChangeStampsBeside(const QStringList& branches) {
-  for (const QString& branch : branches) {
-    if (branch.isEmpty()) continue;
-    // Owed before it goes: a station ended before the reply sends it at its next start.
-    oweStamp(branch);
-    const int owed = stampsOwed_.value(branch);
-    ++stampsOnTheirWay_;
-    const std::pair<QString, QString> stampRequest = changeStampRequest(branch);
-    const QString& stamp = stampRequest.second;
-    platform::httpGetAsync(stampRequest.first, RecordTimeoutMs, this,
-                           [this, branch, owed, stamp](const std::optional<QString>& reply) {
-                             --stampsOnTheirWay_;
-                             stampSent(branch, stamp, reply);
-                             if (!platform::replyIs(reply, u"OK")) {
-                               owedLooks().delay(branch);
-                               forgetCheckedCopy(branch);
-                               stampAgainLater();
-                               return;
-                             }
-                             // A change owed since then is the next stamp's.
-                             if (stampsOwed_.value(branch) != owed) return;
-                             ownStampConfirmed(branch, stamp);
-                             QStringList pending = pendingStamps();
-                             if (pending.removeAll(branch) > 0) savePendingStamps(pending);
-                             if (pending.isEmpty()) stampFailuresInARow_ = 0;
-                             storesPublished(branch);
-                           });
-  }
-}
-
-void cMain::stampAgainLater() {
-  if (stampAgainDue()) return;
-  if (!stampAgainTimer_) {
-    stampAgainTimer_ = new QTimer(this);
-    stampAgainTimer_->setSingleShot(true);
-    connect(stampAgainTimer_, &QTimer::timeout, this, &cMain::SendPendingStamps);
-  }
-  stampAgainTimer_->start(StampAgainMs << std::min(stampFailuresInARow_, 6));
-  ++stampFailuresInARow_;
-}
-
-void cMain::sendChangeStamps(const QStringList& branches) {
-  const QStringList before = pendingStamps();
-  QStringList toSend = branches;
-  for (const QString& pending : before)
-    if (!toSend.contains(pending)) toSend << pending;
-  // A road that held the console long already (a slow store) does not hold it for a stamp to
-  // its time-out as well: that stamp and those after it go beside the console.
-  const int stampTimeoutMs = RecordTimeoutMs > 0 ? RecordTimeoutMs : platform::DefaultHttpTimeoutMs;
-  QStringList beside;
-  QStringList failed;
-  for (const QString& branch : toSend) {
-    if (branch.isEmpty()) continue;
-    if (!beside.isEmpty() || (roadHold_ && roadHold_->heldMs() + stampTimeoutMs > RoadHoldMs)) {
-      beside << branch;
-      continue;
-    }
-    // A stamp sent beside the console before this one speaks no more for the branch.
-    ++stampsOwed_[branch];
-    const auto [request, stamp] = changeStampRequest(branch);
-    const std::optional<QString> reply = platform::httpGet(request, RecordTimeoutMs);
-    stampSent(branch, stamp, reply);
-    if (!platform::replyIs(reply, u"OK")) {
-      failed << branch;
-      owedLooks().delay(branch);
-      forgetCheckedCopy(branch);
-    } else {
-      ownStampConfirmed(branch, stamp);
-    }
-  }
-  if (failed != before) savePendingStamps(failed);
-  if (!failed.isEmpty())
-    stampAgainLater();
-  else
-    stampFailuresInARow_ = 0;
-  for (const QString& branch : std::as_const(toSend))
-    if (!failed.contains(branch) && !beside.contains(branch)) storesPublished(branch);
-  sendChangeStampsBeside(beside);
-}
-
-void cMain::forgetCheckedCopy(const QString& branch) {
-  if (copyCurrent_.take(branch).read) branchReads_.remove(branch);
-}
-
-void cMain::ownStampConfirmed(const QString& branch, const QString& stamp) {
-  // The check before the road found the copy current, and only the road's own requests went
-  // into the file since: the copy (with what the road put into the lists) is the file as at
-  // this stamp. Another station that stored between the check and this stamp, within the
-  // stamp's resolution, is not seen until the branch's next stamp of another station.
-  // The stamp is seen as the server's stamp file holds it: the blank as "%20".
-  const auto checked = copyCurrent_.find(branch);
-  if (checked == copyCurrent_.end()) return;
-  const QString seen = QString(stamp).replace(QLatin1Char(' '), QStringLiteral("%20"));
-  if (!checked->read) {
-    listsCurrentAt_.insert(branch, seen);
-  } else if (const auto read = branchReads_.find(branch); read != branchReads_.end()) {
-    // The file as the check read it, with the road's stores: the next road reads it only
-    // when another station's stamp follows this one.
-    read->stamp = seen;
-    read->lines << checked->stored;
-  }
-  checked->stored.clear();
-}
-
 void cMain::SendPendingStamps() {
-  if (startup::OfflineMode == 1) return;
-  sendChangeStampsBeside(pendingStamps());
+  hallStation().SendPendingStamps();
 }
 
 // --- Delete and re-store ----------------------------------------------------------------

@@ -1,13 +1,20 @@
 #include "guest/hall_station.h"
 
 #include <QStringList>
+#include <QTimer>
+#include <algorithm>
 
+#include "guest/guest_list.h"
 #include "guest/guest_record.h"
 #include "guest/record_codec.h"
 #include "guest/record_settling.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/http.h"
 #include "platform/paths.h"
+#include "startup/branch_stamps.h"
+#include "startup/station_marks.h"
 
 namespace guest {
 
@@ -191,6 +198,306 @@ void OwedLooks::save() {
     return;
   }
   saved_ = platform::writeFileAtomic(path_, OwedLooksText(looks_));
+}
+
+// --- The hall station ---------------------------------------------------------------------
+
+HallStation::HallStation(HallPeers peers, QObject* parent)
+    : QObject(parent), peers_(std::move(peers)) {}
+
+// The station mark StampPending: the branch ids, joined by ",", whose change stamp the server
+// has not confirmed; they are sent again at the next start and with the next store.
+QStringList PendingStamps() {
+  return startup::StationMark(startup::StampPendingKey).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+QString HallStation::stampUrlOf(const QString& branch) const {
+  return startup::BranchStampUrl(peers_.customerFolder(), branch);
+}
+
+std::pair<QString, QString> HallStation::changeStampRequest(const QString& branch) const {
+  const QString stamp =
+      startup::NextStampText(platform::nowDate() + QLatin1Char(' ') + platform::nowTime(),
+                             startup::StampsOnServer(stampUrlOf(branch)));
+  return {ClientTimestampRequest(peers_.serverUrl(), peers_.loginId(), branch, stamp), stamp};
+}
+
+namespace {
+
+// A stamp the server confirmed stands on the server: the next one is another text even within
+// the second. (One sent again for the same change may repeat its text: a station that saw it
+// took its copy after that change.)
+void stampSent(const QString& stampUrl, const QString& stamp, const std::optional<QString>& reply) {
+  if (platform::replyIs(reply, u"OK")) startup::NoteStampOnServer(stampUrl, stamp);
+}
+
+}  // namespace
+
+void HallStation::sendChangeStamps(const QStringList& branches) {
+  const QStringList before = PendingStamps();
+  QStringList toSend = branches;
+  for (const QString& pending : before)
+    if (!toSend.contains(pending)) toSend << pending;
+  // A road that held the console long already (a slow store) does not hold it for a stamp to
+  // its time-out as well: that stamp and those after it go beside the console.
+  const int stampTimeoutMs =
+      peers_.timeoutMs() > 0 ? peers_.timeoutMs() : platform::DefaultHttpTimeoutMs;
+  QStringList beside;
+  QStringList failed;
+  for (const QString& branch : toSend) {
+    if (branch.isEmpty()) continue;
+    const std::optional<qint64> holdLeftMs = peers_.roadHoldLeftMs();
+    if (!beside.isEmpty() || (holdLeftMs && stampTimeoutMs > *holdLeftMs)) {
+      beside << branch;
+      continue;
+    }
+    // A stamp sent beside the console before this one speaks no more for the branch.
+    ++stampsOwed_[branch];
+    const auto [request, stamp] = changeStampRequest(branch);
+    const std::optional<QString> reply = platform::httpGet(request, peers_.timeoutMs());
+    stampSent(stampUrlOf(branch), stamp, reply);
+    if (!platform::replyIs(reply, u"OK")) {
+      failed << branch;
+      owedLooks().delay(branch);
+      forgetCheckedCopy(branch);
+    } else {
+      ownStampConfirmed(branch, stamp);
+    }
+  }
+  if (failed != before) savePendingStamps(failed);
+  if (!failed.isEmpty())
+    stampAgainLater();
+  else
+    stampFailuresInARow_ = 0;
+  for (const QString& branch : std::as_const(toSend))
+    if (!failed.contains(branch) && !beside.contains(branch)) storesPublished(branch);
+  sendChangeStampsBeside(beside);
+}
+
+void HallStation::forgetCheckedCopy(const QString& branch) {
+  if (copyCurrent_.take(branch).read) branchReads_.remove(branch);
+}
+
+void HallStation::ownStampConfirmed(const QString& branch, const QString& stamp) {
+  // The check before the road found the copy current, and only the road's own requests went
+  // into the file since: the copy (with what the road put into the lists) is the file as at
+  // this stamp. Another station that stored between the check and this stamp, within the
+  // stamp's resolution, is not seen until the branch's next stamp of another station.
+  // The stamp is seen as the server's stamp file holds it: the blank as "%20".
+  const auto checked = copyCurrent_.find(branch);
+  if (checked == copyCurrent_.end()) return;
+  const QString seen = QString(stamp).replace(QLatin1Char(' '), QStringLiteral("%20"));
+  if (!checked->read) {
+    listsCurrentAt_.insert(branch, seen);
+  } else if (const auto read = branchReads_.find(branch); read != branchReads_.end()) {
+    // The file as the check read it, with the road's stores: the next road reads it only
+    // when another station's stamp follows this one.
+    read->stamp = seen;
+    read->lines << checked->stored;
+  }
+  checked->stored.clear();
+}
+
+void HallStation::SendPendingStamps() {
+  if (peers_.offline()) return;
+  sendChangeStampsBeside(PendingStamps());
+}
+
+// A stamp newly owed is on the disk before its request goes: a power cut must not lose the
+// change it tells the other stations of. Where unsettled.ini or lookpending.ini names the
+// branch on the disk already, the mark need outlive a kill only: those files are synced
+// before the record request goes and until its look ends, and a start owes the stamps of the
+// branches they name. Once they no longer name a branch whose stamp is still owed, the
+// mark is synced then. A stamp that ends only costs a stamp sent again (and a download)
+// when a power cut takes its end away.
+void HallStation::savePendingStamps(const QStringList& pending) {
+  const QStringList before = PendingStamps();
+  bool owesMore = false;
+  for (const QString& branch : pending)
+    if (!before.contains(branch)) {
+      if (!stampNamedOnDisk(branch)) owesMore = true;
+      stampsMarkedForKill_.insert(branch);
+    }
+  if (owesMore) stampsMarkedForKill_.clear();
+  for (const QString& branch : before)
+    if (!pending.contains(branch)) stampsMarkedForKill_.remove(branch);
+  startup::SetStationMark(startup::StampPendingKey, pending.join(QLatin1Char(',')),
+                          owesMore ? platform::Outlives::PowerCut : platform::Outlives::Kill);
+}
+
+bool HallStation::stampNamedOnDisk(const QString& branch) {
+  return peers_.settling().namesOnDisk(branch) || owedLooks().namesOnDisk(branch);
+}
+
+void HallStation::keepOwedStampsOnDisk() {
+  if (std::all_of(stampsMarkedForKill_.cbegin(), stampsMarkedForKill_.cend(),
+                  [this](const QString& branch) { return stampNamedOnDisk(branch); }))
+    return;
+  if (startup::SyncStationMarks()) stampsMarkedForKill_.clear();
+}
+
+void HallStation::oweStamp(const QString& branch) {
+  ++stampsOwed_[branch];
+  QStringList pending = PendingStamps();
+  if (pending.contains(branch)) return;
+  pending << branch;
+  savePendingStamps(pending);
+}
+
+void HallStation::sendChangeStampsBeside(const QStringList& branches) {
+  for (const QString& branch : branches) {
+    if (branch.isEmpty()) continue;
+    // Owed before it goes: a station ended before the reply sends it at its next start.
+    oweStamp(branch);
+    const int owed = stampsOwed_.value(branch);
+    ++stampsOnTheirWay_;
+    const std::pair<QString, QString> stampRequest = changeStampRequest(branch);
+    const QString& stamp = stampRequest.second;
+    platform::httpGetAsync(stampRequest.first, peers_.timeoutMs(), this,
+                           [this, branch, owed, stamp](const std::optional<QString>& reply) {
+                             --stampsOnTheirWay_;
+                             stampSent(stampUrlOf(branch), stamp, reply);
+                             if (!platform::replyIs(reply, u"OK")) {
+                               owedLooks().delay(branch);
+                               forgetCheckedCopy(branch);
+                               stampAgainLater();
+                               return;
+                             }
+                             // A change owed since then is the next stamp's.
+                             if (stampsOwed_.value(branch) != owed) return;
+                             ownStampConfirmed(branch, stamp);
+                             QStringList pending = PendingStamps();
+                             if (pending.removeAll(branch) > 0) savePendingStamps(pending);
+                             if (pending.isEmpty()) stampFailuresInARow_ = 0;
+                             storesPublished(branch);
+                           });
+  }
+}
+
+bool HallStation::stampAgainDue() const {
+  return stampAgainTimer_ && stampAgainTimer_->isActive();
+}
+
+void HallStation::stampAgainLater() {
+  if (stampAgainDue()) return;
+  if (!stampAgainTimer_) {
+    stampAgainTimer_ = new QTimer(this);
+    stampAgainTimer_->setSingleShot(true);
+    connect(stampAgainTimer_, &QTimer::timeout, this, &HallStation::SendPendingStamps);
+  }
+  stampAgainTimer_->start(peers_.stampAgainMs() << std::min(stampFailuresInARow_, 6));
+  ++stampFailuresInARow_;
+}
+
+void HallStation::recordRequestGoing(const QString& branch) {
+  // Both written down before the request goes: a station ended anywhere between the change
+  // and its stamp downloads the branch at its next start and sends the stamp then, so the
+  // other stations learn of the change too.
+  startup::OweDownload(branch);
+  oweStamp(branch);
+  // A read the road's check took stays, with the road's own stores, until its stamp.
+  if (!copyCurrent_.value(branch).read) branchReads_.remove(branch);
+}
+
+void HallStation::storedSinceCheck(const QString& branch, const QString& wireLine) {
+  if (const auto checked = copyCurrent_.find(branch); checked != copyCurrent_.end())
+    checked->stored << wireLine;
+}
+
+void HallStation::deletedSinceCheck(const QString& branch) {
+  // What the check read of the file no longer holds the guest: it is read again next time.
+  if (copyCurrent_.value(branch).read) forgetCheckedCopy(branch);
+}
+
+ServerGuest HallStation::serverGuest(const QString& branch, const QString& idCode,
+                                     bool emptyIsAnswer) {
+  ServerGuest out;
+  // The check's reads run beside the console: its events go on while a slow line brings the
+  // file, and the road holds the console only for the requests the system makes blocking.
+  const QString stampUrl = startup::BranchStampUrl(peers_.customerFolder(), branch);
+  const int timeoutMs = peers_.timeoutMs();
+  const std::optional<QString> stampReply = besideRoad<std::optional<QString>>(
+      [stampUrl, timeoutMs] { return platform::httpGet(stampUrl, timeoutMs); });
+  // A server that gives no reply to the short stamp request cannot say what it holds: its
+  // file is not waited for as well, and nothing is sent.
+  if (!stampReply) {
+    copyCurrent_.remove(branch);
+    return out;
+  }
+  const std::optional<QString> stamp = startup::StampOfReply(stampReply);
+  if (stamp) startup::NoteStampOnServer(stampUrl, *stamp);
+  // The stamp compared as the server showed it, never with this station's clock.
+  if (stamp && (*stamp == startup::SeenStamp(branch) || *stamp == listsCurrentAt_.value(branch))) {
+    copyCurrent_.insert(branch, {});
+    out.known = out.unchanged = true;
+    return out;
+  }
+  copyCurrent_.remove(branch);
+  std::optional<QStringList> lines;
+  if (const auto read = branchReads_.constFind(branch);
+      stamp && read != branchReads_.cend() && read->stamp == *stamp) {
+    lines = read->lines;
+  } else {
+    const QString fileUrl = BranchFileUrl(peers_.serverUrl(), peers_.customerFolder(), branch);
+    lines = besideRoad<std::optional<QStringList>>([fileUrl, timeoutMs, emptyIsAnswer] {
+      // A branch's file may be long: it is read as a file, not as a script's reply, taken as
+      // long as its bytes flow (the time-out is its stall limit), and split where it lies.
+      const auto read = [&] {
+        return BranchFileLinesOfBytes(platform::httpGetBytes(fileUrl, timeoutMs));
+      };
+      std::optional<QStringList> found = emptyIsAnswer ? BranchLinesBelieved(read) : read();
+      if (found && found->isEmpty() && !emptyIsAnswer) found.reset();
+      // A branch that never had a guest has no file on the server yet: its first guest goes
+      // in.
+      if (!found && emptyIsAnswer && platform::httpGetReply(fileUrl, timeoutMs).status == 404)
+        found = QStringList();
+      return found;
+    });
+    // Kept for the next road while nothing changes it: one file, the one read last.
+    branchReads_.clear();
+    if (lines && stamp) branchReads_.insert(branch, {*stamp, *lines});
+  }
+  if (lines && stamp && branchReads_.contains(branch)) copyCurrent_.insert(branch, {true, {}});
+  if (!lines) return out;
+  out.known = true;
+  for (const QString& line : std::as_const(*lines))
+    if (LineHasKey(line, idCode)) out.lines << line;
+  return out;
+}
+
+OwedLooks& HallStation::owedLooks() {
+  if (!owedLooks_) owedLooks_ = std::make_unique<OwedLooks>(OwedLooksPath());
+  owedLooks_->open();
+  return *owedLooks_;
+}
+
+void HallStation::storesPublished(const QString& branch) {
+  // A road of the station's own on the guest since then looks at the file itself; every
+  // other store goes to the settling, which looks at the file at once, beside the console.
+  RecordSettling& settling = peers_.settling();
+  bool added = false;
+  for (const OwedLook& look : owedLooks().confirmed(branch)) {
+    const QString id = look.wire.section(QStringLiteral("---"), 0, 0);
+    const std::optional<QString> request = peers_.storeRequest(branch, look.wire);
+    if (settling.contains(id) || (!look.replaced.isEmpty() && settling.contains(look.replaced)) ||
+        !request)
+      continue;
+    UnsettledRecord record{branch, look.replaced.isEmpty() ? id : look.replaced, look.wire,
+                           *request};
+    record.firstLook = FirstLook::Published;
+    settling.add(record);
+    added = true;
+  }
+  keepOwedStampsOnDisk();
+  if (added) settling.SettleRecords();
+}
+
+void HallStation::storesPublishedBefore() {
+  QStringList branches;
+  for (const OwedLook& look : owedLooks().looks())
+    if (!branches.contains(look.branch)) branches << look.branch;
+  for (const QString& branch : std::as_const(branches))
+    if (!PendingStamps().contains(branch)) storesPublished(branch);
 }
 
 }  // namespace guest

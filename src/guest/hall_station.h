@@ -13,9 +13,19 @@
 //   once the stamp is confirmed, also after a restart: the stores owed that look are kept in
 //   the data folder (lookpending.ini) from their reply until the look.
 
+#include <QHash>
 #include <QList>
+#include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
+
+#include "platform/http_async.h"
+
+class QTimer;
 
 namespace guest {
 
@@ -85,6 +95,153 @@ class OwedLooks {
   QList<OwedLook> looks_;
   bool open_ = false;
   bool saved_ = true;
+};
+
+class RecordSettling;
+
+// The station mark StampPending, read: the branch ids whose change stamp the server has not
+// confirmed.
+QStringList PendingStamps();
+
+// What the server holds now of the guest `idCode` in `branch`'s file, asked before a road
+// sends anything for him: first the branch's change stamp (one short request); only when
+// that is not the stamp the station's copy was taken at, the file itself.
+struct ServerGuest {
+  bool known = false;      // the server told: its stamp, or its file
+  bool unchanged = false;  // the stamp is the one the station's copy was taken at
+  QStringList lines;       // the guest's lines in the file (wire form), when it was read
+};
+
+// What the hall station reaches of the console: the server and the login, the road's hold,
+// the settling. Each is asked when it is needed.
+struct HallPeers {
+  std::function<QString()> serverUrl;       // the central server the station logged in to
+  std::function<QString()> loginId;         // the login the requests name
+  std::function<QString()> customerFolder;  // the customer's folder on the server
+  std::function<bool()> offline;            // the station runs without the server
+  // Time-out of the record requests (store, delete, stamp); 0 is the HTTP layer's default.
+  std::function<int()> timeoutMs;
+  // The first wait before a stamp the server did not confirm goes again.
+  std::function<int()> stampAgainMs;
+  // How long the road that holds the console may hold it still; nullopt: no road holds it.
+  std::function<std::optional<qint64>()> roadHoldLeftMs;
+  // Runs `wait` (the road waiting for work beside the console) as a wait of the road's: its
+  // time is not the hold's.
+  std::function<void(const std::function<void()>& wait)> roadWait;
+  // The settling of record requests without reply.
+  std::function<RecordSettling&()> settling;
+  // The store request of a wire line into `branch`; nullopt when it cannot be built.
+  std::function<std::optional<QString>(const QString& branch, const QString& wire)> storeRequest;
+};
+
+// The station's part in the hall: the change stamps it owes and sends, the check of its copy
+// of a branch file before a road, and the look for its stores once their stamp is confirmed.
+class HallStation : public QObject {
+ public:
+  explicit HallStation(HallPeers peers, QObject* parent = nullptr);
+
+  // --- Change stamps ---
+  // Sends the change stamps left pending by stores whose stamp request got no "OK", beside
+  // the console.
+  void SendPendingStamps();
+  // Sends the change stamps of `branches` and of the stamps still pending; remembers those
+  // without a reply "OK" (the station mark StampPending) for the next start or store.
+  void sendChangeStamps(const QStringList& branches);
+  // The same beside the console: each stamp is owed (StampPending) before it goes, and taken
+  // back at its "OK" unless a change owed it anew meanwhile.
+  void sendChangeStampsBeside(const QStringList& branches);
+  // Stamps sent beside the console whose reply has not come.
+  int stampsOnTheirWay() const { return stampsOnTheirWay_; }
+  // The branch's stamp is owed: a change of its file that the server's stamp may not show.
+  void oweStamp(const QString& branch);
+  // Writes the station mark StampPending (see oweStamp's definition for what is synced).
+  void savePendingStamps(const QStringList& pending);
+  // Whether unsettled.ini or lookpending.ini names `branch` on the disk.
+  bool stampNamedOnDisk(const QString& branch);
+  // Syncs the station marks once a stamp owed whose mark outlives a kill only is no longer
+  // named on the disk by those files.
+  void keepOwedStampsOnDisk();
+  // A stamp the server did not confirm goes again beside the console soon, not only with the
+  // next store or start: until it does, the other stations take their copies as current. The
+  // wait starts at the peers' stampAgainMs and doubles with each failure in a row (at most 64
+  // times).
+  void stampAgainLater();
+  bool stampAgainDue() const;
+  int stampFailuresInARow() const { return stampFailuresInARow_; }
+  QTimer* stampAgainTimer() const { return stampAgainTimer_; }
+
+  // --- The check before a road ---
+  // `emptyIsAnswer`: an empty file read twice is taken as a file without guests (a new
+  // guest's store); otherwise an empty reply tells nothing.
+  ServerGuest serverGuest(const QString& branch, const QString& idCode, bool emptyIsAnswer);
+  // The station's request into `branch`'s file goes out: its copy no longer holds what the
+  // server holds (a download is owed from now, also across a kill), and what was read of
+  // the file is stale.
+  void recordRequestGoing(const QString& branch);
+  // A store of the road's own was carried out: where the check read the file, it goes into
+  // that read as well.
+  void storedSinceCheck(const QString& branch, const QString& wireLine);
+  // A delete of the road's own was carried out.
+  void deletedSinceCheck(const QString& branch);
+  // The stamp of `branch` the server confirmed at once after the station's own road.
+  void ownStampConfirmed(const QString& branch, const QString& stamp);
+  // Something went into the branch's file that the road does not know the end of (a request
+  // without reply, the settling's, a stamp not confirmed): the copy and the read are stale.
+  void forgetCheckedCopy(const QString& branch);
+
+  // --- The look after a stamp ---
+  // Stores carried out whose branch stamp is not confirmed yet: until it is, the other
+  // stations take their copies as current, and may register the guest once more or store a
+  // form of him over this one. Kept in the data folder (lookpending.ini); created at first
+  // use.
+  OwedLooks& owedLooks();
+  // The stamp of `branch` was confirmed: the stores whose stamp was not confirmed at once are
+  // looked for in the branch file by the settling, beside the console.
+  void storesPublished(const QString& branch);
+  // At a start: stores whose stamp was confirmed before the last run ended, but not looked
+  // for.
+  void storesPublishedBefore();
+
+ private:
+  template <typename Result, typename Work>
+  Result besideRoad(Work work) {
+    std::optional<Result> result;
+    peers_.roadWait([&] { result = platform::awaitBesideConsole<Result>(std::move(work)); });
+    return std::move(*result);
+  }
+  QString stampUrlOf(const QString& branch) const;
+  // The change stamp request of a branch, and the stamp text it sends.
+  std::pair<QString, QString> changeStampRequest(const QString& branch) const;
+
+  HallPeers peers_;
+  QSet<QString> stampsMarkedForKill_;  // owed stamps whose mark is not yet synced
+  QHash<QString, int> stampsOwed_;     // how often each branch's stamp was owed in this run
+  int stampsOnTheirWay_ = 0;
+  int stampFailuresInARow_ = 0;
+  QTimer* stampAgainTimer_ = nullptr;
+  // The branch file as last read with its stamp, while no request of the station's own has
+  // changed it since.
+  struct BranchRead {
+    QString stamp;
+    QStringList lines;
+  };
+  QHash<QString, BranchRead> branchReads_;
+  // The branches whose check before the road found the station's copy current (the stamp as
+  // it was taken at), while nothing but the road's own requests went into their files since:
+  // once the road's own stamp is confirmed, the copy is taken as at that stamp, so the next
+  // road reads only the stamp again.
+  // Where the check read the file (branchReads_), the stores the road made since go into
+  // that read as well.
+  struct CheckedCopy {
+    bool read = false;
+    QStringList stored;
+  };
+  QHash<QString, CheckedCopy> copyCurrent_;
+  // The stamp the lists of a branch are current at in this run, after the station's own road
+  // (its copy on disk lacks what the road put into the lists: the seen stamp on disk stays
+  // empty, and the next start downloads the branch).
+  QHash<QString, QString> listsCurrentAt_;
+  std::unique_ptr<OwedLooks> owedLooks_;
 };
 
 }  // namespace guest

@@ -333,7 +333,7 @@ bool GastControl::DelGastServer() {
     Meldung->setText(DeleteFailedMessage);
     return false;
   }
-  console.sendChangeStamps({flictemp});
+  console.hallStation().sendChangeStamps({flictemp});
   Meldung->setText(DeletedMessage);
   return true;
 }
@@ -401,7 +401,7 @@ bool GastControl::NewGastServer() {
   }
   Meldung->setText(StoredMessage);
   spielerdatahelper = guest::RestoreGermanLetters(spielerdatahelper);
-  console.sendChangeStamps({flictemp});
+  console.hallStation().sendChangeStamps({flictemp});
   return true;
 }
 

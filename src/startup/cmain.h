@@ -250,34 +250,17 @@ class cMain : public forms::Form {
                     int timeoutMs = 0);
   // Sends a delete request of a record in `branch`'s file.
   Outcome sendDelete(const QString& request, const QString& branch, int timeoutMs = 0);
-  // Sends the change stamps of `branches` and of the stamps still pending; remembers those
-  // without a reply "OK" (the station mark StampPending) for the next start or store.
-  void sendChangeStamps(const QStringList& branches);
-  // The same beside the console: each stamp is owed (StampPending) before it goes, and taken
-  // back at its "OK" unless a change owed it anew meanwhile.
-  void sendChangeStampsBeside(const QStringList& branches);
+  // The station's part in the hall of stations (guest/hall_station.h): the change stamps it
+  // owes and sends, the check of its copy before a road, the look after a stamp. Created at
+  // first use with the console's peers: the server, the login, the road's hold, the settling.
+  guest::HallStation& hallStation();
   // Stamps sent beside the console whose reply has not come.
-  int stampsOnTheirWay() const { return stampsOnTheirWay_; }
-  // The branch's stamp is owed: a change of its file that the server's stamp may not show.
-  void oweStamp(const QString& branch);
-  // Writes the station mark StampPending (see oweStamp's definition for what is synced).
-  void savePendingStamps(const QStringList& pending);
-  // Whether unsettled.ini or lookpending.ini names `branch` on the disk.
-  bool stampNamedOnDisk(const QString& branch);
-  // Syncs the station marks once a stamp owed whose mark outlives a kill only is no longer
-  // named on the disk by those files.
-  void keepOwedStampsOnDisk();
-  QSet<QString> stampsMarkedForKill_;  // owed stamps whose mark is not yet synced
-  QHash<QString, int> stampsOwed_;     // how often each branch's stamp was owed in this run
-  int stampsOnTheirWay_ = 0;
+  int stampsOnTheirWay() const { return hallStation_ ? hallStation_->stampsOnTheirWay() : 0; }
   // A stamp the server did not confirm goes again beside the console soon, not only with the
   // next store or start: until it does, the other stations take their copies as current. The
   // wait starts at StampAgainMs and doubles with each failure in a row (at most 64 times).
-  void stampAgainLater();
-  bool stampAgainDue() const { return stampAgainTimer_ && stampAgainTimer_->isActive(); }
+  bool stampAgainDue() const { return hallStation_ && hallStation_->stampAgainDue(); }
   int StampAgainMs = 1000;
-  int stampFailuresInARow_ = 0;
-  QTimer* stampAgainTimer_ = nullptr;
   // Time-out of the record requests (store, delete, stamp) and of the entrance log request;
   // 0 is the HTTP layer's default.
   int RecordTimeoutMs = 0;
@@ -829,8 +812,8 @@ class cMain : public forms::Form {
   void Upload_Datensatz();
   // A road of staff's (a store, a change) holds the console for the requests the system makes
   // blocking alone, and for no longer than RoadHoldMs in all: what the client asks before
-  // (the check) waits beside the console (besideRoad), and a stamp that would hold it longer
-  // goes beside the console.
+  // (the hall station's check) waits beside the console (waitBesideRoad), and a stamp that
+  // would hold it longer goes beside the console.
   struct RoadHold {
     QElapsedTimer since;
     qint64 besideMs;  // set as the hold starts
@@ -843,63 +826,15 @@ class cMain : public forms::Form {
   // Starts the hold of a road unless one runs (a change stores through the store's road);
   // the returned guard ends it.
   [[nodiscard]] std::shared_ptr<void> holdForRoad();
-  template <typename Result, typename Work>
-  Result besideRoad(Work work) {
-    QElapsedTimer waited;
-    waited.start();
-    ++roadWaits_;
-    Result result = platform::awaitBesideConsole<Result>(std::move(work));
-    --roadWaits_;
-    if (roadHold_) roadHold_->besideMs += waited.elapsed();
-    return result;
-  }
-  // What the server holds now of the guest `idCode` in `branch`'s file, asked before a road
-  // sends anything for him: first the branch's change stamp (one short request); only when
-  // that is not the stamp the station's copy was taken at, the file itself.
-  struct ServerGuest {
-    bool known = false;      // the server told: its stamp, or its file
-    bool unchanged = false;  // the stamp is the one the station's copy was taken at
-    QStringList lines;       // the guest's lines in the file (wire form), when it was read
-  };
-  // `emptyIsAnswer`: an empty file read twice is taken as a file without guests (a new
-  // guest's store); otherwise an empty reply tells nothing.
-  ServerGuest serverGuest(const QString& branch, const QString& idCode, bool emptyIsAnswer);
-  // The station's request into `branch`'s file goes out: its copy no longer holds what the
-  // server holds (a download is owed from now, also across a kill), and what was read of
-  // the file is stale.
-  void recordRequestGoing(const QString& branch);
+  // Runs `wait` (the road waiting for work beside the console, the hall station's check): its
+  // time is not the hold's.
+  void waitBesideRoad(const std::function<void()>& wait);
+  guest::HallStation* hallStation_ = nullptr;
   // The branch file's lines, read and split on a request worker; `done` on the console's thread.
   // `missingIsEmpty`: a file the server does not have (404) holds no guests.
   void branchLinesBeside(const QString& branch,
                          std::function<void(const std::optional<QStringList>&)> done,
                          bool missingIsEmpty = false);
-  // The branch file as last read with its stamp, while no request of the station's own has
-  // changed it since.
-  struct BranchRead {
-    QString stamp;
-    QStringList lines;
-  };
-  QHash<QString, BranchRead> branchReads_;
-  // The branches whose check before the road found the station's copy current (the stamp as
-  // it was taken at), while nothing but the road's own requests went into their files since:
-  // once the road's own stamp is confirmed, the copy is taken as at that stamp, so the next
-  // road reads only the stamp again.
-  // Where the check read the file (branchReads_), the stores the road made since go into
-  // that read as well.
-  struct CheckedCopy {
-    bool read = false;
-    QStringList stored;
-  };
-  QHash<QString, CheckedCopy> copyCurrent_;
-  // The stamp the lists of a branch are current at in this run, after the station's own road
-  // (its copy on disk lacks what the road put into the lists: the seen stamp on disk stays
-  // empty, and the next start downloads the branch).
-  QHash<QString, QString> listsCurrentAt_;
-  // The stamp of `branch` the server confirmed at once after the station's own road.
-  void ownStampConfirmed(const QString& branch, const QString& stamp);
-  // Something went into the branch's file that the road does not know the end of (a request
-  // without reply, the settling's, a stamp not confirmed): the copy and the read are stale.
-  void forgetCheckedCopy(const QString& branch);
   // Takes every line of `key` out of both lists; true when the second one held it.
   // Every line that is this very line goes from both lists.
   void removeLineFromLists(const QString& line);
@@ -910,15 +845,6 @@ class cMain : public forms::Form {
   bool roadAskedServer_ = false;
   // The success road of a store, with the list line to add (token text).
   void storeSucceeded(const QString& listLine);
-  // Stores carried out whose branch stamp is not confirmed yet (guest/hall_station.h): until
-  // it is, the other stations take their copies as current, and may register the guest
-  // once more or store a form of him over this one. Kept in the data folder
-  // (lookpending.ini); created at first use.
-  guest::OwedLooks& owedLooks();
-  std::unique_ptr<guest::OwedLooks> owedLooks_;
-  // The stamp of `branch` was confirmed: the stores whose stamp was not confirmed at once are
-  // looked for in the branch file by the settling, beside the console.
-  void storesPublished(const QString& branch);
   QString recordRefusal_;                 // why the last BuildGuestRecord left no request to send
   QString storeBranch_;                   // owning branch of the last built record
   QString storeWire_;                     // its wire record, the line the server's branch file gets

@@ -146,8 +146,8 @@ void stampSentAgain(qint64 ms) {
   auto noneOnTheirWay = [&] { return c.stampsOnTheirWay() == 0; };
   if (!QTest::qWaitFor(noneOnTheirWay, 30000))
     std::cerr << "stamps still on their way" << std::endl;
-  if (!c.stampAgainDue() || c.stampAgainTimer_->remainingTime() > ms) return;
-  c.stampAgainTimer_->stop();
+  if (!c.stampAgainDue() || c.hallStation().stampAgainTimer()->remainingTime() > ms) return;
+  c.hallStation().stampAgainTimer()->stop();
   c.SendPendingStamps();
   if (!QTest::qWaitFor(noneOnTheirWay, 30000))
     std::cerr << "stamps still on their way" << std::endl;

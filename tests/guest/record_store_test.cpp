@@ -733,7 +733,7 @@ TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"), "15.01.2026%2010:00:00");
   EXPECT_FALSE(c.stampAgainDue());
   // Confirmed: the wait starts short again.
-  EXPECT_EQ(c.stampFailuresInARow_, 0);
+  EXPECT_EQ(c.hallStation().stampFailuresInARow(), 0);
 }
 
 // The look owed after a store whose stamp the server did not confirm cannot be written down

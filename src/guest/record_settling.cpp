@@ -18,6 +18,9 @@ namespace guest {
 
 namespace {
 
+// The status field of a list line: the registration, the owning branch, the block type.
+constexpr int StatusField = 15;
+
 QString wireId(const QString& wire) {
   return wire.section(QStringLiteral("---"), 0, 0);
 }
@@ -683,10 +686,12 @@ void RecordSettling::carryOut(UnsettledRecord record, std::shared_ptr<const Plan
       return;
     }
     case End::Finished:
-      done(std::move(record), true);
-      return;
     case End::SettledTo:
-      peers_.settled(record, plan->line);
+      if (!plan->line.isEmpty()) {
+        settleOnceInCustomer(std::move(record), std::move(plan), std::move(done));
+        return;
+      }
+      if (plan->end == End::SettledTo) peers_.settled(record, plan->line);
       done(std::move(record), true);
       return;
     case End::Gone:
@@ -798,6 +803,190 @@ void RecordSettling::movedTo(UnsettledRecord record, const QString& branch, cons
   put(there);
   save();
   carryOut(std::move(there), std::move(plan), 0, std::move(done));
+}
+
+QString RecordSettling::branchOfBefore(const UnsettledRecord& record) const {
+  if (record.deleteOnly || record.before.isEmpty() || !peers_.otherBranchLines ||
+      !peers_.otherBranches)
+    return {};
+  return StatusElement(record.before.split(QStringLiteral("---")).value(StatusField), 1)
+      .value_or(QString());
+}
+
+void RecordSettling::settleOnceInCustomer(UnsettledRecord record, std::shared_ptr<const Plan> plan,
+                                          Settled done) {
+  const QString made = branchOfBefore(record);
+  const QStringList others = made.isEmpty() ? QStringList() : peers_.otherBranches(record.branch);
+  if (made.isEmpty() || (made != record.branch && !others.contains(made))) {
+    if (plan->end == Plan::End::SettledTo) peers_.settled(record, plan->line);
+    done(std::move(record), true);
+    return;
+  }
+  // A road that moved the guest looks at the file he left; one made in its own file at the
+  // customer's other files.
+  const bool moved = made != record.branch;
+  lookElsewhere(std::move(record), moved ? QStringList{made} : others, 0, moved, std::move(plan),
+                std::move(done));
+}
+
+void RecordSettling::lookElsewhere(UnsettledRecord record, QStringList branches, qsizetype index,
+                                   bool moved, std::shared_ptr<const Plan> plan, Settled done) {
+  if (index >= branches.size()) {
+    if (plan->end == Plan::End::SettledTo) peers_.settled(record, plan->line);
+    done(std::move(record), true);
+    return;
+  }
+  const QString branch = branches.at(index);
+  peers_.otherBranchLines(branch, [this, record = std::move(record), branches = std::move(branches),
+                                   index, moved, branch, plan = std::move(plan),
+                                   done = std::move(done)](
+                                      const std::optional<QStringList>& lines) mutable {
+    // A file that cannot be read tells nothing: the guest is looked at again next round.
+    if (!lines) {
+      done(std::move(record), false);
+      return;
+    }
+    findGuestIn(*lines, record,
+                [this, record, branches = std::move(branches), index, moved, branch,
+                 plan = std::move(plan), done = std::move(done)](const QStringList& there) mutable {
+                  // The form the road was made on, still there, is what the move's delete
+                  // left behind: it goes, and nothing of it is kept.
+                  const bool others =
+                      std::any_of(there.cbegin(), there.cend(), [&](const QString& line) {
+                        return !peers_.formOf || peers_.formOf(line) != record.before;
+                      });
+                  if (there.isEmpty())
+                    lookElsewhere(std::move(record), std::move(branches), index + 1, moved,
+                                  std::move(plan), std::move(done));
+                  else if (moved && others)
+                    giveWayTo(std::move(record), branch, there, std::move(plan), std::move(done));
+                  else
+                    keepHere(std::move(record), branch, there, std::move(plan), std::move(done));
+                });
+  });
+}
+
+void RecordSettling::findGuestIn(const QStringList& lines, const UnsettledRecord& record,
+                                 std::function<void(const QStringList&)> found) {
+  // Under the keys the road knows, or under one another station gave him (every line is
+  // decoded, beside the console).
+  auto work = [lines, formOf = peers_.formOf, idCode = record.idCode, id = wireId(record.wire),
+               wire = record.wire, before = record.before] {
+    SettlingPeers::Rekeyed his;
+    const QString wanted = formOf ? formOf(wire) : QString();
+    for (const QString& line : lines) {
+      bool of = LineHasKey(line, idCode) || LineHasKey(line, id);
+      if (!of && formOf) {
+        const QString form = formOf(line);
+        of = sameGuestRekeyed(form, wanted, true) || sameGuestRekeyed(form, before, true);
+      }
+      if (of) his.first << line;
+    }
+    return his;
+  };
+  auto looked = [found = std::move(found)](const SettlingPeers::Rekeyed& his) { found(his.first); };
+  if (peers_.beside && !lines.isEmpty())
+    peers_.beside(std::move(work), std::move(looked));
+  else
+    looked(work());
+}
+
+void RecordSettling::giveWayTo(UnsettledRecord record, const QString& branch,
+                               const QStringList& there, std::shared_ptr<const Plan> plan,
+                               Settled done) {
+  // His line here goes first; a station ended before he is settled there finds nothing of
+  // him here at its next start, and the settling then finds him there (storeUnlessMoved).
+  const QString line = plan->line;
+  const QString here = record.branch;
+  sendInTurn(here, QStringList{peers_.deleteRequest(here, wireId(line))}, 0,
+             [this, record = std::move(record), branch, there, line,
+              done = std::move(done)](bool sent) mutable {
+               if (!sent) {
+                 done(std::move(record), false);
+                 return;
+               }
+               // What stood here is what he ends with there, with its ban and its card.
+               record.wire = line;
+               QString theirs = there.back();
+               for (const QString& each : there)
+                 if (!peers_.formOf || peers_.formOf(each) != record.before) theirs = each;
+               movedTo(std::move(record), branch, theirs, there, std::move(done));
+             });
+}
+
+void RecordSettling::keepHere(UnsettledRecord record, const QString& branch,
+                              const QStringList& there, std::shared_ptr<const Plan> plan,
+                              Settled done) {
+  const QString& line = plan->line;
+  // The ban and the card of what stands there stay with him here, and every line of him
+  // there goes.
+  const QString form = peers_.formOf ? peers_.formOf(line) : QString();
+  QString kept = form;
+  for (const QString& each : there)
+    if (const QString other = peers_.formOf ? peers_.formOf(each) : QString();
+        !other.isEmpty() && other != record.before)
+      kept = FormKeepingBans(kept, other).value_or(kept);
+  QStringList deletes;
+  for (const QString& each : there)
+    if (const QString request = peers_.deleteRequest(branch, wireId(each));
+        !deletes.contains(request))
+      deletes << request;
+  auto next = std::make_shared<Plan>(*plan);
+  next->deletes.clear();
+  if (kept != form) {
+    const std::optional<std::pair<QString, QString>> store =
+        peers_.storeOfForm ? peers_.storeOfForm(record.branch, kept) : std::nullopt;
+    // Without a store of the kept form, nothing there is taken away.
+    if (!store) {
+      if (plan->end == Plan::End::SettledTo) peers_.settled(record, line);
+      done(std::move(record), true);
+      return;
+    }
+    // Written down as wanted before anything goes: a station ended after the other file's
+    // deletes still brings the ban and the card in here.
+    record.wire = store->first;
+    record.request = store->second;
+    record.previousForm = false;
+    record.otherSeen = false;
+    for (UnsettledRecord& r : records_)
+      if (!r.road && r.branch == record.branch && r.idCode == record.idCode) r = record;
+    save();
+    next->deletes << peers_.deleteRequest(record.branch, wireId(line));
+    next->putBack = true;
+    next->end = Plan::End::Store;
+  }
+  sendInTurn(branch, deletes, 0,
+             [this, record = std::move(record), next = std::move(next),
+              done = std::move(done)](bool sent) mutable {
+               if (!sent) {
+                 done(std::move(record), false);
+                 return;
+               }
+               if (next->end == Plan::End::Store) {
+                 carryOut(std::move(record), std::move(next), 0, std::move(done));
+                 return;
+               }
+               if (next->end == Plan::End::SettledTo) peers_.settled(record, next->line);
+               done(std::move(record), true);
+             });
+}
+
+void RecordSettling::sendInTurn(const QString& branch, QStringList requests, qsizetype index,
+                                std::function<void(bool)> then) {
+  if (index >= requests.size()) {
+    then(true);
+    return;
+  }
+  const QString request = requests.at(index);
+  peers_.send(branch, request,
+              [this, branch, requests = std::move(requests), index,
+               then = std::move(then)](const std::optional<QString>& reply) mutable {
+                if (!platform::replyIs(reply, u"ok")) {
+                  then(false);
+                  return;
+                }
+                sendInTurn(branch, std::move(requests), index + 1, std::move(then));
+              });
 }
 
 void RecordSettling::storeWanted(UnsettledRecord record, Settled done) {

@@ -259,6 +259,31 @@ class RecordSettling : public QObject {
                         Settled done);
   void movedTo(UnsettledRecord record, const QString& branch, const QString& line,
                const QStringList& ofGuest, Settled done);
+  // The branch the form the road was made on stands in (empty without one).
+  QString branchOfBefore(const UnsettledRecord& record) const;
+  // The guest, settled in this file (`plan` ends here), stands once in the customer's files
+  // before the record ends. Where a road that moved him and one made on a list that had not
+  // yet seen the move both ended in their files, the file he was moved out of keeps him: the
+  // road made there stored him after the move's delete went. The ban and the card of either
+  // form stay.
+  void settleOnceInCustomer(UnsettledRecord record, std::shared_ptr<const Plan> plan, Settled done);
+  // Looks for the guest in `branches` from `index` on: a road that `moved` him gives way to
+  // him there, any other keeps him here.
+  void lookElsewhere(UnsettledRecord record, QStringList branches, qsizetype index, bool moved,
+                     std::shared_ptr<const Plan> plan, Settled done);
+  // The lines of `lines` that are the guest's `record` is of: `found` gets them.
+  void findGuestIn(const QStringList& lines, const UnsettledRecord& record,
+                   std::function<void(const QStringList&)> found);
+  // His line here goes, and he ends in `branch` (where `there` stand) with its ban and card.
+  void giveWayTo(UnsettledRecord record, const QString& branch, const QStringList& there,
+                 std::shared_ptr<const Plan> plan, Settled done);
+  // His lines in `branch` go, and he ends here with their ban and card.
+  void keepHere(UnsettledRecord record, const QString& branch, const QStringList& there,
+                std::shared_ptr<const Plan> plan, Settled done);
+  // Sends `requests` to `branch` one after another, each to be answered "ok"; `then` tells
+  // whether all were.
+  void sendInTurn(const QString& branch, QStringList requests, qsizetype index,
+                  std::function<void(bool)> then);
   void put(UnsettledRecord record);
   void arm();
   void save();

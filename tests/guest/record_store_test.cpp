@@ -2161,6 +2161,17 @@ class HallStations : public RecordChange {
     SaveINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"),
                    QString::fromLatin1(server().readFile(StampFile).value_or("")));
   }
+  // The customer has two branches, 10002 and 10003; the guest is stored into 10002 alone,
+  // and the station's copy is taken after it.
+  const QString OtherFile = QStringLiteral("DATA/kunde7/data/10003.ini");
+  void guestInTheFirstOfTwoFiles() {
+    console().spielerdata[0].clear();
+    server().writeFile(BranchFile, "");
+    server().writeFile(OtherFile, "");
+    start::instance().flicsall = QStringList{"10002", "10003"};
+    storedGuest("01.01.2026 09:00:00;10002;0");
+    copyTakenNow();
+  }
   QStringList recordRequests() {
     QStringList out;
     for (const QString& path : server().requestPaths())
@@ -2729,7 +2740,6 @@ TEST_F(HallStations, AStoreOfAnotherStationAfterTheLastEmptyLookKeepsItsBan) {
 }
 
 TEST_F(HallStations, AGuestAnotherStationMovedWhileABanWasUnsettledEndsMovedWithTheBan) {
-  const QString OtherFile = QStringLiteral("DATA/kunde7/data/10003.ini");
   const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2027";
   const struct {
     bool othersThere, rekeyed;
@@ -2739,12 +2749,7 @@ TEST_F(HallStations, AGuestAnotherStationMovedWhileABanWasUnsettledEndsMovedWith
     SCOPED_TRACE((othersThere ? "other guests in the old file" : "the old file empty") +
                  std::string(k.rekeyed ? ", a new key" : ""));
     cMain& c = console();
-    c.spielerdata[0].clear();
-    server().writeFile(BranchFile, "");
-    server().writeFile(OtherFile, "");
-    start::instance().flicsall = QStringList{"10002", "10003"};
-    storedGuest("01.01.2026 09:00:00;10002;0");
-    copyTakenNow();
+    guestInTheFirstOfTwoFiles();
     guest::GuestFields moved = serverGuests().front();
     moved[15] = "01.01.2026 09:00:00;10003;0";
     if (k.rekeyed) {
@@ -2784,6 +2789,58 @@ TEST_F(HallStations, AGuestAnotherStationMovedWhileABanWasUnsettledEndsMovedWith
         EXPECT_TRUE(line.endsWith(";10003;2;31.12.2027---")) << line.toStdString();
       }
     EXPECT_EQ(listed, 1);
+    server().clearFailures();
+  }
+}
+
+// A road that moves the guest and a road made on a list that had not yet seen the move, each
+// carried out without reply, leave him in two of the customer's files. The settling of either
+// ends him once, in the file he was moved out of (stored there after the move's delete), with
+// the card and the ban either form carries; the other file keeps nothing of him.
+TEST_F(HallStations, AGuestLeftInTwoFilesByAMoveAndAStaleRoadEndsOnceInTheFileHeLeft) {
+  const QString card = QStringLiteral("04C0FFEE");
+  const QString ban = QStringLiteral("01.01.2026 09:00:00;10002;2;31.12.2027");
+  const struct {
+    const char* name;
+    bool thisStationMoves;
+  } cases[] = {{"this station moves him, another stores him in the old file", true},
+               {"another station moves him, this one stores him in the old file", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    cMain& c = console();
+    guestInTheFirstOfTwoFiles();
+    QRandomGenerator random(7);
+    guest::GuestFields theirs = serverGuests().front();
+    theirs[13] = card;  // the other station's form carries a card
+    // This station's road: the store gets no reply and is carried out late.
+    server().failNext(AddPath, sim::Failure::timeoutLate());
+    if (k.thisStationMoves) {
+      c.datarecord[15]->setText("01.01.2026 09:00:00;10003;0");
+    } else {
+      c.datarecord[15]->setText(ban);
+      // The other station's move: out of 10002 before this road, into 10003.
+      theirs[15] = "01.01.2026 09:00:00;10003;0";
+      const guest::WireRecord moved = guest::BuildWireRecord(theirs, u"hall7", random);
+      ASSERT_TRUE(moved.ok());
+      server().writeFile(OtherFile, (moved.text + "\r\n").toLatin1());
+    }
+    c.changedata_Click();
+    ASSERT_EQ(c.unsettledRecords(), 1);
+    if (k.thisStationMoves) {
+      // The other station's road on its older list stores him into 10002 again, after this
+      // station's delete there; this station's store into 10003 lands meanwhile.
+      ASSERT_EQ(serverGuests("10003").size(), 1u);
+      const guest::WireRecord stale = guest::BuildWireRecord(theirs, u"hall7", random);
+      ASSERT_TRUE(stale.ok());
+      server().writeFile(BranchFile, (stale.text + "\r\n").toLatin1());
+    }
+    ASSERT_EQ(serverGuests("10002").size() + serverGuests("10003").size(), 2u);
+    WAIT_TRUE(c.unsettledRecords() == 0 && !c.settling().settling() && server().inHand() == 0);
+    ASSERT_TRUE(serverGuests("10003").empty());
+    const auto guests = serverGuests("10002");
+    ASSERT_EQ(guests.size(), 1u);
+    EXPECT_EQ(guests.front()[13], card);
+    if (!k.thisStationMoves) EXPECT_EQ(guests.front()[15], ban);
     server().clearFailures();
   }
 }

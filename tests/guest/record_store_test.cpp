@@ -22,6 +22,7 @@
 #include "admission/oasis_state.h"
 #include "admission/oasis_todo.h"
 #include "admission/oasistemp.h"
+#include "devices/qn_chipcard.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
 #include "guest/hall_station.h"
@@ -2187,6 +2188,34 @@ class HallStations : public RecordChange {
     SaveINISetting(startup::clIni(), "start", "Server",
                    QStringLiteral("127.0.0.1:%1").arg(line.port()));
   }
+  // The guest with his card, stored and found again by staff's search on the shown console
+  // of a station with a card reader: the button that takes his card off is shown, and the
+  // clear-timer counts.
+  void guestWithCardFound() {
+    cMain& c = console();
+    QN_chipcard::instance().Timer1->setInterval(500);
+    typeGuest();
+    c.datarecord[13]->setText(Card);
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    copyTakenNow();
+    c.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    searchAgain(c, "meier");
+    ASSERT_EQ(c.datarecord[13]->text(), Card);
+    ASSERT_TRUE(c.chip_save[1]->isVisible());
+    ASSERT_TRUE(c.Timer1->isActive());
+    server().clearRequests();
+  }
+  // Staff take the card off (the button, and once more to confirm) while the server answers
+  // the check before the road `checkMs` late.
+  void takeCardOffWhileTheCheckIsSlow(int checkMs) {
+    cMain& c = console();
+    server().failNext(StampFile, sim::Failure::delay(checkMs));
+    QTest::mouseClick(c.chip_save[1], Qt::LeftButton);
+    ASSERT_EQ(server().requestPaths(), QStringList());  // asked first, then confirmed
+    QTest::mouseClick(c.chip_save[1], Qt::LeftButton);
+  }
 };
 
 TEST_F(HallStations, AChangeOnAnOlderListStoresNothingOverAnotherStationsBan) {
@@ -2583,6 +2612,49 @@ TEST_F(HallStations, ASilentServerOrASlowLineHoldsTheStoreRoadNoLongerThanItsSto
     stationSetUp();
     server().writeFile(BranchFile, "");
   }
+}
+
+// Staff take a found guest's card off while the server is slow to answer the check before
+// the road. The clear-timer ticks on meanwhile, well past its count: the screen the road
+// works on stays as it is, and the road stores the guest staff changed.
+TEST_F(HallStations, TheClearTimerLeavesTheScreenOfARoadWaitingForItsCheck) {
+  guestWithCardFound();
+  cMain& c = console();
+  int ticks = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(c.Timer1, &QTimer::timeout, [&ticks] { ++ticks; });
+  const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
+  c.Timer1->setInterval(20);  // its count of 15 runs out in a third of the check's wait
+  takeCardOffWhileTheCheckIsSlow(2500);
+  EXPECT_GT(ticks, 15);
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(c.datarecord[0]->text(), Key);
+  EXPECT_EQ(c.datarecord[1]->text(), "Meier");
+  EXPECT_EQ(c.datarecord[13]->text(), "");
+  EXPECT_EQ(server().requestPaths(),
+            (QStringList{StampFile, DeletePath, DeletePath, AddPath, StampPath}));
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[1], "Meier");
+  EXPECT_EQ(serverGuests().front()[13], "xy");  // no card
+}
+
+// The check before the road waits beside the console, and that wait is not the road's hold:
+// after a check of two and a half seconds, the change's requests still get the console for
+// their time-out, the stamp as well, which the road then ends with confirmed.
+TEST_F(HallStations, TheWaitForTheCheckLeavesTheRoadItsHoldForTheStamp) {
+  guestWithCardFound();
+  cMain& c = console();
+  c.RecordTimeoutMs = 4000;  // more than the six seconds' hold leaves after the check's wait
+  server().failNext(StampPath, sim::Failure::delay(1000));  // the stamp's reply comes late
+  takeCardOffWhileTheCheckIsSlow(2500);
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(server().requestPaths(),
+            (QStringList{StampFile, DeletePath, DeletePath, AddPath, StampPath}));
+  EXPECT_EQ(c.stampsOnTheirWay(), 0);
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[13], "xy");
+  WAIT_EQ(c.stampsOnTheirWay(), 0);  // nothing of the road is left beside the console
 }
 
 // A store without reply on a slow line: each read of the branch file takes longer than the

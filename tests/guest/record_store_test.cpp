@@ -28,12 +28,14 @@
 #include "guest/hall_station.h"
 #include "guest/record_codec.h"
 #include "platform/clock.h"
+#include "platform/document_scanner.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "registration/gastcontrol.h"
 #include "registration/gastneu.h"
+#include "registration/mrz_main.h"
 #include "startup/branch_stamps.h"
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
@@ -2208,12 +2210,13 @@ class HallStations : public RecordChange {
     server().clearRequests();
   }
   // Staff take the card off (the button, and once more to confirm) while the server answers
-  // the check before the road `checkMs` late.
-  void takeCardOffWhileTheCheckIsSlow(int checkMs) {
+  // the check before the road `checkMs` late; `meanwhile` happens as the road waits.
+  void takeCardOffWhileTheCheckIsSlow(int checkMs, const std::function<void()>& meanwhile = {}) {
     cMain& c = console();
     server().failNext(StampFile, sim::Failure::delay(checkMs));
     QTest::mouseClick(c.chip_save[1], Qt::LeftButton);
     ASSERT_EQ(server().requestPaths(), QStringList());  // asked first, then confirmed
+    if (meanwhile) QTimer::singleShot(0, &c, meanwhile);
     QTest::mouseClick(c.chip_save[1], Qt::LeftButton);
   }
 };
@@ -2655,6 +2658,63 @@ TEST_F(HallStations, TheWaitForTheCheckLeavesTheRoadItsHoldForTheStamp) {
   ASSERT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(serverGuests().front()[13], "xy");
   WAIT_EQ(c.stampsOnTheirWay(), 0);  // nothing of the road is left beside the console
+}
+
+// Another guest arrives while a road waits for its check (a recall, a document on the
+// reader): he is loaded once the road has ended. The road stores the guest it was made on
+// and leaves the other one as he was; then the console shows the other one.
+class GuestArrivingDuringARoad : public HallStations {
+ protected:
+  void SetUp() override {
+    HallStations::SetUp();
+    typeGuest("Schulz");
+    console().SaveDatensatz_Click();
+    ASSERT_EQ(console().Meldung->text(), "Datensatz am Server angelegt.");
+    other_ = console().datarecord[0]->text();
+  }
+  // `arrives` brings in the guest Schulz as the road waits.
+  void roadWithAnotherGuestArriving(const std::function<void()>& arrives) {
+    guestWithCardFound();
+    cMain& c = console();
+    takeCardOffWhileTheCheckIsSlow(2500, arrives);
+    EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    EXPECT_EQ(c.datarecord[0]->text(), Key);
+    EXPECT_EQ(recordRequests(), (QStringList{DeletePath, DeletePath, AddPath}));
+    const std::vector<guest::GuestFields> stored = serverGuests();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0][0], other_);
+    EXPECT_EQ(stored[1][0], Key);
+    EXPECT_EQ(stored[1][13], "xy");  // no card
+    WAIT_EQ(c.datarecord[0]->text(), other_);
+  }
+  QString other_;
+};
+
+TEST_F(GuestArrivingDuringARoad, ARecall) {
+  cMain& c = console();
+  c.TimerRestart->start(50);
+  const auto stopTicking = qScopeGuard([&c] { c.TimerRestart->stop(); });
+  const QString recall = DataFolder::file("ldatrec.ini");
+  roadWithAnotherGuestArriving([&] {
+    ASSERT_TRUE(platform::writeFileAtomic(recall, ("[DATA]\r\nID=" + other_ + "\r\n").toLatin1()));
+  });
+  EXPECT_FALSE(platform::pathExists(recall));
+}
+
+TEST_F(GuestArrivingDuringARoad, ADocumentOnTheReader) {
+  platform::ScriptedDocumentScanner scanner;
+  platform::installDocumentScanner(&scanner);
+  const auto uninstall = qScopeGuard([] { platform::installDocumentScanner(nullptr); });
+  Settings::instance().Gpic->setChecked(false);
+  MRZ_Main::instance().Show();
+  platform::DocumentSide side;
+  side.fields = {
+      {platform::docfield::DocumentType, "ID"},          {platform::docfield::IssuingState, "D"},
+      {platform::docfield::DocumentNumber, "T22000129"}, {platform::docfield::Surname, "SCHULZ"},
+      {platform::docfield::GivenNames, "ANNA"},          {platform::docfield::Nationality, "DEU"},
+      {platform::docfield::BirthDate, "19800201"},       {platform::docfield::Sex, "F"},
+      {platform::docfield::ExpiryDate, "20310315"}};
+  roadWithAnotherGuestArriving([&] { scanner.layOn(side); });
 }
 
 // A store without reply on a slow line: each read of the branch file takes longer than the

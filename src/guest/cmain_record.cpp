@@ -750,6 +750,8 @@ void cMain::waitBesideRoad(const std::function<void()>& wait) {
   wait();
   --roadWaits_;
   if (roadHold_) roadHold_->besideMs += waited.elapsed();
+  // What would have loaded another guest meanwhile runs once the road has unwound.
+  releaseHeldRoads();
 }
 
 QString cMain::unsettledNote() {

@@ -475,9 +475,10 @@ class cMain : public forms::Form {
   void SeveralHitsToNewGuest(const guest::GuestFields& guest);
   // True while a check runs (it may wait for the register): a second check does not start.
   bool checkRunning() const { return checkRunning_; }
-  // True while a check runs or a fingerprint is read and matched (an identification, an
-  // enrolment): a road that would load another guest waits for its end.
-  bool loadingHeld() const { return checkRunning_ || fingerprintBusy_; }
+  // True while a check runs, a fingerprint is read and matched (an identification, an
+  // enrolment), or a road of staff's (a store, a change) waits beside the console for what it
+  // asks the server first: a road that would load another guest waits for its end.
+  bool loadingHeld() const { return checkRunning_ || fingerprintBusy_ || roadWaits_ > 0; }
   // What may run while a check or a fingerprint identification runs. A road that loads a
   // guest or touches the verdict waits until it has ended: the gate bell's identification
   // request, the document reader's hand-over, a fingerprint identification; the hand-off
@@ -820,7 +821,8 @@ class cMain : public forms::Form {
     qint64 heldMs() const { return since.elapsed() - besideMs; }
   };
   static constexpr int RoadHoldMs = 6000;
-  // Waits of a road beside the console under way: the screen it works on stays as it is.
+  // Waits of a road beside the console under way: the screen it works on stays as it is (no
+  // clear-timer, no road that loads another guest; those run after it).
   int roadWaits_ = 0;
   std::optional<RoadHold> roadHold_;
   // Starts the hold of a road unless one runs (a change stores through the store's road);

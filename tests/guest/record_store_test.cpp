@@ -22,17 +22,20 @@
 #include "admission/oasis_state.h"
 #include "admission/oasis_todo.h"
 #include "admission/oasistemp.h"
+#include "devices/qn_chipcard.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
 #include "guest/hall_station.h"
 #include "guest/record_codec.h"
 #include "platform/clock.h"
+#include "platform/document_scanner.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "registration/gastcontrol.h"
 #include "registration/gastneu.h"
+#include "registration/mrz_main.h"
 #include "startup/branch_stamps.h"
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
@@ -2198,6 +2201,35 @@ class HallStations : public RecordChange {
     SaveINISetting(startup::clIni(), "start", "Server",
                    QStringLiteral("127.0.0.1:%1").arg(line.port()));
   }
+  // The guest with his card, stored and found again by staff's search on the shown console
+  // of a station with a card reader: the button that takes his card off is shown, and the
+  // clear-timer counts.
+  void guestWithCardFound() {
+    cMain& c = console();
+    QN_chipcard::instance().Timer1->setInterval(500);
+    typeGuest();
+    c.datarecord[13]->setText(Card);
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    copyTakenNow();
+    c.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    searchAgain(c, "meier");
+    ASSERT_EQ(c.datarecord[13]->text(), Card);
+    ASSERT_TRUE(c.chip_save[1]->isVisible());
+    ASSERT_TRUE(c.Timer1->isActive());
+    server().clearRequests();
+  }
+  // Staff take the card off (the button, and once more to confirm) while the server answers
+  // the check before the road `checkMs` late; `meanwhile` happens as the road waits.
+  void takeCardOffWhileTheCheckIsSlow(int checkMs, const std::function<void()>& meanwhile = {}) {
+    cMain& c = console();
+    server().failNext(StampFile, sim::Failure::delay(checkMs));
+    QTest::mouseClick(c.chip_save[1], Qt::LeftButton);
+    ASSERT_EQ(server().requestPaths(), QStringList());  // asked first, then confirmed
+    if (meanwhile) QTimer::singleShot(0, &c, meanwhile);
+    QTest::mouseClick(c.chip_save[1], Qt::LeftButton);
+  }
 };
 
 TEST_F(HallStations, AChangeOnAnOlderListStoresNothingOverAnotherStationsBan) {
@@ -2594,6 +2626,106 @@ TEST_F(HallStations, ASilentServerOrASlowLineHoldsTheStoreRoadNoLongerThanItsSto
     stationSetUp();
     server().writeFile(BranchFile, "");
   }
+}
+
+// Staff take a found guest's card off while the server is slow to answer the check before
+// the road. The clear-timer ticks on meanwhile, well past its count: the screen the road
+// works on stays as it is, and the road stores the guest staff changed.
+TEST_F(HallStations, TheClearTimerLeavesTheScreenOfARoadWaitingForItsCheck) {
+  guestWithCardFound();
+  cMain& c = console();
+  int ticks = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(c.Timer1, &QTimer::timeout, [&ticks] { ++ticks; });
+  const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
+  c.Timer1->setInterval(20);  // its count of 15 runs out in a third of the check's wait
+  takeCardOffWhileTheCheckIsSlow(2500);
+  EXPECT_GT(ticks, 15);
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(c.datarecord[0]->text(), Key);
+  EXPECT_EQ(c.datarecord[1]->text(), "Meier");
+  EXPECT_EQ(c.datarecord[13]->text(), "");
+  EXPECT_EQ(server().requestPaths(),
+            (QStringList{StampFile, DeletePath, DeletePath, AddPath, StampPath}));
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[1], "Meier");
+  EXPECT_EQ(serverGuests().front()[13], "xy");  // no card
+}
+
+// The check before the road waits beside the console, and that wait is not the road's hold:
+// after a check of two and a half seconds, the change's requests still get the console for
+// their time-out, the stamp as well, which the road then ends with confirmed.
+TEST_F(HallStations, TheWaitForTheCheckLeavesTheRoadItsHoldForTheStamp) {
+  guestWithCardFound();
+  cMain& c = console();
+  c.RecordTimeoutMs = 4000;  // more than the six seconds' hold leaves after the check's wait
+  server().failNext(StampPath, sim::Failure::delay(1000));  // the stamp's reply comes late
+  takeCardOffWhileTheCheckIsSlow(2500);
+  EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  EXPECT_EQ(server().requestPaths(),
+            (QStringList{StampFile, DeletePath, DeletePath, AddPath, StampPath}));
+  EXPECT_EQ(c.stampsOnTheirWay(), 0);
+  EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
+  ASSERT_EQ(serverGuests().size(), 1u);
+  EXPECT_EQ(serverGuests().front()[13], "xy");
+  WAIT_EQ(c.stampsOnTheirWay(), 0);  // nothing of the road is left beside the console
+}
+
+// Another guest arrives while a road waits for its check (a recall, a document on the
+// reader): he is loaded once the road has ended. The road stores the guest it was made on
+// and leaves the other one as he was; then the console shows the other one.
+class GuestArrivingDuringARoad : public HallStations {
+ protected:
+  void SetUp() override {
+    HallStations::SetUp();
+    typeGuest("Schulz");
+    console().SaveDatensatz_Click();
+    ASSERT_EQ(console().Meldung->text(), "Datensatz am Server angelegt.");
+    other_ = console().datarecord[0]->text();
+  }
+  // `arrives` brings in the guest Schulz as the road waits.
+  void roadWithAnotherGuestArriving(const std::function<void()>& arrives) {
+    guestWithCardFound();
+    cMain& c = console();
+    takeCardOffWhileTheCheckIsSlow(2500, arrives);
+    EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    EXPECT_EQ(c.datarecord[0]->text(), Key);
+    EXPECT_EQ(recordRequests(), (QStringList{DeletePath, DeletePath, AddPath}));
+    const std::vector<guest::GuestFields> stored = serverGuests();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0][0], other_);
+    EXPECT_EQ(stored[1][0], Key);
+    EXPECT_EQ(stored[1][13], "xy");  // no card
+    WAIT_EQ(c.datarecord[0]->text(), other_);
+  }
+  QString other_;
+};
+
+TEST_F(GuestArrivingDuringARoad, ARecall) {
+  cMain& c = console();
+  c.TimerRestart->start(50);
+  const auto stopTicking = qScopeGuard([&c] { c.TimerRestart->stop(); });
+  const QString recall = DataFolder::file("ldatrec.ini");
+  roadWithAnotherGuestArriving([&] {
+    ASSERT_TRUE(platform::writeFileAtomic(recall, ("[DATA]\r\nID=" + other_ + "\r\n").toLatin1()));
+  });
+  EXPECT_FALSE(platform::pathExists(recall));
+}
+
+TEST_F(GuestArrivingDuringARoad, ADocumentOnTheReader) {
+  platform::ScriptedDocumentScanner scanner;
+  platform::installDocumentScanner(&scanner);
+  const auto uninstall = qScopeGuard([] { platform::installDocumentScanner(nullptr); });
+  Settings::instance().Gpic->setChecked(false);
+  MRZ_Main::instance().Show();
+  platform::DocumentSide side;
+  side.fields = {
+      {platform::docfield::DocumentType, "ID"},          {platform::docfield::IssuingState, "D"},
+      {platform::docfield::DocumentNumber, "T22000129"}, {platform::docfield::Surname, "SCHULZ"},
+      {platform::docfield::GivenNames, "ANNA"},          {platform::docfield::Nationality, "DEU"},
+      {platform::docfield::BirthDate, "19800201"},       {platform::docfield::Sex, "F"},
+      {platform::docfield::ExpiryDate, "20310315"}};
+  roadWithAnotherGuestArriving([&] { scanner.layOn(side); });
 }
 
 // A store without reply on a slow line: each read of the branch file takes longer than the

@@ -707,13 +707,6 @@ guest::RecordSettling& cMain::settling() {
       others.removeAll(branch);
       return others;
     };
-    peers.listedForms = [this](const QString& key) {
-      QStringList forms;
-      for (const guest::GuestList& list : spielerdata)
-        for (const QString& line : list.linesAt(list.positionsOfKey(key)))
-          if (!forms.contains(line)) forms << line;
-      return forms;
-    };
     peers.written = [this] { hallStation().keepOwedStampsOnDisk(); };
     peers.beside = [this](std::function<guest::SettlingPeers::Rekeyed()> work,
                           std::function<void(const guest::SettlingPeers::Rekeyed&)> done) {

@@ -707,7 +707,6 @@ void RecordSettling::carryOut(UnsettledRecord record, std::shared_ptr<const Plan
 void RecordSettling::storeUnlessMoved(UnsettledRecord record, QStringList branches, qsizetype index,
                                       Settled done) {
   if (index >= branches.size()) {
-    keepListedBans(record);
     storeWanted(std::move(record), std::move(done));
     return;
   }
@@ -988,26 +987,6 @@ void RecordSettling::sendInTurn(const QString& branch, QStringList requests, qsi
                 }
                 sendInTurn(branch, std::move(requests), index + 1, std::move(then));
               });
-}
-
-void RecordSettling::keepListedBans(UnsettledRecord& record) {
-  // Nothing of the guest stands in the customer's files, though this station's download
-  // showed another station's form of him: a delete of this road's that landed late may have
-  // taken that form away. What it carried that the wanted form lacks stays.
-  if (!peers_.listedForms || !peers_.formOf || !peers_.storeOfForm) return;
-  const QString wanted = peers_.formOf(record.wire);
-  QStringList listed = peers_.listedForms(wanted.section(QStringLiteral("---"), 0, 0));
-  if (!record.before.isEmpty())
-    listed << peers_.listedForms(record.before.section(QStringLiteral("---"), 0, 0));
-  QString kept = wanted;
-  for (const QString& form : std::as_const(listed))
-    if (form != wanted && form != record.before) kept = FormKeepingBans(kept, form).value_or(kept);
-  if (kept == wanted) return;
-  const std::optional<std::pair<QString, QString>> store = peers_.storeOfForm(record.branch, kept);
-  if (!store) return;
-  record.wire = store->first;
-  record.request = store->second;
-  record.previousForm = false;
 }
 
 void RecordSettling::storeWanted(UnsettledRecord record, Settled done) {

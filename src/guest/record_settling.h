@@ -154,9 +154,6 @@ struct SettlingPeers {
   using Rekeyed = std::pair<QStringList, QStringList>;
   std::function<void(std::function<Rekeyed()> work, std::function<void(const Rekeyed&)> done)>
       beside;
-  // The station's list lines of the guest with the key (field 0 of a list line): what its
-  // downloads last showed of him. Unset: none.
-  std::function<QStringList(const QString& key)> listedForms;
   // unsettled.ini was written (or its write failed): the branches it names on the disk may
   // have changed. Unset: nothing.
   std::function<void()> written;
@@ -262,10 +259,6 @@ class RecordSettling : public QObject {
                         Settled done);
   void movedTo(UnsettledRecord record, const QString& branch, const QString& line,
                const QStringList& ofGuest, Settled done);
-  // The wanted form, about to go in where nothing of the guest stands, with the ban and the
-  // card of a form of him the station's lists hold that another station stored (not the
-  // wanted one, not the one the road was made on).
-  void keepListedBans(UnsettledRecord& record);
   // The branch the form the road was made on stands in (empty without one).
   QString branchOfBefore(const UnsettledRecord& record) const;
   // The guest, settled in this file (`plan` ends here), stands once in the customer's files

@@ -23,7 +23,6 @@
 #include "admission/oasis_todo.h"
 #include "admission/oasistemp.h"
 #include "devices/qn_chipcard.h"
-#include "guest/char_token_code.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
 #include "guest/hall_station.h"
@@ -2870,60 +2869,6 @@ TEST_F(HallStations, AStoreOfAnotherStationAfterTheLastEmptyLookKeepsItsBan) {
   const auto guests = serverGuests();
   ASSERT_EQ(guests.size(), 1u);
   EXPECT_EQ(guests.front()[15], ban);
-}
-
-// This station's change deletes the guest, and its delete gets no reply. Another station
-// bans him meanwhile, and this station's download shows the ban. The delete lands late and
-// takes the banned line away: the settling puts the change in with the ban it saw. A ban
-// the change itself lifted stays lifted, though the list still shows the form it was made on.
-TEST_F(HallStations, ALateDeleteThatTookAnotherStationsBanLeavesTheBanInTheChange) {
-  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2027";
-  const QString none = "01.01.2026 09:00:00;10002;0";
-  const struct {
-    const char* name;
-    bool liftedHere;
-  } cases[] = {{"another station bans him", false}, {"this station's change lifts the ban", true}};
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.name);
-    cMain& c = console();
-    c.spielerdata[0].clear();
-    server().writeFile(BranchFile, "");
-    storedGuest(k.liftedHere ? ban : none);
-    guest::GuestFields banned = serverGuests().front();
-    server().failNext(DeletePath, sim::Failure::holdLate());
-    c.datarecord[10]->setText("0228123");
-    if (k.liftedHere) c.datarecord[15]->setText(none);
-    c.changedata_Click();
-    ASSERT_EQ(c.unsettledRecords(), 1);
-    ASSERT_EQ(server().inHand(), 1);
-    // The file as the other station's store leaves it, beside another guest, and this
-    // station's copy as its download leaves it.
-    banned[15] = ban;
-    guest::GuestFields other = banned;
-    other[0] = "ZWWr" + banned[0].mid(4);
-    other[1] = "Wagner";
-    other[2] = "Zora";
-    other[15] = "01.01.2026 08:00:00;10002;0";
-    QRandomGenerator random(7);
-    const guest::WireRecord theirs = guest::BuildWireRecord(banned, u"hall7", random);
-    const guest::WireRecord zora = guest::BuildWireRecord(other, u"hall7", random);
-    ASSERT_TRUE(theirs.ok() && zora.ok());
-    server().writeFile(BranchFile, (theirs.text + "\r\n" + zora.text + "\r\n").toLatin1());
-    server().writeFile(StampFile, "15.01.2026%2008:00:00");
-    c.spielerdata[0].clear();
-    for (const QString& wire : {theirs.text, zora.text})
-      c.spielerdata[0].append(guest::RestoreGermanLetters(guest::DecodeRecordLine(wire, u"hall7")));
-    copyTakenNow();
-    WAIT_TRUE(c.unsettledRecords() == 0 && !c.settling().settling() && server().inHand() == 0);
-    const auto guests = serverGuests();
-    ASSERT_EQ(guests.size(), 2u);
-    const auto anna = std::find_if(guests.begin(), guests.end(),
-                                   [](const guest::GuestFields& g) { return g[2] != "Zora"; });
-    ASSERT_NE(anna, guests.end());
-    EXPECT_EQ((*anna)[15], k.liftedHere ? none : ban);
-    EXPECT_EQ((*anna)[10], "0228123");
-    server().clearFailures();
-  }
 }
 
 TEST_F(HallStations, AGuestAnotherStationMovedWhileABanWasUnsettledEndsMovedWithTheBan) {

@@ -51,21 +51,39 @@ bool sameGuestRekeyed(const QString& line, const QString& before, bool moved = f
          a[2] == b[2] && (a[1] == b[1] || a[5] == b[5]);
 }
 
-// The lines whose guest is the wanted one's (`wire`) under another key: first those a first
-// look takes (the wanted form given a new key), then those a look after the windows takes
-// (another form than the wanted one, given a new key from it or from the form the road was
-// made on, `before`), each in the file's order. Every line is decoded: this runs beside the
-// console.
+// Whether two list lines are one registration, whatever else of it changed: registered in
+// the same second at the same branch, with the same first name. Two stations' changes of one
+// field each (his family name on one, his birth date on the other) leave nothing else alike.
+bool sameRegistration(const QString& line, const QString& before) {
+  const QStringList a = line.split(QStringLiteral("---"));
+  const QStringList b = before.split(QStringLiteral("---"));
+  if (a.size() < 16 || b.size() < 16) return false;
+  const QString registered = b[15].section(QLatin1Char(';'), 0, 1);
+  return !registered.isEmpty() && a[15].section(QLatin1Char(';'), 0, 1) == registered &&
+         a[2] == b[2];
+}
+
+// The lines whose guest is the wanted one's (`wire`) under a key other than `ids`: first
+// those a first look takes (the wanted form given a new key), then those a look after the
+// windows takes (another form than the wanted one, given a new key from it or from the form
+// the road was made on, `before`), then those of his registration, each in the file's order.
+// Every line is decoded: this runs beside the console.
 SettlingPeers::Rekeyed rekeyedLines(const QStringList& lines,
                                     const std::function<QString(const QString&)>& formOf,
-                                    const QString& wire, const QString& before) {
+                                    const QString& wire, const QString& before,
+                                    const QStringList& ids) {
   SettlingPeers::Rekeyed out;
   const QString wanted = formOf(wire);
   for (const QString& line : lines) {
+    if (std::any_of(ids.cbegin(), ids.cend(),
+                    [&](const QString& id) { return LineHasKey(line, id); }))
+      continue;
     const QString form = formOf(line);
     const bool fromWanted = sameGuestRekeyed(form, wanted);
     if (fromWanted) out.first << line;
     if (form != wanted && (fromWanted || sameGuestRekeyed(form, before))) out.second << line;
+    if (sameRegistration(form, wanted) || (!before.isEmpty() && sameRegistration(form, before)))
+      out.registered << line;
   }
   return out;
 }
@@ -394,15 +412,20 @@ void RecordSettling::settleRecord(UnsettledRecord record, Settled done) {
         plan.end = Plan::End::Finished;
       }
     } else if (lines) {
-      // No line has the guest's keys: every line is decoded to find him under another key.
-      // A file of a hall's size takes longer than the console may wait: beside it.
+      // No line has the guest's keys, or a store of the station's own is looked for after its
+      // stamp (another station may have given him a new key meanwhile, and the store put him
+      // back under the old one): every line is decoded to find him under another key. A file
+      // of a hall's size takes longer than the console may wait: beside it.
       const QString id = wireId(record.wire);
       const bool keyed = std::any_of(lines->cbegin(), lines->cend(), [&](const QString& line) {
         return LineHasKey(line, record.idCode) || LineHasKey(line, id);
       });
-      if (!keyed && peers_.formOf && !lines->isEmpty()) {
+      if ((!keyed || record.firstLook == FirstLook::Published) && peers_.formOf &&
+          !lines->isEmpty()) {
         auto work = [lines = *lines, formOf = peers_.formOf, wire = record.wire,
-                     before = record.before] { return rekeyedLines(lines, formOf, wire, before); };
+                     before = record.before, ids = QStringList{record.idCode, id}] {
+          return rekeyedLines(lines, formOf, wire, before, ids);
+        };
         auto planned = [this, changed, lines = *lines,
                         done](const SettlingPeers::Rekeyed& rekeyed) mutable {
           Plan plan = changed.firstLook != FirstLook::None
@@ -434,6 +457,20 @@ RecordSettling::Plan RecordSettling::planForFirstLook(UnsettledRecord& record,
   QStringList ofGuest;
   for (const QString& line : lines)
     if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
+  if (ofGuest == QStringList{record.wire} && record.firstLook == FirstLook::Published &&
+      !rekeyed.first.isEmpty()) {
+    // Another station gave the guest a new key on a list without this store, which put him
+    // back under the old key beside it: he ends in that station's form, with the ban and the
+    // card of this one. (Where the store itself changed his key from the one another
+    // station stored under, that line has one of the record's identities: see planFor.)
+    const QString& line = rekeyed.first.last();
+    if (!keepBansIn(record, line, {record.wire, line}, plan)) {
+      plan.deletes << peers_.deleteRequest(record.branch, id);
+      plan.end = Plan::End::SettledTo;
+      plan.line = line;
+    }
+    return plan;
+  }
   if (ofGuest == QStringList{record.wire}) {
     // A store looked for after its stamp is in the lists already: nothing is to be done.
     plan.end =
@@ -616,6 +653,15 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
     if (!keepBansIn(record, *rekeyed, {*rekeyed}, plan)) {
       plan.end = End::SettledTo;
       plan.line = *rekeyed;
+    }
+  } else if (!rekeyedLines.registered.isEmpty()) {
+    // Nothing of him stands under the keys the station knows, and a line of his registration
+    // does: other stations changed more than one field of him since this road's form. Put
+    // back, the wanted record would stand beside it, the guest twice.
+    const QString& line = rekeyedLines.registered.last();
+    if (!keepBansIn(record, line, {line}, plan)) {
+      plan.end = End::SettledTo;
+      plan.line = line;
     }
   } else if (record.otherSeen && peers_.gone) {
     // Another station's form of the guest stood there, and now none does: that station

@@ -151,7 +151,15 @@ struct SettlingPeers {
   std::function<void(const QString& branch, LinesHandler done)> otherBranchLines;
   // Runs `work` (a look through every line of a branch file) beside the console and hands
   // its result to `done` on the settling's thread; unset: at once.
-  using Rekeyed = std::pair<QStringList, QStringList>;
+  // The lines of the file whose guest is the record's under a key of another station's
+  // making (see rekeyedLines in the source); none has one of the record's identities.
+  struct Rekeyed {
+    QStringList first;   // the wanted form given a new key
+    QStringList second;  // another form, given a new key from the wanted one or the before
+    // Registered in the same second at the same branch under the same first name, whatever
+    // else changed: the guest given a new key by changes of more than one field.
+    QStringList registered;
+  };
   std::function<void(std::function<Rekeyed()> work, std::function<void(const Rekeyed&)> done)>
       beside;
   // unsettled.ini was written (or its write failed): the branches it names on the disk may
@@ -236,7 +244,8 @@ class RecordSettling : public QObject {
   void settleRecord(UnsettledRecord record, Settled done);
   // What the branch file's lines call for.
   // `rekeyed`: the lines of the file whose guest is the record's under a key of another
-  // station's making (see rekeyedLines), looked for only where no line has his keys.
+  // station's making (see rekeyedLines), looked for where no line has his keys, and at the
+  // look after a stamp.
   Plan planFor(UnsettledRecord& record, const QStringList& lines,
                const SettlingPeers::Rekeyed& rekeyed);
   Plan planForFirstLook(UnsettledRecord& record, const QStringList& lines,

@@ -2511,6 +2511,63 @@ TEST_F(HallStations, AKeyChangeWhoseStampWasNotConfirmedKeepsABanStoredUnderTheO
   EXPECT_TRUE(c.spielerdata[0].at(0).endsWith(ban + "---"));
 }
 
+// Another station gave the guest a new key on a list without this station's store, whose
+// stamp the server refused: the store put him back under the old key beside that station's
+// form, or that station's roads took it away and changed more than one field of him. At the
+// look after the stamp he ends once, in that station's form, with this store's card.
+TEST_F(HallStations, AStoreMadeBeforeAnotherStationsKeyChangeEndsInThatStationsForm) {
+  const QString card = QStringLiteral("04C0FFEE");
+  const struct {
+    const char* name;
+    bool oursStands;  // this store's line still stands under the old key
+    bool withCard;    // this store gives a card (else a phone number)
+  } cases[] = {{"beside it, a card", true, true},
+               {"beside it, a phone number", true, false},
+               {"taken away, a card", false, true},
+               {"taken away, a phone number", false, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    cMain& c = console();
+    c.spielerdata[0].clear();
+    server().writeFile(BranchFile, "");
+    storedGuest("01.01.2026 09:00:00;10002;0");
+    copyTakenNow();
+    c.StampAgainMs = 600000;
+    // The other station's form: his family name changed (a new key), and where this store's
+    // line went, his birth date as well.
+    guest::GuestFields theirs = serverGuests().front();
+    theirs[1] = "Schulz";
+    if (!k.oursStands) theirs[5] = "03.03.1970";
+    theirs[0] = guest::BuildGuestKey(theirs);
+    QRandomGenerator random(7);
+    const guest::WireRecord other = guest::BuildWireRecord(theirs, u"hall7", random);
+    ASSERT_TRUE(other.ok());
+    const QByteArray theirLine = other.text.toLatin1() + "\r\n";
+    if (k.oursStands) server().writeFile(BranchFile, theirLine);
+    server().failNext(StampPath, sim::Failure::refuse());
+    if (k.withCard)
+      c.datarecord[13]->setText(card);
+    else
+      c.datarecord[10]->setText("0228123");
+    c.changedata_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    if (!k.oursStands) server().writeFile(BranchFile, theirLine);
+    ASSERT_EQ(serverGuests().size(), k.oursStands ? 2u : 1u);
+    server().writeFile(StampFile, "15.01.2026%2009:56:02");
+
+    c.SendPendingStamps();
+    WAIT_TRUE(c.stampsOnTheirWay() == 0 && c.unsettledRecords() == 0 && !c.settling().settling() &&
+              server().inHand() == 0);
+    const auto guests = serverGuests();
+    ASSERT_EQ(guests.size(), 1u);
+    EXPECT_EQ(guests.front()[1], "Schulz");
+    EXPECT_EQ(guests.front()[13], k.withCard ? card : "xy");
+    ASSERT_EQ(c.spielerdata[0].size(), 1);
+    EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Schulz---"));
+    server().clearFailures();
+  }
+}
+
 // A stamp confirmed at once owes no look: a store costs no read of the branch file.
 TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsNoFileAfterIt) {
   storedGuest("01.01.2026 09:00:00;10002;0");

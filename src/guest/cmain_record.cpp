@@ -808,9 +808,20 @@ void cMain::LoadUnsettledRecords() {
 
 void cMain::keepOwedRecord(const guest::UnsettledRecord& record) {
   const OwedForms owed = owedForms(record);
-  for (const QString& k : {owed.key, owed.keptKey})
-    if (!k.isEmpty() && !spielerdata[0].positionsOfKey(k).empty()) return;
-  if (!owed.key.isEmpty()) spielerdata[0].append(owed.line);
+  bool listed = false;
+  for (const QString& k : {owed.key, owed.keptKey}) {
+    if (k.isEmpty()) continue;
+    const std::vector<qsizetype> at = spielerdata[0].positionsOfKey(k);
+    listed = listed || !at.empty();
+    // Downloaded by this start from the record's branch file: what the server held of him
+    // since the road began.
+    if (start::instance().flicsfetched.contains(record.branch))
+      for (const QString& line : spielerdata[0].linesAt(at))
+        if (line.section(QStringLiteral("---"), 15, 15).section(QLatin1Char(';'), 1, 1) ==
+            record.branch)
+          settling().noteOtherForm(record, line);
+  }
+  if (!listed && !owed.key.isEmpty()) spielerdata[0].append(owed.line);
 }
 
 void cMain::SettleRecords() {

@@ -101,10 +101,12 @@ QByteArray UnsettledFileText(const QList<UnsettledRecord>& records) {
   for (const UnsettledRecord& r : records) {
     QStringList fields{r.branch, QString::number(int(r.putBack)),
                        QString::number(int(r.previousForm)), r.wire, QString::number(r.looks)};
-    if (!r.before.isEmpty())
+    if (!r.before.isEmpty()) {
       fields << r.idCode << QString::number(int(r.deleteOnly)) << QString::number(int(r.otherSeen))
              << QString::fromLatin1(QUrl::toPercentEncoding(r.before));
-    else if (r.deleteOnly)
+      if (!r.otherForm.isEmpty())
+        fields << QString::fromLatin1(QUrl::toPercentEncoding(r.otherForm));
+    } else if (r.deleteOnly)
       fields << r.idCode << QStringLiteral("1");
     else if (!r.idCode.isEmpty() && r.idCode != wireId(r.wire))
       fields << r.idCode;
@@ -120,7 +122,7 @@ UnsettledFile ParseUnsettledFile(const QString& text) {
     if (line.trimmed().isEmpty()) continue;
     const QStringList parts = line.split(QLatin1Char(';'));
     UnsettledLine read;
-    bool ok = parts.size() >= 4 && parts.size() <= 9 && parts.size() != 8 && !parts[0].isEmpty() &&
+    bool ok = parts.size() >= 4 && parts.size() <= 10 && parts.size() != 8 && !parts[0].isEmpty() &&
               !parts[0].contains(QLatin1Char(' ')) && flag(parts[1], read.putBack) &&
               flag(parts[2], read.previousForm) && IsWireRecordLine(parts[3]);
     if (ok && parts.size() >= 5) {
@@ -132,11 +134,15 @@ UnsettledFile ParseUnsettledFile(const QString& text) {
       ok = isIdentity(read.idCode);
     }
     if (ok && parts.size() >= 7) ok = flag(parts[6], read.deleteOnly);
-    if (ok && parts.size() == 9) {
-      read.before = QUrl::fromPercentEncoding(parts[8].toLatin1());
-      ok = flag(parts[7], read.otherSeen) && read.before.contains(QLatin1String("---")) &&
-           QUrl::toPercentEncoding(read.before) == parts[8].toLatin1();
-    }
+    // A list line, percent-encoded as it was written.
+    const auto listLine = [](const QString& field, QString& line) {
+      line = QUrl::fromPercentEncoding(field.toLatin1());
+      return line.contains(QLatin1String("---")) &&
+             QUrl::toPercentEncoding(line) == field.toLatin1();
+    };
+    if (ok && parts.size() >= 9)
+      ok = flag(parts[7], read.otherSeen) && listLine(parts[8], read.before);
+    if (ok && parts.size() == 10) ok = listLine(parts[9], read.otherForm);
     if (!ok) {
       ++out.damaged;
       continue;
@@ -170,6 +176,7 @@ void RecordSettling::put(UnsettledRecord record) {
         (ofGuest(r, record.idCode) || ofGuest(r, wireId(record.wire)))) {
       record.before = r.before;
       record.otherSeen = record.otherSeen || r.otherSeen;
+      if (record.otherForm.isEmpty()) record.otherForm = r.otherForm;
     }
   records_.removeIf([&record](const UnsettledRecord& r) {
     return r.branch == record.branch && r.idCode == record.idCode;
@@ -233,6 +240,18 @@ void RecordSettling::answered(const QString& branch, const QString& idCode) {
   arm();
 }
 
+void RecordSettling::noteOtherForm(const UnsettledRecord& record, const QString& form) {
+  const auto at = std::find_if(records_.begin(), records_.end(), [&](const UnsettledRecord& r) {
+    return r.branch == record.branch && r.idCode == record.idCode;
+  });
+  if (at == records_.end() || at->road || at->deleteOnly || at->before.isEmpty() ||
+      form == at->before || (peers_.formOf && form == peers_.formOf(at->wire)))
+    return;
+  at->otherSeen = true;
+  at->otherForm = form;
+  save();
+}
+
 bool RecordSettling::namesOnDisk(const QString& branch) const {
   return saved_ && std::any_of(records_.cbegin(), records_.cend(),
                                [&branch](const UnsettledRecord& r) { return r.branch == branch; });
@@ -266,6 +285,7 @@ RecordSettling::Loaded RecordSettling::load() {
     record.deleteOnly = line.deleteOnly;
     record.before = line.before;
     record.otherSeen = line.otherSeen;
+    record.otherForm = line.otherForm;
     record.quietUntil = platform::tickCount() + lateWindowMs;
     put(record);
   }
@@ -518,6 +538,7 @@ bool RecordSettling::keepBansIn(UnsettledRecord& record, const QString& line,
   record.request = store->second;
   record.previousForm = false;
   record.otherSeen = false;
+  record.otherForm.clear();
   plan.putBack = true;
   plan.end = Plan::End::Store;
   return true;
@@ -543,7 +564,7 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
     // that later look, as where forms meet.
     if (record.looks > 0) --record.looks;
     if (++record.emptyReads <= SettleLooks) return plan;
-    if (record.otherSeen && peers_.gone) {
+    if (record.otherSeen && !takeOtherForm(record) && peers_.gone) {
       plan.end = End::Gone;
       return plan;
     }
@@ -563,11 +584,12 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
   if (peers_.formOf) {
     const QString wanted = peers_.formOf(record.wire);
     if (!record.before.isEmpty())
-      record.otherSeen = record.otherSeen ||
-                         std::any_of(ofGuest.cbegin(), ofGuest.cend(), [&](const QString& line) {
-                           const QString form = peers_.formOf(line);
-                           return line != record.wire && form != wanted && form != record.before;
-                         });
+      for (const QString& line : std::as_const(ofGuest)) {
+        const QString form = peers_.formOf(line);
+        if (line == record.wire || form == wanted || form == record.before) continue;
+        record.otherSeen = true;
+        record.otherForm = form;
+      }
     // Given a new key from the form the road was made on, or from the wanted one (the road's
     // store was carried out, and another station found him and changed him; a new guest as
     // well, who keeps the registration the store gave him).
@@ -615,12 +637,14 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
           record.request = keptStore->second;
           record.previousForm = false;
           record.otherSeen = false;
+          record.otherForm.clear();
         } else if (const std::optional<QString> request =
                        peers_.storeRequest(record.branch, *line)) {
           record.wire = *line;
           record.request = *request;
           record.previousForm = true;
           record.otherSeen = false;
+          record.otherForm.clear();
         }
         break;
       }
@@ -663,7 +687,7 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
       plan.end = End::SettledTo;
       plan.line = line;
     }
-  } else if (record.otherSeen && peers_.gone) {
+  } else if (record.otherSeen && !takeOtherForm(record) && peers_.gone) {
     // Another station's form of the guest stood there, and now none does: that station
     // changed his key or took him away. Its road ends what this one began.
     plan.end = End::Gone;
@@ -674,6 +698,25 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
     plan.end = End::StoreUnlessMoved;
   }
   return plan;
+}
+
+bool RecordSettling::takeOtherForm(UnsettledRecord& record) {
+  // Nothing of the guest stands where another station's form of him stood since this road
+  // began. No road of staff takes a guest away: he was given a new key (looked for before
+  // this), moved (looked for before the store), or a delete of this road's own that landed
+  // late took that form. It goes back in place of the wanted one, which gives way to a form
+  // carried out, with the ban and the card the wanted one carries.
+  if (record.otherForm.isEmpty() || !peers_.formOf || !peers_.storeOfForm) return false;
+  const QString kept =
+      FormKeepingBans(record.otherForm, peers_.formOf(record.wire)).value_or(record.otherForm);
+  const std::optional<std::pair<QString, QString>> store = peers_.storeOfForm(record.branch, kept);
+  if (!store) return false;
+  record.wire = store->first;
+  record.request = store->second;
+  record.previousForm = false;
+  record.otherSeen = false;
+  record.otherForm.clear();
+  return true;
 }
 
 bool RecordSettling::keepOthersBansInWanted(UnsettledRecord& record, const QStringList& ofGuest) {
@@ -821,6 +864,7 @@ void RecordSettling::movedTo(UnsettledRecord record, const QString& branch, cons
   UnsettledRecord there = record;
   there.branch = branch;
   there.otherSeen = false;
+  there.otherForm.clear();
   there.previousForm = !store;
   there.wire = store ? store->first : line;
   if (store) {
@@ -994,6 +1038,7 @@ void RecordSettling::keepHere(UnsettledRecord record, const QString& branch,
     record.request = store->second;
     record.previousForm = false;
     record.otherSeen = false;
+    record.otherForm.clear();
     for (UnsettledRecord& r : records_)
       if (!r.road && r.branch == record.branch && r.idCode == record.idCode) r = record;
     save();

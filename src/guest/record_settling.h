@@ -77,6 +77,11 @@ struct UnsettledRecord {
   // beside its end (under another key) or without what it stored (a ban).
   QString before = {};
   bool otherSeen = false;
+  // The last of those forms the station saw (a list line), at a look or in the branch file
+  // its start downloaded. Where nothing of the guest stands once the looks are through, the
+  // station's own late delete may have taken it (with a ban): it goes back, with the ban and
+  // the card of the wanted form, in place of the wanted one. Empty when none was seen.
+  QString otherForm = {};
   // Looked at at once, before its window, for what that look may tell (not written down: a
   // start waits one window).
   FirstLook firstLook = FirstLook::None;
@@ -84,7 +89,8 @@ struct UnsettledRecord {
 
 // unsettled.ini, one line a record, fields joined by ";":
 //   <branch>;<put back 0/1>;<previous form 0/1>;<wire record>;<looks left>[;<identity>[;<delete
-//   only 0/1>[;<another station's form seen 0/1>;<the form the road was made on>]]]
+//   only 0/1>[;<another station's form seen 0/1>;<the form the road was made on>[;<the
+//   last form of another station's seen>]]]]
 // The looks are written before a request goes out, so a request sent and not answered
 // when the station ends still owes all its looks at the next start. Lines written before
 // the looks were kept have four fields: they owe all of them. The identity is the record
@@ -93,7 +99,7 @@ struct UnsettledRecord {
 // record's own identity. A delete owed in another branch's file than the wire record's
 // always carries the identity, then "1". The form a road was made on is a list line, its
 // bytes percent-encoded (UTF-8), so that no ";" of it splits the line; a line that carries
-// it carries every field before it.
+// it carries every field before it. So is another station's form seen.
 struct UnsettledLine {
   QString branch;
   bool putBack = false;
@@ -104,6 +110,7 @@ struct UnsettledLine {
   bool deleteOnly = false;
   bool otherSeen = false;
   QString before = {};
+  QString otherForm = {};
 };
 struct UnsettledFile {
   QList<UnsettledLine> lines;
@@ -196,6 +203,10 @@ class RecordSettling : public QObject {
   // has handed what is still open to `add`. Meanwhile it holds nothing back.
   void beginRoad(UnsettledRecord record);
   void endRoad(const QString& branch, const QString& idCode);
+  // The branch file a start downloaded shows the guest of the owed `record` in `form` (a
+  // list line), which is neither the form its road was made on nor the wanted one: another
+  // station's, stored since the road began (see UnsettledRecord::otherForm).
+  void noteOtherForm(const UnsettledRecord& record, const QString& form);
 
   // Starts settling every due request of the guest, unless a round runs already; true when
   // none of it is left unsettled (at once only when the peers answer at once).
@@ -258,6 +269,9 @@ class RecordSettling : public QObject {
   // `ofGuest` carries and it lacks (not the form the road was made on: what the road took
   // off stays off); true when the record now wants that form.
   bool keepOthersBansInWanted(UnsettledRecord& record, const QStringList& ofGuest);
+  // Nothing of the guest stands: the record wants the other station's form it saw last
+  // (`otherForm`), with the ban and the card of the wanted one; false without one.
+  bool takeOtherForm(UnsettledRecord& record);
   void carryOut(UnsettledRecord record, std::shared_ptr<const Plan> plan, qsizetype step,
                 Settled done);
   void storeWanted(UnsettledRecord record, Settled done);

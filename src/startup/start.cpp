@@ -577,6 +577,7 @@ void start::Read_flics() {
     flicsall << entry.id;
   }
   flicsalltoload.clear();
+  flicsfetched.clear();
   damagedGuestFiles.clear();
   notFetched_.clear();
   // A copy that does not decode is fetched again as a missing one is. The copies are judged
@@ -671,6 +672,7 @@ void start::Load_Clientdata(const QString& branchId) {
   if (!platform::writeFileAtomic(copy, content)) return;
   damagedGuestFiles.removeAll(copy);
   notFetched_.removeAll(copy);
+  if (!flicsfetched.contains(branchId)) flicsfetched << branchId;
   SaveINISetting(startup::clIni(), "temp", QStringLiteral("timestamp") + branchId,
                  platform::nowDateTime());
   startup::SetSeenStamp(branchId, stampsRead_.value(branchId));

@@ -117,6 +117,7 @@ class start : public forms::Form {
   QStringList flics;           // "field 0---branch id"; after the window only the others
   QStringList flicsall;        // every branch id in file order
   QStringList flicsalltoload;  // branch ids downloaded during this start
+  QStringList flicsfetched;    // those whose copy a download replaced
   QStringList flicstoload;     // the window around the own branch
   // The station's copies of branch guest files (system paths) that did not decode at this
   // start and were not replaced by a download: the console's list load names them.

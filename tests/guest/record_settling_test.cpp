@@ -105,6 +105,19 @@ TEST(UnsettledFile, LinesOfEveryVersionAndWhatIsNoLine) {
       SCOPED_TRACE(damaged.toStdString());
       EXPECT_EQ(guest::ParseUnsettledFile(damaged).damaged, 1);
     }
+    // Another station's form seen, after it.
+    owed.otherForm =
+        QString::fromUtf8("Bäcker---Anna---x;y---15.01.2026 08:04:02;10002;2;1.1.2027---");
+    const QString withOther = QString::fromLatin1(guest::UnsettledFileText({owed})).trimmed();
+    const guest::UnsettledFile other = guest::ParseUnsettledFile(withOther);
+    ASSERT_EQ(other.lines.size(), 1);
+    EXPECT_EQ(other.lines[0].before, owed.before);
+    EXPECT_EQ(other.lines[0].otherForm, owed.otherForm);
+    EXPECT_TRUE(guest::ParseUnsettledFile(line).lines.value(0).otherForm.isEmpty());
+    for (const QString& damaged : {withOther + ";" + encoded, line + ";Anna", line + ";%zz"}) {
+      SCOPED_TRACE(damaged.toStdString());
+      EXPECT_EQ(guest::ParseUnsettledFile(damaged).damaged, 1);
+    }
   }
   // Blank lines and every line end; what is written is read back as it was.
   const QList<guest::UnsettledRecord> records{{"10002", "49-50", wire, {}, true, false, 2},

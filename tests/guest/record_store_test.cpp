@@ -1687,6 +1687,57 @@ TEST_F(RecordSettlingRestart, AGuestOwedToTheServerIsListedFromTheStart) {
   expectTheGuestOnceWithHisBan(next);
 }
 
+// This station gives the guest a card; its delete gets no reply and is carried out late,
+// after another station, on a list without the card, banned him. The late delete takes the
+// banned form away, and the file holds nothing of him. Whether the station saw that form at
+// a look of its settling or in the file its next start downloaded, the form goes back, with
+// the card: the ban stays.
+class LateDeleteAfterAnotherStationsBan : public RecordSettlingRestart {
+ protected:
+  // The card's change, its delete held; then the other station's banned form in the file.
+  void cardChangeThenAnotherStationsBan(int windowMs) {
+    storedGuest("01.01.2026 09:00:00;10002;0");
+    guest::GuestFields banned = serverGuests().front();
+    banned[15] = Ban;
+    cMain& c = console();
+    c.LateWindowMs = windowMs;
+    server().failNext(DeletePath, sim::Failure::timeoutLate(1000));
+    c.datarecord[13]->setText(Card);
+    c.changedata_Click();
+    ASSERT_FALSE(server().requestPaths().contains(AddPath));
+    ASSERT_EQ(c.unsettledRecords(), 1);
+    QRandomGenerator random(7);
+    const guest::WireRecord wire = guest::BuildWireRecord(banned, u"hall7", random);
+    ASSERT_TRUE(wire.ok());
+    server().writeFile(BranchPath, (wire.text + "\r\n").toLatin1());
+  }
+};
+
+TEST_F(LateDeleteAfterAnotherStationsBan, SeenAtALookOfTheSettling) {
+  cardChangeThenAnotherStationsBan(500);
+  waitForALook();
+  ASSERT_EQ(console().unsettledRecords(), 1);
+  server().carryOutLate();
+  expectTheGuestOnceWithHisBan(console());
+}
+
+TEST_F(LateDeleteAfterAnotherStationsBan, SeenInTheFileTheNextStartDownloaded) {
+  cardChangeThenAnotherStationsBan(60000);
+  forms::unloadAll();
+  stationSetUp();
+  start& s = start::instance();
+  s.flicsall = QStringList{"10002"};
+  s.flicsfetched.clear();
+  s.Load_Clientdata("10002");
+  ASSERT_EQ(s.flicsfetched, QStringList{"10002"});
+  cMain& next = console();
+  next.LateWindowMs = 500;
+  next.Read_Settings();
+  server().carryOutLate();
+  ASSERT_TRUE(serverGuests().empty());
+  expectTheGuestOnceWithHisBan(next);
+}
+
 // A guest another station moved to 10003 while this station's ban of him was left to the
 // settling. The settling finds him there and settles him there: it deletes him and stores
 // his form with the ban. Killed between that delete and that store, the station's next start

@@ -247,7 +247,6 @@ void RecordSettling::noteOtherForm(const UnsettledRecord& record, const QString&
   if (at == records_.end() || at->road || at->deleteOnly || at->before.isEmpty() ||
       form == at->before || (peers_.formOf && form == peers_.formOf(at->wire)))
     return;
-  at->otherSeen = true;
   at->otherForm = form;
   save();
 }
@@ -564,7 +563,7 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
     // that later look, as where forms meet.
     if (record.looks > 0) --record.looks;
     if (++record.emptyReads <= SettleLooks) return plan;
-    if (record.otherSeen && !takeOtherForm(record) && peers_.gone) {
+    if (!takeOtherForm(record) && record.otherSeen && peers_.gone) {
       plan.end = End::Gone;
       return plan;
     }
@@ -687,7 +686,7 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
       plan.end = End::SettledTo;
       plan.line = line;
     }
-  } else if (record.otherSeen && !takeOtherForm(record) && peers_.gone) {
+  } else if (!takeOtherForm(record) && record.otherSeen && peers_.gone) {
     // Another station's form of the guest stood there, and now none does: that station
     // changed his key or took him away. Its road ends what this one began.
     plan.end = End::Gone;

@@ -78,9 +78,10 @@ struct UnsettledRecord {
   QString before = {};
   bool otherSeen = false;
   // The last of those forms the station saw (a list line), at a look or in the branch file
-  // its start downloaded. Where nothing of the guest stands once the looks are through, the
-  // station's own late delete may have taken it (with a ban): it goes back, with the ban and
-  // the card of the wanted form, in place of the wanted one. Empty when none was seen.
+  // its start downloaded (that alone sets no `otherSeen`). Where nothing of the guest stands
+  // once the looks are through, the station's own late delete may have taken it (with a
+  // ban): it goes back, with the ban and the card of the wanted form, in place of the wanted
+  // one. Empty when none was seen.
   QString otherForm = {};
   // Looked at at once, before its window, for what that look may tell (not written down: a
   // start waits one window).

@@ -194,6 +194,7 @@ struct Station {
   QString branch;       // the branch it belongs to
   qint64 offsetMs = 0;  // its clock against the server's time
   QTemporaryDir root;
+  QTemporaryDir temp;  // its temporary files
   std::unique_ptr<QProcess> child;
   QByteArray input;
   qint64 clockMs = 0;               // its clock as the run last moved it
@@ -645,6 +646,9 @@ class Scenario {
     env.insert(chaos::PortVariable, QString::number(server_->port()));
     env.insert(chaos::NowVariable, QString::number(st.clockMs / 1000));
     env.insert(chaos::BranchVariable, st.branch);
+    // What the station puts aside in temporary files goes with the run: a station killed
+    // leaves none of it behind.
+    env.insert(QStringLiteral("TMPDIR"), st.temp.path());
     st.child->setProcessEnvironment(env);
     st.child->setProcessChannelMode(QProcess::SeparateChannels);
     st.child->setStandardErrorFile(st.errorFile(), QIODevice::Append);

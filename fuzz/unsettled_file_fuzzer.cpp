@@ -3,7 +3,9 @@
 // - Every non-blank line is either read or counted as damaged, never both, never lost.
 // - A line read is one of the settling's: a branch without blanks, both flags, a wire
 //   record, looks from 0 to the settling's number, and an identity of decimal codes joined
-//   by "-" or none; an owed delete in another branch's file always names its record.
+//   by "-" or none; an owed delete in another branch's file always names its record; the
+//   form the road was made on and another station's form seen are list lines, the second
+//   only beside the first.
 // - What is read, written again and read back is the same, and no line of it is damaged.
 
 #include "fuzz_check.h"
@@ -38,9 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             guest::IsWireRecordLine(QStringList(16, line.idCode).join(QStringLiteral("---"))),
         "an identity");
     FUZZ_CHECK(!line.deleteOnly || !line.idCode.isEmpty(), "an owed delete names its record");
+    FUZZ_CHECK(line.before.isEmpty() || line.before.contains(QStringLiteral("---")), "a form");
+    FUZZ_CHECK(line.otherForm.isEmpty() ||
+                   (!line.before.isEmpty() && line.otherForm.contains(QStringLiteral("---"))),
+               "another station's form beside the road's");
     records.append({line.branch, identity(line), line.wire, QString(), line.putBack,
                     line.previousForm, line.looks});
     records.back().deleteOnly = line.deleteOnly;
+    records.back().before = line.before;
+    records.back().otherSeen = line.otherSeen;
+    records.back().otherForm = line.otherForm;
   }
   const guest::UnsettledFile again =
       guest::ParseUnsettledFile(platform::fromAnsi(guest::UnsettledFileText(records)));
@@ -50,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const guest::UnsettledLine& b = again.lines[i];
     FUZZ_CHECK(a.branch == b.branch && a.wire == b.wire && a.putBack == b.putBack &&
                    a.previousForm == b.previousForm && a.looks == b.looks &&
-                   identity(a) == identity(b) && a.deleteOnly == b.deleteOnly,
+                   identity(a) == identity(b) && a.deleteOnly == b.deleteOnly &&
+                   a.before == b.before && a.otherSeen == b.otherSeen && a.otherForm == b.otherForm,
                "read back as written");
   }
   return 0;

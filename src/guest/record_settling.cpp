@@ -37,6 +37,15 @@ bool ofGuest(const UnsettledRecord& r, const QString& idCode) {
   return r.idCode == idCode || wireId(r.wire) == idCode;
 }
 
+// Whether two list lines (split into fields) were registered alike, the status's first
+// `upTo` + 1 elements, with the same first name.
+bool registeredAlike(const QStringList& a, const QStringList& b, int upTo) {
+  if (a.size() <= StatusField || b.size() <= StatusField) return false;
+  const QString registered = b[StatusField].section(QLatin1Char(';'), 0, upTo);
+  return !registered.isEmpty() && a[StatusField].section(QLatin1Char(';'), 0, upTo) == registered &&
+         a[2] == b[2];
+}
+
 // Whether two list lines are one guest's, the second under a key another station gave him:
 // registered in the same second at the same branch (the status keeps both through every
 // change), with the same first name, and the family name or the birth date as before. A
@@ -44,23 +53,24 @@ bool ofGuest(const UnsettledRecord& r, const QString& idCode) {
 bool sameGuestRekeyed(const QString& line, const QString& before, bool moved = false) {
   const QStringList a = line.split(QStringLiteral("---"));
   const QStringList b = before.split(QStringLiteral("---"));
-  if (a.size() < 16 || b.size() < 16) return false;
-  const int upTo = moved ? 0 : 1;
-  const QString registered = b[15].section(QLatin1Char(';'), 0, upTo);
-  return !registered.isEmpty() && a[15].section(QLatin1Char(';'), 0, upTo) == registered &&
-         a[2] == b[2] && (a[1] == b[1] || a[5] == b[5]);
+  return registeredAlike(a, b, moved ? 0 : 1) && (a[1] == b[1] || a[5] == b[5]);
 }
 
 // Whether two list lines are one registration, whatever else of it changed: registered in
 // the same second at the same branch, with the same first name. Two stations' changes of one
 // field each (his family name on one, his birth date on the other) leave nothing else alike.
 bool sameRegistration(const QString& line, const QString& before) {
-  const QStringList a = line.split(QStringLiteral("---"));
-  const QStringList b = before.split(QStringLiteral("---"));
-  if (a.size() < 16 || b.size() < 16) return false;
-  const QString registered = b[15].section(QLatin1Char(';'), 0, 1);
-  return !registered.isEmpty() && a[15].section(QLatin1Char(';'), 0, 1) == registered &&
-         a[2] == b[2];
+  return registeredAlike(line.split(QStringLiteral("---")), before.split(QStringLiteral("---")), 1);
+}
+
+// The record wants the given store in its file: the forms of other stations it saw are
+// settled in it.
+void wantStore(UnsettledRecord& record, QString wire, QString request, bool previousForm) {
+  record.wire = std::move(wire);
+  record.request = std::move(request);
+  record.previousForm = previousForm;
+  record.otherSeen = false;
+  record.otherForm.clear();
 }
 
 // The lines whose guest is the wanted one's (`wire`) under a key other than `ids`: first
@@ -533,11 +543,7 @@ bool RecordSettling::keepBansIn(UnsettledRecord& record, const QString& line,
     if (!each.isEmpty() && std::any_of(ofGuest.cbegin(), ofGuest.cend(),
                                        [&](const QString& l) { return LineHasKey(l, each); }))
       plan.deletes << peers_.deleteRequest(record.branch, each);
-  record.wire = store->first;
-  record.request = store->second;
-  record.previousForm = false;
-  record.otherSeen = false;
-  record.otherForm.clear();
+  wantStore(record, store->first, store->second, false);
   plan.putBack = true;
   plan.end = Plan::End::Store;
   return true;
@@ -632,18 +638,10 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
         const std::optional<std::pair<QString, QString>> keptStore =
             kept && peers_.storeOfForm ? peers_.storeOfForm(record.branch, *kept) : std::nullopt;
         if (keptStore) {
-          record.wire = keptStore->first;
-          record.request = keptStore->second;
-          record.previousForm = false;
-          record.otherSeen = false;
-          record.otherForm.clear();
+          wantStore(record, keptStore->first, keptStore->second, false);
         } else if (const std::optional<QString> request =
                        peers_.storeRequest(record.branch, *line)) {
-          record.wire = *line;
-          record.request = *request;
-          record.previousForm = true;
-          record.otherSeen = false;
-          record.otherForm.clear();
+          wantStore(record, *line, *request, true);
         }
         break;
       }
@@ -710,11 +708,7 @@ bool RecordSettling::takeOtherForm(UnsettledRecord& record) {
       FormKeepingBans(record.otherForm, peers_.formOf(record.wire)).value_or(record.otherForm);
   const std::optional<std::pair<QString, QString>> store = peers_.storeOfForm(record.branch, kept);
   if (!store) return false;
-  record.wire = store->first;
-  record.request = store->second;
-  record.previousForm = false;
-  record.otherSeen = false;
-  record.otherForm.clear();
+  wantStore(record, store->first, store->second, false);
   return true;
 }
 
@@ -862,14 +856,10 @@ void RecordSettling::movedTo(UnsettledRecord record, const QString& branch, cons
   // the kept form (or the last one there) comes back as his only one.
   UnsettledRecord there = record;
   there.branch = branch;
-  there.otherSeen = false;
-  there.otherForm.clear();
-  there.previousForm = !store;
-  there.wire = store ? store->first : line;
   if (store) {
-    there.request = store->second;
+    wantStore(there, store->first, store->second, false);
   } else if (const std::optional<QString> request = peers_.storeRequest(branch, line)) {
-    there.request = *request;
+    wantStore(there, line, *request, true);
   } else {
     done(std::move(record), false);
     return;
@@ -1033,11 +1023,7 @@ void RecordSettling::keepHere(UnsettledRecord record, const QString& branch,
     }
     // Written down as wanted before anything goes: a station ended after the other file's
     // deletes still brings the ban and the card in here.
-    record.wire = store->first;
-    record.request = store->second;
-    record.previousForm = false;
-    record.otherSeen = false;
-    record.otherForm.clear();
+    wantStore(record, store->first, store->second, false);
     for (UnsettledRecord& r : records_)
       if (!r.road && r.branch == record.branch && r.idCode == record.idCode) r = record;
     save();

@@ -2,8 +2,8 @@
 // server's branch file gives them: the fuzz bytes are the file, and its first two lines the
 // forms.
 //
-// - A look read names a branch without blanks and a wire record; what is read, written and
-//   read back is the same.
+// - A look read names a branch without blanks and a wire record, and a form before it only as
+//   a list line; what is read, written and read back is the same.
 // - A form that keeps another's ban or card has its own fields, but for the card and the
 //   status, whose created moment and owning branch stay its own.
 
@@ -18,12 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!look.branch.isEmpty() && !look.branch.contains(u' '), "a branch id");
     FUZZ_CHECK(guest::IsWireRecordLine(look.wire), "a wire record");
     FUZZ_CHECK(look.delayed, "read looks are delayed");
+    FUZZ_CHECK(look.before.isEmpty() || look.before.contains(u"---"), "a form before");
   }
   const QList<guest::OwedLook> again = guest::ParseOwedLooks(guest::OwedLooksText(looks));
   FUZZ_CHECK(again.size() == looks.size(), "written back whole");
   for (qsizetype i = 0; i < again.size(); ++i)
     FUZZ_CHECK(again[i].branch == looks[i].branch && again[i].wire == looks[i].wire &&
-                   again[i].replaced == looks[i].replaced,
+                   again[i].replaced == looks[i].replaced && again[i].before == looks[i].before,
                "read back as written");
 
   const QStringList lines = fuzz::plainLines(platform::fromAnsi(bytes));

@@ -5,7 +5,7 @@
 //   record, looks from 0 to the settling's number, and an identity of decimal codes joined
 //   by "-" or none; an owed delete in another branch's file always names its record; the
 //   form the road was made on and another station's form seen are list lines, the second
-//   only beside the first.
+//   only beside the first; a store told as done is one only beside the form before.
 // - What is read, written again and read back is the same, and no line of it is damaged.
 
 #include "fuzz_check.h"
@@ -44,12 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(line.otherForm.isEmpty() ||
                    (!line.before.isEmpty() && line.otherForm.contains(QStringLiteral("---"))),
                "another station's form beside the road's");
+    FUZZ_CHECK(!line.toldStored || !line.before.isEmpty(), "told stored beside the form before");
     records.append({line.branch, identity(line), line.wire, QString(), line.putBack,
                     line.previousForm, line.looks});
     records.back().deleteOnly = line.deleteOnly;
     records.back().before = line.before;
     records.back().otherSeen = line.otherSeen;
     records.back().otherForm = line.otherForm;
+    records.back().toldStored = line.toldStored;
   }
   const guest::UnsettledFile again =
       guest::ParseUnsettledFile(platform::fromAnsi(guest::UnsettledFileText(records)));
@@ -60,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(a.branch == b.branch && a.wire == b.wire && a.putBack == b.putBack &&
                    a.previousForm == b.previousForm && a.looks == b.looks &&
                    identity(a) == identity(b) && a.deleteOnly == b.deleteOnly &&
-                   a.before == b.before && a.otherSeen == b.otherSeen && a.otherForm == b.otherForm,
+                   a.before == b.before && a.otherSeen == b.otherSeen &&
+                   a.otherForm == b.otherForm && a.toldStored == b.toldStored,
                "read back as written");
   }
   return 0;

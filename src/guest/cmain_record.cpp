@@ -777,9 +777,13 @@ cMain::Outcome cMain::sendStore(const QString& request, const QString& branch,
     // is on the disk before the record leaves unsettled.ini: one of them names the branch
     // whose stamp is owed.
     QString replaced;
+    QString before;
     for (const guest::UnsettledRecord& r : settling().records())
-      if (r.road && r.branch == branch && r.wire == wireLine) replaced = r.idCode;
-    hallStation().owedLooks().add(branch, wireLine, replaced);
+      if (r.road && r.branch == branch && r.wire == wireLine) {
+        replaced = r.idCode;
+        before = r.before;
+      }
+    hallStation().owedLooks().add(branch, wireLine, replaced, before);
     settling().answered(branch, wireId);
     hallStation().storedSinceCheck(branch, wireLine);
     return Outcome::Done;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 
 #include "guest/guest_list.h"
@@ -46,7 +47,9 @@ QString statusOwner(const QString& status) {
 
 QByteArray rowOf(const OwedLook& look) {
   QString row = look.branch + QLatin1Char(';') + look.wire;
-  if (!look.replaced.isEmpty()) row += QLatin1Char(';') + look.replaced;
+  if (!look.replaced.isEmpty() || !look.before.isEmpty()) row += QLatin1Char(';') + look.replaced;
+  if (!look.before.isEmpty())
+    row += QLatin1Char(';') + QString::fromLatin1(QUrl::toPercentEncoding(look.before));
   return platform::toAnsi(row) + "\r\n";
 }
 
@@ -90,16 +93,20 @@ QList<OwedLook> ParseOwedLooks(const QByteArray& bytes) {
   QList<OwedLook> looks;
   for (const QByteArray& row : bytes.split('\n')) {
     const QStringList fields = platform::fromAnsi(row).trimmed().split(QLatin1Char(';'));
-    if (fields.size() < 2 || fields.size() > 3) continue;
+    if (fields.size() < 2 || fields.size() > 4) continue;
     const QString& branch = fields[0];
     const QString& wire = fields[1];
     const QString replaced = fields.value(2);
+    // The form before: a list line, percent-encoded as it was written.
+    const QString before = QUrl::fromPercentEncoding(fields.value(3).toLatin1());
     if (branch.isEmpty() || branch.contains(QLatin1Char(' ')) || !IsWireRecordLine(wire) ||
-        (fields.size() == 3 &&
+        ((fields.size() == 3 || !replaced.isEmpty()) &&
          (replaced.isEmpty() || replaced == wireIdentity(wire) ||
-          !IsWireRecordLine(QStringList(16, replaced).join(QStringLiteral("---"))))))
+          !IsWireRecordLine(QStringList(16, replaced).join(QStringLiteral("---"))))) ||
+        (fields.size() == 4 && (!before.contains(QLatin1String("---")) ||
+                                QUrl::toPercentEncoding(before) != fields[3].toLatin1())))
       continue;
-    looks.append({branch, wire, replaced, true});
+    looks.append({branch, wire, replaced, true, before});
   }
   return looks;
 }
@@ -145,18 +152,19 @@ void OwedLooks::open() {
   if (OwedLooksText(looks_) != *bytes) save();
 }
 
-void OwedLooks::add(const QString& branch, const QString& wire, const QString& replaced) {
+void OwedLooks::add(const QString& branch, const QString& wire, const QString& replaced,
+                    const QString& before) {
   open();
   const QString id = wireIdentity(wire);
-  const qsizetype before = looks_.size();
+  const qsizetype owed = looks_.size();
   looks_.removeIf(
       [&](const OwedLook& look) { return look.branch == branch && wireIdentity(look.wire) == id; });
-  OwedLook look{branch, wire, replaced == id ? QString() : replaced, false};
+  OwedLook look{branch, wire, replaced == id ? QString() : replaced, false, before};
   const QByteArray row = rowOf(look);
   looks_.append(look);
   // A new look is on the disk before the stamp goes: a station killed after the store
   // looks for it at its next start.
-  if (saved_ && looks_.size() == before + 1)
+  if (saved_ && looks_.size() == owed + 1)
     saved_ = platform::writeFileTail(path_, OwedLooksText(looks_).size() - row.size(), row);
   else
     save();
@@ -485,6 +493,8 @@ void HallStation::storesPublished(const QString& branch) {
     UnsettledRecord record{branch, look.replaced.isEmpty() ? id : look.replaced, look.wire,
                            *request};
     record.firstLook = FirstLook::Published;
+    record.before = look.before;
+    record.toldStored = true;
     settling.add(record);
     added = true;
   }

@@ -45,11 +45,14 @@ struct OwedLook {
   // Its stamp went without an "OK", or the station ended before it: the branch file is to
   // be looked at once a stamp is confirmed. (A stamp confirmed at once owes no look.)
   bool delayed = false;
+  // The form the road that stored it was made on (a list line); empty: a new guest.
+  QString before = {};
 };
 
 // The looks lookpending.ini holds (each delayed: the station ended before it), and the file
 // of looks. A line is read when it is a branch id without blanks, ";" and a wire record, and
-// then perhaps ";" and the identity replaced; every other line is left out.
+// then perhaps ";" and the identity replaced, and then perhaps ";" and the form the road was
+// made on (percent-encoded); every other line is left out.
 QList<OwedLook> ParseOwedLooks(const QByteArray& bytes);
 QByteArray OwedLooksText(const QList<OwedLook>& looks);
 
@@ -63,8 +66,8 @@ QString OwedLooksPath();
 // may outlive a kill only, these files a power cut too.
 QStringList BranchesOwedInFiles();
 
-// lookpending.ini: one line a store, "<branch>;<wire line>[;<identity replaced>]", ANSI,
-// CR LF. A line is added
+// lookpending.ini: one line a store, "<branch>;<wire line>[;<identity replaced>[;<form
+// before>]]", ANSI, CR LF. A line is added
 // (and on the disk) before the store's stamp goes; the file is written anew when looks end.
 // What cannot be written stays in memory and is written with the next change.
 class OwedLooks {
@@ -76,7 +79,8 @@ class OwedLooks {
   const QList<OwedLook>& looks() const { return looks_; }
   // A store carried out: owed its look until its stamp is confirmed. An older look of the
   // same record in the branch ends with it (the newer store is what the server holds).
-  void add(const QString& branch, const QString& wire, const QString& replaced = {});
+  void add(const QString& branch, const QString& wire, const QString& replaced = {},
+           const QString& before = {});
   // A road of the station's own on the record `identity` begins: it stores what the guest is
   // to be, and that store owes its own look.
   void forget(const QString& identity);

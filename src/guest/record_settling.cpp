@@ -71,6 +71,16 @@ void wantStore(UnsettledRecord& record, QString wire, QString request, bool prev
   record.previousForm = previousForm;
   record.otherSeen = false;
   record.otherForm.clear();
+  record.toldStored = false;
+}
+
+// The guest stands alone in the form the road was made on, though the server carried out the
+// road's store and staff were told so: a road on a list without that store took it away and
+// put back the form it knew (a change told as failed ends there).
+bool standsAsBefore(const UnsettledRecord& record, const QStringList& ofGuest,
+                    const std::function<QString(const QString&)>& formOf) {
+  return record.toldStored && ofGuest.size() == 1 && !record.before.isEmpty() && formOf &&
+         formOf(ofGuest.front()) == record.before && formOf(record.wire) != record.before;
 }
 
 // The lines whose guest is the wanted one's (`wire`) under a key other than `ids`: first
@@ -114,8 +124,9 @@ QByteArray UnsettledFileText(const QList<UnsettledRecord>& records) {
     if (!r.before.isEmpty()) {
       fields << r.idCode << QString::number(int(r.deleteOnly)) << QString::number(int(r.otherSeen))
              << QString::fromLatin1(QUrl::toPercentEncoding(r.before));
-      if (!r.otherForm.isEmpty())
+      if (!r.otherForm.isEmpty() || r.toldStored)
         fields << QString::fromLatin1(QUrl::toPercentEncoding(r.otherForm));
+      if (r.toldStored) fields << QStringLiteral("1");
     } else if (r.deleteOnly)
       fields << r.idCode << QStringLiteral("1");
     else if (!r.idCode.isEmpty() && r.idCode != wireId(r.wire))
@@ -132,7 +143,7 @@ UnsettledFile ParseUnsettledFile(const QString& text) {
     if (line.trimmed().isEmpty()) continue;
     const QStringList parts = line.split(QLatin1Char(';'));
     UnsettledLine read;
-    bool ok = parts.size() >= 4 && parts.size() <= 10 && parts.size() != 8 && !parts[0].isEmpty() &&
+    bool ok = parts.size() >= 4 && parts.size() <= 11 && parts.size() != 8 && !parts[0].isEmpty() &&
               !parts[0].contains(QLatin1Char(' ')) && flag(parts[1], read.putBack) &&
               flag(parts[2], read.previousForm) && IsWireRecordLine(parts[3]);
     if (ok && parts.size() >= 5) {
@@ -152,7 +163,9 @@ UnsettledFile ParseUnsettledFile(const QString& text) {
     };
     if (ok && parts.size() >= 9)
       ok = flag(parts[7], read.otherSeen) && listLine(parts[8], read.before);
-    if (ok && parts.size() == 10) ok = listLine(parts[9], read.otherForm);
+    if (ok && parts.size() >= 10)
+      ok = (parts[9].isEmpty() && parts.size() == 11) || listLine(parts[9], read.otherForm);
+    if (ok && parts.size() == 11) ok = flag(parts[10], read.toldStored);
     if (!ok) {
       ++out.damaged;
       continue;
@@ -295,6 +308,7 @@ RecordSettling::Loaded RecordSettling::load() {
     record.before = line.before;
     record.otherSeen = line.otherSeen;
     record.otherForm = line.otherForm;
+    record.toldStored = line.toldStored;
     record.quietUntil = platform::tickCount() + lateWindowMs;
     put(record);
   }
@@ -511,6 +525,7 @@ RecordSettling::Plan RecordSettling::planForFirstLook(UnsettledRecord& record,
   // The store was carried out: the guest standing more than once is put right as after a
   // request without reply, and a form another station stored over it keeps its ban.
   if (ofGuest.size() > 1) return planFor(record, lines, rekeyed);
+  if (standsAsBefore(record, ofGuest, peers_.formOf)) return storeAgain(record, ofGuest.front());
   if (ofGuest.size() == 1) {
     if (!keepBansIn(record, ofGuest.front(), ofGuest, plan)) {
       plan.end = Plan::End::SettledTo;
@@ -661,6 +676,9 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
     plan.line = record.wire;
   } else if (record.looks > 0) {
     --record.looks;  // a request may still come: looked at again after a window
+  } else if (standsAsBefore(record, ofGuest, peers_.formOf)) {
+    // Staff here were told this store is done: it goes in again, in place of the form before.
+    return storeAgain(record, ofGuest.front());
   } else if (!ofGuest.isEmpty()) {
     // Another form of the guest stands there (the delete never took effect, or another
     // station stored its own): the server holds the guest, and the station takes it as it
@@ -710,6 +728,15 @@ bool RecordSettling::takeOtherForm(UnsettledRecord& record) {
   if (!store) return false;
   wantStore(record, store->first, store->second, false);
   return true;
+}
+
+RecordSettling::Plan RecordSettling::storeAgain(const UnsettledRecord& record,
+                                                const QString& line) const {
+  Plan plan;
+  plan.deletes << peers_.deleteRequest(record.branch, wireId(line));
+  plan.putBack = true;
+  plan.end = Plan::End::Store;
+  return plan;
 }
 
 bool RecordSettling::keepOthersBansInWanted(UnsettledRecord& record, const QStringList& ofGuest) {

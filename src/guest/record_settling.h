@@ -83,6 +83,10 @@ struct UnsettledRecord {
   // ban): it goes back, with the ban and the card of the wanted form, in place of the wanted
   // one. Empty when none was seen.
   QString otherForm = {};
+  // The server carried out the store of `wire` and staff were told it is stored (its stamp
+  // was not confirmed at once). The guest found alone in the form `before` later was put
+  // back there by a road on a list without this store: `wire` goes in again.
+  bool toldStored = false;
   // Looked at at once, before its window, for what that look may tell (not written down: a
   // start waits one window).
   FirstLook firstLook = FirstLook::None;
@@ -91,7 +95,7 @@ struct UnsettledRecord {
 // unsettled.ini, one line a record, fields joined by ";":
 //   <branch>;<put back 0/1>;<previous form 0/1>;<wire record>;<looks left>[;<identity>[;<delete
 //   only 0/1>[;<another station's form seen 0/1>;<the form the road was made on>[;<the
-//   last form of another station's seen>]]]]
+//   last form of another station's seen, or nothing>[;<told stored 0/1>]]]]]
 // The looks are written before a request goes out, so a request sent and not answered
 // when the station ends still owes all its looks at the next start. Lines written before
 // the looks were kept have four fields: they owe all of them. The identity is the record
@@ -112,6 +116,7 @@ struct UnsettledLine {
   bool otherSeen = false;
   QString before = {};
   QString otherForm = {};
+  bool toldStored = false;
 };
 struct UnsettledFile {
   QList<UnsettledLine> lines;
@@ -273,6 +278,8 @@ class RecordSettling : public QObject {
   // Nothing of the guest stands: the record wants the other station's form it saw last
   // (`otherForm`), with the ban and the card of the wanted one; false without one.
   bool takeOtherForm(UnsettledRecord& record);
+  // `line` (the guest's only line in the record's file) goes, and the wanted one comes back.
+  Plan storeAgain(const UnsettledRecord& record, const QString& line) const;
   void carryOut(UnsettledRecord record, std::shared_ptr<const Plan> plan, qsizetype step,
                 Settled done);
   void storeWanted(UnsettledRecord record, Settled done);

@@ -118,6 +118,22 @@ TEST(UnsettledFile, LinesOfEveryVersionAndWhatIsNoLine) {
       SCOPED_TRACE(damaged.toStdString());
       EXPECT_EQ(guest::ParseUnsettledFile(damaged).damaged, 1);
     }
+    // A store staff were told is done, with and without another station's form.
+    owed.toldStored = true;
+    for (const QString& form : {owed.otherForm, QString()}) {
+      owed.otherForm = form;
+      const QString told = QString::fromLatin1(guest::UnsettledFileText({owed})).trimmed();
+      SCOPED_TRACE(told.toStdString());
+      const guest::UnsettledFile read = guest::ParseUnsettledFile(told);
+      ASSERT_EQ(read.lines.size(), 1);
+      EXPECT_TRUE(read.lines[0].toldStored);
+      EXPECT_EQ(read.lines[0].otherForm, form);
+      EXPECT_EQ(read.lines[0].before, owed.before);
+      EXPECT_EQ(guest::ParseUnsettledFile(told.section(';', 0, 9) + ";2").damaged, 1);
+      EXPECT_EQ(guest::ParseUnsettledFile(told + ";1").damaged, 1);
+    }
+    EXPECT_FALSE(guest::ParseUnsettledFile(line).lines.value(0).toldStored);
+    EXPECT_EQ(guest::ParseUnsettledFile(line + ";").damaged, 1);
   }
   // Blank lines and every line end; what is written is read back as it was.
   const QList<guest::UnsettledRecord> records{{"10002", "49-50", wire, {}, true, false, 2},

@@ -2247,6 +2247,19 @@ class HallStations : public RecordChange {
     while (file.size() < bytes) file += wire + "\r\n";
     server().writeFile(BranchFile, file);
   }
+  // The station is ended and started again on its data root: its start downloads 10002 and
+  // takes up what it owes.
+  cMain& startedAgain() {
+    forms::unloadAll();
+    stationSetUp();
+    start& s = start::instance();
+    s.flicsall = QStringList{"10002"};
+    s.Load_Clientdata("10002");
+    cMain& c = console();
+    c.LateWindowMs = 300;
+    c.Read_Settings();
+    return c;
+  }
   // The console asks the server through `line`.
   void throughLine(const testsupport::PacedPeer& line) {
     SaveINISetting(startup::clIni(), "start", "Server",
@@ -2498,20 +2511,8 @@ TEST_F(HallStations, ABanWhoseStampWasNotConfirmedOutlivesAChangeMadeOnAnOlderLi
     anotherStationStores(older, "15.01.2026%2009:56:02");
     server().clearRequests();
 
-    cMain* station = &c;
-    if (k.ended) {
-      forms::unloadAll();
-      stationSetUp();
-      start& s = start::instance();
-      s.flicsall = QStringList{"10002"};
-      s.Load_Clientdata("10002");
-      station = &console();
-      station->LateWindowMs = 300;
-      station->Read_Settings();
-    } else {
-      c.SendPendingStamps();
-    }
-    cMain& after = *station;
+    if (!k.ended) c.SendPendingStamps();
+    cMain& after = k.ended ? startedAgain() : c;
     WAIT_TRUE(after.stampsOnTheirWay() == 0 && after.unsettledRecords() == 0 &&
               !after.settling().settling() && server().inHand() == 0 &&
               serverGuests().size() == 1u && serverGuests().front()[15] == ban);
@@ -2615,6 +2616,63 @@ TEST_F(HallStations, AStoreMadeBeforeAnotherStationsKeyChangeEndsInThatStationsF
     EXPECT_EQ(guests.front()[13], k.withCard ? card : "xy");
     ASSERT_EQ(c.spielerdata[0].size(), 1);
     EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Schulz---"));
+    server().clearFailures();
+  }
+}
+
+// This station's change is carried out, but its stamp is not confirmed. Another station,
+// on a list without it, changes the guest too: its delete takes this store, its own store
+// gets no reply, and it puts back the form it knew (its change told as failed). Staff here
+// were told the change is stored: the guest standing in the form this change replaced gets
+// it again, at the look after the stamp or, where the form came back after that look, once
+// the settling's looks are through; across a restart too.
+TEST_F(HallStations, AStoreUndoneByARoadOnAnOlderListGoesInAgain) {
+  const struct {
+    const char* name;
+    int field;
+    const char* value;
+    bool ended;         // the station ended as its stamp arrives, or after its look
+    bool afterTheLook;  // the form before comes back after the look after the stamp
+  } cases[] = {
+      {"a phone number, the stamp refused", 10, "0228123", false, false},
+      {"a new family name, the station ended", 1, "Schulz", true, false},
+      {"a phone number, back after the look, the station ended", 10, "0228123", true, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    console().spielerdata[0].clear();
+    server().writeFile(BranchFile, "");
+    storedGuest("01.01.2026 09:00:00;10002;0");
+    copyTakenNow();
+    const guest::GuestFields older = serverGuests().front();
+    cMain& c = console();
+    c.StampAgainMs = 600000;  // the stamp goes again when the test says
+    server().failNext(StampPath, sim::Failure::refuse());
+    c.datarecord[k.field]->setText(k.value);
+    c.changedata_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    ASSERT_EQ(serverGuests().size(), 1u);
+    ASSERT_EQ(serverGuests().front()[k.field], k.value);
+    // The other station's road: this store gone, the form it replaced back in its place.
+    if (k.afterTheLook) {
+      server().writeFile(BranchFile, "");
+      server().writeFile(StampFile, "15.01.2026%2009:56:02");
+      server().clearRequests();
+      c.SendPendingStamps();
+      WAIT_TRUE(c.stampsOnTheirWay() == 0 && server().requestPaths().contains(BranchGet) &&
+                !c.settling().settling());
+      ASSERT_EQ(c.unsettledRecords(), 1);
+    }
+    anotherStationStores(older, "15.01.2026%2009:57:02");
+    server().clearRequests();
+
+    if (!k.ended) c.SendPendingStamps();
+    cMain& after = k.ended ? startedAgain() : c;
+    WAIT_TRUE(after.stampsOnTheirWay() == 0 && after.unsettledRecords() == 0 &&
+              !after.settling().settling() && server().inHand() == 0 &&
+              serverGuests().size() == 1u && serverGuests().front()[k.field] == k.value);
+    EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
+    ASSERT_EQ(after.spielerdata[0].size(), 1);
+    EXPECT_TRUE(after.spielerdata[0].at(0).contains(QStringLiteral("---%1---").arg(k.value)));
     server().clearFailures();
   }
 }

@@ -89,6 +89,17 @@ std::optional<QString> FormKeepingBans(const QString& staying, const QString& ot
   return line;
 }
 
+bool AlikeButBanAndCard(const QString& a, const QString& b) {
+  QStringList x = a.split(QStringLiteral("---"));
+  QStringList y = b.split(QStringLiteral("---"));
+  if (x.size() != y.size() || x.size() <= StatusField) return a == b;
+  for (QStringList* form : {&x, &y}) {
+    (*form)[StatusField] = statusOwner((*form)[StatusField]);
+    (*form)[CardField].clear();
+  }
+  return x == y;
+}
+
 QList<OwedLook> ParseOwedLooks(const QByteArray& bytes) {
   QList<OwedLook> looks;
   for (const QByteArray& row : bytes.split('\n')) {

@@ -33,6 +33,9 @@ namespace guest {
 // of `other` where `staying` lacks them; nullopt when it lacks nothing of them, or when it is
 // `other` with only those taken off.
 std::optional<QString> FormKeepingBans(const QString& staying, const QString& other);
+// Whether two list lines are alike but for the ban (block type and until date) and the chip
+// card: one is the other with only those put on or taken off.
+bool AlikeButBanAndCard(const QString& a, const QString& b);
 
 // A store the server carried out whose stamp is not confirmed yet: the branch and the wire
 // line stored, and the record of the guest it replaced when that had another identity (a

@@ -76,11 +76,14 @@ void wantStore(UnsettledRecord& record, QString wire, QString request, bool prev
 
 // The guest stands alone in the form the road was made on, though the server carried out the
 // road's store and staff were told so: a road on a list without that store took it away and
-// put back the form it knew (a change told as failed ends there).
+// put back the form it knew (a change told as failed ends there). Where the road only put on
+// or took off a ban or a card, that form is also what staff who saw it make by taking it back
+// (a lift): it stands.
 bool standsAsBefore(const UnsettledRecord& record, const QStringList& ofGuest,
                     const std::function<QString(const QString&)>& formOf) {
   return record.toldStored && ofGuest.size() == 1 && !record.before.isEmpty() && formOf &&
-         formOf(ofGuest.front()) == record.before && formOf(record.wire) != record.before;
+         formOf(ofGuest.front()) == record.before &&
+         !AlikeButBanAndCard(formOf(record.wire), record.before);
 }
 
 // The lines whose guest is the wanted one's (`wire`) under a key other than `ids`: first

@@ -2625,18 +2625,22 @@ TEST_F(HallStations, AStoreMadeBeforeAnotherStationsKeyChangeEndsInThatStationsF
 // gets no reply, and it puts back the form it knew (its change told as failed). Staff here
 // were told the change is stored: the guest standing in the form this change replaced gets
 // it again, at the look after the stamp or, where the form came back after that look, once
-// the settling's looks are through; across a restart too.
+// the settling's looks are through; across a restart too. A ban that form lacks is what
+// staff who saw it make by lifting it: it stays lifted.
 TEST_F(HallStations, AStoreUndoneByARoadOnAnOlderListGoesInAgain) {
+  const QString ban = QStringLiteral("01.01.2026 09:00:00;10002;2;31.12.2027");
   const struct {
     const char* name;
     int field;
-    const char* value;
+    QString value;
     bool ended;         // the station ended as its stamp arrives, or after its look
     bool afterTheLook;  // the form before comes back after the look after the stamp
+    bool lifted;        // the form before is the stored one with its ban lifted
   } cases[] = {
-      {"a phone number, the stamp refused", 10, "0228123", false, false},
-      {"a new family name, the station ended", 1, "Schulz", true, false},
-      {"a phone number, back after the look, the station ended", 10, "0228123", true, true}};
+      {"a phone number, the stamp refused", 10, "0228123", false, false, false},
+      {"a new family name, the station ended", 1, "Schulz", true, false, false},
+      {"a phone number, back after the look, the station ended", 10, "0228123", true, true, false},
+      {"a ban, lifted on another station", 15, ban, false, false, true}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     console().spielerdata[0].clear();
@@ -2667,12 +2671,13 @@ TEST_F(HallStations, AStoreUndoneByARoadOnAnOlderListGoesInAgain) {
 
     if (!k.ended) c.SendPendingStamps();
     cMain& after = k.ended ? startedAgain() : c;
+    const QString ends = k.lifted ? older[k.field] : k.value;
     WAIT_TRUE(after.stampsOnTheirWay() == 0 && after.unsettledRecords() == 0 &&
               !after.settling().settling() && server().inHand() == 0 &&
-              serverGuests().size() == 1u && serverGuests().front()[k.field] == k.value);
+              serverGuests().size() == 1u && serverGuests().front()[k.field] == ends);
     EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
     ASSERT_EQ(after.spielerdata[0].size(), 1);
-    EXPECT_TRUE(after.spielerdata[0].at(0).contains(QStringLiteral("---%1---").arg(k.value)));
+    EXPECT_TRUE(after.spielerdata[0].at(0).contains(QStringLiteral("---%1---").arg(ends)));
     server().clearFailures();
   }
 }

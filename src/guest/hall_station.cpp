@@ -2,7 +2,6 @@
 
 #include <QStringList>
 #include <QTimer>
-#include <QUrl>
 #include <algorithm>
 
 #include "guest/guest_list.h"
@@ -48,8 +47,7 @@ QString statusOwner(const QString& status) {
 QByteArray rowOf(const OwedLook& look) {
   QString row = look.branch + QLatin1Char(';') + look.wire;
   if (!look.replaced.isEmpty() || !look.before.isEmpty()) row += QLatin1Char(';') + look.replaced;
-  if (!look.before.isEmpty())
-    row += QLatin1Char(';') + QString::fromLatin1(QUrl::toPercentEncoding(look.before));
+  if (!look.before.isEmpty()) row += QLatin1Char(';') + ListLineField(look.before);
   return platform::toAnsi(row) + "\r\n";
 }
 
@@ -108,16 +106,18 @@ QList<OwedLook> ParseOwedLooks(const QByteArray& bytes) {
     const QString& branch = fields[0];
     const QString& wire = fields[1];
     const QString replaced = fields.value(2);
-    // The form before: a list line, percent-encoded as it was written.
-    const QString before = QUrl::fromPercentEncoding(fields.value(3).toLatin1());
+    // The identity replaced is left empty only before a form.
+    const bool replacedRead =
+        replaced.isEmpty()
+            ? fields.size() != 3
+            : replaced != wireIdentity(wire) &&
+                  IsWireRecordLine(QStringList(16, replaced).join(QStringLiteral("---")));
+    const std::optional<QString> before =
+        fields.size() == 4 ? ListLineOfField(fields[3]) : std::optional<QString>(QString());
     if (branch.isEmpty() || branch.contains(QLatin1Char(' ')) || !IsWireRecordLine(wire) ||
-        ((fields.size() == 3 || !replaced.isEmpty()) &&
-         (replaced.isEmpty() || replaced == wireIdentity(wire) ||
-          !IsWireRecordLine(QStringList(16, replaced).join(QStringLiteral("---"))))) ||
-        (fields.size() == 4 && (!before.contains(QLatin1String("---")) ||
-                                QUrl::toPercentEncoding(before) != fields[3].toLatin1())))
+        !replacedRead || !before)
       continue;
-    looks.append({branch, wire, replaced, true, before});
+    looks.append({branch, wire, replaced, true, *before});
   }
   return looks;
 }

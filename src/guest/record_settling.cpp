@@ -119,6 +119,16 @@ bool flag(const QString& text, bool& value) {
 
 }  // namespace
 
+QString ListLineField(const QString& line) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(line));
+}
+
+std::optional<QString> ListLineOfField(const QString& field) {
+  const QString line = QUrl::fromPercentEncoding(field.toLatin1());
+  if (!line.contains(QLatin1String("---")) || ListLineField(line) != field) return std::nullopt;
+  return line;
+}
+
 QByteArray UnsettledFileText(const QList<UnsettledRecord>& records) {
   QByteArray text;
   for (const UnsettledRecord& r : records) {
@@ -126,9 +136,8 @@ QByteArray UnsettledFileText(const QList<UnsettledRecord>& records) {
                        QString::number(int(r.previousForm)), r.wire, QString::number(r.looks)};
     if (!r.before.isEmpty()) {
       fields << r.idCode << QString::number(int(r.deleteOnly)) << QString::number(int(r.otherSeen))
-             << QString::fromLatin1(QUrl::toPercentEncoding(r.before));
-      if (!r.otherForm.isEmpty() || r.toldStored)
-        fields << QString::fromLatin1(QUrl::toPercentEncoding(r.otherForm));
+             << ListLineField(r.before);
+      if (!r.otherForm.isEmpty() || r.toldStored) fields << ListLineField(r.otherForm);
       if (r.toldStored) fields << QStringLiteral("1");
     } else if (r.deleteOnly)
       fields << r.idCode << QStringLiteral("1");
@@ -158,11 +167,10 @@ UnsettledFile ParseUnsettledFile(const QString& text) {
       ok = isIdentity(read.idCode);
     }
     if (ok && parts.size() >= 7) ok = flag(parts[6], read.deleteOnly);
-    // A list line, percent-encoded as it was written.
     const auto listLine = [](const QString& field, QString& line) {
-      line = QUrl::fromPercentEncoding(field.toLatin1());
-      return line.contains(QLatin1String("---")) &&
-             QUrl::toPercentEncoding(line) == field.toLatin1();
+      const std::optional<QString> read = ListLineOfField(field);
+      line = read.value_or(QString());
+      return read.has_value();
     };
     if (ok && parts.size() >= 9)
       ok = flag(parts[7], read.otherSeen) && listLine(parts[8], read.before);

@@ -118,6 +118,11 @@ struct UnsettledLine {
   QString otherForm = {};
   bool toldStored = false;
 };
+// A list line as a field of the station's own files (unsettled.ini, lookpending.ini): its bytes
+// percent-encoded (UTF-8), so that no ";" of it splits the line.
+QString ListLineField(const QString& line);
+// The list line such a field holds; nullopt when it holds none as written.
+std::optional<QString> ListLineOfField(const QString& field);
 struct UnsettledFile {
   QList<UnsettledLine> lines;
   int damaged = 0;  // lines that are none of the above

@@ -855,7 +855,14 @@ void cMain::settledTo(const guest::UnsettledRecord& record, const QString& wireL
   lastSettledLine_ = listLine;
   for (const QString& k : {key, keptKey})
     if (!k.isEmpty()) settledLines_.insert(k, listLine);
-  if (ours) hallStation().sendChangeStampsBeside({record.branch});
+  if (ours) {
+    // A store carried out whose stamp goes only now: owed its look like a store answered at
+    // once, should the stamp not be confirmed at once (refused, or the station ended before
+    // it). On the disk before the record leaves unsettled.ini.
+    hallStation().owedLooks().add(record.branch, wireLine, record.idCode,
+                                  record.previousForm ? QString() : record.before);
+    hallStation().sendChangeStampsBeside({record.branch});
+  }
   // A change that gave the guest a new key and was settled only now: her prints and
   // pictures follow her to it, as they do when the change is answered at once.
   if (ours && !record.previousForm && !record.deleteOnly && !keptKey.isEmpty() && keptKey != key)

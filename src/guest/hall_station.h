@@ -11,7 +11,8 @@
 //   the other with only them taken off (a lift staff made seeing the ban);
 // - a store whose stamp the server did not confirm at once is looked for in the branch file
 //   once the stamp is confirmed, also after a restart: the stores owed that look are kept in
-//   the data folder (lookpending.ini) from their reply until the look.
+//   the data folder (lookpending.ini) from their reply (or from the settling's end of a store
+//   without reply) until the look.
 
 #include <QHash>
 #include <QList>

@@ -629,12 +629,12 @@ TEST_F(RecordStore, DISABLED_SyncChildSettlesAStoreWhoseStampIsRefused) {
 }
 
 // A store syncs two files of the station's own: unsettled.ini before the request goes, and
-// lookpending.ini before the record leaves it. The stamp owed meanwhile is in the station
-// marks too, written for a kill only: those two name its branch, and a start after a power
-// cut owes the stamps of what they name. Once neither names a stamp still owed, the marks
-// are synced. A change writes its road down before its deletes, and the line it stores (its
-// scrambled fields drawn anew) before the store. (The station's copies of the branch files
-// and cl.ini are the system's own files, written as before.)
+// lookpending.ini before the record leaves it (also where the settling ends it). The stamp owed
+// meanwhile is in the station marks too, written for a kill only: those two name its branch, and a
+// start after a power cut owes the stamps of what they name. Once neither names a stamp still owed,
+// the marks are synced. A change writes its road down before its deletes, and the line it stores
+// (its scrambled fields drawn anew) before the store. (The station's copies of the branch files and
+// cl.ini are the system's own files, written as before.)
 TEST(StoreSyncs, AStoreSyncsTwoFilesOfItsOwnAndTheMarksOnlyWhenTheyAloneNameTheStamp) {
   struct Case {
     const char* child;
@@ -645,7 +645,7 @@ TEST(StoreSyncs, AStoreSyncsTwoFilesOfItsOwnAndTheMarksOnlyWhenTheyAloneNameTheS
       {"RecordChange.DISABLED_SyncChildChangesAGuest",
        {"unsettled.ini", "unsettled.ini", "lookpending.ini"}},
       {"RecordStore.DISABLED_SyncChildSettlesAStoreWhoseStampIsRefused",
-       {"unsettled.ini", "stationmarks.ini"}},
+       {"unsettled.ini", "lookpending.ini"}},
   };
   // The station's data folder as it lies below a data root (the child's root is its own).
   const QString dataFolder =
@@ -2210,6 +2210,15 @@ class HallStations : public RecordChange {
     server().writeFile(BranchFile, (wire.text + "\r\n").toLatin1());
     server().writeFile(StampFile, otherClock);
   }
+  // Another station adds `fields` (stored form) to the branch file and stamps the branch.
+  void anotherStationAdds(const guest::GuestFields& fields, const QByteArray& otherClock) {
+    QRandomGenerator random(3);
+    const guest::WireRecord wire = guest::BuildWireRecord(fields, u"hall7", random);
+    ASSERT_TRUE(wire.ok());
+    server().writeFile(BranchFile,
+                       server().readFile(BranchFile).value_or("") + wire.text.toLatin1() + "\r\n");
+    server().writeFile(StampFile, otherClock);
+  }
   // The station's copy as a download at its start leaves it: taken at the server's stamp.
   void copyTakenNow() {
     SaveINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"),
@@ -2682,6 +2691,46 @@ TEST_F(HallStations, AStoreUndoneByARoadOnAnOlderListGoesInAgain) {
   }
 }
 
+// A new guest's store without reply, carried out and found by the settling: its stamp goes
+// only then, and is refused, or the station ends before it. Another station's check reads the
+// stamp as it was and registers him as well. Once this station's stamp is confirmed (later,
+// or at its next start), it looks at the file: he stands once.
+TEST_F(HallStations, ANewGuestSettledBeforeHisStampStandsOnceWhereAnotherStationRegisteredHim) {
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "the station ended before its stamp" : "the stamp refused");
+    console().spielerdata[0].clear();
+    server().writeFile(BranchFile, "");
+    copyTakenNow();
+    cMain& c = console();
+    c.StampAgainMs = 600000;  // the stamp goes again when the test says
+    server().failNext(AddPath, sim::Failure::timeoutLate());
+    server().failNext(StampPath, sim::Failure::refuse());
+    typeGuest("Schulz");
+    c.SaveDatensatz_Click();
+    ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+    WAIT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    WAIT_TRUE(c.unsettledRecords() == 0 && c.stampsOnTheirWay() == 0);
+    ASSERT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
+    ASSERT_EQ(serverGuests().size(), 1u);
+    // The other station registers him too, with a document of its own, and stamps.
+    guest::GuestFields theirs = serverGuests().front();
+    theirs[12] = "Reisepass";
+    theirs[15] = "15.01.2026 09:57:02;10002;0";
+    ASSERT_NO_FATAL_FAILURE(anotherStationAdds(theirs, "15.01.2026%2009:57:02"));
+    ASSERT_EQ(serverGuests().size(), 2u);
+
+    if (!ended) c.SendPendingStamps();
+    cMain& after = ended ? startedAgain() : c;
+    WAIT_TRUE(after.stampsOnTheirWay() == 0 && after.unsettledRecords() == 0 &&
+              !after.settling().settling() && server().inHand() == 0 &&
+              serverGuests().size() == 1u);
+    EXPECT_EQ(serverGuests().front()[1], "Schulz");
+    EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
+    EXPECT_EQ(after.spielerdata[0].lines().filter("---Schulz---").size(), 1);
+    server().clearFailures();
+  }
+}
+
 // A stamp confirmed at once owes no look: a store costs no read of the branch file.
 TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsNoFileAfterIt) {
   storedGuest("01.01.2026 09:00:00;10002;0");
@@ -2716,12 +2765,7 @@ TEST_F(HallStations, OwnStoresInARowReadNoFileUntilAnotherStationStores) {
   // Another station stores and stamps: the next store reads the file, once.
   guest::GuestFields theirs = serverGuests().front();
   theirs[1] = "Fremd";
-  QRandomGenerator random(3);
-  const guest::WireRecord wire = guest::BuildWireRecord(theirs, u"hall7", random);
-  ASSERT_TRUE(wire.ok());
-  server().writeFile(BranchFile,
-                     server().readFile(BranchFile).value_or("") + wire.text.toLatin1() + "\r\n");
-  server().writeFile(StampFile, "15.01.2026%2009:56:02");
+  ASSERT_NO_FATAL_FAILURE(anotherStationAdds(theirs, "15.01.2026%2009:56:02"));
   server().clearRequests();
   for (const char* family : {"Vogel", "Krause"}) {
     typeGuest(family);

@@ -153,6 +153,11 @@ bool OwedLooks::namesOnDisk(const QString& branch) const {
                                [&](const OwedLook& look) { return look.branch == branch; });
 }
 
+bool OwedLooks::stampLooksSaved() const {
+  return saved_ || std::all_of(looks_.cbegin(), looks_.cend(),
+                               [](const OwedLook& look) { return look.lateAt > 0; });
+}
+
 void OwedLooks::open() {
   if (open_) return;
   open_ = true;
@@ -195,17 +200,48 @@ void OwedLooks::delay(const QString& branch) {
     if (look.branch == branch) look.delayed = true;
 }
 
-QList<OwedLook> OwedLooks::confirmed(const QString& branch) {
+QList<OwedLook> OwedLooks::confirmed(const QString& branch, qint64 lateAt) {
   open();
   QList<OwedLook> out;
-  const qsizetype before = looks_.size();
-  looks_.removeIf([&](const OwedLook& look) {
-    if (look.branch != branch) return false;
+  for (OwedLook& look : looks_) {
+    if (look.branch != branch) continue;
     if (look.delayed) out.append(look);
-    return true;
-  });
-  if (looks_.size() != before || !saved_) save();
+    look.delayed = false;
+    if (look.lateAt == 0) look.lateAt = lateAt;
+  }
+  // The file holds them as it did: each stays on the disk until its late look.
+  if (!saved_) save();
   return out;
+}
+
+QList<OwedLook> OwedLooks::lateDue(qint64 now) const {
+  QList<OwedLook> due;
+  for (const OwedLook& look : looks_)
+    if (look.lateAt > 0 && look.lateAt <= now) due.append(look);
+  return due;
+}
+
+namespace {
+
+bool sameLate(const OwedLook& a, const OwedLook& b) {
+  return a.branch == b.branch && a.wire == b.wire && a.lateAt == b.lateAt;
+}
+
+}  // namespace
+
+int OwedLooks::lateAgain(const OwedLook& look, qint64 lateAt) {
+  int untold = 0;
+  for (OwedLook& owed : looks_)
+    if (sameLate(owed, look)) {
+      owed.lateAt = lateAt;
+      untold = ++owed.lateReadsUntold;
+    }
+  return untold;
+}
+
+void OwedLooks::end(const OwedLook& look) {
+  if (looks_.removeIf([&](const OwedLook& owed) { return sameLate(owed, look); }) > 0 || !saved_)
+    save();
 }
 
 void OwedLooks::save() {
@@ -490,27 +526,94 @@ OwedLooks& HallStation::owedLooks() {
   return *owedLooks_;
 }
 
-void HallStation::storesPublished(const QString& branch) {
-  // A road of the station's own on the guest since then looks at the file itself; every
-  // other store goes to the settling, which looks at the file at once, beside the console.
+bool HallStation::settleLook(const OwedLook& look, FirstLook first) {
+  // A road of the station's own on the guest since then looks at the file itself.
   RecordSettling& settling = peers_.settling();
+  const QString id = wireIdentity(look.wire);
+  const std::optional<QString> request = peers_.storeRequest(look.branch, look.wire);
+  if (settling.contains(id) || (!look.replaced.isEmpty() && settling.contains(look.replaced)) ||
+      !request)
+    return false;
+  UnsettledRecord record{look.branch, look.replaced.isEmpty() ? id : look.replaced, look.wire,
+                         *request};
+  record.firstLook = first;
+  record.before = look.before;
+  record.toldStored = true;
+  settling.add(record);
+  return true;
+}
+
+void HallStation::storesPublished(const QString& branch) {
+  // Every store whose stamp was not confirmed at once goes to the settling, which looks at
+  // the file at once, beside the console; each owes its late look a window from now.
   bool added = false;
-  for (const OwedLook& look : owedLooks().confirmed(branch)) {
-    const QString id = look.wire.section(QStringLiteral("---"), 0, 0);
-    const std::optional<QString> request = peers_.storeRequest(branch, look.wire);
-    if (settling.contains(id) || (!look.replaced.isEmpty() && settling.contains(look.replaced)) ||
-        !request)
+  for (const OwedLook& look :
+       owedLooks().confirmed(branch, platform::tickCount() + peers_.lateWindowMs()))
+    added = settleLook(look, FirstLook::Published) || added;
+  keepOwedStampsOnDisk();
+  armLateLook();
+  if (added) peers_.settling().SettleRecords();
+}
+
+void HallStation::armLateLook() {
+  std::optional<qint64> next;
+  for (const OwedLook& look : owedLooks().looks())
+    if (look.lateAt > 0 && !lateLooksReading_.contains(look.branch))
+      next = std::min(next.value_or(look.lateAt), look.lateAt);
+  if (!lateLookTimer_) {
+    lateLookTimer_ = new QTimer(this);
+    lateLookTimer_->setSingleShot(true);
+    connect(lateLookTimer_, &QTimer::timeout, this, &HallStation::LookLate);
+  }
+  if (!next) {
+    lateLookTimer_->stop();
+    return;
+  }
+  lateLookTimer_->start(
+      int(std::clamp<qint64>(*next - platform::tickCount(), 0, peers_.lateWindowMs())));
+}
+
+void HallStation::LookLate() {
+  const qint64 now = platform::tickCount();
+  QStringList branches;
+  for (const OwedLook& look : owedLooks().lateDue(now))
+    if (!branches.contains(look.branch) && !lateLooksReading_.contains(look.branch))
+      branches << look.branch;
+  for (const QString& branch : std::as_const(branches)) {
+    lateLooksReading_.insert(branch);
+    ++lateLooksOnTheirWay_;
+  }
+  armLateLook();
+  for (const QString& branch : std::as_const(branches))
+    peers_.branchLines(branch, [this, branch, now](const std::optional<QStringList>& lines) {
+      --lateLooksOnTheirWay_;
+      lateLooksReading_.remove(branch);
+      lookedLate(branch, lines, now);
+    });
+}
+
+void HallStation::lookedLate(const QString& branch, const std::optional<QStringList>& lines,
+                             qint64 dueAt) {
+  bool added = false;
+  for (const OwedLook& look : owedLooks().lateDue(dueAt)) {
+    if (look.branch != branch) continue;
+    // An empty reply tells nothing: it may be a reply lost on the way.
+    if ((!lines || lines->isEmpty()) &&
+        owedLooks().lateAgain(look, platform::tickCount() + peers_.lateWindowMs()) < SettleLooks)
       continue;
-    UnsettledRecord record{branch, look.replaced.isEmpty() ? id : look.replaced, look.wire,
-                           *request};
-    record.firstLook = FirstLook::Published;
-    record.before = look.before;
-    record.toldStored = true;
-    settling.add(record);
-    added = true;
+    const QString id = wireIdentity(look.wire);
+    QStringList ofGuest;
+    for (const QString& line : lines.value_or(QStringList()))
+      if (LineHasKey(line, id) || (!look.replaced.isEmpty() && LineHasKey(line, look.replaced)))
+        ofGuest << line;
+    // Anything but the store standing alone as it went is the settling's to look at: the
+    // guest taken away, put back in an older form, or stored beside it.
+    if (ofGuest != QStringList{look.wire}) added = settleLook(look, FirstLook::Late) || added;
+    owedLooks().end(look);
   }
   keepOwedStampsOnDisk();
-  if (added) settling.SettleRecords();
+  armLateLook();
+  if (added) peers_.settling().SettleRecords();
 }
 
 void HallStation::storesPublishedBefore() {

@@ -149,13 +149,13 @@ QStringList BranchesOwedInFiles() {
 }
 
 bool OwedLooks::namesOnDisk(const QString& branch) const {
-  return saved_ && std::any_of(looks_.cbegin(), looks_.cend(),
-                               [&](const OwedLook& look) { return look.branch == branch; });
+  return saved_ && std::any_of(looks_.cbegin(), looks_.cend(), [&](const OwedLook& look) {
+           return look.branch == branch && look.lateAt == 0;
+         });
 }
 
 bool OwedLooks::stampLooksSaved() const {
-  return saved_ || std::all_of(looks_.cbegin(), looks_.cend(),
-                               [](const OwedLook& look) { return look.lateAt > 0; });
+  return saved_ || onDisk().isEmpty();
 }
 
 void OwedLooks::open() {
@@ -172,16 +172,15 @@ void OwedLooks::add(const QString& branch, const QString& wire, const QString& r
                     const QString& before) {
   open();
   const QString id = wireIdentity(wire);
-  const qsizetype owed = looks_.size();
+  const QByteArray was = OwedLooksText(onDisk());
   looks_.removeIf(
       [&](const OwedLook& look) { return look.branch == branch && wireIdentity(look.wire) == id; });
-  OwedLook look{branch, wire, replaced == id ? QString() : replaced, false, before};
-  const QByteArray row = rowOf(look);
-  looks_.append(look);
+  looks_.append({branch, wire, replaced == id ? QString() : replaced, false, before});
   // A new look is on the disk before the stamp goes: a station killed after the store
   // looks for it at its next start.
-  if (saved_ && looks_.size() == owed + 1)
-    saved_ = platform::writeFileTail(path_, OwedLooksText(looks_).size() - row.size(), row);
+  const QByteArray now = OwedLooksText(onDisk());
+  if (saved_ && now.startsWith(was))
+    saved_ = platform::writeFileTail(path_, was.size(), now.mid(was.size()));
   else
     save();
 }
@@ -197,20 +196,33 @@ void OwedLooks::forget(const QString& identity) {
 void OwedLooks::delay(const QString& branch) {
   open();
   for (OwedLook& look : looks_)
-    if (look.branch == branch) look.delayed = true;
+    if (look.branch == branch && look.lateAt == 0) look.delayed = true;
+}
+
+QList<OwedLook> OwedLooks::onDisk() const {
+  QList<OwedLook> kept;
+  for (const OwedLook& look : looks_)
+    if (look.lateAt == 0) kept.append(look);
+  return kept;
 }
 
 QList<OwedLook> OwedLooks::confirmed(const QString& branch, qint64 lateAt) {
   open();
   QList<OwedLook> out;
-  for (OwedLook& look : looks_) {
-    if (look.branch != branch) continue;
-    if (look.delayed) out.append(look);
-    look.delayed = false;
-    if (look.lateAt == 0) look.lateAt = lateAt;
+  bool leftDisk = false;
+  for (qsizetype i = looks_.size() - 1; i >= 0; --i) {
+    OwedLook& look = looks_[i];
+    if (look.branch != branch || look.lateAt > 0) continue;
+    leftDisk = true;
+    if (look.delayed) {
+      out.prepend(look);
+      looks_.removeAt(i);
+    } else {
+      look.lateAt = lateAt;
+    }
   }
-  // The file holds them as it did: each stays on the disk until its late look.
-  if (!saved_) save();
+  // Each leaves the file: a late look is owed in this run alone.
+  if (leftDisk || !saved_) save();
   return out;
 }
 
@@ -240,19 +252,20 @@ int OwedLooks::lateAgain(const OwedLook& look, qint64 lateAt) {
 }
 
 void OwedLooks::end(const OwedLook& look) {
-  if (looks_.removeIf([&](const OwedLook& owed) { return sameLate(owed, look); }) > 0 || !saved_)
-    save();
+  looks_.removeIf([&](const OwedLook& owed) { return sameLate(owed, look); });
+  if (!saved_) save();
 }
 
 void OwedLooks::save() {
-  if (looks_.isEmpty()) {
+  const QList<OwedLook> kept = onDisk();
+  if (kept.isEmpty()) {
     // Nothing owed is missing from the disk even where the file cannot go: a look it still
     // holds costs a look at the branch file after the next start.
     if (platform::pathExists(path_)) platform::deleteFile(path_);
     saved_ = true;
     return;
   }
-  saved_ = platform::writeFileAtomic(path_, OwedLooksText(looks_));
+  saved_ = platform::writeFileAtomic(path_, OwedLooksText(kept));
 }
 
 // --- The hall station ---------------------------------------------------------------------
@@ -606,9 +619,10 @@ void HallStation::lookedLate(const QString& branch, const std::optional<QStringL
     for (const QString& line : lines.value_or(QStringList()))
       if (LineHasKey(line, id) || (!look.replaced.isEmpty() && LineHasKey(line, look.replaced)))
         ofGuest << line;
-    // Anything but the store standing alone as it went is the settling's to look at: the
-    // guest taken away, put back in an older form, or stored beside it.
-    if (ofGuest != QStringList{look.wire}) added = settleLook(look, FirstLook::Late) || added;
+    // Only a guest found nowhere is the settling's to look at (FirstLook::Late). Any form that
+    // stands is left as it is: another station's later road on the store (a lift of its ban
+    // with a change) looks the same as one made on a list without it.
+    if (ofGuest.isEmpty()) added = settleLook(look, FirstLook::Late) || added;
     owedLooks().end(look);
   }
   keepOwedStampsOnDisk();

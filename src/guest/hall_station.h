@@ -13,10 +13,11 @@
 //   once the stamp is confirmed, also after a restart: the stores owed that look are kept in
 //   the data folder (lookpending.ini) from their reply (or from the settling's end of a store
 //   without reply) until the look;
-// - every store is looked for once more when the window in which another station's request
-//   without reply may still land has passed since its stamp: a late delete of a road made on
-//   a list without the store may take it after every stamp, unseen by that station's
-//   settling. Kept in lookpending.ini as well, until that look.
+// - a store whose stamp the server confirmed at once is looked for once more when the window
+//   in which another station's request without reply may still land has passed: a late
+//   delete of a road made on a list without the store may take it after the stamp, unseen
+//   by that station's settling. Owed in this run alone: a station ended within that window
+//   does not look.
 
 #include <QHash>
 #include <QList>
@@ -55,8 +56,8 @@ struct OwedLook {
   bool delayed = false;
   // The form the road that stored it was made on (a list line); empty: a new guest.
   QString before = {};
-  // Clock ticks: its stamp confirmed, it is looked for once more from then on (the late
-  // look); 0 while its stamp is not confirmed. Not written down: a start looks anew.
+  // Clock ticks: its stamp confirmed at once, it is looked for once more from then on (the
+  // late look, owed in memory alone); 0 while its stamp is not confirmed.
   qint64 lateAt = 0;
   int lateReadsUntold = 0;  // late looks whose read told nothing (not written down)
 };
@@ -98,9 +99,8 @@ class OwedLooks {
   void forget(const QString& identity);
   // The stamp of `branch` went without an "OK": its looks are delayed.
   void delay(const QString& branch);
-  // The stamp of `branch` was confirmed: those of its looks delayed are returned, to be
-  // looked at, and every one of them owes its late look from `lateAt` on (one that owes it
-  // already keeps its time).
+  // The stamp of `branch` was confirmed: its looks leave the file; those delayed are returned,
+  // to be looked at, and the others owe their late look from `lateAt` on.
   QList<OwedLook> confirmed(const QString& branch, qint64 lateAt);
   // The looks whose late look is due at `now`.
   QList<OwedLook> lateDue(qint64 now) const;
@@ -118,6 +118,8 @@ class OwedLooks {
 
  private:
   void save();
+  // The looks the file holds: those whose stamp is not confirmed.
+  QList<OwedLook> onDisk() const;
   QString path_;
   QList<OwedLook> looks_;
   bool open_ = false;
@@ -237,10 +239,10 @@ class HallStation : public QObject {
   // for.
   void storesPublishedBefore();
   // The late looks that are due (the timer's handler): the branch file of each is read
-  // beside the console; a store found standing alone as it went ends its look, and any other
-  // finding goes to the settling (FirstLook::Late). A file that cannot be read, or reads
-  // empty, is read again a window later; after SettleLooks such reads the settling takes the
-  // look over (it believes an empty file only after its own reads).
+  // beside the console; a guest found nowhere under his keys goes to the settling
+  // (FirstLook::Late), and any form of him that stands ends the look. A file that cannot be read,
+  // or reads empty, is read again a window later; after SettleLooks such reads the settling takes
+  // the look over (it believes an empty file only after its own reads).
   void LookLate();
   // Late looks whose read has not come back.
   int lateLooksOnTheirWay() const { return lateLooksOnTheirWay_; }

@@ -515,6 +515,14 @@ RecordSettling::Plan RecordSettling::planForFirstLook(UnsettledRecord& record,
   QStringList ofGuest;
   for (const QString& line : lines)
     if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
+  if (record.firstLook == FirstLook::Late) {
+    // No road of staff takes a guest away: a late delete did (see FirstLook::Late).
+    const bool stands = !ofGuest.isEmpty() || !rekeyed.first.isEmpty() ||
+                        !rekeyed.second.isEmpty() || !rekeyed.registered.isEmpty();
+    plan.putBack = !stands;
+    plan.end = stands ? Plan::End::Finished : Plan::End::StoreUnlessMoved;
+    return plan;
+  }
   if (ofGuest == QStringList{record.wire} && afterStamp(record) && !rekeyed.first.isEmpty()) {
     // Another station gave the guest a new key on a list without this store, which put him
     // back under the old key beside it: he ends in that station's form, with the ban and the
@@ -552,11 +560,6 @@ RecordSettling::Plan RecordSettling::planForFirstLook(UnsettledRecord& record,
   if (!rekeyed.first.isEmpty()) {
     const QString& line = rekeyed.first.front();
     if (!keepBansIn(record, line, {line}, plan)) plan.end = Plan::End::Finished;
-  } else if (record.firstLook == FirstLook::Late && rekeyed.second.isEmpty() &&
-             rekeyed.registered.isEmpty()) {
-    // No road of staff takes a guest away: a late delete did (see FirstLook::Late).
-    plan.putBack = true;
-    plan.end = Plan::End::StoreUnlessMoved;
   }
   return plan;
 }

@@ -2757,8 +2757,9 @@ TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsTheFileOnceAWindowLat
   WAIT_TRUE(!c.settling().settling() && c.stampsOnTheirWay() == 0);
   EXPECT_EQ(server().requestPaths().count(BranchFile), 0);
   EXPECT_EQ(c.unsettledRecords(), 0);
-  // Owed on the disk until then: a station ended meanwhile looks after its next start.
-  EXPECT_TRUE(platform::pathExists(DataFolder::file("lookpending.ini")));
+  // Owed in this run alone: the file holds no look.
+  EXPECT_EQ(c.hallStation().owedLooks().looks().size(), 1);
+  EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
   server().clearRequests();
   ASSERT_NO_FATAL_FAILURE(lateLookEnds());
   // Read (again only where a loaded machine let a read run out), nothing sent.
@@ -2770,21 +2771,18 @@ TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsTheFileOnceAWindowLat
 // Another station's delete without reply may land long after it went: after this station's
 // store (a card, told stored) and its stamp, confirmed at once, unseen by that station's
 // settling, which puts back its own form once its looks are through. A window after the stamp
-// this station looks at the file once more: a store taken away goes in again at once, and a
-// form that came in its place without the card gets it. A form made on the store stands, and
-// so does one where staff took the card off seeing it. Also where the station ended before
-// that look.
+// this station looks at the file once more: a store taken away goes in again at once. A form
+// that stands is left as it is: one made on the store, one where staff took the card off
+// seeing it, and one without the card in its place (which may be a lift with a change as well).
 TEST_F(HallStations, AStoreTakenByALateDeleteAfterItsStampGoesInAgainAtTheLateLook) {
   enum class Found { Nothing, FormWithoutCard, FormOnTheStore, CardTakenOff };
   const struct {
     const char* what;
     Found found;
-    bool ended;
-  } cases[] = {{"taken away", Found::Nothing, false},
-               {"taken away, the station ended before the look", Found::Nothing, true},
-               {"an older form in its place", Found::FormWithoutCard, false},
-               {"a form made on it", Found::FormOnTheStore, false},
-               {"the card taken off", Found::CardTakenOff, false}};
+  } cases[] = {{"taken away", Found::Nothing},
+               {"another form without the card in its place", Found::FormWithoutCard},
+               {"a form made on it", Found::FormOnTheStore},
+               {"the card taken off", Found::CardTakenOff}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     cMain& c = console();
@@ -2806,7 +2804,7 @@ TEST_F(HallStations, AStoreTakenByALateDeleteAfterItsStampGoesInAgainAtTheLateLo
     WAIT_TRUE(c.stampsOnTheirWay() == 0 && !c.settling().settling());
     ASSERT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
     ASSERT_EQ(c.unsettledRecords(), 0);
-    cMain& station = k.ended ? startedAgain() : c;
+    cMain& station = c;
     // The settling's windows do not pass by themselves: what it does, it does at once.
     station.LateWindowMs = 60000;
     WAIT_TRUE(station.stampsOnTheirWay() == 0 && station.unsettledRecords() == 0 &&
@@ -2834,9 +2832,10 @@ TEST_F(HallStations, AStoreTakenByALateDeleteAfterItsStampGoesInAgainAtTheLateLo
         if (g[1] == "Meier") found.push_back(g);
       return found;
     };
-    const bool stands = k.found == Found::FormOnTheStore || k.found == Found::CardTakenOff;
+    const bool stands = k.found != Found::Nothing;
     const bool phoned = k.found == Found::FormWithoutCard || k.found == Found::FormOnTheStore;
-    const QString card = k.found == Found::CardTakenOff ? older[13] : Card;
+    const bool carded = k.found == Found::Nothing || k.found == Found::FormOnTheStore;
+    const QString card = carded ? Card : older[13];
     // At once: the settling's next window has not come.
     WAIT_TRUE(station.hallStation().lateLooksOnTheirWay() == 0 && !station.settling().settling() &&
               server().inHand() == 0 && meier().size() == 1u && meier().front()[13] == card);
@@ -2851,8 +2850,9 @@ TEST_F(HallStations, AStoreTakenByALateDeleteAfterItsStampGoesInAgainAtTheLateLo
     EXPECT_EQ(meier().size(), 1u);
     const QStringList listed = station.spielerdata[0].lines().filter("---Meier---");
     ASSERT_EQ(listed.size(), 1);
-    EXPECT_EQ(listed.front().contains("---" + Card + "---"), k.found != Found::CardTakenOff);
-    EXPECT_EQ(listed.front().contains("---0228123---"), phoned);
+    // The lists hold the store; another form comes with its station's stamp.
+    EXPECT_TRUE(listed.front().contains("---" + Card + "---"));
+    EXPECT_FALSE(listed.front().contains("---0228123---"));
     // What went in again owes its own late look, which finds it standing.
     ASSERT_NO_FATAL_FAILURE(lateLookEnds(station));
   }

@@ -600,8 +600,9 @@ void cMain::storeSucceeded(const QString& listLine) {
 
 void cMain::showStored() {
   lastStoreEnd_ = StoreEnd::Stored;
-  Meldung->setText(StoredMessage +
-                   (hallStation().owedLooks().saved() ? QString() : guest::LookNotKeptNote()));
+  Meldung->setText(StoredMessage + (hallStation().owedLooks().stampLooksSaved()
+                                        ? QString()
+                                        : guest::LookNotKeptNote()));
   std::array<QString, 16> fields = recordFields();
   guest::DecodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);
@@ -728,6 +729,11 @@ guest::HallStation& cMain::hallStation() {
     peers.customerFolder = [] { return start::instance().quendalverz; };
     peers.offline = [] { return startup::OfflineMode == 1; };
     peers.timeoutMs = [this] { return RecordTimeoutMs; };
+    peers.lateWindowMs = [this] { return LateWindowMs; };
+    peers.branchLines = [this](const QString& branch,
+                               std::function<void(const std::optional<QStringList>&)> done) {
+      branchLinesBeside(branch, std::move(done));
+    };
     peers.stampAgainMs = [this] { return StampAgainMs; };
     peers.roadHoldLeftMs = [this]() -> std::optional<qint64> {
       if (!roadHold_) return std::nullopt;

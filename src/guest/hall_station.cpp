@@ -149,8 +149,13 @@ QStringList BranchesOwedInFiles() {
 }
 
 bool OwedLooks::namesOnDisk(const QString& branch) const {
-  return saved_ && std::any_of(looks_.cbegin(), looks_.cend(),
-                               [&](const OwedLook& look) { return look.branch == branch; });
+  return saved_ && std::any_of(looks_.cbegin(), looks_.cend(), [&](const OwedLook& look) {
+           return look.branch == branch && look.lateAt == 0;
+         });
+}
+
+bool OwedLooks::stampLooksSaved() const {
+  return saved_ || onDisk().isEmpty();
 }
 
 void OwedLooks::open() {
@@ -167,16 +172,15 @@ void OwedLooks::add(const QString& branch, const QString& wire, const QString& r
                     const QString& before) {
   open();
   const QString id = wireIdentity(wire);
-  const qsizetype owed = looks_.size();
+  const QByteArray was = OwedLooksText(onDisk());
   looks_.removeIf(
       [&](const OwedLook& look) { return look.branch == branch && wireIdentity(look.wire) == id; });
-  OwedLook look{branch, wire, replaced == id ? QString() : replaced, false, before};
-  const QByteArray row = rowOf(look);
-  looks_.append(look);
+  looks_.append({branch, wire, replaced == id ? QString() : replaced, false, before});
   // A new look is on the disk before the stamp goes: a station killed after the store
   // looks for it at its next start.
-  if (saved_ && looks_.size() == owed + 1)
-    saved_ = platform::writeFileTail(path_, OwedLooksText(looks_).size() - row.size(), row);
+  const QByteArray now = OwedLooksText(onDisk());
+  if (saved_ && now.startsWith(was))
+    saved_ = platform::writeFileTail(path_, was.size(), now.mid(was.size()));
   else
     save();
 }
@@ -192,31 +196,76 @@ void OwedLooks::forget(const QString& identity) {
 void OwedLooks::delay(const QString& branch) {
   open();
   for (OwedLook& look : looks_)
-    if (look.branch == branch) look.delayed = true;
+    if (look.branch == branch && look.lateAt == 0) look.delayed = true;
 }
 
-QList<OwedLook> OwedLooks::confirmed(const QString& branch) {
+QList<OwedLook> OwedLooks::onDisk() const {
+  QList<OwedLook> kept;
+  for (const OwedLook& look : looks_)
+    if (look.lateAt == 0) kept.append(look);
+  return kept;
+}
+
+QList<OwedLook> OwedLooks::confirmed(const QString& branch, qint64 lateAt) {
   open();
   QList<OwedLook> out;
-  const qsizetype before = looks_.size();
-  looks_.removeIf([&](const OwedLook& look) {
-    if (look.branch != branch) return false;
-    if (look.delayed) out.append(look);
-    return true;
-  });
-  if (looks_.size() != before || !saved_) save();
+  bool leftDisk = false;
+  for (qsizetype i = looks_.size() - 1; i >= 0; --i) {
+    OwedLook& look = looks_[i];
+    if (look.branch != branch || look.lateAt > 0) continue;
+    leftDisk = true;
+    if (look.delayed) {
+      out.prepend(look);
+      looks_.removeAt(i);
+    } else {
+      look.lateAt = lateAt;
+    }
+  }
+  // Each leaves the file: a late look is owed in this run alone.
+  if (leftDisk || !saved_) save();
   return out;
 }
 
+QList<OwedLook> OwedLooks::lateDue(qint64 now) const {
+  QList<OwedLook> due;
+  for (const OwedLook& look : looks_)
+    if (look.lateAt > 0 && look.lateAt <= now) due.append(look);
+  return due;
+}
+
+namespace {
+
+bool sameLate(const OwedLook& a, const OwedLook& b) {
+  return a.branch == b.branch && a.wire == b.wire && a.lateAt == b.lateAt;
+}
+
+}  // namespace
+
+int OwedLooks::lateAgain(const OwedLook& look, qint64 lateAt) {
+  int untold = 0;
+  for (OwedLook& owed : looks_)
+    if (sameLate(owed, look)) {
+      owed.lateAt = lateAt;
+      untold = ++owed.lateReadsUntold;
+    }
+  return untold;
+}
+
+void OwedLooks::end(const OwedLook& look) {
+  looks_.removeIf([&](const OwedLook& owed) { return sameLate(owed, look); });
+  if (!saved_) save();
+}
+
 void OwedLooks::save() {
-  if (looks_.isEmpty()) {
+  const QList<OwedLook> kept = onDisk();
+  if (kept.isEmpty()) {
     // Nothing owed is missing from the disk even where the file cannot go: a look it still
     // holds costs a look at the branch file after the next start.
     if (platform::pathExists(path_)) platform::deleteFile(path_);
     saved_ = true;
     return;
   }
-  saved_ = platform::writeFileAtomic(path_, OwedLooksText(looks_));
+  saved_ = platform::writeFileAtomic(path_, OwedLooksText(kept));
 }
 
 // --- The hall station ---------------------------------------------------------------------
@@ -490,27 +539,95 @@ OwedLooks& HallStation::owedLooks() {
   return *owedLooks_;
 }
 
-void HallStation::storesPublished(const QString& branch) {
-  // A road of the station's own on the guest since then looks at the file itself; every
-  // other store goes to the settling, which looks at the file at once, beside the console.
+bool HallStation::settleLook(const OwedLook& look, FirstLook first) {
+  // A road of the station's own on the guest since then looks at the file itself.
   RecordSettling& settling = peers_.settling();
+  const QString id = wireIdentity(look.wire);
+  const std::optional<QString> request = peers_.storeRequest(look.branch, look.wire);
+  if (settling.contains(id) || (!look.replaced.isEmpty() && settling.contains(look.replaced)) ||
+      !request)
+    return false;
+  UnsettledRecord record{look.branch, look.replaced.isEmpty() ? id : look.replaced, look.wire,
+                         *request};
+  record.firstLook = first;
+  record.before = look.before;
+  record.toldStored = true;
+  settling.add(record);
+  return true;
+}
+
+void HallStation::storesPublished(const QString& branch) {
+  // Every store whose stamp was not confirmed at once goes to the settling, which looks at
+  // the file at once, beside the console; each owes its late look a window from now.
   bool added = false;
-  for (const OwedLook& look : owedLooks().confirmed(branch)) {
-    const QString id = look.wire.section(QStringLiteral("---"), 0, 0);
-    const std::optional<QString> request = peers_.storeRequest(branch, look.wire);
-    if (settling.contains(id) || (!look.replaced.isEmpty() && settling.contains(look.replaced)) ||
-        !request)
+  for (const OwedLook& look :
+       owedLooks().confirmed(branch, platform::tickCount() + peers_.lateWindowMs()))
+    added = settleLook(look, FirstLook::Published) || added;
+  keepOwedStampsOnDisk();
+  armLateLook();
+  if (added) peers_.settling().SettleRecords();
+}
+
+void HallStation::armLateLook() {
+  std::optional<qint64> next;
+  for (const OwedLook& look : owedLooks().looks())
+    if (look.lateAt > 0 && !lateLooksReading_.contains(look.branch))
+      next = std::min(next.value_or(look.lateAt), look.lateAt);
+  if (!lateLookTimer_) {
+    lateLookTimer_ = new QTimer(this);
+    lateLookTimer_->setSingleShot(true);
+    connect(lateLookTimer_, &QTimer::timeout, this, &HallStation::LookLate);
+  }
+  if (!next) {
+    lateLookTimer_->stop();
+    return;
+  }
+  lateLookTimer_->start(
+      int(std::clamp<qint64>(*next - platform::tickCount(), 0, peers_.lateWindowMs())));
+}
+
+void HallStation::LookLate() {
+  const qint64 now = platform::tickCount();
+  QStringList branches;
+  for (const OwedLook& look : owedLooks().lateDue(now))
+    if (!branches.contains(look.branch) && !lateLooksReading_.contains(look.branch))
+      branches << look.branch;
+  for (const QString& branch : std::as_const(branches)) {
+    lateLooksReading_.insert(branch);
+    ++lateLooksOnTheirWay_;
+  }
+  armLateLook();
+  for (const QString& branch : std::as_const(branches))
+    peers_.branchLines(branch, [this, branch, now](const std::optional<QStringList>& lines) {
+      --lateLooksOnTheirWay_;
+      lateLooksReading_.remove(branch);
+      lookedLate(branch, lines, now);
+    });
+}
+
+void HallStation::lookedLate(const QString& branch, const std::optional<QStringList>& lines,
+                             qint64 dueAt) {
+  bool added = false;
+  for (const OwedLook& look : owedLooks().lateDue(dueAt)) {
+    if (look.branch != branch) continue;
+    // An empty reply tells nothing: it may be a reply lost on the way.
+    if ((!lines || lines->isEmpty()) &&
+        owedLooks().lateAgain(look, platform::tickCount() + peers_.lateWindowMs()) < SettleLooks)
       continue;
-    UnsettledRecord record{branch, look.replaced.isEmpty() ? id : look.replaced, look.wire,
-                           *request};
-    record.firstLook = FirstLook::Published;
-    record.before = look.before;
-    record.toldStored = true;
-    settling.add(record);
-    added = true;
+    const QString id = wireIdentity(look.wire);
+    QStringList ofGuest;
+    for (const QString& line : lines.value_or(QStringList()))
+      if (LineHasKey(line, id) || (!look.replaced.isEmpty() && LineHasKey(line, look.replaced)))
+        ofGuest << line;
+    // Only a guest found nowhere is the settling's to look at (FirstLook::Late). Any form that
+    // stands is left as it is: another station's later road on the store (a lift of its ban
+    // with a change) looks the same as one made on a list without it.
+    if (ofGuest.isEmpty()) added = settleLook(look, FirstLook::Late) || added;
+    owedLooks().end(look);
   }
   keepOwedStampsOnDisk();
-  if (added) settling.SettleRecords();
+  armLateLook();
+  if (added) peers_.settling().SettleRecords();
 }
 
 void HallStation::storesPublishedBefore() {

@@ -12,7 +12,12 @@
 // - a store whose stamp the server did not confirm at once is looked for in the branch file
 //   once the stamp is confirmed, also after a restart: the stores owed that look are kept in
 //   the data folder (lookpending.ini) from their reply (or from the settling's end of a store
-//   without reply) until the look.
+//   without reply) until the look;
+// - a store whose stamp the server confirmed at once is looked for once more when the window
+//   in which another station's request without reply may still land has passed: a late
+//   delete of a road made on a list without the store may take it after the stamp, unseen
+//   by that station's settling. Owed in this run alone: a station ended within that window
+//   does not look.
 
 #include <QHash>
 #include <QList>
@@ -51,6 +56,10 @@ struct OwedLook {
   bool delayed = false;
   // The form the road that stored it was made on (a list line); empty: a new guest.
   QString before = {};
+  // Clock ticks: its stamp confirmed at once, it is looked for once more from then on (the
+  // late look, owed in memory alone); 0 while its stamp is not confirmed.
+  qint64 lateAt = 0;
+  int lateReadsUntold = 0;  // late looks whose read told nothing (not written down)
 };
 
 // The looks lookpending.ini holds (each delayed: the station ended before it), and the file
@@ -90,15 +99,27 @@ class OwedLooks {
   void forget(const QString& identity);
   // The stamp of `branch` went without an "OK": its looks are delayed.
   void delay(const QString& branch);
-  // The stamp of `branch` was confirmed: its looks end; those delayed are returned, to be
-  // looked at.
-  QList<OwedLook> confirmed(const QString& branch);
+  // The stamp of `branch` was confirmed: its looks leave the file; those delayed are returned,
+  // to be looked at, and the others owe their late look from `lateAt` on.
+  QList<OwedLook> confirmed(const QString& branch, qint64 lateAt);
+  // The looks whose late look is due at `now`.
+  QList<OwedLook> lateDue(qint64 now) const;
+  // The late look of `look` read nothing (no file, or an empty one): it is due again from
+  // `lateAt` on. Returns how many of its reads told nothing.
+  int lateAgain(const OwedLook& look, qint64 lateAt);
+  // The look `look` ended (unless a newer store of the record took its place meanwhile).
+  void end(const OwedLook& look);
   bool saved() const { return saved_; }
+  // Whether every look whose stamp is not confirmed is on the disk (a late look that is not
+  // is lost only where the station ends before it).
+  bool stampLooksSaved() const;
   // A look of `branch` stands on the disk (its stamp is owed until the look ends).
   bool namesOnDisk(const QString& branch) const;
 
  private:
   void save();
+  // The looks the file holds: those whose stamp is not confirmed.
+  QList<OwedLook> onDisk() const;
   QString path_;
   QList<OwedLook> looks_;
   bool open_ = false;
@@ -106,6 +127,7 @@ class OwedLooks {
 };
 
 class RecordSettling;
+enum class FirstLook;
 
 // The station mark StampPending, read: the branch ids whose change stamp the server has not
 // confirmed.
@@ -129,6 +151,13 @@ struct HallPeers {
   std::function<bool()> offline;            // the station runs without the server
   // Time-out of the record requests (store, delete, stamp); 0 is the HTTP layer's default.
   std::function<int()> timeoutMs;
+  // How long after a record request went without reply the server may still carry it out.
+  std::function<int()> lateWindowMs;
+  // Reads the lines of a branch's guest file beside the console and hands them to `done`
+  // (nullopt when it cannot be read).
+  std::function<void(const QString& branch,
+                     std::function<void(const std::optional<QStringList>&)> done)>
+      branchLines;
   // The first wait before a stamp the server did not confirm goes again.
   std::function<int()> stampAgainMs;
   // How long the road that holds the console may hold it still; nullopt: no road holds it.
@@ -209,6 +238,15 @@ class HallStation : public QObject {
   // At a start: stores whose stamp was confirmed before the last run ended, but not looked
   // for.
   void storesPublishedBefore();
+  // The late looks that are due (the timer's handler): the branch file of each is read
+  // beside the console; a guest found nowhere under his keys goes to the settling
+  // (FirstLook::Late), and any form of him that stands ends the look. A file that cannot be read,
+  // or reads empty, is read again a window later; after SettleLooks such reads the settling takes
+  // the look over (it believes an empty file only after its own reads).
+  void LookLate();
+  // Late looks whose read has not come back.
+  int lateLooksOnTheirWay() const { return lateLooksOnTheirWay_; }
+  QTimer* lateLookTimer() const { return lateLookTimer_; }
 
  private:
   template <typename Result, typename Work>
@@ -218,6 +256,11 @@ class HallStation : public QObject {
     return std::move(*result);
   }
   QString stampUrlOf(const QString& branch) const;
+  void armLateLook();
+  void lookedLate(const QString& branch, const std::optional<QStringList>& lines, qint64 dueAt);
+  // Hands `look` to the settling (a look after its stamp, `first`) unless the settling holds
+  // the guest already; true when it does.
+  bool settleLook(const OwedLook& look, FirstLook first);
   // The change stamp request of a branch, and the stamp text it sends.
   std::pair<QString, QString> changeStampRequest(const QString& branch) const;
 
@@ -250,6 +293,9 @@ class HallStation : public QObject {
   // empty, and the next start downloads the branch).
   QHash<QString, QString> listsCurrentAt_;
   std::unique_ptr<OwedLooks> owedLooks_;
+  QTimer* lateLookTimer_ = nullptr;
+  int lateLooksOnTheirWay_ = 0;
+  QSet<QString> lateLooksReading_;  // the branches whose late look reads their file
 };
 
 }  // namespace guest

@@ -86,6 +86,11 @@ bool standsAsBefore(const UnsettledRecord& record, const QStringList& ofGuest,
          !AlikeButBanAndCard(formOf(record.wire), record.before);
 }
 
+// A store of the station's own looked for after its stamp.
+bool afterStamp(const UnsettledRecord& record) {
+  return record.firstLook == FirstLook::Published || record.firstLook == FirstLook::Late;
+}
+
 // The lines whose guest is the wanted one's (`wire`) under a key other than `ids`: first
 // those a first look takes (the wanted form given a new key), then those a look after the
 // windows takes (another form than the wanted one, given a new key from it or from the form
@@ -474,8 +479,7 @@ void RecordSettling::settleRecord(UnsettledRecord record, Settled done) {
       const bool keyed = std::any_of(lines->cbegin(), lines->cend(), [&](const QString& line) {
         return LineHasKey(line, record.idCode) || LineHasKey(line, id);
       });
-      if ((!keyed || record.firstLook == FirstLook::Published) && peers_.formOf &&
-          !lines->isEmpty()) {
+      if ((!keyed || afterStamp(record)) && peers_.formOf && !lines->isEmpty()) {
         auto work = [lines = *lines, formOf = peers_.formOf, wire = record.wire,
                      before = record.before, ids = QStringList{record.idCode, id}] {
           return rekeyedLines(lines, formOf, wire, before, ids);
@@ -511,8 +515,15 @@ RecordSettling::Plan RecordSettling::planForFirstLook(UnsettledRecord& record,
   QStringList ofGuest;
   for (const QString& line : lines)
     if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
-  if (ofGuest == QStringList{record.wire} && record.firstLook == FirstLook::Published &&
-      !rekeyed.first.isEmpty()) {
+  if (record.firstLook == FirstLook::Late) {
+    // No road of staff takes a guest away: a late delete did (see FirstLook::Late).
+    const bool stands = !ofGuest.isEmpty() || !rekeyed.first.isEmpty() ||
+                        !rekeyed.second.isEmpty() || !rekeyed.registered.isEmpty();
+    plan.putBack = !stands;
+    plan.end = stands ? Plan::End::Finished : Plan::End::StoreUnlessMoved;
+    return plan;
+  }
+  if (ofGuest == QStringList{record.wire} && afterStamp(record) && !rekeyed.first.isEmpty()) {
     // Another station gave the guest a new key on a list without this store, which put him
     // back under the old key beside it: he ends in that station's form, with the ban and the
     // card of this one. (Where the store itself changed his key from the one another
@@ -527,12 +538,11 @@ RecordSettling::Plan RecordSettling::planForFirstLook(UnsettledRecord& record,
   }
   if (ofGuest == QStringList{record.wire}) {
     // A store looked for after its stamp is in the lists already: nothing is to be done.
-    plan.end =
-        record.firstLook == FirstLook::Published ? Plan::End::Finished : Plan::End::SettledTo;
+    plan.end = afterStamp(record) ? Plan::End::Finished : Plan::End::SettledTo;
     plan.line = record.wire;
     return plan;
   }
-  if (record.firstLook != FirstLook::Published) return plan;
+  if (!afterStamp(record)) return plan;
   // The store was carried out: the guest standing more than once is put right as after a
   // request without reply, and a form another station stored over it keeps its ban.
   if (ofGuest.size() > 1) return planFor(record, lines, rekeyed);

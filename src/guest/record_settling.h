@@ -44,6 +44,13 @@ enum class FirstLook {
   // line standing as the guest's only one ends it; another form of him ends it as well,
   // with what the wanted one carries of a ban and a card kept in it.
   Published,
+  // A store carried out whose stamp was confirmed at once, looked for once more when the
+  // window in which another station's request without reply may still land has passed: a
+  // guest found nowhere (neither under his keys nor under a key another station gave him)
+  // was taken by such a request, a late delete made on a list without this store. The store
+  // goes in again at once, before that station's settling, which never saw it, puts back
+  // its own form. Any form of him that stands ends it as it is.
+  Late,
 };
 
 // A record request without reply, and what the server must end up holding for the guest.

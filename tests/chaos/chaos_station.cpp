@@ -139,6 +139,15 @@ void settleRound() {
   if (!QTest::qWaitFor(roundDone, 120000)) std::cerr << "settling round still running" << std::endl;
 }
 
+// The late looks due once the clock has moved on: their reads have come back, and what they
+// handed to the settling is settled in the round after them.
+void lateLooksDone() {
+  guest::HallStation& station = cMain::instance().hallStation();
+  station.LookLate();
+  if (!QTest::qWaitFor([&] { return station.lateLooksOnTheirWay() == 0; }, 30000))
+    std::cerr << "late looks still on their way" << std::endl;
+}
+
 // A stamp the server did not confirm goes again once its wait has passed within `ms`: the
 // stamps on their way have their replies first, and the one sent again has its reply too.
 void stampSentAgain(qint64 ms) {
@@ -324,6 +333,7 @@ class Station {
       clock_.advance(ms);
       // What the timers would do once their time has come.
       stampSentAgain(ms);
+      lateLooksDone();
       settleRound();
       if (c.EntranceLogTimer->isActive()) c.EntranceLogTimer_Timer();
       entranceLogSent();
@@ -336,6 +346,7 @@ class Station {
       for (; rounds < 4 * (guest::SettleLooks + 2); ++rounds) {
         clock_.advance(WindowMs + 1000);
         stampSentAgain(WindowMs + 1000);
+        lateLooksDone();
         settleRound();
         if (c.EntranceLogTimer->isActive()) c.EntranceLogTimer_Timer();
         entranceLogSent();

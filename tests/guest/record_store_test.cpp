@@ -43,6 +43,7 @@
 #include "startup/station_marks.h"
 #include "support/central_server_fixture.h"
 #include "support/full_disk.h"
+#include "support/other_guest.h"
 #include "support/paced_peer.h"
 #include "support/qt_print.h"
 #include "support/running_clock.h"
@@ -430,7 +431,24 @@ class RecordChange : public RecordStore {
     console().SaveDatensatz_Click();
     ASSERT_EQ(console().Meldung->text(), "Datensatz am Server angelegt.");
     ASSERT_EQ(serverGuests(status.section(';', 1, 1)).size(), 1u);
+    lateLookEnds();
     server().clearRequests();
+  }
+  // A window after the stamp of the station's last store its late look reads the branch
+  // file, finds the store as it went, and ends: nothing is owed any more. (A read that a
+  // loaded machine lets run out is read again a window later.)
+  void lateLookEnds() { lateLookEnds(console()); }
+  void lateLookEnds(cMain& c) {
+    guest::HallStation& station = c.hallStation();
+    for (int window = 0; window < 5 && !station.owedLooks().looks().isEmpty(); ++window) {
+      WAIT_TRUE(c.stampsOnTheirWay() == 0);
+      clock_.advance(c.LateWindowMs);
+      station.LookLate();
+      WAIT_TRUE(station.lateLooksOnTheirWay() == 0 && !c.settling().settling());
+    }
+    ASSERT_TRUE(station.owedLooks().looks().isEmpty());
+    ASSERT_TRUE(!station.lateLookTimer() || !station.lateLookTimer()->isActive());
+    ASSERT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
   }
   // The check of the guest on screen with the register, which answers "0"; the hold of an
   // earlier check has run out.
@@ -1879,6 +1897,7 @@ TEST_F(RecordSettlingRestart, AStoreHeldWhenTheStationWasKilledIsLookedForNotSen
   typeGuest("Weber");
   console().SaveDatensatz_Click();
   ASSERT_EQ(console().Meldung->text(), "Datensatz am Server angelegt.");
+  ASSERT_NO_FATAL_FAILURE(lateLookEnds());
   const QByteArray before = server().readFile(BranchPath).value_or("").trimmed();
   constexpr int Window = 3000;
   const struct {
@@ -2243,15 +2262,7 @@ class HallStations : public RecordChange {
   }
   // The branch file holds another station's guests, about `bytes` of them.
   void fileOfOtherGuests(qsizetype bytes) {
-    guest::GuestFields theirs;
-    for (QString& field : theirs) field = "xy";
-    theirs[1] = "Fremd";
-    theirs[2] = "Otto";
-    theirs[5] = "03.03.1970";
-    theirs[15] = "15.01.2026 09:56:02;10002;0";
-    theirs[0] = guest::BuildGuestKey(theirs);
-    QRandomGenerator random(9);
-    const QByteArray wire = guest::BuildWireRecord(theirs, u"hall7", random).text.toLatin1();
+    const QByteArray wire = testsupport::OtherStationsGuestLine();
     QByteArray file;
     while (file.size() < bytes) file += wire + "\r\n";
     server().writeFile(BranchFile, file);
@@ -2291,6 +2302,7 @@ class HallStations : public RecordChange {
     ASSERT_EQ(c.datarecord[13]->text(), Card);
     ASSERT_TRUE(c.chip_save[1]->isVisible());
     ASSERT_TRUE(c.Timer1->isActive());
+    lateLookEnds();
     server().clearRequests();
   }
   // Staff take the card off (the button, and once more to confirm) while the server answers
@@ -2527,7 +2539,7 @@ TEST_F(HallStations, ABanWhoseStampWasNotConfirmedOutlivesAChangeMadeOnAnOlderLi
               serverGuests().size() == 1u && serverGuests().front()[15] == ban);
     EXPECT_EQ(serverGuests().front()[13], Card);
     EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
-    EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
+    ASSERT_NO_FATAL_FAILURE(lateLookEnds(after));
     ASSERT_EQ(after.spielerdata[0].size(), 1);
     EXPECT_TRUE(after.spielerdata[0].at(0).contains("---" + Card + "---"));
     EXPECT_TRUE(after.spielerdata[0].at(0).endsWith(ban + "---"));
@@ -2625,6 +2637,7 @@ TEST_F(HallStations, AStoreMadeBeforeAnotherStationsKeyChangeEndsInThatStationsF
     EXPECT_EQ(guests.front()[13], k.withCard ? card : "xy");
     ASSERT_EQ(c.spielerdata[0].size(), 1);
     EXPECT_TRUE(c.spielerdata[0].at(0).contains("---Schulz---"));
+    ASSERT_NO_FATAL_FAILURE(lateLookEnds());
     server().clearFailures();
   }
 }
@@ -2684,7 +2697,7 @@ TEST_F(HallStations, AStoreUndoneByARoadOnAnOlderListGoesInAgain) {
     WAIT_TRUE(after.stampsOnTheirWay() == 0 && after.unsettledRecords() == 0 &&
               !after.settling().settling() && server().inHand() == 0 &&
               serverGuests().size() == 1u && serverGuests().front()[k.field] == ends);
-    EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
+    ASSERT_NO_FATAL_FAILURE(lateLookEnds(after));
     ASSERT_EQ(after.spielerdata[0].size(), 1);
     EXPECT_TRUE(after.spielerdata[0].at(0).contains(QStringLiteral("---%1---").arg(ends)));
     server().clearFailures();
@@ -2725,14 +2738,15 @@ TEST_F(HallStations, ANewGuestSettledBeforeHisStampStandsOnceWhereAnotherStation
               !after.settling().settling() && server().inHand() == 0 &&
               serverGuests().size() == 1u);
     EXPECT_EQ(serverGuests().front()[1], "Schulz");
-    EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
+    ASSERT_NO_FATAL_FAILURE(lateLookEnds(after));
     EXPECT_EQ(after.spielerdata[0].lines().filter("---Schulz---").size(), 1);
     server().clearFailures();
   }
 }
 
-// A stamp confirmed at once owes no look: a store costs no read of the branch file.
-TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsNoFileAfterIt) {
+// A stamp confirmed at once owes no look then: a store costs one read of the branch file, a
+// window after its stamp, and nothing is sent when it stands as it went.
+TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsTheFileOnceAWindowLater) {
   storedGuest("01.01.2026 09:00:00;10002;0");
   copyTakenNow();
   server().clearRequests();
@@ -2743,7 +2757,105 @@ TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsNoFileAfterIt) {
   WAIT_TRUE(!c.settling().settling() && c.stampsOnTheirWay() == 0);
   EXPECT_EQ(server().requestPaths().count(BranchFile), 0);
   EXPECT_EQ(c.unsettledRecords(), 0);
+  // Owed in this run alone: the file holds no look.
+  EXPECT_EQ(c.hallStation().owedLooks().looks().size(), 1);
   EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
+  server().clearRequests();
+  ASSERT_NO_FATAL_FAILURE(lateLookEnds());
+  // Read (again only where a loaded machine let a read run out), nothing sent.
+  EXPECT_GE(server().requestPaths().count(BranchFile), 1);
+  EXPECT_EQ(server().requestPaths().count(BranchFile), server().requestPaths().size());
+  EXPECT_EQ(c.unsettledRecords(), 0);
+}
+
+// Another station's delete without reply may land long after it went: after this station's
+// store (a card, told stored) and its stamp, confirmed at once, unseen by that station's
+// settling, which puts back its own form once its looks are through. A window after the stamp
+// this station looks at the file once more: a store taken away goes in again at once. A form
+// that stands is left as it is: one made on the store, one where staff took the card off
+// seeing it, and one without the card in its place (which may be a lift with a change as well).
+TEST_F(HallStations, AStoreTakenByALateDeleteAfterItsStampGoesInAgainAtTheLateLook) {
+  enum class Found { Nothing, FormWithoutCard, FormOnTheStore, CardTakenOff };
+  const struct {
+    const char* what;
+    Found found;
+  } cases[] = {{"taken away", Found::Nothing},
+               {"another form without the card in its place", Found::FormWithoutCard},
+               {"a form made on it", Found::FormOnTheStore},
+               {"the card taken off", Found::CardTakenOff}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    cMain& c = console();
+    c.spielerdata[0].clear();
+    server().writeFile(BranchFile, "");
+    storedGuest("01.01.2026 09:00:00;10002;0");
+    const guest::GuestFields older = serverGuests().front();
+    guest::GuestFields otto = older;
+    otto[1] = "Fremd";
+    otto[2] = "Otto";
+    otto[15] = "15.01.2026 09:56:02;10002;0";
+    otto[0] = guest::BuildGuestKey(otto);
+    ASSERT_NO_FATAL_FAILURE(anotherStationAdds(otto, "15.01.2026%2009:56:02"));
+    const QByteArray ottoLine = server().readFile(BranchFile).value_or("").split('\n').at(1);
+    copyTakenNow();
+    c.datarecord[13]->setText(Card);
+    c.changedata_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    WAIT_TRUE(c.stampsOnTheirWay() == 0 && !c.settling().settling());
+    ASSERT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
+    ASSERT_EQ(c.unsettledRecords(), 0);
+    cMain& station = c;
+    // The settling's windows do not pass by themselves: what it does, it does at once.
+    station.LateWindowMs = 60000;
+    WAIT_TRUE(station.stampsOnTheirWay() == 0 && station.unsettledRecords() == 0 &&
+              !station.settling().settling());
+
+    // The late delete takes the store; the other station's settling has not stored yet, or
+    // its form stands in the store's place.
+    guest::GuestFields theirs = older;
+    if (k.found == Found::FormWithoutCard) theirs[10] = "0228123";
+    if (k.found == Found::FormOnTheStore) theirs[13] = Card, theirs[10] = "0228123";
+    QByteArray file = ottoLine + "\n";
+    if (k.found != Found::Nothing) {
+      QRandomGenerator random(5);
+      const guest::WireRecord wire = guest::BuildWireRecord(theirs, u"hall7", random);
+      ASSERT_TRUE(wire.ok());
+      file += wire.text.toLatin1() + "\r\n";
+    }
+    server().writeFile(BranchFile, file);
+    server().clearRequests();
+    clock_.advance(station.LateWindowMs);
+    station.hallStation().LookLate();
+    const auto meier = [&] {
+      std::vector<guest::GuestFields> found;
+      for (const guest::GuestFields& g : serverGuests())
+        if (g[1] == "Meier") found.push_back(g);
+      return found;
+    };
+    const bool stands = k.found != Found::Nothing;
+    const bool phoned = k.found == Found::FormWithoutCard || k.found == Found::FormOnTheStore;
+    const bool carded = k.found == Found::Nothing || k.found == Found::FormOnTheStore;
+    const QString card = carded ? Card : older[13];
+    // At once: the settling's next window has not come.
+    WAIT_TRUE(station.hallStation().lateLooksOnTheirWay() == 0 && !station.settling().settling() &&
+              server().inHand() == 0 && meier().size() == 1u && meier().front()[13] == card);
+    EXPECT_EQ(meier().front()[10], phoned ? "0228123" : older[10]);
+    EXPECT_EQ(serverGuests().size(), 2u);
+    EXPECT_EQ(recordRequests().isEmpty(), stands) << recordRequests().join(",").toStdString();
+    // What went in again ends at the settling's next look, which finds it alone.
+    clock_.advance(station.LateWindowMs);
+    station.settling().SettleRecords();
+    WAIT_TRUE(station.unsettledRecords() == 0 && !station.settling().settling() &&
+              server().inHand() == 0 && station.stampsOnTheirWay() == 0);
+    EXPECT_EQ(meier().size(), 1u);
+    const QStringList listed = station.spielerdata[0].lines().filter("---Meier---");
+    ASSERT_EQ(listed.size(), 1);
+    // The lists hold the store; another form comes with its station's stamp.
+    EXPECT_TRUE(listed.front().contains("---" + Card + "---"));
+    EXPECT_FALSE(listed.front().contains("---0228123---"));
+    // What went in again owes its own late look, which finds it standing.
+    ASSERT_NO_FATAL_FAILURE(lateLookEnds(station));
+  }
 }
 
 // The station's own stores move the branch's stamp, not its copy's age: stores in a row read
@@ -3136,6 +3248,7 @@ TEST_F(HallStations, AGuestAnotherStationMovedWhileABanWasUnsettledEndsMovedWith
         EXPECT_TRUE(line.endsWith(";10003;2;31.12.2027---")) << line.toStdString();
       }
     EXPECT_EQ(listed, 1);
+    ASSERT_NO_FATAL_FAILURE(lateLookEnds());
     server().clearFailures();
   }
 }

@@ -18,6 +18,7 @@
 #include "guest/char_token_code.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
+#include "guest/hall_station.h"
 #include "guest/record_codec.h"
 #include "guest/record_settling.h"
 #include "io_module.h"
@@ -41,6 +42,7 @@
 #include "support/data_root.h"
 #include "support/entrance_log.h"
 #include "support/message_centre.h"
+#include "support/other_guest.h"
 #include "support/qt_print.h"
 #include "support/running_clock.h"
 
@@ -369,6 +371,51 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
               << what;
       }
       SaveINISetting(startup::StationMarksFile(), "temp", "StampPending", "");
+      server().clearFailures();
+    }
+  }
+}
+
+TEST_F(FaultMatrixConsole, LateLookRoad) {
+  // The read of the branch file a window after a store's stamp, where another station's late
+  // delete took the store meanwhile and where nothing did. A read that tells nothing is read
+  // again a window later; one that shows the guest other than stored hands him to the
+  // settling, which reads the file itself. The guest stands once at the end, the station
+  // lists him, and nothing stays owed.
+  const QString read = QStringLiteral("DATA/kunde7/data/10002.ini");
+  const QByteArray other = testsupport::OtherStationsGuestLine() + "\r\n";
+  GuestTally tally{"late look"};
+  for (const bool taken : {true, false}) {
+    for (const Fault& fault : Faults) {
+      const std::string what = std::string(taken ? "taken away / " : "standing / ") + fault.name;
+      cMain& c = cMain::instance();
+      c.spielerdata[0].clear();
+      server().writeFile(read, "");
+      server().writeFile(QStringLiteral("DATA/kunde7/timestamp/10002.ini"),
+                         "01.01.2026%2008:00:00");
+      server().clearRequests();
+      typeGuest();
+      c.SaveDatensatz_Click();
+      ASSERT_EQ(c.Meldung->text(), StoredMessage) << what;
+      const QString key = c.datarecord[0]->text();
+      const QString idCode = c.IDCode;
+      // Before the window has passed (no event has run since the stamp): another station's
+      // guest beside him, or in his place.
+      server().writeFile(read, other + (taken ? "" : server().readFile(read).value_or("")));
+      server().failNext(read, fault.failure);
+      guest::HallStation& station = c.hallStation();
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            return station.owedLooks().looks().isEmpty() && station.lateLooksOnTheirWay() == 0 &&
+                   c.unsettledRecords() == 0 && !c.settling().settling();
+          },
+          60000))
+          << what;
+      settle();
+      const QStringList lines = serverLinesOf(idCode);
+      tally.count(lines.size());
+      EXPECT_EQ(lines.size(), 1) << what;
+      EXPECT_EQ(c.spielerdata[0].positionsOfKey(key).size(), 1u) << what;
       server().clearFailures();
     }
   }

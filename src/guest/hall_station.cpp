@@ -610,18 +610,21 @@ void HallStation::lookedLate(const QString& branch, const std::optional<QStringL
   bool added = false;
   for (const OwedLook& look : owedLooks().lateDue(dueAt)) {
     if (look.branch != branch) continue;
-    // An empty reply tells nothing: it may be a reply lost on the way.
-    if ((!lines || lines->isEmpty()) &&
-        owedLooks().lateAgain(look, platform::tickCount() + peers_.lateWindowMs()) < SettleLooks)
-      continue;
     const QString id = wireIdentity(look.wire);
     QStringList ofGuest;
     for (const QString& line : lines.value_or(QStringList()))
       if (LineHasKey(line, id) || (!look.replaced.isEmpty() && LineHasKey(line, look.replaced)))
         ofGuest << line;
-    // Only a guest found nowhere is the settling's to look at (FirstLook::Late). Any form that
-    // stands is left as it is: another station's later road on the store (a lift of its ban
-    // with a change) looks the same as one made on a list without it.
+    // Any form that stands ends the look as it is: another station's later road on the store
+    // (a lift of its ban with a change) looks the same as one made on a list without it.
+    // A guest found nowhere may be in the middle of such a road (its delete landed, its store
+    // still owed), as a reply that tells nothing may be lost on the way: he is looked for
+    // again a window later, as often as the settling looks for a store without reply, and
+    // only then is he the settling's (FirstLook::Late). Meanwhile nothing holds the station's
+    // own roads on him.
+    if (ofGuest.isEmpty() &&
+        owedLooks().lateAgain(look, platform::tickCount() + peers_.lateWindowMs()) < SettleLooks)
+      continue;
     if (ofGuest.isEmpty()) added = settleLook(look, FirstLook::Late) || added;
     owedLooks().end(look);
   }

@@ -16,8 +16,10 @@
 // - a store whose stamp the server confirmed at once is looked for once more when the window
 //   in which another station's request without reply may still land has passed: a late
 //   delete of a road made on a list without the store may take it after the stamp, unseen
-//   by that station's settling. Owed in this run alone: a station ended within that window
-//   does not look.
+//   by that station's settling. A guest found nowhere then is looked for again a window apart,
+//   as often as a store without reply waits (another station's road made on the store may be
+//   under way), before the store goes in again. Owed in this run alone: a station ended
+//   before then does not look.
 
 #include <QHash>
 #include <QList>
@@ -59,7 +61,7 @@ struct OwedLook {
   // Clock ticks: its stamp confirmed at once, it is looked for once more from then on (the
   // late look, owed in memory alone); 0 while its stamp is not confirmed.
   qint64 lateAt = 0;
-  int lateReadsUntold = 0;  // late looks whose read told nothing (not written down)
+  int lateReadsUntold = 0;  // late looks that found nothing of the guest (not written down)
 };
 
 // The looks lookpending.ini holds (each delayed: the station ended before it), and the file
@@ -104,8 +106,8 @@ class OwedLooks {
   QList<OwedLook> confirmed(const QString& branch, qint64 lateAt);
   // The looks whose late look is due at `now`.
   QList<OwedLook> lateDue(qint64 now) const;
-  // The late look of `look` read nothing (no file, or an empty one): it is due again from
-  // `lateAt` on. Returns how many of its reads told nothing.
+  // The late look of `look` read nothing of the guest (no file, an empty one, or none of his
+  // lines): it is due again from `lateAt` on. Returns how many of its reads told nothing.
   int lateAgain(const OwedLook& look, qint64 lateAt);
   // The look `look` ended (unless a newer store of the record took its place meanwhile).
   void end(const OwedLook& look);
@@ -239,10 +241,10 @@ class HallStation : public QObject {
   // for.
   void storesPublishedBefore();
   // The late looks that are due (the timer's handler): the branch file of each is read
-  // beside the console; a guest found nowhere under his keys goes to the settling
-  // (FirstLook::Late), and any form of him that stands ends the look. A file that cannot be read,
-  // or reads empty, is read again a window later; after SettleLooks such reads the settling takes
-  // the look over (it believes an empty file only after its own reads).
+  // beside the console, and any form of him that stands under his keys ends the look. A file
+  // that cannot be read, reads empty or holds nothing of him is read again a window later;
+  // after SettleLooks such reads the settling takes the look over (FirstLook::Late; it
+  // believes an empty file only after its own reads).
   void LookLate();
   // Late looks whose read has not come back.
   int lateLooksOnTheirWay() const { return lateLooksOnTheirWay_; }

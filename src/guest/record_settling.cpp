@@ -504,9 +504,37 @@ void RecordSettling::settleRecord(UnsettledRecord record, Settled done) {
   });
 }
 
+RecordSettling::Plan RecordSettling::planForLateLook(UnsettledRecord& record,
+                                                     const QStringList& lines,
+                                                     const SettlingPeers::Rekeyed& rekeyed) {
+  // The station's late looks found the guest nowhere through as many windows as a store
+  // without reply waits: a late delete made on a list without the store took him. Any form
+  // of him that stands now ends it as it is: one made on the store (a lift with a change, a
+  // new key) looks the same as one put back without it, and only staff know which. Where
+  // none stands, the store goes in again unless he was moved; the settling's later looks see
+  // it through as any store of its own.
+  Plan plan;
+  if (lines.isEmpty()) return plan;
+  const QString id = wireId(record.wire);
+  const bool stands = std::any_of(lines.cbegin(), lines.cend(),
+                                  [&](const QString& line) {
+                                    return LineHasKey(line, record.idCode) || LineHasKey(line, id);
+                                  }) ||
+                      !rekeyed.first.isEmpty() || !rekeyed.second.isEmpty() ||
+                      !rekeyed.registered.isEmpty();
+  if (stands) {
+    plan.end = Plan::End::Finished;
+    return plan;
+  }
+  plan.putBack = true;
+  plan.end = Plan::End::StoreUnlessMoved;
+  return plan;
+}
+
 RecordSettling::Plan RecordSettling::planForFirstLook(UnsettledRecord& record,
                                                       const QStringList& lines,
                                                       const SettlingPeers::Rekeyed& rekeyed) {
+  if (record.firstLook == FirstLook::Late) return planForLateLook(record, lines, rekeyed);
   // Only what the look shows is taken; what it lacks proves nothing yet, and no look of the
   // window is spent on it.
   Plan plan;
@@ -515,14 +543,6 @@ RecordSettling::Plan RecordSettling::planForFirstLook(UnsettledRecord& record,
   QStringList ofGuest;
   for (const QString& line : lines)
     if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
-  if (record.firstLook == FirstLook::Late) {
-    // No road of staff takes a guest away: a late delete did (see FirstLook::Late).
-    const bool stands = !ofGuest.isEmpty() || !rekeyed.first.isEmpty() ||
-                        !rekeyed.second.isEmpty() || !rekeyed.registered.isEmpty();
-    plan.putBack = !stands;
-    plan.end = stands ? Plan::End::Finished : Plan::End::StoreUnlessMoved;
-    return plan;
-  }
   if (ofGuest == QStringList{record.wire} && afterStamp(record) && !rekeyed.first.isEmpty()) {
     // Another station gave the guest a new key on a list without this store, which put him
     // back under the old key beside it: he ends in that station's form, with the ban and the

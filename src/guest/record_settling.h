@@ -46,10 +46,11 @@ enum class FirstLook {
   Published,
   // A store carried out whose stamp was confirmed at once, looked for once more when the
   // window in which another station's request without reply may still land has passed: a
-  // guest found nowhere (neither under his keys nor under a key another station gave him)
-  // was taken by such a request, a late delete made on a list without this store. The store
-  // goes in again at once, before that station's settling, which never saw it, puts back
-  // its own form. Any form of him that stands ends it as it is.
+  // guest found under none of his keys at that look and at the station's looks a window apart
+  // after it (as many as a store without reply waits), nor under a key another station gave
+  // him, was taken by such a request, a late delete made on a list without this store, and is
+  // not in the middle of another station's road made on it (its store still owed). The store
+  // goes in again unless he was moved. Any form of him that stands ends it as it is.
   Late,
 };
 
@@ -279,6 +280,9 @@ class RecordSettling : public QObject {
                const SettlingPeers::Rekeyed& rekeyed);
   Plan planForFirstLook(UnsettledRecord& record, const QStringList& lines,
                         const SettlingPeers::Rekeyed& rekeyed);
+  // A late look's, at once and through the windows after it (FirstLook::Late).
+  Plan planForLateLook(UnsettledRecord& record, const QStringList& lines,
+                       const SettlingPeers::Rekeyed& rekeyed);
   // The guest ends in `line`, another station's form of him; when it lacks the ban or the
   // card of the wanted form, the plan puts `line` with them in its place (true).
   bool keepBansIn(UnsettledRecord& record, const QString& line, const QStringList& ofGuest,

@@ -2771,18 +2771,32 @@ TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsTheFileOnceAWindowLat
 // Another station's delete without reply may land long after it went: after this station's
 // store (a card, told stored) and its stamp, confirmed at once, unseen by that station's
 // settling, which puts back its own form once its looks are through. A window after the stamp
-// this station looks at the file once more: a store taken away goes in again at once. A form
-// that stands is left as it is: one made on the store, one where staff took the card off
-// seeing it, and one without the card in its place (which may be a lift with a change as well).
-TEST_F(HallStations, AStoreTakenByALateDeleteAfterItsStampGoesInAgainAtTheLateLook) {
-  enum class Found { Nothing, FormWithoutCard, FormOnTheStore, CardTakenOff };
+// this station looks at the file once more, and sends nothing then. A form that stands is left
+// as it is: one made on the store, one where staff took the card off seeing it, and one without
+// the card in its place (which may be a lift with a change as well). A guest found nowhere is
+// looked for again a window apart, as often as a store without reply waits, holding none of
+// the station's roads: a road of another station made on the store (its delete landed, its
+// store still owed) ends within them and stands as it is, also where it took the card off with
+// a change; a store taken away goes in again after them.
+TEST_F(HallStations, AStoreFoundNowhereAtTheLateLooksGoesInAgainAfterTheWindows) {
+  enum class Found {
+    Nothing,
+    FormWithoutCard,
+    FormOnTheStore,
+    CardTakenOff,
+    OnTheStoreLater,
+    CardOffWithAChangeLater
+  };
   const struct {
     const char* what;
     Found found;
   } cases[] = {{"taken away", Found::Nothing},
                {"another form without the card in its place", Found::FormWithoutCard},
                {"a form made on it", Found::FormOnTheStore},
-               {"the card taken off", Found::CardTakenOff}};
+               {"the card taken off", Found::CardTakenOff},
+               {"a form made on it, stored within the windows", Found::OnTheStoreLater},
+               {"the card taken off with a change, stored within the windows",
+                Found::CardOffWithAChangeLater}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     cMain& c = console();
@@ -2804,57 +2818,79 @@ TEST_F(HallStations, AStoreTakenByALateDeleteAfterItsStampGoesInAgainAtTheLateLo
     WAIT_TRUE(c.stampsOnTheirWay() == 0 && !c.settling().settling());
     ASSERT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "");
     ASSERT_EQ(c.unsettledRecords(), 0);
-    cMain& station = c;
-    // The settling's windows do not pass by themselves: what it does, it does at once.
-    station.LateWindowMs = 60000;
-    WAIT_TRUE(station.stampsOnTheirWay() == 0 && station.unsettledRecords() == 0 &&
-              !station.settling().settling());
+    // The settling's windows do not pass by themselves: the test moves the clock.
+    c.LateWindowMs = 60000;
 
     // The late delete takes the store; the other station's settling has not stored yet, or
     // its form stands in the store's place.
     guest::GuestFields theirs = older;
-    if (k.found == Found::FormWithoutCard) theirs[10] = "0228123";
-    if (k.found == Found::FormOnTheStore) theirs[13] = Card, theirs[10] = "0228123";
-    QByteArray file = ottoLine + "\n";
-    if (k.found != Found::Nothing) {
+    if (k.found == Found::FormWithoutCard || k.found == Found::CardOffWithAChangeLater)
+      theirs[10] = "0228123";
+    if (k.found == Found::FormOnTheStore || k.found == Found::OnTheStoreLater)
+      theirs[13] = Card, theirs[10] = "0228123";
+    QByteArray theirLine;
+    {
       QRandomGenerator random(5);
       const guest::WireRecord wire = guest::BuildWireRecord(theirs, u"hall7", random);
       ASSERT_TRUE(wire.ok());
-      file += wire.text.toLatin1() + "\r\n";
+      theirLine = wire.text.toLatin1() + "\r\n";
     }
-    server().writeFile(BranchFile, file);
+    const bool later =
+        k.found == Found::OnTheStoreLater || k.found == Found::CardOffWithAChangeLater;
+    const bool standsAtOnce = k.found != Found::Nothing && !later;
+    server().writeFile(BranchFile, ottoLine + "\n" + (standsAtOnce ? theirLine : QByteArray()));
     server().clearRequests();
-    clock_.advance(station.LateWindowMs);
-    station.hallStation().LookLate();
+    clock_.advance(c.LateWindowMs);
+    c.hallStation().LookLate();
     const auto meier = [&] {
       std::vector<guest::GuestFields> found;
       for (const guest::GuestFields& g : serverGuests())
         if (g[1] == "Meier") found.push_back(g);
       return found;
     };
-    const bool stands = k.found != Found::Nothing;
-    const bool phoned = k.found == Found::FormWithoutCard || k.found == Found::FormOnTheStore;
-    const bool carded = k.found == Found::Nothing || k.found == Found::FormOnTheStore;
-    const QString card = carded ? Card : older[13];
-    // At once: the settling's next window has not come.
-    WAIT_TRUE(station.hallStation().lateLooksOnTheirWay() == 0 && !station.settling().settling() &&
-              server().inHand() == 0 && meier().size() == 1u && meier().front()[13] == card);
+    WAIT_TRUE(c.hallStation().lateLooksOnTheirWay() == 0 && !c.settling().settling() &&
+              server().inHand() == 0);
+    // Read, and nothing sent at once; a guest found nowhere is owed another look, and the
+    // station's roads on him are not held.
+    EXPECT_GE(server().requestPaths().count(BranchFile), 1);
+    EXPECT_TRUE(recordRequests().isEmpty()) << recordRequests().join(",").toStdString();
+    EXPECT_EQ(meier().size(), standsAtOnce ? 1u : 0u);
+    EXPECT_EQ(c.unsettledRecords(), 0);
+    EXPECT_EQ(c.hallStation().owedLooks().looks().isEmpty(), standsAtOnce);
+    const auto nextWindow = [&] {
+      clock_.advance(c.LateWindowMs);
+      c.hallStation().LookLate();
+      WAIT_TRUE(c.hallStation().lateLooksOnTheirWay() == 0);
+      c.settling().SettleRecords();
+      WAIT_TRUE(!c.settling().settling() && server().inHand() == 0);
+    };
+
+    // The other station's store lands before those looks are through.
+    if (later) {
+      ASSERT_NO_FATAL_FAILURE(nextWindow());
+      EXPECT_TRUE(recordRequests().isEmpty()) << recordRequests().join(",").toStdString();
+      EXPECT_EQ(c.unsettledRecords(), 0);
+      server().writeFile(BranchFile, ottoLine + "\n" + theirLine);
+    }
+    for (int window = 0;
+         window <= guest::SettleLooks + 2 &&
+         (c.unsettledRecords() > 0 || !c.hallStation().owedLooks().looks().isEmpty());
+         ++window)
+      ASSERT_NO_FATAL_FAILURE(nextWindow());
+    WAIT_TRUE(c.unsettledRecords() == 0 && c.stampsOnTheirWay() == 0);
+    const bool phoned = k.found != Found::Nothing && k.found != Found::CardTakenOff;
+    const bool carded = k.found != Found::FormWithoutCard && k.found != Found::CardTakenOff &&
+                        k.found != Found::CardOffWithAChangeLater;
+    ASSERT_EQ(meier().size(), 1u);
+    EXPECT_EQ(meier().front()[13], carded ? Card : older[13]);
     EXPECT_EQ(meier().front()[10], phoned ? "0228123" : older[10]);
     EXPECT_EQ(serverGuests().size(), 2u);
-    EXPECT_EQ(recordRequests().isEmpty(), stands) << recordRequests().join(",").toStdString();
-    // What went in again ends at the settling's next look, which finds it alone.
-    clock_.advance(station.LateWindowMs);
-    station.settling().SettleRecords();
-    WAIT_TRUE(station.unsettledRecords() == 0 && !station.settling().settling() &&
-              server().inHand() == 0 && station.stampsOnTheirWay() == 0);
-    EXPECT_EQ(meier().size(), 1u);
-    const QStringList listed = station.spielerdata[0].lines().filter("---Meier---");
-    ASSERT_EQ(listed.size(), 1);
-    // The lists hold the store; another form comes with its station's stamp.
-    EXPECT_TRUE(listed.front().contains("---" + Card + "---"));
-    EXPECT_FALSE(listed.front().contains("---0228123---"));
+    // Only the store taken away was sent again.
+    EXPECT_EQ(recordRequests().isEmpty(), k.found != Found::Nothing)
+        << recordRequests().join(",").toStdString();
+    ASSERT_EQ(c.spielerdata[0].lines().filter("---Meier---").size(), 1);
     // What went in again owes its own late look, which finds it standing.
-    ASSERT_NO_FATAL_FAILURE(lateLookEnds(station));
+    ASSERT_NO_FATAL_FAILURE(lateLookEnds(c));
   }
 }
 

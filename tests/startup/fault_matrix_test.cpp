@@ -378,10 +378,10 @@ TEST_F(FaultMatrixConsole, StoreRoad) {
 
 TEST_F(FaultMatrixConsole, LateLookRoad) {
   // The read of the branch file a window after a store's stamp, where another station's late
-  // delete took the store meanwhile and where nothing did. A read that tells nothing is read
-  // again a window later; one that shows the guest other than stored hands him to the
-  // settling, which reads the file itself. The guest stands once at the end, the station
-  // lists him, and nothing stays owed.
+  // delete took the store meanwhile and where nothing did. A read that tells nothing, or finds
+  // him nowhere, is read again a window later, as often as a store without reply waits, and
+  // then hands him to the settling, which reads the file itself. The guest stands once at the
+  // end, the station lists him, and nothing stays owed.
   const QString read = QStringLiteral("DATA/kunde7/data/10002.ini");
   const QByteArray other = testsupport::OtherStationsGuestLine() + "\r\n";
   GuestTally tally{"late look"};

@@ -730,6 +730,10 @@ guest::HallStation& cMain::hallStation() {
     peers.offline = [] { return startup::OfflineMode == 1; };
     peers.timeoutMs = [this] { return RecordTimeoutMs; };
     peers.lateWindowMs = [this] { return LateWindowMs; };
+    peers.formOf = [](const QString& wireLine) {
+      return guest::RestoreGermanLetters(
+          guest::DecodeRecordLine(wireLine, start::instance().quendalID));
+    };
     peers.branchLines = [this](const QString& branch,
                                std::function<void(const std::optional<QStringList>&)> done) {
       branchLinesBeside(branch, std::move(done));

@@ -605,6 +605,12 @@ void HallStation::LookLate() {
     });
 }
 
+bool HallStation::carriesBan(const OwedLook& look) const {
+  if (!peers_.formOf) return false;
+  const QStringList fields = peers_.formOf(look.wire).split(QStringLiteral("---"));
+  return fields.size() > StatusField && banned(fields[StatusField]);
+}
+
 void HallStation::lookedLate(const QString& branch, const std::optional<QStringList>& lines,
                              qint64 dueAt) {
   bool added = false;
@@ -622,10 +628,13 @@ void HallStation::lookedLate(const QString& branch, const std::optional<QStringL
     // again a window later, as often as the settling looks for a store without reply, and
     // only then is he the settling's (FirstLook::Late). Meanwhile nothing holds the station's
     // own roads on him.
-    if (ofGuest.isEmpty() &&
+    // Only a store that carries a ban goes in again: any other, put back over another
+    // station's road made on it whose store its settling still owes (a station may be off for
+    // hours), would read to that settling as staff lifting the ban its road put on.
+    if (ofGuest.isEmpty() && carriesBan(look) &&
         owedLooks().lateAgain(look, platform::tickCount() + peers_.lateWindowMs()) < SettleLooks)
       continue;
-    if (ofGuest.isEmpty()) added = settleLook(look, FirstLook::Late) || added;
+    if (ofGuest.isEmpty() && carriesBan(look)) added = settleLook(look, FirstLook::Late) || added;
     owedLooks().end(look);
   }
   keepOwedStampsOnDisk();

@@ -18,8 +18,10 @@
 //   delete of a road made on a list without the store may take it after the stamp, unseen
 //   by that station's settling. A guest found nowhere then is looked for again a window apart,
 //   as often as a store without reply waits (another station's road made on the store may be
-//   under way), before the store goes in again. Owed in this run alone: a station ended
-//   before then does not look.
+//   under way), before the store goes in again; only a store that carries a ban goes in again
+//   so, since a form put back there that another station made its own road on looks to that
+//   station's settling like a lift of what its road put on. Owed in this run alone: a station
+//   ended before then does not look.
 
 #include <QHash>
 #include <QList>
@@ -155,6 +157,8 @@ struct HallPeers {
   std::function<int()> timeoutMs;
   // How long after a record request went without reply the server may still carry it out.
   std::function<int()> lateWindowMs;
+  // The list line of a wire record (empty where it cannot be read).
+  std::function<QString(const QString& wireLine)> formOf;
   // Reads the lines of a branch's guest file beside the console and hands them to `done`
   // (nullopt when it cannot be read).
   std::function<void(const QString& branch,
@@ -259,6 +263,8 @@ class HallStation : public QObject {
   }
   QString stampUrlOf(const QString& branch) const;
   void armLateLook();
+  // Whether the store `look` names carries a ban (its block type).
+  bool carriesBan(const OwedLook& look) const;
   void lookedLate(const QString& branch, const std::optional<QStringList>& lines, qint64 dueAt);
   // Hands `look` to the settling (a look after its stamp, `first`) unless the settling holds
   // the guest already; true when it does.

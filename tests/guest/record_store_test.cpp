@@ -2769,7 +2769,8 @@ TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsTheFileOnceAWindowLat
 }
 
 // Another station's delete without reply may land long after it went: after this station's
-// store (a card, told stored) and its stamp, confirmed at once, unseen by that station's
+// store (a card on a banned guest, told stored) and its stamp, confirmed at once, unseen by that
+// station's
 // settling, which puts back its own form once its looks are through. A window after the stamp
 // this station looks at the file once more, and sends nothing then. A form that stands is left
 // as it is: one made on the store, one where staff took the card off seeing it, and one without
@@ -2777,7 +2778,8 @@ TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsTheFileOnceAWindowLat
 // looked for again a window apart, as often as a store without reply waits, holding none of
 // the station's roads: a road of another station made on the store (its delete landed, its
 // store still owed) ends within them and stands as it is, also where it took the card off with
-// a change; a store taken away goes in again after them.
+// a change; a store taken away goes in again after them. A store without a ban is not put back
+// so: over such a road, it would read to that station's settling as a lift of its ban.
 TEST_F(HallStations, AStoreFoundNowhereAtTheLateLooksGoesInAgainAfterTheWindows) {
   enum class Found {
     Nothing,
@@ -2790,7 +2792,9 @@ TEST_F(HallStations, AStoreFoundNowhereAtTheLateLooksGoesInAgainAfterTheWindows)
   const struct {
     const char* what;
     Found found;
+    bool banned = true;
   } cases[] = {{"taken away", Found::Nothing},
+               {"taken away, a store without a ban", Found::Nothing, false},
                {"another form without the card in its place", Found::FormWithoutCard},
                {"a form made on it", Found::FormOnTheStore},
                {"the card taken off", Found::CardTakenOff},
@@ -2802,7 +2806,8 @@ TEST_F(HallStations, AStoreFoundNowhereAtTheLateLooksGoesInAgainAfterTheWindows)
     cMain& c = console();
     c.spielerdata[0].clear();
     server().writeFile(BranchFile, "");
-    storedGuest("01.01.2026 09:00:00;10002;0");
+    storedGuest(k.banned ? "01.01.2026 09:00:00;10002;2;31.12.2027"
+                         : "01.01.2026 09:00:00;10002;0");
     const guest::GuestFields older = serverGuests().front();
     guest::GuestFields otto = older;
     otto[1] = "Fremd";
@@ -2856,7 +2861,7 @@ TEST_F(HallStations, AStoreFoundNowhereAtTheLateLooksGoesInAgainAfterTheWindows)
     EXPECT_TRUE(recordRequests().isEmpty()) << recordRequests().join(",").toStdString();
     EXPECT_EQ(meier().size(), standsAtOnce ? 1u : 0u);
     EXPECT_EQ(c.unsettledRecords(), 0);
-    EXPECT_EQ(c.hallStation().owedLooks().looks().isEmpty(), standsAtOnce);
+    EXPECT_EQ(c.hallStation().owedLooks().looks().isEmpty(), standsAtOnce || !k.banned);
     const auto nextWindow = [&] {
       clock_.advance(c.LateWindowMs);
       c.hallStation().LookLate();
@@ -2878,6 +2883,11 @@ TEST_F(HallStations, AStoreFoundNowhereAtTheLateLooksGoesInAgainAfterTheWindows)
          ++window)
       ASSERT_NO_FATAL_FAILURE(nextWindow());
     WAIT_TRUE(c.unsettledRecords() == 0 && c.stampsOnTheirWay() == 0);
+    if (!k.banned) {
+      EXPECT_TRUE(meier().empty());
+      EXPECT_TRUE(recordRequests().isEmpty()) << recordRequests().join(",").toStdString();
+      continue;
+    }
     const bool phoned = k.found != Found::Nothing && k.found != Found::CardTakenOff;
     const bool carded = k.found != Found::FormWithoutCard && k.found != Found::CardTakenOff &&
                         k.found != Found::CardOffWithAChangeLater;

@@ -380,8 +380,8 @@ TEST_F(FaultMatrixConsole, LateLookRoad) {
   // The read of the branch file a window after a store's stamp, where another station's late
   // delete took the store meanwhile and where nothing did. A read that tells nothing, or finds
   // him nowhere, is read again a window later, as often as a store without reply waits, and
-  // then hands him to the settling, which reads the file itself. The guest stands once at the
-  // end, the station lists him, and nothing stays owed.
+  // then hands him to the settling, which reads the file itself. The guest, stored with a ban,
+  // stands once at the end, the station lists him, and nothing stays owed.
   const QString read = QStringLiteral("DATA/kunde7/data/10002.ini");
   const QByteArray other = testsupport::OtherStationsGuestLine() + "\r\n";
   GuestTally tally{"late look"};
@@ -395,10 +395,13 @@ TEST_F(FaultMatrixConsole, LateLookRoad) {
                          "01.01.2026%2008:00:00");
       server().clearRequests();
       typeGuest();
+      c.datarecord[15]->setText("01.01.2026 09:00:00;10002;2;31.12.2027");
       c.SaveDatensatz_Click();
       ASSERT_EQ(c.Meldung->text(), StoredMessage) << what;
       const QString key = c.datarecord[0]->text();
       const QString idCode = c.IDCode;
+      ASSERT_EQ(serverLinesOf(idCode).size(), 1) << what;
+      ASSERT_TRUE(c.spielerdata[0].lines().filter(";10002;2;31.12.2027").size() == 1) << what;
       // Before the window has passed (no event has run since the stamp): another station's
       // guest beside him, or in his place.
       server().writeFile(read, other + (taken ? "" : server().readFile(read).value_or("")));

@@ -43,6 +43,7 @@
 #include "startup/station_marks.h"
 #include "support/central_server_fixture.h"
 #include "support/full_disk.h"
+#include "support/late_look.h"
 #include "support/other_guest.h"
 #include "support/paced_peer.h"
 #include "support/qt_print.h"
@@ -434,22 +435,9 @@ class RecordChange : public RecordStore {
     lateLookEnds();
     server().clearRequests();
   }
-  // A window after the stamp of the station's last store its late look reads the branch
-  // file, finds the store as it went, and ends: nothing is owed any more. (A read that a
-  // loaded machine lets run out is read again a window later.)
+  // The late look of the station's last store ends: nothing is owed any more.
   void lateLookEnds() { lateLookEnds(console()); }
-  void lateLookEnds(cMain& c) {
-    guest::HallStation& station = c.hallStation();
-    for (int window = 0; window < 5 && !station.owedLooks().looks().isEmpty(); ++window) {
-      WAIT_TRUE(c.stampsOnTheirWay() == 0);
-      clock_.advance(c.LateWindowMs);
-      station.LookLate();
-      WAIT_TRUE(station.lateLooksOnTheirWay() == 0 && !c.settling().settling());
-    }
-    ASSERT_TRUE(station.owedLooks().looks().isEmpty());
-    ASSERT_TRUE(!station.lateLookTimer() || !station.lateLookTimer()->isActive());
-    ASSERT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
-  }
+  void lateLookEnds(cMain& c) { testsupport::lateLookEnds(c, clock_); }
   // The check of the guest on screen with the register, which answers "0"; the hold of an
   // earlier check has run out.
   void checkWithTheRegister() {
@@ -985,7 +973,9 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
   typeGuest("Weber");          // another guest of the branch, stored as usual
   c.SaveDatensatz_Click();
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  // The station's copy is the server's: the next store asks only the stamp.
+  // The station's copy is the server's once its stamp is there: the next store asks only
+  // the stamp.
+  WAIT_EQ(c.stampsOnTheirWay(), 0);
   SaveINISetting(startup::StationMarksFile(), "temp", startup::SeenStampKey("10002"),
                  QString::fromLatin1(server().readFile(StampGet).value_or("")));
   server().clearRequests();

@@ -9,6 +9,7 @@
 #include "guest/guest_record.h"
 #include "registration/gastcontrol.h"
 #include "registration/registration_fixture.h"
+#include "support/late_look.h"
 #include "support/wait.h"
 
 namespace {
@@ -33,6 +34,7 @@ class DocumentCheckForm : public testsupport::RegistrationFixture {
     c.SaveDatensatz_Click();
     ASSERT_EQ(serverGuests().size(), 1u);
     before_ = serverGuests().front();
+    ASSERT_NO_FATAL_FAILURE(testsupport::lateLookEnds(c, clock_));
     c.clearfields();
     server().clearRequests();
   }

@@ -46,6 +46,12 @@ const QString DeleteFailedMessage = QStringLiteral("Fehler beim löschen !");
 
 const QString LocalStampValue = QStringLiteral("01.01.2013 01:00:00");
 
+// A record line as the server sends it, as the guest list holds it.
+QString listFormOf(const QString& wireLine) {
+  return guest::RestoreGermanLetters(
+      guest::DecodeRecordLine(wireLine, start::instance().quendalID));
+}
+
 // A control of a form by its name; nullptr when the form has none (yet).
 template <class T = QWidget>
 T* control(const QObject* form, const QString& name) {
@@ -693,10 +699,7 @@ guest::RecordSettling& cMain::settling() {
     peers.settled = [this](const guest::UnsettledRecord& record, const QString& wireLine) {
       settledTo(record, wireLine);
     };
-    peers.formOf = [](const QString& wireLine) {
-      return guest::RestoreGermanLetters(
-          guest::DecodeRecordLine(wireLine, start::instance().quendalID));
-    };
+    peers.formOf = listFormOf;
     peers.gone = [this](const guest::UnsettledRecord& record) { settledGone(record); };
     // A branch of the customer's that never had a guest has no file on the server.
     peers.otherBranchLines = [this](const QString& branch,
@@ -730,10 +733,7 @@ guest::HallStation& cMain::hallStation() {
     peers.offline = [] { return startup::OfflineMode == 1; };
     peers.timeoutMs = [this] { return RecordTimeoutMs; };
     peers.lateWindowMs = [this] { return LateWindowMs; };
-    peers.formOf = [](const QString& wireLine) {
-      return guest::RestoreGermanLetters(
-          guest::DecodeRecordLine(wireLine, start::instance().quendalID));
-    };
+    peers.formOf = listFormOf;
     peers.branchLines = [this](const QString& branch,
                                std::function<void(const std::optional<QStringList>&)> done) {
       branchLinesBeside(branch, std::move(done));

@@ -206,7 +206,8 @@ QList<OwedLook> OwedLooks::onDisk() const {
   return kept;
 }
 
-QList<OwedLook> OwedLooks::confirmed(const QString& branch, qint64 lateAt) {
+QList<OwedLook> OwedLooks::confirmed(const QString& branch, qint64 lateAt,
+                                     const std::function<bool(const OwedLook&)>& lookLate) {
   open();
   QList<OwedLook> out;
   bool leftDisk = false;
@@ -217,8 +218,10 @@ QList<OwedLook> OwedLooks::confirmed(const QString& branch, qint64 lateAt) {
     if (look.delayed) {
       out.prepend(look);
       looks_.removeAt(i);
-    } else {
+    } else if (lookLate(look)) {
       look.lateAt = lateAt;
+    } else {
+      looks_.removeAt(i);
     }
   }
   // Each leaves the file: a late look is owed in this run alone.
@@ -558,10 +561,13 @@ bool HallStation::settleLook(const OwedLook& look, FirstLook first) {
 
 void HallStation::storesPublished(const QString& branch) {
   // Every store whose stamp was not confirmed at once goes to the settling, which looks at
-  // the file at once, beside the console; each owes its late look a window from now.
+  // the file at once, beside the console. Each store that carries a ban owes its late look a
+  // window from now: only such a store goes in again after it (lookedLate), and any other
+  // look would end as it is.
   bool added = false;
   for (const OwedLook& look :
-       owedLooks().confirmed(branch, platform::tickCount() + peers_.lateWindowMs()))
+       owedLooks().confirmed(branch, platform::tickCount() + peers_.lateWindowMs(),
+                             [this](const OwedLook& look) { return carriesBan(look); }))
     added = settleLook(look, FirstLook::Published) || added;
   keepOwedStampsOnDisk();
   armLateLook();
@@ -628,13 +634,14 @@ void HallStation::lookedLate(const QString& branch, const std::optional<QStringL
     // again a window later, as often as the settling looks for a store without reply, and
     // only then is he the settling's (FirstLook::Late). Meanwhile nothing holds the station's
     // own roads on him.
-    // Only a store that carries a ban goes in again: any other, put back over another
-    // station's road made on it whose store its settling still owes (a station may be off for
-    // hours), would read to that settling as staff lifting the ban its road put on.
-    if (ofGuest.isEmpty() && carriesBan(look) &&
+    // Only a store that carries a ban owes the look (storesPublished): any other, put back
+    // over another station's road made on it whose store its settling still owes (a station
+    // may be off for hours), would read to that settling as staff lifting the ban its road
+    // put on.
+    if (ofGuest.isEmpty() &&
         owedLooks().lateAgain(look, platform::tickCount() + peers_.lateWindowMs()) < SettleLooks)
       continue;
-    if (ofGuest.isEmpty() && carriesBan(look)) added = settleLook(look, FirstLook::Late) || added;
+    if (ofGuest.isEmpty()) added = settleLook(look, FirstLook::Late) || added;
     owedLooks().end(look);
   }
   keepOwedStampsOnDisk();

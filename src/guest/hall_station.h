@@ -60,8 +60,9 @@ struct OwedLook {
   bool delayed = false;
   // The form the road that stored it was made on (a list line); empty: a new guest.
   QString before = {};
-  // Clock ticks: its stamp confirmed at once, it is looked for once more from then on (the
-  // late look, owed in memory alone); 0 while its stamp is not confirmed.
+  // Clock ticks: its stamp confirmed at once and the store carrying a ban, it is looked for
+  // once more from then on (the late look, owed in memory alone); 0 while its stamp is not
+  // confirmed.
   qint64 lateAt = 0;
   int lateReadsUntold = 0;  // late looks that found nothing of the guest (not written down)
 };
@@ -104,8 +105,10 @@ class OwedLooks {
   // The stamp of `branch` went without an "OK": its looks are delayed.
   void delay(const QString& branch);
   // The stamp of `branch` was confirmed: its looks leave the file; those delayed are returned,
-  // to be looked at, and the others owe their late look from `lateAt` on.
-  QList<OwedLook> confirmed(const QString& branch, qint64 lateAt);
+  // to be looked at, and of the others those `lookLate` names owe their late look from
+  // `lateAt` on (the rest end).
+  QList<OwedLook> confirmed(const QString& branch, qint64 lateAt,
+                            const std::function<bool(const OwedLook&)>& lookLate);
   // The looks whose late look is due at `now`.
   QList<OwedLook> lateDue(qint64 now) const;
   // The late look of `look` read nothing of the guest (no file, an empty one, or none of his
@@ -239,7 +242,8 @@ class HallStation : public QObject {
   // use.
   OwedLooks& owedLooks();
   // The stamp of `branch` was confirmed: the stores whose stamp was not confirmed at once are
-  // looked for in the branch file by the settling, beside the console.
+  // looked for in the branch file by the settling, beside the console; the others that carry
+  // a ban owe their late look.
   void storesPublished(const QString& branch);
   // At a start: stores whose stamp was confirmed before the last run ended, but not looked
   // for.

@@ -2736,26 +2736,36 @@ TEST_F(HallStations, ANewGuestSettledBeforeHisStampStandsOnceWhereAnotherStation
 
 // A stamp confirmed at once owes no look then: a store costs one read of the branch file, a
 // window after its stamp, and nothing is sent when it stands as it went.
-TEST_F(HallStations, AStoreWhoseStampIsConfirmedAtOnceReadsTheFileOnceAWindowLater) {
-  storedGuest("01.01.2026 09:00:00;10002;0");
-  copyTakenNow();
-  server().clearRequests();
-  cMain& c = console();
-  c.datarecord[13]->setText(Card);
-  c.changedata_Click();
-  ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
-  WAIT_TRUE(!c.settling().settling() && c.stampsOnTheirWay() == 0);
-  EXPECT_EQ(server().requestPaths().count(BranchFile), 0);
-  EXPECT_EQ(c.unsettledRecords(), 0);
-  // Owed in this run alone: the file holds no look.
-  EXPECT_EQ(c.hallStation().owedLooks().looks().size(), 1);
-  EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
-  server().clearRequests();
-  ASSERT_NO_FATAL_FAILURE(lateLookEnds());
-  // Read (again only where a loaded machine let a read run out), nothing sent.
-  EXPECT_GE(server().requestPaths().count(BranchFile), 1);
-  EXPECT_EQ(server().requestPaths().count(BranchFile), server().requestPaths().size());
-  EXPECT_EQ(c.unsettledRecords(), 0);
+// A store whose stamp is confirmed at once is read for once more a window later where it
+// carries a ban (only such a store goes in again when it is found nowhere); any other owes no
+// look and reads nothing more.
+TEST_F(HallStations, AStoreWithABanWhoseStampIsConfirmedAtOnceReadsTheFileOnceAWindowLater) {
+  for (const bool banned : {true, false}) {
+    SCOPED_TRACE(banned ? "with a ban" : "without a ban");
+    cMain& c = console();
+    c.spielerdata[0].clear();
+    server().writeFile(BranchFile, "");
+    storedGuest(banned ? "01.01.2026 09:00:00;10002;2;31.12.2027" : "01.01.2026 09:00:00;10002;0");
+    copyTakenNow();
+    server().clearRequests();
+    c.datarecord[13]->setText(Card);
+    c.changedata_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    WAIT_TRUE(!c.settling().settling() && c.stampsOnTheirWay() == 0);
+    EXPECT_EQ(server().requestPaths().count(BranchFile), 0);
+    EXPECT_EQ(c.unsettledRecords(), 0);
+    // Owed in this run alone: the file holds no look.
+    EXPECT_EQ(c.hallStation().owedLooks().looks().size(), banned ? 1 : 0);
+    EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
+    server().clearRequests();
+    clock_.advance(c.LateWindowMs);
+    c.hallStation().LookLate();
+    ASSERT_NO_FATAL_FAILURE(lateLookEnds());
+    // Read (again only where a loaded machine let a read run out), nothing sent.
+    EXPECT_EQ(server().requestPaths().count(BranchFile) >= 1, banned);
+    EXPECT_EQ(server().requestPaths().count(BranchFile), server().requestPaths().size());
+    EXPECT_EQ(c.unsettledRecords(), 0);
+  }
 }
 
 // Another station's delete without reply may land long after it went: after this station's
@@ -2845,9 +2855,10 @@ TEST_F(HallStations, AStoreFoundNowhereAtTheLateLooksGoesInAgainAfterTheWindows)
     };
     WAIT_TRUE(c.hallStation().lateLooksOnTheirWay() == 0 && !c.settling().settling() &&
               server().inHand() == 0);
-    // Read, and nothing sent at once; a guest found nowhere is owed another look, and the
-    // station's roads on him are not held.
-    EXPECT_GE(server().requestPaths().count(BranchFile), 1);
+    // A store with a ban is read for, and nothing sent at once; a guest found nowhere is owed
+    // another look, and the station's roads on him are not held. A store without a ban owes
+    // no look.
+    EXPECT_EQ(server().requestPaths().count(BranchFile) >= 1, k.banned);
     EXPECT_TRUE(recordRequests().isEmpty()) << recordRequests().join(",").toStdString();
     EXPECT_EQ(meier().size(), standsAtOnce ? 1u : 0u);
     EXPECT_EQ(c.unsettledRecords(), 0);

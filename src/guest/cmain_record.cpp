@@ -604,11 +604,14 @@ void cMain::storeSucceeded(const QString& listLine) {
   showStored();
 }
 
+QString cMain::storedText() {
+  return StoredMessage +
+         (hallStation().owedLooks().stampLooksSaved() ? QString() : guest::LookNotKeptNote());
+}
+
 void cMain::showStored() {
   lastStoreEnd_ = StoreEnd::Stored;
-  Meldung->setText(StoredMessage + (hallStation().owedLooks().stampLooksSaved()
-                                        ? QString()
-                                        : guest::LookNotKeptNote()));
+  Meldung->setText(storedText());
   std::array<QString, 16> fields = recordFields();
   guest::DecodeDatensatz(std::span<QString>(fields));
   setRecordFields(fields);
@@ -882,8 +885,10 @@ void cMain::settledTo(const guest::UnsettledRecord& record, const QString& wireL
   const bool onScreen =
       !key.isEmpty() && (datarecord[0]->text() == key || datarecord[0]->text() == keptKey);
   if (onScreen && shownLine_ && recordFields() == shownFields(listLine)) shownLine_ = listLine;
+  // A store whose look cannot be written down is said as at a store answered at once: its
+  // stamp goes only now.
   if (onScreen)
-    Meldung->setText(ours && !record.previousForm ? StoredMessage
+    Meldung->setText(ours && !record.previousForm ? storedText()
                                                   : guest::PreviousRecordRestoredNote().trimmed());
 }
 

@@ -889,6 +889,9 @@ class cMain : public forms::Form {
   void showSettledGuest(const QString& listLine);
   // The message part of a successful store (the lists and stamps are the caller's).
   void showStored();
+  // "Datensatz am Server angelegt.", with the note where a look owed until the stamp is
+  // confirmed cannot be written down.
+  QString storedText();
   // The record the change stores: fields in stored form with key and owner; nullopt with a
   // refusal text when it cannot be stored.
   struct ChangedRecord {

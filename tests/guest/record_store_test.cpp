@@ -748,23 +748,35 @@ TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
 // The look owed after a store whose stamp the server did not confirm cannot be written down
 // (something else stands where lookpending.ini goes): staff are told not to end the program.
 // Once the stamp is confirmed nothing is owed, and a store whose stamp is confirmed at once
-// says nothing of it.
+// says nothing of it. A store carried out after its time-out, found by the settling beside
+// the console, sends its stamp only then: the guest still on screen says it too.
 TEST_F(RecordStore, ALookThatCannotBeWrittenDownIsSaidWhileItsStampIsOwed) {
   cMain& c = console();
   c.StampAgainMs = 100;
   ASSERT_TRUE(QDir().mkpath(platform::mapPath(guest::OwedLooksPath())));
   const QString note = guest::LookNotKeptNote();
   ASSERT_TRUE(note.contains("lookpending.ini"));
-  struct Case {
-    const char* stamp;
-    bool refused;
-  };
-  for (const Case& each : {Case{"refused", true}, Case{"confirmed", false}}) {
-    SCOPED_TRACE(each.stamp);
-    typeGuest(each.refused ? "Meier" : "Schulz");
-    if (each.refused) server().failNext(StampPath, sim::Failure::refuse());
+  enum class Stamp { Refused, Confirmed, AfterTheSettling };
+  const struct {
+    const char* what;
+    Stamp stamp;
+    const char* family;
+  } cases[] = {{"refused", Stamp::Refused, "Meier"},
+               {"confirmed", Stamp::Confirmed, "Schulz"},
+               {"sent after the settling found the store", Stamp::AfterTheSettling, "Weber"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    typeGuest(k.family);
+    if (k.stamp == Stamp::Refused) server().failNext(StampPath, sim::Failure::refuse());
+    if (k.stamp == Stamp::AfterTheSettling) server().failNext(AddPath, sim::Failure::timeoutLate());
     c.SaveDatensatz_Click();
-    EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt." + (each.refused ? note : ""));
+    if (k.stamp == Stamp::AfterTheSettling) {
+      EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+      WAIT_TRUE(c.unsettledRecords() == 0 && !c.settling().settling());
+      EXPECT_EQ(c.datarecord[1]->text(), k.family);
+    }
+    EXPECT_EQ(c.Meldung->text(),
+              "Datensatz am Server angelegt." + (k.stamp == Stamp::Confirmed ? "" : note));
     WAIT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), QString());
   }
 }

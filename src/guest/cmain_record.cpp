@@ -115,12 +115,10 @@ struct OwedForms {
   QString keptKey;
 };
 OwedForms owedForms(const guest::UnsettledRecord& record) {
-  const QString loginId = start::instance().quendalID;
   OwedForms out;
-  out.line = guest::RestoreGermanLetters(guest::DecodeRecordLine(record.wire, loginId));
+  out.line = listFormOf(record.wire);
   out.key = out.line.section(QStringLiteral("---"), 0, 0);
-  out.keptKey = guest::RestoreGermanLetters(guest::DecodeRecordLine(record.idCode, loginId))
-                    .section(QStringLiteral("---"), 0, 0);
+  out.keptKey = listFormOf(record.idCode).section(QStringLiteral("---"), 0, 0);
   return out;
 }
 
@@ -850,8 +848,7 @@ bool cMain::settleGuest(const QString& idCode) {
 }
 
 void cMain::settledTo(const guest::UnsettledRecord& record, const QString& wireLine) {
-  const QString loginId = start::instance().quendalID;
-  const QString listLine = guest::RestoreGermanLetters(guest::DecodeRecordLine(wireLine, loginId));
+  const QString listLine = listFormOf(wireLine);
   const QString key = listLine.section(QStringLiteral("---"), 0, 0);
   // The lines the station kept of the guest meanwhile: under the key of the identity the
   // road named, and under the key it ends with.

@@ -2770,6 +2770,7 @@ TEST_F(HallStations, AStoreWithABanWhoseStampIsConfirmedAtOnceReadsTheFileOnceAW
     EXPECT_EQ(c.hallStation().owedLooks().looks().size(), banned ? 1 : 0);
     EXPECT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
     server().clearRequests();
+    // A window passes for either store (lateLookEnds has nothing to do without a look).
     clock_.advance(c.LateWindowMs);
     c.hallStation().LookLate();
     ASSERT_NO_FATAL_FAILURE(lateLookEnds());

@@ -401,7 +401,7 @@ TEST_F(FaultMatrixConsole, LateLookRoad) {
       const QString key = c.datarecord[0]->text();
       const QString idCode = c.IDCode;
       ASSERT_EQ(serverLinesOf(idCode).size(), 1) << what;
-      ASSERT_TRUE(c.spielerdata[0].lines().filter(";10002;2;31.12.2027").size() == 1) << what;
+      ASSERT_EQ(c.spielerdata[0].lines().filter(";10002;2;31.12.2027").size(), 1) << what;
       // Before the window has passed (no event has run since the stamp): another station's
       // guest beside him, or in his place.
       server().writeFile(read, other + (taken ? "" : server().readFile(read).value_or("")));

@@ -10,7 +10,6 @@
 #include "guest/hall_station.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "startup/cmain.h"
 #include "support/wait.h"
 
@@ -26,7 +25,7 @@ inline void lateLookEnds(cMain& c, platform::ManualClock& clock) {
   }
   ASSERT_TRUE(station.owedLooks().looks().isEmpty());
   ASSERT_TRUE(!station.lateLookTimer() || !station.lateLookTimer()->isActive());
-  ASSERT_FALSE(platform::pathExists(DataFolder::file("lookpending.ini")));
+  ASSERT_FALSE(platform::pathExists(guest::OwedLooksPath()));
 }
 
 }  // namespace testsupport

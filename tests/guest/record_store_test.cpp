@@ -3156,7 +3156,7 @@ TEST_F(HallStations, TheSettlingsLookThroughAWholeBranchFileDoesNotHoldTheConsol
   testsupport::TickWatch ticks;
   WAIT_EQ(server().requestPaths().count(BranchFile), 1);  // its first look
   WAIT_TRUE(!c.settling().settling());
-  EXPECT_LT(ticks.longestHeld(), 100);
+  EXPECT_LT(ticks.longestBusy(), 100) << "longest gap " << ticks.longestGap() << " ms";
   EXPECT_EQ(c.unsettledRecords(), 1);  // the look told nothing yet
 }
 

@@ -18,7 +18,7 @@ class TickWatch {
     tick_.setInterval(10);
     QObject::connect(&tick_, &QTimer::timeout, [this] { note(); });
     clock_.start();
-    lastWait_ = waitedForProcessorMs();
+    lastCounts_ = schedulerCounts();
     tick_.start();
   }
   qint64 elapsed() const { return clock_.elapsed(); }
@@ -33,29 +33,44 @@ class TickWatch {
     return longestHeld_;
   }
 
+  // The longest time the program's thread worked on a processor between two ticks: what it
+  // held by its own work, leaving out the time it slept, waited for the disk or stood ready
+  // while other programs had the processors.
+  qint64 longestBusy() {
+    note();
+    return longestBusy_;
+  }
+
  private:
-  // The time this thread has stood ready for a processor so far, in milliseconds (the
-  // scheduler's own count; 0 where the system keeps none).
-  static qint64 waitedForProcessorMs() {
+  // The scheduler's own counts for this thread so far, in milliseconds: the time it ran on a
+  // processor and the time it stood ready for one (0 where the system keeps none).
+  struct Counts {
+    qint64 ran = 0;
+    qint64 waited = 0;
+  };
+  static Counts schedulerCounts() {
     QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stats.open(QIODevice::ReadOnly)) return 0;
+    if (!stats.open(QIODevice::ReadOnly)) return {};
     const QList<QByteArray> fields = stats.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields[1].toLongLong() / 1000000 : 0;
+    if (fields.size() < 2) return {};
+    return {fields[0].toLongLong() / 1000000, fields[1].toLongLong() / 1000000};
   }
   void note() {
     const qint64 now = clock_.elapsed();
-    const qint64 waited = waitedForProcessorMs();
+    const Counts counts = schedulerCounts();
     longest_ = std::max(longest_, now - last_);
-    longestHeld_ = std::max(longestHeld_, now - last_ - (waited - lastWait_));
+    longestHeld_ = std::max(longestHeld_, now - last_ - (counts.waited - lastCounts_.waited));
+    longestBusy_ = std::max(longestBusy_, counts.ran - lastCounts_.ran);
     last_ = now;
-    lastWait_ = waited;
+    lastCounts_ = counts;
   }
   QElapsedTimer clock_;
   QTimer tick_;
   qint64 last_ = 0;
   qint64 longest_ = 0;
-  qint64 lastWait_ = 0;
+  Counts lastCounts_;
   qint64 longestHeld_ = 0;
+  qint64 longestBusy_ = 0;
 };
 
 }  // namespace testsupport

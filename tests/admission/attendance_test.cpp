@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "startup/cmain.h"
 #include "startup/settings_form.h"
+#include "support/click.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ QString monthLog() {
 
 // Clicks the shown control as a person does.
 void clickButton(QPushButton* button) {
-  ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
-  QTest::mouseClick(button, Qt::LeftButton);
+  testsupport::clickShown(button);
 }
 void clickRow(QListWidget* list, int row) {
   ASSERT_TRUE(list->isVisible());

@@ -42,6 +42,7 @@
 #include "startup/start.h"
 #include "startup/station_marks.h"
 #include "support/central_server_fixture.h"
+#include "support/click.h"
 #include "support/full_disk.h"
 #include "support/late_look.h"
 #include "support/other_guest.h"
@@ -76,6 +77,13 @@ void typeGuestInto(cMain& c, const QString& family, const QString& houseNumber) 
   c.datarecord[5]->setText("01.02.1980");
   c.datarecord[6]->setText("Bonn");
   c.datarecord[11]->setText(houseNumber);
+  c.show();
+  c.SaveDatensatz->show();
+}
+
+// Staff click the console's "Speichern", where it is shown.
+void clickSave(cMain& c) {
+  testsupport::clickShown(c.SaveDatensatz);
 }
 
 class RecordStore : public testsupport::CentralServerFixture {
@@ -166,7 +174,7 @@ class RecordStore : public testsupport::CentralServerFixture {
     c.StampAgainMs = 600000;  // the stamp goes again when the test says
     typeGuest("Schulz");
     server().failNext(StampPath, sim::Failure::htmlErrorUpper());
-    c.SaveDatensatz_Click();
+    clickSave(c);
     ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
     ASSERT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
     const QByteArray line = server().readFile(BranchGet).value_or("").trimmed();
@@ -200,8 +208,7 @@ class RecordStore : public testsupport::CentralServerFixture {
 TEST_F(RecordStore, StoreSendsRecordThenStampAndJoinsTheList) {
   typeGuest();
   cMain& c = console();
-  c.SaveDatensatz->show();
-  c.SaveDatensatz_Click();
+  clickSave(c);
 
   EXPECT_EQ(sentPaths(), (QStringList{AddPath, StampPath}));
   const auto requests = sentRequests();
@@ -241,7 +248,7 @@ TEST_F(RecordStore, StoreSendsRecordThenStampAndJoinsTheList) {
   // The same guest again is refused locally; nothing goes to the server.
   server().clearRequests();
   typeGuest();
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_TRUE(server().requestPaths().isEmpty());
   EXPECT_EQ(c.Meldung->text(), "Daten bereits vorhanden.");
   EXPECT_EQ(c.spielerdata[0].size(), 1);
@@ -251,8 +258,7 @@ TEST_F(RecordStore, StoreSendsRecordThenStampAndJoinsTheList) {
 TEST_F(RecordStore, MissingInputAndKeyInsideAnotherGuestsField) {
   cMain& c = console();
   typeGuest("M");
-  c.SaveDatensatz->show();
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_EQ(c.Meldung->text(), "Es fehlen Eingaben. Bitte überprüfen !");
   EXPECT_TRUE(server().requestPaths().isEmpty());
   EXPECT_TRUE(c.SaveDatensatz->isVisibleTo(&c));
@@ -261,7 +267,7 @@ TEST_F(RecordStore, MissingInputAndKeyInsideAnotherGuestsField) {
   // Another guest whose notes happen to hold this key is another guest.
   c.spielerdata[0].append("ZZZZ---Other---Guest---" + Key + "---");
   typeGuest();
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(c.spielerdata[0].size(), 2);
 }
@@ -283,7 +289,7 @@ TEST_F(RecordStore, RepliesOtherThanOKLeaveEverythingAsItWas) {
     c.spielerdata[0].clear();
     typeGuest("Meier", "");
     server().failNext(AddPath, k.failure);
-    c.SaveDatensatz_Click();
+    clickSave(c);
     // No stamp. A store without any reply may have been carried out all the same: the
     // branch file is read beside the console at once, and once more later.
     const bool noReply = k.failure.kind == sim::Failure::Kind::Refuse;
@@ -308,13 +314,13 @@ TEST_F(RecordStore, FieldThatCannotBeScrambledSendsNothing) {
   cMain& c = console();
   // A first store leaves a complete request behind.
   typeGuest();
-  c.SaveDatensatz_Click();
+  clickSave(c);
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   server().clearRequests();
 
   typeGuest("Schulz");
   c.datarecord[10]->setText("x" + QString(60, ' ') + "y");
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_TRUE(server().requestPaths().isEmpty());
   EXPECT_TRUE(c.scontact.isEmpty());
   EXPECT_TRUE(c.Meldung->text().contains("Feld 10")) << c.Meldung->text();
@@ -326,7 +332,7 @@ TEST_F(RecordStore, FieldThatCannotBeScrambledSendsNothing) {
   // guest on screen then deletes nobody.
   typeGuest(QStringLiteral("Ärger"));
   c.datarecord[9]->setText("9 Weg 9");
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_TRUE(c.Meldung->text().contains("Feld 0")) << c.Meldung->text();
   EXPECT_TRUE(c.IDCode.isEmpty()) << c.IDCode;
   c.changedata_Click();
@@ -347,7 +353,7 @@ TEST_F(RecordStore, NoFieldCarriesTheListSeparatorToTheServer) {
     server().clearRequests();
     typeGuest();
     c.datarecord[k.field]->setText(QString::fromUtf8(k.text));
-    c.SaveDatensatz_Click();
+    clickSave(c);
     EXPECT_TRUE(server().requestPaths().isEmpty()) << k.text;
     EXPECT_TRUE(c.Meldung->text().contains(QRegularExpression(
         QStringLiteral("^Datensatz nicht gespeichert: Feld ([0-9]+, )*%1 ").arg(k.field))))
@@ -360,7 +366,7 @@ TEST_F(RecordStore, NoFieldCarriesTheListSeparatorToTheServer) {
   // A dash inside a field is no separator.
   typeGuest("Meier-Schulz");
   c.datarecord[10]->setText("Cola - Raucher");
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   ASSERT_EQ(serverGuests().size(), 1u);
   EXPECT_EQ(serverGuests().front()[10], "Cola - Raucher");
@@ -404,7 +410,7 @@ TEST_F(RecordStore, GuestOfOneStationReachesTheOtherAfterItsNextStart) {
   clock_.setNow(QDateTime(QDate(2026, 1, 15), QTime(10, 5, 0)));
   useRoot(rootA);
   typeGuest();
-  console().SaveDatensatz_Click();
+  clickSave(console());
   ASSERT_EQ(console().Meldung->text(), "Datensatz am Server angelegt.");
   const QString storedLine = console().spielerdata[0].at(0);
 
@@ -429,7 +435,7 @@ class RecordChange : public RecordStore {
   void storedGuest(const QString& status) {
     typeGuest();
     console().datarecord[15]->setText(status);
-    console().SaveDatensatz_Click();
+    clickSave(console());
     ASSERT_EQ(console().Meldung->text(), "Datensatz am Server angelegt.");
     ASSERT_EQ(serverGuests(status.section(';', 1, 1)).size(), 1u);
     lateLookEnds();
@@ -486,6 +492,8 @@ TEST_F(RecordChange, AfterARegisterQueryTheGuestIsStoredUnderHisOwnNames) {
          c.datarecord[13]->setText("04A1B2C3");
          c.changedata_Click();
        }},
+      // "Speichern" is hidden once he is stored: the store itself, as the change road
+      // calls it after its delete.
       {"stored again", [](cMain& c) { c.SaveDatensatz_Click(); }},
   };
   for (const Case& k : cases) {
@@ -495,7 +503,7 @@ TEST_F(RecordChange, AfterARegisterQueryTheGuestIsStoredUnderHisOwnNames) {
     platform::deleteFile(serverDir() + "/DATA/kunde7/data/10002.ini");
     typeGuest("Müller");
     c.datarecord[15]->setText("01.01.2026 09:00:00;10002;0");
-    c.SaveDatensatz_Click();
+    clickSave(c);
     ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
     const QString key = c.datarecord[0]->text();
     server().clearRequests();
@@ -528,15 +536,7 @@ TEST_F(RecordChange, OwnNamesOfACheckedGuestGoToNoOtherGuestNorAreLostOnASecondC
   };
   const Case cases[] = {
       {"the screen cleared, a new guest typed whose name is written that way",
-       [](cMain& c) {
-         c.clearfields();
-         c.datarecord[1]->setText("Mueller");
-         c.datarecord[2]->setText("Anna");
-         c.datarecord[5]->setText("01.02.1980");
-         c.datarecord[6]->setText("Bonn");
-         c.datarecord[11]->setText("5");
-       },
-       "Mueller"},
+       [](cMain& c) { typeGuestInto(c, "Mueller", "5"); }, "Mueller"},
       {"the guest checked again as the first check left him",
        [&](cMain& c) {
          ASSERT_EQ(c.datarecord[1]->text(), "Mueller");
@@ -558,7 +558,7 @@ TEST_F(RecordChange, OwnNamesOfACheckedGuestGoToNoOtherGuestNorAreLostOnASecondC
     ASSERT_EQ(c.datarecord[1]->text(), "Mueller");
 
     k.between(c);
-    c.SaveDatensatz_Click();
+    clickSave(c);
     ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
     const std::vector<guest::GuestFields> stored = serverGuests();
     ASSERT_EQ(stored.size(), 1u);
@@ -576,7 +576,7 @@ TEST_F(RecordStore, StampNamesTheBranchWhoseFileChanged) {
   typeGuest();
   cMain& c = console();
   c.datarecord[15]->setText("01.01.2026 09:00:00;10001;0");
-  c.SaveDatensatz_Click();
+  clickSave(c);
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(sentPaths(), (QStringList{AddPath, StampPath}));
   EXPECT_EQ(sentRequests().at(1).rawQuery, "hall7---10001---15.01.2026%2010:00:00");
@@ -594,7 +594,7 @@ TEST_F(RecordStore, DISABLED_SyncChildStoresAGuest) {
   cMain& c = console();
   typeGuest();
   testsupport::markInRecord("store-begins");
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   WAIT_TRUE(c.stampsOnTheirWay() == 0 && c.unsettledRecords() == 0 && !c.settling().settling());
   EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "-"), "");
@@ -627,7 +627,7 @@ TEST_F(RecordStore, DISABLED_SyncChildSettlesAStoreWhoseStampIsRefused) {
   server().setFailure(StampPath, sim::Failure::refuse());
   server().failNext(AddPath, sim::Failure::timeoutLate());
   testsupport::markInRecord("store-begins");
-  c.SaveDatensatz_Click();
+  clickSave(c);
   WAIT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   WAIT_TRUE(c.unsettledRecords() == 0 && !c.settling().settling());
   EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", "-"), "10002");
@@ -675,7 +675,7 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   cMain& c = console();
   typeGuest();
   server().failNext(StampPath, sim::Failure::refuse());
-  c.SaveDatensatz_Click();
+  clickSave(c);
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(server().readFile("DATA/kunde7/timestamp/10002.ini"),
             "15.01.2026%2008:00:00");  // unchanged
@@ -707,12 +707,12 @@ TEST_F(RecordStore, LostStampIsSentAgainWithTheNextStoreAndAtTheNextStart) {
   cMain& next = console();
   typeGuest("Schulz");
   server().failNext(StampPath, sim::Failure::timeoutLate());
-  next.SaveDatensatz_Click();
+  clickSave(next);
   EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
   server().clearRequests();
   typeGuest("Weber");
   next.datarecord[15]->setText("01.01.2026 09:00:00;10001;0");
-  next.SaveDatensatz_Click();
+  clickSave(next);
   // 10002's stamp confirmed, the station looks at its file beside the console for the guest
   // stored while it was owed.
   WAIT_EQ(sentPaths(), (QStringList{AddPath, StampPath, StampPath, BranchGet}));
@@ -733,7 +733,7 @@ TEST_F(RecordStore, AStampTheServerDidNotConfirmGoesAgainSoonByItself) {
   server().failNext(StampPath, sim::Failure::replyWith("ERROR"));
   QElapsedTimer took;
   took.start();
-  c.SaveDatensatz_Click();
+  clickSave(c);
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
   WAIT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), QString());
@@ -769,7 +769,7 @@ TEST_F(RecordStore, ALookThatCannotBeWrittenDownIsSaidWhileItsStampIsOwed) {
     typeGuest(k.family);
     if (k.stamp == Stamp::Refused) server().failNext(StampPath, sim::Failure::refuse());
     if (k.stamp == Stamp::AfterTheSettling) server().failNext(AddPath, sim::Failure::timeoutLate());
-    c.SaveDatensatz_Click();
+    clickSave(c);
     if (k.stamp == Stamp::AfterTheSettling) {
       EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
       WAIT_TRUE(c.unsettledRecords() == 0 && !c.settling().settling());
@@ -844,7 +844,7 @@ TEST_F(RecordStore, TheStampOwedIsTheOneRefusedNotOneAsManyAsBefore) {
       return sim::Failure::none();
     });
     typeGuest(k.family);
-    c.SaveDatensatz_Click();
+    clickSave(c);
     ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
     ASSERT_TRUE(seen->refused.load());
     {
@@ -880,7 +880,7 @@ TEST_F(RecordStore, TimedOutStoreThatTheServerCarriedOutCountsAsStoredOnce) {
   // shows it stored.
   typeGuest();
   server().failNext(AddPath, sim::Failure::timeoutLate());
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   WAIT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(c.unsettledRecords(), 0);
@@ -896,7 +896,7 @@ TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
   c.LateWindowMs = 3000;  // the second store below comes well within it
   typeGuest("Schulz");
   server().failNext(AddPath, sim::Failure::timeoutLate(1));
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   EXPECT_EQ(c.spielerdata[0].size(), 0);
   // The stamp waits for the next start should the station be ended before it is settled.
@@ -905,7 +905,7 @@ TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
   // Stored again at once: nothing goes out while the first one may still land.
   server().clearRequests();
   typeGuest("Schulz");
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   EXPECT_FALSE(server().requestPaths().contains(AddPath));
 
@@ -923,7 +923,7 @@ TEST_F(RecordStore, StoreCarriedOutAfterTheTimeOutIsListedAndStampedLater) {
   // Stored again now: the guest is there, nothing is sent.
   server().clearRequests();
   typeGuest("Schulz");
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_EQ(c.Meldung->text(), "Daten bereits vorhanden.");
   EXPECT_FALSE(server().requestPaths().contains(AddPath));
   EXPECT_EQ(serverGuests().size(), 1u);
@@ -937,7 +937,7 @@ TEST_F(RecordStore, StoreNeverCarriedOutIsSentAgainAsTheNoteSays) {
   server().writeFile("DATA/kunde7/data/10002.ini", "");
   typeGuest("Schulz");
   server().failNext(AddPath, sim::Failure::refuse());
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   EXPECT_EQ(server().requestPaths().count(AddPath), 1);
   ASSERT_TRUE(
@@ -950,7 +950,7 @@ TEST_F(RecordStore, StoreNeverCarriedOutIsSentAgainAsTheNoteSays) {
   EXPECT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   // Stored again now: the guest is there, nothing is sent.
   typeGuest("Schulz");
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_EQ(c.Meldung->text(), "Daten bereits vorhanden.");
   EXPECT_EQ(serverGuests().size(), 1u);
 }
@@ -963,12 +963,12 @@ TEST_F(RecordStore, AStampConfirmedLateSpeaksNotForAChangeOwedSinceIt) {
   typeGuest("Schulz");
   server().failNext(AddPath, sim::Failure::timeoutLate());
   server().failNext(StampPath, sim::Failure::delay(3000));
-  c.SaveDatensatz_Click();
+  clickSave(c);
   WAIT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   ASSERT_EQ(c.stampsOnTheirWay(), 1);
   typeGuest("Weber");
   server().failNext(StampPath, sim::Failure::refuse());
-  c.SaveDatensatz_Click();
+  clickSave(c);
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_EQ(GetINISetting(startup::StationMarksFile(), "temp", "StampPending", ""), "10002");
   WAIT_EQ(c.stampsOnTheirWay(), 0);
@@ -983,7 +983,7 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
   c.LateWindowMs = 60000;      // the settling's timer does not fire by itself here
   c.RecordTimeoutMs = 600000;  // the kept-back read ends when the server lets it go
   typeGuest("Weber");          // another guest of the branch, stored as usual
-  c.SaveDatensatz_Click();
+  clickSave(c);
   ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
   // The station's copy is the server's once its stamp is there: the next store asks only
   // the stamp.
@@ -995,13 +995,13 @@ TEST_F(RecordStore, TheSettlingWaitsForTheServerBesideTheConsoleAndKeepsItsOrder
   typeGuest("Schulz");
   server().failNext(AddPath, sim::Failure::refuse());  // no reply, nothing carried out
   server().failNext(BranchGet, sim::Failure::holdLate());
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   WAIT_EQ(server().lateCount(), 1);
   EXPECT_TRUE(c.settling().settling());
   // Meanwhile the guest's store is pressed again: held, nothing goes out.
   typeGuest("Schulz");
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   EXPECT_EQ(server().requestPaths().count(AddPath), 1);
   // Let go without a reply: that look told nothing, and spent none of the window's looks.
@@ -1885,7 +1885,7 @@ TEST(RecordSettlingChild, DISABLED_StoresUntilKilled) {
   cMain& c = *station;
   c.LateWindowMs = 100;
   typeGuestInto(c, "Schulz", "5");
-  c.SaveDatensatz_Click();
+  clickSave(c);
   QTest::qWait(600000);
 }
 
@@ -1897,7 +1897,7 @@ TEST_F(RecordSettlingRestart, AStoreHeldWhenTheStationWasKilledIsLookedForNotSen
   // has passed, then looks first, and finds him stored: he stands once, beside the guest who
   // stood there before, and nothing is stored again.
   typeGuest("Weber");
-  console().SaveDatensatz_Click();
+  clickSave(console());
   ASSERT_EQ(console().Meldung->text(), "Datensatz am Server angelegt.");
   ASSERT_NO_FATAL_FAILURE(lateLookEnds());
   const QByteArray before = server().readFile(BranchPath).value_or("").trimmed();
@@ -2036,7 +2036,7 @@ TEST(RecordChangeChild, DISABLED_ChangesUntilKilled) {
   cMain& c = *station;
   typeGuestInto(c, "Meier", "5");
   c.datarecord[15]->setText(Ban);
-  c.SaveDatensatz_Click();
+  clickSave(c);
   const QStringList change = QString::fromLocal8Bit(qgetenv("QUENDAL_TEST_CHANGE")).split('=');
   c.datarecord[change.at(0).toInt()]->setText(change.at(1));
   c.changedata_Click();
@@ -2127,7 +2127,7 @@ TEST(RecordChangeChild, DISABLED_ChecksDocumentUntilKilled) {
   GastControl::RequestTimeoutMs = 600000;
   typeGuestInto(c, "Meier", "5");
   c.datarecord[15]->setText(Ban);
-  c.SaveDatensatz_Click();
+  clickSave(c);
   c.clearfields();
   Settings::instance().DC->setChecked(true);
   c.suchfeld->setText(Key);
@@ -2295,7 +2295,7 @@ class HallStations : public RecordChange {
     QN_chipcard::instance().Timer1->setInterval(500);
     typeGuest();
     c.datarecord[13]->setText(Card);
-    c.SaveDatensatz_Click();
+    clickSave(c);
     ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
     copyTakenNow();
     c.show();
@@ -2365,7 +2365,7 @@ TEST_F(HallStations, AGuestAnotherStationRegisteredIsFoundNotStoredTwice) {
   // This station's list lacks him: another station registered him after its start.
   typeGuest();
   console().datarecord[15]->setText("15.01.2026 09:58:00;10002;2;31.12.2027");
-  console().SaveDatensatz_Click();
+  clickSave(console());
   ASSERT_EQ(serverGuests().size(), 1u);
   const guest::GuestFields theirs = serverGuests().front();
   cMain& c = console();
@@ -2374,7 +2374,7 @@ TEST_F(HallStations, AGuestAnotherStationRegisteredIsFoundNotStoredTwice) {
   server().clearRequests();
 
   typeGuest();
-  c.SaveDatensatz_Click();
+  clickSave(c);
 
   EXPECT_TRUE(recordRequests().isEmpty()) << server().requestPaths().join(",").toStdString();
   EXPECT_EQ(c.Meldung->text(), "Daten bereits vorhanden.");
@@ -2434,7 +2434,7 @@ TEST_F(HallStations, WhenTheServerCannotSayWhatItHoldsNothingGoesOut) {
   EXPECT_EQ(serverGuests().front()[13], "xy");
   // A new guest the same.
   typeGuest("Schulz");
-  c.SaveDatensatz_Click();
+  clickSave(c);
   EXPECT_TRUE(recordRequests().isEmpty());
   EXPECT_EQ(c.Meldung->text(), StoreFailed);
   EXPECT_EQ(c.lastStoreEnd(), cMain::StoreEnd::NotStored);
@@ -2467,7 +2467,7 @@ TEST_F(HallStations, AKillBetweenAStoreAndItsStampDownloadsTheBranchAtTheNextSta
   });
   typeGuest();
   console().datarecord[15]->setText("01.01.2026 09:00:00;10002;2;31.12.2027");
-  console().SaveDatensatz_Click();
+  clickSave(console());
   ASSERT_EQ(console().Meldung->text(), "Datensatz am Server angelegt.");
   EXPECT_TRUE(owedBeforeTheStore);
   EXPECT_TRUE(stampOwedBeforeTheStore);
@@ -2721,7 +2721,7 @@ TEST_F(HallStations, ANewGuestSettledBeforeHisStampStandsOnceWhereAnotherStation
     server().failNext(AddPath, sim::Failure::timeoutLate());
     server().failNext(StampPath, sim::Failure::refuse());
     typeGuest("Schulz");
-    c.SaveDatensatz_Click();
+    clickSave(c);
     ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
     WAIT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
     WAIT_TRUE(c.unsettledRecords() == 0 && c.stampsOnTheirWay() == 0);
@@ -2926,7 +2926,7 @@ TEST_F(HallStations, OwnStoresInARowReadNoFileUntilAnotherStationStores) {
   cMain& c = console();
   for (const char* family : {"Meier", "Schulz", "Lange"}) {
     typeGuest(family);
-    c.SaveDatensatz_Click();
+    clickSave(c);
     ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.") << family;
   }
   EXPECT_EQ(server().requestPaths().count(BranchFile), 0)
@@ -2941,7 +2941,7 @@ TEST_F(HallStations, OwnStoresInARowReadNoFileUntilAnotherStationStores) {
   server().clearRequests();
   for (const char* family : {"Vogel", "Krause"}) {
     typeGuest(family);
-    c.SaveDatensatz_Click();
+    clickSave(c);
     ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.") << family;
   }
   EXPECT_EQ(server().requestPaths().count(BranchFile), 1)
@@ -2996,7 +2996,7 @@ TEST_F(HallStations, ASilentServerOrASlowLineHoldsTheStoreRoadNoLongerThanItsSto
     QTimer::singleShot(0, &c, [&] {
       QElapsedTimer road;
       road.start();
-      c.SaveDatensatz_Click();
+      clickSave(c);
       roadMs = road.elapsed();
     });
     WAIT_TRUE(roadMs >= 0);
@@ -3066,7 +3066,7 @@ class GuestArrivingDuringARoad : public HallStations {
   void SetUp() override {
     HallStations::SetUp();
     typeGuest("Schulz");
-    console().SaveDatensatz_Click();
+    clickSave(console());
     ASSERT_EQ(console().Meldung->text(), "Datensatz am Server angelegt.");
     other_ = console().datarecord[0]->text();
   }
@@ -3132,7 +3132,7 @@ TEST_F(HallStations, AStoreWithoutReplyOnASlowLineSettlesInFewReads) {
   c.LateWindowMs = 300;
   typeGuest("Langsam");
   server().failNext(AddPath, sim::Failure::holdLate());
-  c.SaveDatensatz_Click();
+  clickSave(c);
   ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   WAIT_TRUE_WITHIN(c.unsettledRecords() == 0, 60000);
   EXPECT_EQ(line.outcome(file).requests, 1);
@@ -3151,7 +3151,7 @@ TEST_F(HallStations, TheSettlingsLookThroughAWholeBranchFileDoesNotHoldTheConsol
   cMain& c = console();
   typeGuest("Weg");
   server().failNext(AddPath, sim::Failure::refuse());  // no reply, and never carried out
-  c.SaveDatensatz_Click();
+  clickSave(c);
   ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   testsupport::TickWatch ticks;
   WAIT_EQ(server().requestPaths().count(BranchFile), 1);  // its first look

@@ -35,6 +35,7 @@
 #include "registration/mrz_samples.h"
 #include "registration/registration_fixture.h"
 #include "support/build_paths.h"
+#include "support/click.h"
 #include "support/data_root.h"
 
 namespace {
@@ -59,9 +60,7 @@ class StaffRoads : public testsupport::RegistrationFixture {
 
   // A left click on the control as shown, then the events that follow it.
   static void click(QWidget* control) {
-    ASSERT_TRUE(control && control->isVisible())
-        << (control ? control->objectName().toStdString() : "none");
-    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    ASSERT_NO_FATAL_FAILURE(testsupport::clickShown(control));
     QCoreApplication::processEvents();
   }
   // Text typed into a field as a person types it: a click into it, the old text selected,

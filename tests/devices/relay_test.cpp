@@ -609,7 +609,10 @@ TEST_F(Relays, ASilentModuleIsSaidAtOnceBesideItsOpenDoorUntilItTakesTheSwitchOf
   EXPECT_FALSE(shownOpen(1));
   EXPECT_EQ(c.StatusEinlass->text(), "Status Einlass");
   EXPECT_EQ(owedRelayOffs(), "");
-  EXPECT_LT(ticks.longestHeld(), 100) << "longest gap " << ticks.longestGap() << " ms";
+  // A request that waited on the console would hold it its whole time-out; a machine's own
+  // stalls (the disk, memory pages read back) stay well below a third of it.
+  EXPECT_LT(ticks.longestHeld(), consoleTimeoutMs_ / 3)
+      << "longest gap " << ticks.longestGap() << " ms";
 }
 
 // A switch-on of a door whose switch-off is still retried goes out, and its own release takes

@@ -2298,7 +2298,6 @@ class HallStations : public RecordChange {
     clickSave(c);
     ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
     copyTakenNow();
-    c.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
     searchAgain(c, "meier");
     ASSERT_EQ(c.datarecord[13]->text(), Card);

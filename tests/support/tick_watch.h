@@ -32,10 +32,10 @@ class TickWatch {
     note();
     return longestHeld_;
   }
-
   // The longest time the program's thread worked on a processor between two ticks: what it
   // held by its own work, leaving out the time it slept, waited for the disk or stood ready
-  // while other programs had the processors.
+  // while other programs had the processors. Where the system keeps no counts, the longest
+  // gap itself.
   qint64 longestBusy() {
     note();
     return longestBusy_;
@@ -43,8 +43,9 @@ class TickWatch {
 
  private:
   // The scheduler's own counts for this thread so far, in milliseconds: the time it ran on a
-  // processor and the time it stood ready for one (0 where the system keeps none).
+  // processor and the time it stood ready for one (not kept where the system has none).
   struct Counts {
+    bool kept = false;
     qint64 ran = 0;
     qint64 waited = 0;
   };
@@ -53,14 +54,15 @@ class TickWatch {
     if (!stats.open(QIODevice::ReadOnly)) return {};
     const QList<QByteArray> fields = stats.readAll().simplified().split(' ');
     if (fields.size() < 2) return {};
-    return {fields[0].toLongLong() / 1000000, fields[1].toLongLong() / 1000000};
+    return {true, fields[0].toLongLong() / 1000000, fields[1].toLongLong() / 1000000};
   }
   void note() {
     const qint64 now = clock_.elapsed();
     const Counts counts = schedulerCounts();
     longest_ = std::max(longest_, now - last_);
     longestHeld_ = std::max(longestHeld_, now - last_ - (counts.waited - lastCounts_.waited));
-    longestBusy_ = std::max(longestBusy_, counts.ran - lastCounts_.ran);
+    longestBusy_ = std::max(
+        longestBusy_, counts.kept && lastCounts_.kept ? counts.ran - lastCounts_.ran : now - last_);
     last_ = now;
     lastCounts_ = counts;
   }

@@ -441,6 +441,13 @@ class RecordChange : public RecordStore {
     lateLookEnds();
     server().clearRequests();
   }
+  // The deletes and stores the server saw since its requests were last cleared.
+  QStringList recordRequests() {
+    QStringList out;
+    for (const QString& path : server().requestPaths())
+      if (path == DeletePath || path == AddPath) out << path;
+    return out;
+  }
   // The late look of the station's last store ends: nothing is owed any more.
   void lateLookEnds() { lateLookEnds(console()); }
   void lateLookEnds(cMain& c) { testsupport::lateLookEnds(c, clock_); }
@@ -1536,8 +1543,8 @@ TEST_F(RecordChange, ASecondChangeWhileAKeyChangeIsUnsettledWaitsForIt) {
     server().clearRequests();
     c.datarecord[15]->setText(ban);
     c.changedata_Click();
-    EXPECT_TRUE(server().requestPaths().isEmpty())
-        << server().requestPaths().join(",").toStdString();
+    // The road may look at the branch file for him (the settling's look); it sends nothing.
+    EXPECT_TRUE(recordRequests().isEmpty()) << recordRequests().join(",").toStdString();
     EXPECT_EQ(c.Meldung->text(), "Fehler beim löschen !" + guest::UnsettledNote());
   }
   server().carryOutLate();
@@ -2255,12 +2262,6 @@ class HallStations : public RecordChange {
     start::instance().flicsall = QStringList{"10002", "10003"};
     storedGuest("01.01.2026 09:00:00;10002;0");
     copyTakenNow();
-  }
-  QStringList recordRequests() {
-    QStringList out;
-    for (const QString& path : server().requestPaths())
-      if (path == DeletePath || path == AddPath) out << path;
-    return out;
   }
   // The branch file holds another station's guests, about `bytes` of them.
   void fileOfOtherGuests(qsizetype bytes) {

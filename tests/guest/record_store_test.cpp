@@ -3192,6 +3192,8 @@ TEST_F(HallStations, AMoveWhoseOldDeletesFailOwesTheDeleteInTheOldBranchsFile) {
     ASSERT_EQ(serverGuests("10002").size(), 1u);
     EXPECT_EQ(serverGuests("10002").front()[15], "01.01.2026 09:00:00;10002;2;31.12.2027");
     EXPECT_EQ(c.spielerdata[0].size(), 1);
+    // The banned store's late look finds it and ends before the next case empties the file.
+    lateLookEnds(c);
   }
 }
 

@@ -638,11 +638,16 @@ void HallStation::lookedLate(const QString& branch, const std::optional<QStringL
     // over another station's road made on it whose store its settling still owes (a station
     // may be off for hours), would read to that settling as staff lifting the ban its road
     // put on.
-    if (ofGuest.isEmpty() &&
-        owedLooks().lateAgain(look, platform::tickCount() + peers_.lateWindowMs()) < SettleLooks)
+    if (!ofGuest.isEmpty()) {
+      owedLooks().end(look);
       continue;
-    if (ofGuest.isEmpty()) added = settleLook(look, FirstLook::Late) || added;
-    owedLooks().end(look);
+    }
+    // Counted, the look is owed a window later: it is ended as it now stands.
+    OwedLook again = look;
+    again.lateAt = platform::tickCount() + peers_.lateWindowMs();
+    if (owedLooks().lateAgain(look, again.lateAt) < SettleLooks) continue;
+    added = settleLook(look, FirstLook::Late) || added;
+    owedLooks().end(again);
   }
   keepOwedStampsOnDisk();
   armLateLook();

@@ -3315,6 +3315,57 @@ TEST_F(HallStations, AGuestAnotherStationMovedWhileABanWasUnsettledEndsMovedWith
   }
 }
 
+// A ban stored and confirmed at once, and the guest then moved to the customer's other file by
+// another station: the late look finds him nowhere in the old file, hands him to the settling
+// after its windows and ends there. The settling finds him moved, with the ban; nothing reads
+// the old file for him any more.
+TEST_F(HallStations, ALateLookThatHandsTheGuestToTheSettlingEndsThere) {
+  const QString ban = "01.01.2026 09:00:00;10002;2;31.12.2027";
+  cMain& c = console();
+  guestInTheFirstOfTwoFiles();
+  c.LateWindowMs = 60000;  // the windows pass as the test moves the clock
+  c.datarecord[15]->setText(ban);
+  c.changedata_Click();
+  ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+  WAIT_TRUE(c.stampsOnTheirWay() == 0 && !c.settling().settling());
+  ASSERT_EQ(c.hallStation().owedLooks().looks().size(), 1);
+  server().clearRequests();
+
+  // The other station's move: out of 10002, into 10003 with the ban.
+  guest::GuestFields moved = serverGuests().front();
+  moved[15] = "01.01.2026 09:00:00;10003;2;31.12.2027";
+  QRandomGenerator random(7);
+  const guest::WireRecord wire = guest::BuildWireRecord(moved, u"hall7", random);
+  ASSERT_TRUE(wire.ok());
+  server().writeFile(BranchFile, "");
+  server().writeFile(OtherFile, (wire.text + "\r\n").toLatin1());
+  const auto nextWindow = [&] {
+    clock_.advance(c.LateWindowMs);
+    c.hallStation().LookLate();
+    WAIT_TRUE(c.hallStation().lateLooksOnTheirWay() == 0);
+    c.settling().SettleRecords();
+    WAIT_TRUE(!c.settling().settling() && server().inHand() == 0);
+  };
+  // The look's windows, then the settling's.
+  for (int window = 0; window < guest::SettleLooks; ++window) ASSERT_NO_FATAL_FAILURE(nextWindow());
+  ASSERT_EQ(c.unsettledRecords(), 1);
+  for (int window = 0; window <= guest::SettleLooks && c.unsettledRecords() > 0; ++window)
+    ASSERT_NO_FATAL_FAILURE(nextWindow());
+  WAIT_TRUE(c.unsettledRecords() == 0 && c.stampsOnTheirWay() == 0);
+  EXPECT_TRUE(serverGuests("10002").empty());
+  ASSERT_EQ(serverGuests("10003").size(), 1u);
+  EXPECT_EQ(serverGuests("10003").front()[15], moved[15]);
+  EXPECT_TRUE(recordRequests().isEmpty()) << recordRequests().join(",").toStdString();
+
+  // Handed over, the look is owed no more: the windows after it read nothing.
+  EXPECT_TRUE(c.hallStation().owedLooks().looks().isEmpty());
+  server().clearRequests();
+  for (int window = 0; window < 2; ++window) ASSERT_NO_FATAL_FAILURE(nextWindow());
+  EXPECT_EQ(server().requestPaths().count(BranchFile), 0)
+      << server().requestPaths().join(",").toStdString();
+  EXPECT_EQ(c.unsettledRecords(), 0);
+}
+
 // A road that moves the guest and a road made on a list that had not yet seen the move, each
 // carried out without reply, leave him in two of the customer's files. The settling of either
 // ends him once, in the file he was moved out of (stored there after the move's delete), with

@@ -2263,6 +2263,14 @@ class HallStations : public RecordChange {
     storedGuest("01.01.2026 09:00:00;10002;0");
     copyTakenNow();
   }
+  // The next window passes: the owed late looks read, and the settling looks in its turn.
+  void nextWindow(cMain& c) {
+    clock_.advance(c.LateWindowMs);
+    c.hallStation().LookLate();
+    WAIT_TRUE(c.hallStation().lateLooksOnTheirWay() == 0);
+    c.settling().SettleRecords();
+    WAIT_TRUE(!c.settling().settling() && server().inHand() == 0);
+  }
   // The branch file holds another station's guests, about `bytes` of them.
   void fileOfOtherGuests(qsizetype bytes) {
     const QByteArray wire = testsupport::OtherStationsGuestLine();
@@ -2876,17 +2884,10 @@ TEST_F(HallStations, AStoreFoundNowhereAtTheLateLooksGoesInAgainAfterTheWindows)
     EXPECT_EQ(meier().size(), standsAtOnce ? 1u : 0u);
     EXPECT_EQ(c.unsettledRecords(), 0);
     EXPECT_EQ(c.hallStation().owedLooks().looks().isEmpty(), standsAtOnce || !k.banned);
-    const auto nextWindow = [&] {
-      clock_.advance(c.LateWindowMs);
-      c.hallStation().LookLate();
-      WAIT_TRUE(c.hallStation().lateLooksOnTheirWay() == 0);
-      c.settling().SettleRecords();
-      WAIT_TRUE(!c.settling().settling() && server().inHand() == 0);
-    };
 
     // The other station's store lands before those looks are through.
     if (later) {
-      ASSERT_NO_FATAL_FAILURE(nextWindow());
+      ASSERT_NO_FATAL_FAILURE(nextWindow(c));
       EXPECT_TRUE(recordRequests().isEmpty()) << recordRequests().join(",").toStdString();
       EXPECT_EQ(c.unsettledRecords(), 0);
       server().writeFile(BranchFile, ottoLine + "\n" + theirLine);
@@ -2895,7 +2896,7 @@ TEST_F(HallStations, AStoreFoundNowhereAtTheLateLooksGoesInAgainAfterTheWindows)
          window <= guest::SettleLooks + 2 &&
          (c.unsettledRecords() > 0 || !c.hallStation().owedLooks().looks().isEmpty());
          ++window)
-      ASSERT_NO_FATAL_FAILURE(nextWindow());
+      ASSERT_NO_FATAL_FAILURE(nextWindow(c));
     WAIT_TRUE(c.unsettledRecords() == 0 && c.stampsOnTheirWay() == 0);
     if (!k.banned) {
       EXPECT_TRUE(meier().empty());
@@ -3339,18 +3340,12 @@ TEST_F(HallStations, ALateLookThatHandsTheGuestToTheSettlingEndsThere) {
   ASSERT_TRUE(wire.ok());
   server().writeFile(BranchFile, "");
   server().writeFile(OtherFile, (wire.text + "\r\n").toLatin1());
-  const auto nextWindow = [&] {
-    clock_.advance(c.LateWindowMs);
-    c.hallStation().LookLate();
-    WAIT_TRUE(c.hallStation().lateLooksOnTheirWay() == 0);
-    c.settling().SettleRecords();
-    WAIT_TRUE(!c.settling().settling() && server().inHand() == 0);
-  };
   // The look's windows, then the settling's.
-  for (int window = 0; window < guest::SettleLooks; ++window) ASSERT_NO_FATAL_FAILURE(nextWindow());
+  for (int window = 0; window < guest::SettleLooks; ++window)
+    ASSERT_NO_FATAL_FAILURE(nextWindow(c));
   ASSERT_EQ(c.unsettledRecords(), 1);
   for (int window = 0; window <= guest::SettleLooks && c.unsettledRecords() > 0; ++window)
-    ASSERT_NO_FATAL_FAILURE(nextWindow());
+    ASSERT_NO_FATAL_FAILURE(nextWindow(c));
   WAIT_TRUE(c.unsettledRecords() == 0 && c.stampsOnTheirWay() == 0);
   EXPECT_TRUE(serverGuests("10002").empty());
   ASSERT_EQ(serverGuests("10003").size(), 1u);
@@ -3360,7 +3355,7 @@ TEST_F(HallStations, ALateLookThatHandsTheGuestToTheSettlingEndsThere) {
   // Handed over, the look is owed no more: the windows after it read nothing.
   EXPECT_TRUE(c.hallStation().owedLooks().looks().isEmpty());
   server().clearRequests();
-  for (int window = 0; window < 2; ++window) ASSERT_NO_FATAL_FAILURE(nextWindow());
+  for (int window = 0; window < 2; ++window) ASSERT_NO_FATAL_FAILURE(nextWindow(c));
   EXPECT_EQ(server().requestPaths().count(BranchFile), 0)
       << server().requestPaths().join(",").toStdString();
   EXPECT_EQ(c.unsettledRecords(), 0);

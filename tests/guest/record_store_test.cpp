@@ -23,6 +23,7 @@
 #include "admission/oasis_todo.h"
 #include "admission/oasistemp.h"
 #include "devices/qn_chipcard.h"
+#include "guest/char_token_code.h"
 #include "guest/field_scramble.h"
 #include "guest/guest_record.h"
 #include "guest/hall_station.h"
@@ -2272,11 +2273,12 @@ class HallStations : public RecordChange {
     WAIT_TRUE(!c.settling().settling() && server().inHand() == 0);
   }
   // The branch file holds another station's guests, about `bytes` of them.
-  void fileOfOtherGuests(qsizetype bytes) {
+  QByteArray fileOfOtherGuests(qsizetype bytes) {
     const QByteArray wire = testsupport::OtherStationsGuestLine();
     QByteArray file;
     while (file.size() < bytes) file += wire + "\r\n";
     server().writeFile(BranchFile, file);
+    return file;
   }
   // The station is ended and started again on its data root: its start downloads 10002 and
   // takes up what it owes.
@@ -3146,9 +3148,21 @@ TEST_F(HallStations, AStoreWithoutReplyOnASlowLineSettlesInFewReads) {
 
 // The settling's look at a hall's branch file in which the guest stands under none of his keys
 // decodes every line to find him under another: beside the console, which it does not hold.
+// Held on the console, the decoding would hold it at once for as long as it takes this
+// program here (a sanitized build and a loaded machine take many times longer); the console
+// may hold no more than half of that.
 TEST_F(HallStations, TheSettlingsLookThroughAWholeBranchFileDoesNotHoldTheConsole) {
-  fileOfOtherGuests(7 * 1024 * 1024);
+  const std::optional<QStringList> lines =
+      guest::BranchFileLinesOfBytes(fileOfOtherGuests(7 * 1024 * 1024));
   copyTakenNow();
+  ASSERT_TRUE(lines && lines->size() > 10000);
+  const QString loginId = start::instance().quendalID;
+  const qint64 decodeMs = testsupport::busyMsOf([&] {
+    qsizetype decoded = 0;
+    for (const QString& line : *lines)
+      decoded += guest::RestoreGermanLetters(guest::DecodeRecordLine(line, loginId)).size();
+    ASSERT_GT(decoded, 0);
+  });
   cMain& c = console();
   typeGuest("Weg");
   server().failNext(AddPath, sim::Failure::refuse());  // no reply, and never carried out
@@ -3157,7 +3171,8 @@ TEST_F(HallStations, TheSettlingsLookThroughAWholeBranchFileDoesNotHoldTheConsol
   testsupport::TickWatch ticks;
   WAIT_EQ(server().requestPaths().count(BranchFile), 1);  // its first look
   WAIT_TRUE(!c.settling().settling());
-  EXPECT_LT(ticks.longestBusy(), 100) << "longest gap " << ticks.longestGap() << " ms";
+  EXPECT_LT(ticks.longestBusy(), decodeMs / 2)
+      << "longest gap " << ticks.longestGap() << " ms, decoding " << decodeMs << " ms";
   EXPECT_EQ(c.unsettledRecords(), 1);  // the look told nothing yet
 }
 

@@ -9,6 +9,34 @@
 
 namespace testsupport {
 
+// The scheduler's own counts for the calling thread so far, in milliseconds: the time it ran on
+// a processor and the time it stood ready for one (not kept where the system has none).
+struct SchedulerCounts {
+  bool kept = false;
+  qint64 ran = 0;
+  qint64 waited = 0;
+};
+inline SchedulerCounts schedulerCounts() {
+  QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+  if (!stats.open(QIODevice::ReadOnly)) return {};
+  const QList<QByteArray> fields = stats.readAll().simplified().split(' ');
+  if (fields.size() < 2) return {};
+  return {true, fields[0].toLongLong() / 1000000, fields[1].toLongLong() / 1000000};
+}
+
+// How long the calling thread worked on a processor for `work`: what running it on the
+// console would hold the console, on a loaded machine too. Where the system keeps no counts,
+// the time it took.
+template <class Work>
+qint64 busyMsOf(Work&& work) {
+  QElapsedTimer clock;
+  clock.start();
+  const SchedulerCounts before = schedulerCounts();
+  work();
+  const SchedulerCounts after = schedulerCounts();
+  return before.kept && after.kept ? after.ran - before.ran : clock.elapsed();
+}
+
 // A timer of the program's own, ticking every 10 ms from its making: how long it has run and
 // the longest gap between its ticks (the last one up to now included). The gaps show how long
 // the program's event loop was held.
@@ -42,23 +70,9 @@ class TickWatch {
   }
 
  private:
-  // The scheduler's own counts for this thread so far, in milliseconds: the time it ran on a
-  // processor and the time it stood ready for one (not kept where the system has none).
-  struct Counts {
-    bool kept = false;
-    qint64 ran = 0;
-    qint64 waited = 0;
-  };
-  static Counts schedulerCounts() {
-    QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stats.open(QIODevice::ReadOnly)) return {};
-    const QList<QByteArray> fields = stats.readAll().simplified().split(' ');
-    if (fields.size() < 2) return {};
-    return {true, fields[0].toLongLong() / 1000000, fields[1].toLongLong() / 1000000};
-  }
   void note() {
     const qint64 now = clock_.elapsed();
-    const Counts counts = schedulerCounts();
+    const SchedulerCounts counts = schedulerCounts();
     longest_ = std::max(longest_, now - last_);
     longestHeld_ = std::max(longestHeld_, now - last_ - (counts.waited - lastCounts_.waited));
     longestBusy_ = std::max(
@@ -70,7 +84,7 @@ class TickWatch {
   QTimer tick_;
   qint64 last_ = 0;
   qint64 longest_ = 0;
-  Counts lastCounts_;
+  SchedulerCounts lastCounts_;
   qint64 longestHeld_ = 0;
   qint64 longestBusy_ = 0;
 };

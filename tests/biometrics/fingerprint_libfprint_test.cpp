@@ -211,7 +211,9 @@ TEST_F(LibfprintImageReader, TheTimeIsForTheFingerAndTheProgramRunsWhileTheTouch
   testsupport::TickWatch ticks;
   ASSERT_EQ(lib().capture(scanner_, gallery), Ok);
   const qint64 took = ticks.elapsed();
-  const qint64 longestGap = ticks.longestGap();
+  // What the program held itself: on a loaded machine the gaps also hold the time it stood
+  // ready while other programs had the processors.
+  const qint64 longestHeld = ticks.longestHeld();
   EXPECT_TRUE(sent.get());
   ASSERT_GT(took, 1000) << "the matching must outlast the finger's time for this to show";
   QByteArray print;
@@ -223,7 +225,7 @@ TEST_F(LibfprintImageReader, TheTimeIsForTheFingerAndTheProgramRunsWhileTheTouch
   EXPECT_EQ(lib().identify(matcher, scanner_, 0, int(gallery.size()), index), Ok);
   EXPECT_EQ(index, 5999);
   lib().deleteMatcher(matcher);
-  EXPECT_LT(longestGap, 500) << "matching took " << took << " ms";
+  EXPECT_LT(longestHeld, 500) << "matching took " << took << " ms";
 }
 
 TEST_F(LibfprintImageReader, APrintDamagedInsideIsPassedOverAndStopsNothing) {

@@ -47,9 +47,18 @@ const QString DeleteFailedMessage = QStringLiteral("Fehler beim löschen !");
 const QString LocalStampValue = QStringLiteral("01.01.2013 01:00:00");
 
 // A record line as the server sends it, as the guest list holds it.
+QString listFormUnder(const QString& loginId, const QString& wireLine) {
+  return guest::RestoreGermanLetters(guest::DecodeRecordLine(wireLine, loginId));
+}
 QString listFormOf(const QString& wireLine) {
-  return guest::RestoreGermanLetters(
-      guest::DecodeRecordLine(wireLine, start::instance().quendalID));
+  return listFormUnder(start::instance().quendalID, wireLine);
+}
+// The same for work beside the console, which must not look up the forms: the console may
+// load or unload one meanwhile. The login id is taken now, on the console.
+std::function<QString(const QString&)> listFormOfBeside() {
+  return [loginId = start::instance().quendalID](const QString& wireLine) {
+    return listFormUnder(loginId, wireLine);
+  };
 }
 
 // A control of a form by its name; nullptr when the form has none (yet).
@@ -701,6 +710,7 @@ guest::RecordSettling& cMain::settling() {
       settledTo(record, wireLine);
     };
     peers.formOf = listFormOf;
+    peers.formOfBeside = listFormOfBeside;
     peers.gone = [this](const guest::UnsettledRecord& record) { settledGone(record); };
     // A branch of the customer's that never had a guest has no file on the server.
     peers.otherBranchLines = [this](const QString& branch,

@@ -452,6 +452,10 @@ void RecordSettling::roundRecordSettled(const UnsettledRecord& before,
   at->quietUntil = platform::tickCount() + lateWindowMs;
 }
 
+std::function<QString(const QString&)> RecordSettling::formOfForWork() const {
+  return peers_.formOfBeside && peers_.formOf ? peers_.formOfBeside() : peers_.formOf;
+}
+
 void RecordSettling::settleRecord(UnsettledRecord record, Settled done) {
   const QString branch = record.branch;
   peers_.branchLines(branch, [this, record = std::move(record),
@@ -480,7 +484,7 @@ void RecordSettling::settleRecord(UnsettledRecord record, Settled done) {
         return LineHasKey(line, record.idCode) || LineHasKey(line, id);
       });
       if ((!keyed || afterStamp(record)) && peers_.formOf && !lines->isEmpty()) {
-        auto work = [lines = *lines, formOf = peers_.formOf, wire = record.wire,
+        auto work = [lines = *lines, formOf = formOfForWork(), wire = record.wire,
                      before = record.before, ids = QStringList{record.idCode, id}] {
           return rekeyedLines(lines, formOf, wire, before, ids);
         };
@@ -879,7 +883,7 @@ void RecordSettling::storeUnlessMoved(UnsettledRecord record, QStringList branch
     }
     // Moved under a key the other station gave him with it (the last such line): every
     // line is decoded, beside the console.
-    auto work = [lines = *lines, formOf = peers_.formOf, wire = record.wire,
+    auto work = [lines = *lines, formOf = formOfForWork(), wire = record.wire,
                  before = record.before] {
       SettlingPeers::Rekeyed found;
       if (!formOf) return found;
@@ -1017,7 +1021,7 @@ void RecordSettling::findGuestIn(const QStringList& lines, const UnsettledRecord
                                  std::function<void(const QStringList&)> found) {
   // Under the keys the road knows, or under one another station gave him (every line is
   // decoded, beside the console).
-  auto work = [lines, formOf = peers_.formOf, idCode = record.idCode, id = wireId(record.wire),
+  auto work = [lines, formOf = formOfForWork(), idCode = record.idCode, id = wireId(record.wire),
                wire = record.wire, before = record.before] {
     SettlingPeers::Rekeyed his;
     const QString wanted = formOf ? formOf(wire) : QString();

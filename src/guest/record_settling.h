@@ -161,6 +161,10 @@ struct SettlingPeers {
   std::function<void(const UnsettledRecord& record, const QString& wireLine)> settled;
   // A wire line as the lists hold it (decoded); unset: the forms are not compared.
   std::function<QString(const QString& wireLine)> formOf;
+  // Makes, on the console, a function that does what formOf does and may run beside it: it
+  // holds what it needs and reads nothing the console may change or let go meanwhile.
+  // Unset: formOf itself runs beside the console.
+  std::function<std::function<QString(const QString& wireLine)>()> formOfBeside;
   // The wire line and store request of a list line into `branch`; nullopt when it cannot be
   // built. Unset: no form of the settling's own making goes in (no ban is kept that way).
   std::function<std::optional<std::pair<QString, QString>>(const QString& branch,
@@ -266,6 +270,8 @@ class RecordSettling : public QObject {
  private:
   struct Plan;
   using Settled = std::function<void(UnsettledRecord record, bool done)>;
+  // formOf for work beside the console (see SettlingPeers::formOfBeside).
+  std::function<QString(const QString&)> formOfForWork() const;
   void settleDue(const QString& idCode);
   void settleNext();
   void roundRecordSettled(const UnsettledRecord& before, const UnsettledRecord& record, bool done);

@@ -7,14 +7,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <span>
@@ -31,6 +34,7 @@
 #include "platform/clock.h"
 #include "platform/document_scanner.h"
 #include "platform/files.h"
+#include "platform/http_async.h"
 #include "platform/ini.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -3170,10 +3174,73 @@ TEST_F(HallStations, TheSettlingsLookThroughAWholeBranchFileDoesNotHoldTheConsol
   ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
   testsupport::TickWatch ticks;
   WAIT_EQ(server().requestPaths().count(BranchFile), 1);  // its first look
-  WAIT_TRUE(!c.settling().settling());
+  // A sanitized build on a loaded machine decodes for many seconds.
+  WAIT_TRUE_WITHIN(!c.settling().settling(), 120000);
   EXPECT_LT(ticks.longestBusy(), decodeMs / 2)
       << "longest gap " << ticks.longestGap() << " ms, decoding " << decodeMs << " ms";
   EXPECT_EQ(c.unsettledRecords(), 1);  // the look told nothing yet
+}
+
+// Holds request workers until released, at the latest when it goes.
+class HeldWorkers {
+ public:
+  // Holds every worker that is free now, and `more` that take their turn as others end.
+  explicit HeldWorkers(int more) {
+    QThreadPool& workers = platform::requestWorkers();
+    for (int n = workers.maxThreadCount() - workers.activeThreadCount() + more; n > 0; --n)
+      workers.start([this] { gate_.wait(); });
+  }
+  ~HeldWorkers() {
+    release();
+    platform::requestWorkers().waitForDone();
+  }
+  HeldWorkers(const HeldWorkers&) = delete;
+  HeldWorkers& operator=(const HeldWorkers&) = delete;
+  void release() {
+    if (!std::exchange(released_, true)) open_.set_value();
+  }
+
+ private:
+  std::promise<void> open_;
+  std::shared_future<void> gate_ = open_.get_future().share();
+  bool released_ = false;
+};
+
+// The settling's look through the branch file decodes it beside the console, which meanwhile
+// may load or unload forms: the decoding reads none. Here every request worker is held while
+// the file comes over a slow line, and the one its read leaves is taken next: the decoding
+// waits its turn. The forms are all unloaded (as at the end of a run), and only then does the
+// decoding run.
+TEST_F(HallStations, TheSettlingsLookBesideTheConsoleReadsNoForm) {
+  fileOfOtherGuests(300 * 1024);
+  copyTakenNow();
+  testsupport::PacedPeer line;
+  ASSERT_TRUE(line.start(server().port()));
+  const QString file = "quendal/" + BranchFile;
+  line.pace(file, {.chunkBytes = 100 * 1024, .intervalMs = 250, .fromUpstream = true});
+  throughLine(line);
+  cMain& c = console();
+  typeGuest("Weg");
+  server().failNext(AddPath, sim::Failure::refuse());
+  clickSave(c);
+  ASSERT_EQ(c.Meldung->text(), StoreFailed + guest::UnsettledNote());
+  WAIT_EQ(line.outcome(file).requests, 1);  // the look's read is on its way
+  HeldWorkers held(1);
+  // The decoding's hand-over to the console (the watchers of every kind of result share one
+  // meta-object: told apart by their type).
+  auto decoding = [&c]() -> QFutureWatcher<guest::SettlingPeers::Rekeyed>* {
+    for (QFutureWatcherBase* watcher : c.findChildren<QFutureWatcherBase*>())
+      if (auto* ours = dynamic_cast<QFutureWatcher<guest::SettlingPeers::Rekeyed>*>(watcher))
+        return ours;
+    return nullptr;
+  };
+  WAIT_TRUE(decoding() != nullptr);
+  ASSERT_FALSE(decoding()->future().isFinished());
+  forms::unloadAll();
+  ASSERT_FALSE(forms::exists<start>());
+  held.release();
+  ASSERT_TRUE(platform::requestWorkers().waitForDone(60000));
+  EXPECT_FALSE(forms::exists<start>());  // no form was looked up, and none made anew
 }
 
 // A guest moved from another branch's file into ours, whose two deletes there both fail:

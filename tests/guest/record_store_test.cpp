@@ -2999,15 +2999,20 @@ TEST_F(HallStations, ASilentServerOrASlowLineHoldsTheStoreRoadNoLongerThanItsSto
     typeGuest(k.what == cases[3].what ? "Langsam" : "Still");
     k.arrange();
     testsupport::TickWatch ticks;
+    // How long the road held the console, less the time it stood ready while other programs
+    // had the processors (a loaded machine's, not the road's).
     qint64 roadMs = -1;
+    qint64 readyMs = 0;
     QTimer::singleShot(0, &c, [&] {
       QElapsedTimer road;
       road.start();
+      const testsupport::SchedulerCounts before = testsupport::schedulerCounts();
       clickSave(c);
+      readyMs = testsupport::schedulerCounts().waited - before.waited;
       roadMs = road.elapsed();
     });
     WAIT_TRUE(roadMs >= 0);
-    EXPECT_LE(roadMs, 6000);
+    EXPECT_LE(roadMs - readyMs, 6000) << roadMs << " ms, " << readyMs << " ms of them ready";
     EXPECT_EQ(c.Meldung->text(), k.message);
     if (k.checkWaitsBeside) EXPECT_LT(ticks.longestHeld(), 1000);
     // What the road left beside the console ends before the next case.

@@ -584,8 +584,7 @@ void cMain::Upload_Datensatz() {
     }
     if (!server.lines.isEmpty()) {
       // Registered meanwhile: the guest is found as the server holds him, nothing is stored.
-      const QString line = guest::RestoreGermanLetters(
-          guest::DecodeRecordLine(server.lines.first(), start::instance().quendalID));
+      const QString line = listFormOf(server.lines.first());
       takeServerForm(datarecord[0]->text(), line);
       setRecordFields(shownFields(line));
       CheckGuestExists();
@@ -994,9 +993,7 @@ cMain::SettledFirst cMain::settleBeforeRoad(const QString& idCode, const QString
       for (const guest::GuestList& list : spielerdata)
         made << list.linesAt(list.positionsOfKey(key));
     QStringList forms;
-    for (const QString& wire : std::as_const(server.lines))
-      forms << guest::RestoreGermanLetters(
-          guest::DecodeRecordLine(wire, start::instance().quendalID));
+    for (const QString& wire : std::as_const(server.lines)) forms << listFormOf(wire);
     // Without a line the road was made on (the lists do not hold the guest) there is
     // nothing to compare: the road goes on as it was made.
     if (!made.isEmpty() && std::none_of(forms.cbegin(), forms.cend(), [&made](const QString& form) {

@@ -2302,6 +2302,14 @@ class HallStations : public RecordChange {
     SaveINISetting(startup::clIni(), "start", "Server",
                    QStringLiteral("127.0.0.1:%1").arg(line.port()));
   }
+  // The console asks through `line`, which brings the branch file `chunkBytes` every quarter
+  // second. Gives the file's path as the line knows it.
+  QString branchFileOverSlowLine(testsupport::PacedPeer& line, int chunkBytes) {
+    const QString file = "quendal/" + BranchFile;
+    line.pace(file, {.chunkBytes = chunkBytes, .intervalMs = 250, .fromUpstream = true});
+    throughLine(line);
+    return file;
+  }
   // The guest with his card, stored and found again by staff's search on the shown console
   // of a station with a card reader: the button that takes his card off is shown, and the
   // clear-timer counts.
@@ -2985,9 +2993,7 @@ TEST_F(HallStations, ASilentServerOrASlowLineHoldsTheStoreRoadNoLongerThanItsSto
        [&] {
          server().writeFile(StampFile, "15.01.2026%2009:56:02");
          fileOfOtherGuests(600 * 1024);
-         line.pace("quendal/" + BranchFile,
-                   {.chunkBytes = 48 * 1024, .intervalMs = 250, .fromUpstream = true});
-         throughLine(line);
+         branchFileOverSlowLine(line, 48 * 1024);
        },
        "Datensatz am Server angelegt.", true},
   };
@@ -3135,11 +3141,7 @@ TEST_F(HallStations, AStoreWithoutReplyOnASlowLineSettlesInFewReads) {
   copyTakenNow();
   testsupport::PacedPeer line;
   ASSERT_TRUE(line.start(server().port()));
-  const QString file = "quendal/" + BranchFile;
-  line.pace(file, {.chunkBytes = 24 * 1024,
-                   .intervalMs = 250,
-                   .fromUpstream = true});  // 96 KB/s: over six seconds a read
-  throughLine(line);
+  const QString file = branchFileOverSlowLine(line, 24 * 1024);  // 96 KB/s: six seconds a read
   cMain& c = console();
   c.LateWindowMs = 300;
   typeGuest("Langsam");
@@ -3221,9 +3223,7 @@ TEST_F(HallStations, TheSettlingsLookBesideTheConsoleReadsNoForm) {
   copyTakenNow();
   testsupport::PacedPeer line;
   ASSERT_TRUE(line.start(server().port()));
-  const QString file = "quendal/" + BranchFile;
-  line.pace(file, {.chunkBytes = 100 * 1024, .intervalMs = 250, .fromUpstream = true});
-  throughLine(line);
+  const QString file = branchFileOverSlowLine(line, 100 * 1024);
   cMain& c = console();
   typeGuest("Weg");
   server().failNext(AddPath, sim::Failure::refuse());

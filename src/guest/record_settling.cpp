@@ -91,6 +91,12 @@ bool afterStamp(const UnsettledRecord& record) {
   return record.firstLook == FirstLook::Published || record.firstLook == FirstLook::Late;
 }
 
+// Whether the record's road gave the guest a new key: it deleted another identity than the
+// one its store goes in under.
+bool changedKey(const UnsettledRecord& record) {
+  return !record.deleteOnly && !record.previousForm && record.idCode != wireId(record.wire);
+}
+
 // The lines whose guest is the wanted one's (`wire`) under a key other than `ids`: first
 // those a first look takes (the wanted form given a new key), then those a look after the
 // windows takes (another form than the wanted one, given a new key from it or from the form
@@ -120,6 +126,20 @@ bool flag(const QString& text, bool& value) {
   if (text != QLatin1String("0") && text != QLatin1String("1")) return false;
   value = text == QLatin1String("1");
   return true;
+}
+
+// The wanted line stands alone under the record's identities, and the guest stands beside it
+// under a key of another station's making (the last such line): after its stamp, the wanted
+// form given a new key by a road on a list without this store; after a road that gave him a
+// new key itself, any form given one from the wanted or the before (two stations changed his
+// key at once, each on the record before). The guest would stand twice.
+std::optional<QString> besideUnderAnotherKey(const UnsettledRecord& record,
+                                             const QStringList& ofGuest,
+                                             const SettlingPeers::Rekeyed& rekeyed) {
+  if (ofGuest != QStringList{record.wire}) return std::nullopt;
+  if (afterStamp(record) && !rekeyed.first.isEmpty()) return rekeyed.first.last();
+  if (changedKey(record) && !rekeyed.second.isEmpty()) return rekeyed.second.last();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -483,7 +503,8 @@ void RecordSettling::settleRecord(UnsettledRecord record, Settled done) {
       const bool keyed = std::any_of(lines->cbegin(), lines->cend(), [&](const QString& line) {
         return LineHasKey(line, record.idCode) || LineHasKey(line, id);
       });
-      if ((!keyed || afterStamp(record)) && peers_.formOf && !lines->isEmpty()) {
+      if ((!keyed || afterStamp(record) || changedKey(record)) && peers_.formOf &&
+          !lines->isEmpty()) {
         auto work = [lines = *lines, formOf = formOfForWork(), wire = record.wire,
                      before = record.before, ids = QStringList{record.idCode, id}] {
           return rekeyedLines(lines, formOf, wire, before, ids);
@@ -547,19 +568,12 @@ RecordSettling::Plan RecordSettling::planForFirstLook(UnsettledRecord& record,
   QStringList ofGuest;
   for (const QString& line : lines)
     if (LineHasKey(line, record.idCode) || LineHasKey(line, id)) ofGuest << line;
-  if (ofGuest == QStringList{record.wire} && afterStamp(record) && !rekeyed.first.isEmpty()) {
-    // Another station gave the guest a new key on a list without this store, which put him
-    // back under the old key beside it: he ends in that station's form, with the ban and the
-    // card of this one. (Where the store itself changed his key from the one another
-    // station stored under, that line has one of the record's identities: see planFor.)
-    const QString& line = rekeyed.first.last();
-    if (!keepBansIn(record, line, {record.wire, line}, plan)) {
-      plan.deletes << peers_.deleteRequest(record.branch, id);
-      plan.end = Plan::End::SettledTo;
-      plan.line = line;
-    }
-    return plan;
-  }
+  // Another station gave the guest a new key on a list without this store, which put him
+  // back under the old key beside it, or changed his key at the same time as this road. (Where
+  // the store itself changed his key from the one another station stored under, that line has
+  // one of the record's identities: see planFor.)
+  if (const std::optional<QString> other = besideUnderAnotherKey(record, ofGuest, rekeyed))
+    return endInOthersForm(record, *other);
   if (ofGuest == QStringList{record.wire}) {
     // A store looked for after its stamp is in the lists already: nothing is to be done.
     plan.end = afterStamp(record) ? Plan::End::Finished : Plan::End::SettledTo;
@@ -716,6 +730,10 @@ RecordSettling::Plan RecordSettling::planFor(UnsettledRecord& record, const QStr
     plan.end = record.otherSeen && peers_.gone ? End::Gone : End::Store;
     return plan;
   }
+  if (const std::optional<QString> other = besideUnderAnotherKey(record, ofGuest, rekeyedLines)) {
+    // Two stations changed his key at once: he would stand twice.
+    return endInOthersForm(record, *other);
+  }
   if (ofGuest.contains(record.wire)) {
     plan.end = End::SettledTo;
     plan.line = record.wire;
@@ -773,6 +791,16 @@ bool RecordSettling::takeOtherForm(UnsettledRecord& record) {
   if (!store) return false;
   wantStore(record, store->first, store->second, false);
   return true;
+}
+
+RecordSettling::Plan RecordSettling::endInOthersForm(UnsettledRecord& record, const QString& line) {
+  Plan plan;
+  if (!keepBansIn(record, line, {record.wire, line}, plan)) {
+    plan.deletes << peers_.deleteRequest(record.branch, wireId(record.wire));
+    plan.end = Plan::End::SettledTo;
+    plan.line = line;
+  }
+  return plan;
 }
 
 RecordSettling::Plan RecordSettling::storeAgain(const UnsettledRecord& record,

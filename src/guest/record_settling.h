@@ -300,6 +300,9 @@ class RecordSettling : public QObject {
   // Nothing of the guest stands: the record wants the other station's form it saw last
   // (`otherForm`), with the ban and the card of the wanted one; false without one.
   bool takeOtherForm(UnsettledRecord& record);
+  // The wanted line stands beside `line`, another station's form of the guest under a key of
+  // its making: he ends in `line`, with the ban and the card of the wanted form.
+  Plan endInOthersForm(UnsettledRecord& record, const QString& line);
   // `line` (the guest's only line in the record's file) goes, and the wanted one comes back.
   Plan storeAgain(const UnsettledRecord& record, const QString& line) const;
   void carryOut(UnsettledRecord record, std::shared_ptr<const Plan> plan, qsizetype step,

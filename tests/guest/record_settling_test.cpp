@@ -451,6 +451,43 @@ TEST_F(RecordSettlingModule, AGuestChangedAgainFromTheWantedFormIsTakenUnderHisN
   EXPECT_FALSE(server().requestPaths().contains("DATA/addclientF.cgi"));
 }
 
+// Two stations changed the guest's key at once, each on the record before: this one his birth
+// date, without reply; the other his family name, with a ban. Both deletes took the old
+// record and both stores went in: he stands twice, once without the ban. Whether this
+// station's look comes at once or after a restart, he ends once, in the other station's form.
+TEST_F(RecordSettlingModule, TwoKeyChangesAtOnceLeaveTheGuestOnceWithTheBan) {
+  const QString old = wireOf("49-50", "50");
+  const QString wanted = wireOf("51-52", "51");
+  const QString others = wireOf("53-54", "52");
+  const QString stranger = wireOf("55-56", "54");
+  const QHash<QString, QString> forms{
+      {old, listLineOf("Becker", "Anna", "23.04.1990")},
+      {wanted, listLineOf("Becker", "Anna", "05.09.1988")},
+      {others, listLineOf("Meier", "Anna", "23.04.1990", "BANNED")},
+      {stranger, listLineOf("Wagner", "Carla", "12.11.1975")},
+  };
+  formOf_ = [&forms](const QString& wire) { return forms.value(wire, wire); };
+  const QString request = *guest::ClientRecordRequest(url("DATA/addclientF.cgi?"), "hall7", "10002",
+                                                      {wanted, "51-52", {}});
+  for (const guest::FirstLook first : {guest::FirstLook::Store, guest::FirstLook::None}) {
+    SCOPED_TRACE(int(first));
+    makeSettling();
+    settledTo.clear();
+    server().writeFile(Branch,
+                       (QStringList{stranger, wanted, others}.join("\r\n") + "\r\n").toLatin1());
+    guest::UnsettledRecord owed{"10002", "49-50", wanted, request, true};
+    owed.before = forms.value(old);
+    owed.firstLook = first;
+    settling_->add(owed);
+    for (int look = 0; look <= guest::SettleLooks + 1 && settling_->size() > 0; ++look)
+      nextWindow();
+    EXPECT_EQ(settling_->size(), 0);
+    EXPECT_EQ(serverLines(), (QStringList{stranger, others}));
+    EXPECT_EQ(settledTo, QStringList{others});
+  }
+  EXPECT_FALSE(server().requestPaths().contains("DATA/addclientF.cgi"));
+}
+
 // Another station took up the guest while this station's road on him was unsettled: it
 // stored its own form of him (a ban), changed his key, or both. This station's road gives
 // way: nothing it still owes is put back over that station's end, across a restart too. Only

@@ -495,9 +495,10 @@ void RecordSettling::settleRecord(UnsettledRecord record, Settled done) {
         plan.end = Plan::End::Finished;
       }
     } else if (lines) {
-      // No line has the guest's keys, or a store of the station's own is looked for after its
+      // No line has the guest's keys, a store of the station's own is looked for after its
       // stamp (another station may have given him a new key meanwhile, and the store put him
-      // back under the old one): every line is decoded to find him under another key. A file
+      // back under the old one), or the road gave him a new key (another station may have
+      // changed his key at once): every line is decoded to find him under another key. A file
       // of a hall's size takes longer than the console may wait: beside it.
       const QString id = wireId(record.wire);
       const bool keyed = std::any_of(lines->cbegin(), lines->cend(), [&](const QString& line) {

@@ -280,8 +280,8 @@ class RecordSettling : public QObject {
   void settleRecord(UnsettledRecord record, Settled done);
   // What the branch file's lines call for.
   // `rekeyed`: the lines of the file whose guest is the record's under a key of another
-  // station's making (see rekeyedLines), looked for where no line has his keys, and at the
-  // look after a stamp.
+  // station's making (see rekeyedLines), looked for where no line has his keys, at the look
+  // after a stamp, and after a road that gave him a new key.
   Plan planFor(UnsettledRecord& record, const QStringList& lines,
                const SettlingPeers::Rekeyed& rekeyed);
   Plan planForFirstLook(UnsettledRecord& record, const QStringList& lines,

@@ -55,6 +55,15 @@ QString wireIdentity(const QString& wire) {
   return wire.section(QStringLiteral("---"), 0, 0);
 }
 
+// The store moved the guest: the form its road was made on names another owning branch than
+// the file it went into.
+bool movedIn(const OwedLook& look) {
+  if (look.before.isEmpty()) return false;
+  const QString from =
+      look.before.split(QStringLiteral("---")).value(StatusField).section(QLatin1Char(';'), 1, 1);
+  return !from.trimmed().isEmpty() && from.trimmed() != look.branch;
+}
+
 }  // namespace
 
 std::optional<QString> FormKeepingBans(const QString& staying, const QString& other) {
@@ -562,12 +571,12 @@ bool HallStation::settleLook(const OwedLook& look, FirstLook first) {
 void HallStation::storesPublished(const QString& branch) {
   // Every store whose stamp was not confirmed at once goes to the settling, which looks at
   // the file at once, beside the console. Each store that carries a ban owes its late look a
-  // window from now: only such a store goes in again after it (lookedLate), and any other
-  // look would end as it is.
+  // window from now: only such a store goes in again after it (lookedLate). A move owes it as
+  // well, for the file he left. Any other look would end as it is.
   bool added = false;
-  for (const OwedLook& look :
-       owedLooks().confirmed(branch, platform::tickCount() + peers_.lateWindowMs(),
-                             [this](const OwedLook& look) { return carriesBan(look); }))
+  for (const OwedLook& look : owedLooks().confirmed(
+           branch, platform::tickCount() + peers_.lateWindowMs(),
+           [this](const OwedLook& look) { return carriesBan(look) || movedIn(look); }))
     added = settleLook(look, FirstLook::Published) || added;
   keepOwedStampsOnDisk();
   armLateLook();
@@ -634,11 +643,23 @@ void HallStation::lookedLate(const QString& branch, const std::optional<QStringL
     // again a window later, as often as the settling looks for a store without reply, and
     // only then is he the settling's (FirstLook::Late). Meanwhile nothing holds the station's
     // own roads on him.
-    // Only a store that carries a ban owes the look (storesPublished): any other, put back
-    // over another station's road made on it whose store its settling still owes (a station
-    // may be off for hours), would read to that settling as staff lifting the ban its road
-    // put on.
+    // Only a store that carries a ban goes in again so (a move owes the look for the file he
+    // left, below): any other, put back over another station's road made on it whose store
+    // its settling still owes (a station may be off for hours), would read to that settling
+    // as staff lifting the ban its road put on.
+    // A move found as it went ends only once the file he left is read as well: a road there
+    // on a list that had not seen the move, answered at the same moment, stored him there
+    // again, and he would stand twice. The settling looks there after its own file and sorts
+    // the two out as for a move left to it.
     if (!ofGuest.isEmpty()) {
+      if (movedIn(look) && ofGuest.size() == 1 && peers_.formOf &&
+          peers_.formOf(ofGuest.front()) == peers_.formOf(look.wire))
+        added = settleLook(look, FirstLook::Published) || added;
+      owedLooks().end(look);
+      continue;
+    }
+    // Found nowhere, a move without a ban is left as it is (another station's road on it).
+    if (!carriesBan(look)) {
       owedLooks().end(look);
       continue;
     }

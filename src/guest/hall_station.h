@@ -20,8 +20,11 @@
 //   as often as a store without reply waits (another station's road made on the store may be
 //   under way), before the store goes in again; only a store that carries a ban goes in again
 //   so, since a form put back there that another station made its own road on looks to that
-//   station's settling like a lift of what its road put on. Owed in this run alone: a station
-//   ended before then does not look.
+//   station's settling like a lift of what its road put on. A store that moved the guest to
+//   another of the customer's files owes the late look too: found as it went, the file he
+//   left is read as well (a road there on a list without the move, answered at the same
+//   moment, stores him there again). Owed in this run alone: a station ended before then
+//   does not look.
 
 #include <QHash>
 #include <QList>
@@ -60,9 +63,9 @@ struct OwedLook {
   bool delayed = false;
   // The form the road that stored it was made on (a list line); empty: a new guest.
   QString before = {};
-  // Clock ticks: its stamp confirmed at once and the store carrying a ban, it is looked for
-  // once more from then on (the late look, owed in memory alone); 0 while its stamp is not
-  // confirmed.
+  // Clock ticks: its stamp confirmed at once and the store carrying a ban (or moving the
+  // guest), it is looked for once more from then on (the late look, owed in memory alone); 0
+  // while its stamp is not confirmed.
   qint64 lateAt = 0;
   int lateReadsUntold = 0;  // late looks that found nothing of the guest (not written down)
 };
@@ -243,13 +246,14 @@ class HallStation : public QObject {
   OwedLooks& owedLooks();
   // The stamp of `branch` was confirmed: the stores whose stamp was not confirmed at once are
   // looked for in the branch file by the settling, beside the console; the others that carry
-  // a ban owe their late look.
+  // a ban or moved the guest owe their late look.
   void storesPublished(const QString& branch);
   // At a start: stores whose stamp was confirmed before the last run ended, but not looked
   // for.
   void storesPublishedBefore();
   // The late looks that are due (the timer's handler): the branch file of each is read
-  // beside the console, and any form of him that stands under his keys ends the look. A file
+  // beside the console, and any form of him that stands under his keys ends the look (a move
+  // found as it went goes to the settling, which reads the file he left as well). A file
   // that cannot be read, reads empty or holds nothing of him is read again a window later;
   // after SettleLooks such reads the settling takes the look over (FirstLook::Late; it
   // believes an empty file only after its own reads).

@@ -3500,4 +3500,67 @@ TEST_F(HallStations, AGuestLeftInTwoFilesByAMoveAndAStaleRoadEndsOnceInTheFileHe
   }
 }
 
+// The same two roads, each answered at once: neither goes to the settling, and both stamps
+// are confirmed. The move's late look, a window after its stamp, finds him standing in the
+// file he left as well, and he ends once there, with the ban the other station's road put on.
+// A move that meets nothing there ends as it went and reads nothing more; one found nowhere
+// (another station's road on it took him, its store still owed) is not put back.
+TEST_F(HallStations, AMoveAndAStaleRoadAnsweredAtOnceLeaveTheGuestOnceWithTheBan) {
+  const QString ban = QStringLiteral("01.01.2026 09:00:00;10002;2;31.12.2027");
+  const QString moved = QStringLiteral("01.01.2026 09:00:00;10003;0");
+  enum class Then { StaleBanInTheOldFile, Nothing, TakenAway };
+  const struct {
+    const char* name;
+    Then then;
+  } cases[] = {{"another station bans him in the old file", Then::StaleBanInTheOldFile},
+               {"the move alone", Then::Nothing},
+               {"another station's road takes him away", Then::TakenAway}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    cMain& c = console();
+    guestInTheFirstOfTwoFiles();
+    c.LateWindowMs = 60000;  // the windows pass as the test moves the clock
+    guest::GuestFields theirs = serverGuests().front();
+    c.datarecord[15]->setText(moved);
+    c.changedata_Click();
+    ASSERT_EQ(c.Meldung->text(), "Datensatz am Server angelegt.");
+    WAIT_TRUE(c.stampsOnTheirWay() == 0 && !c.settling().settling());
+    ASSERT_EQ(c.unsettledRecords(), 0);
+    if (k.then == Then::StaleBanInTheOldFile) {
+      // Its delete found nothing left of him in 10002; its store went in after the move's.
+      theirs[15] = ban;
+      anotherStationAdds(theirs, "15.01.2026 08:00:00");
+    } else if (k.then == Then::TakenAway) {
+      server().writeFile(OtherFile, "");
+    }
+    for (int window = 0; window <= guest::SettleLooks + 1; ++window)
+      ASSERT_NO_FATAL_FAILURE(nextWindow(c));
+    WAIT_TRUE(c.unsettledRecords() == 0 && c.stampsOnTheirWay() == 0);
+    EXPECT_TRUE(c.hallStation().owedLooks().looks().isEmpty());
+    const auto left = serverGuests("10002");
+    const auto there = serverGuests("10003");
+    switch (k.then) {
+      case Then::StaleBanInTheOldFile:
+        EXPECT_TRUE(there.empty());
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left.front()[15], ban);
+        break;
+      case Then::Nothing:
+        EXPECT_TRUE(left.empty());
+        ASSERT_EQ(there.size(), 1u);
+        EXPECT_EQ(there.front()[15], moved);
+        break;
+      case Then::TakenAway:
+        EXPECT_TRUE(left.empty());
+        EXPECT_TRUE(there.empty());
+        break;
+    }
+    // The look ended: the windows after it read neither file.
+    server().clearRequests();
+    ASSERT_NO_FATAL_FAILURE(nextWindow(c));
+    EXPECT_EQ(server().requestPaths().count(BranchFile), 0);
+    EXPECT_EQ(server().requestPaths().count(OtherFile), 0);
+  }
+}
+
 }  // namespace

@@ -56,12 +56,11 @@ QString wireIdentity(const QString& wire) {
 }
 
 // The store moved the guest: the form its road was made on names another owning branch than
-// the file it went into.
+// the file it went into (read as the settling reads it, RecordSettling::branchOfBefore).
 bool movedIn(const OwedLook& look) {
-  if (look.before.isEmpty()) return false;
-  const QString from =
-      look.before.split(QStringLiteral("---")).value(StatusField).section(QLatin1Char(';'), 1, 1);
-  return !from.trimmed().isEmpty() && from.trimmed() != look.branch;
+  const QString from = StatusElement(look.before.split(QStringLiteral("---")).value(StatusField), 1)
+                           .value_or(QString());
+  return !from.isEmpty() && from != look.branch;
 }
 
 }  // namespace
